@@ -1,0 +1,394 @@
+#include "database/layoutheap.h"
+
+#include "platform/pagesource.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <sched.h>
+
+namespace {
+
+constexpr size_t kSpan = 64 * 1024;          // span size and alignment of every mapping
+constexpr size_t kSpansPerSegment = 64;      // 4 MiB segments
+constexpr size_t kSegment = kSpan * kSpansPerSegment;
+constexpr size_t kHeader = 128;              // span header, at the start of every span
+constexpr size_t kTrimThreshold = 2 * 1024 * 1024;
+constexpr size_t kTrimSpans = kTrimThreshold / kSpan;
+constexpr uint32_t kMagic = 0x4c594850;      // "LYHP"
+
+enum SpanKind : uint8_t { kSmall = 1, kLarge = 2, kFree = 3 };
+
+struct Segment;
+
+struct SpanHeader {
+    uint32_t magic;
+    uint8_t kind;
+    uint8_t cls;
+    uint8_t discarded;   // pages after the header were handed back while free
+    uint8_t pad;
+    uint32_t blockSize;
+    uint32_t used;
+    uint32_t capacity;
+    char* bump;          // next never-used block
+    void* freeList;      // freed blocks, linked through their first word
+    SpanHeader* prev;
+    SpanHeader* next;
+    Segment* segment;
+    size_t mapLength;    // large blocks: the whole mapping
+};
+static_assert(sizeof(SpanHeader) <= kHeader, "span header too large");
+
+struct Segment {
+    char* base;
+    size_t carved;       // spans handed out from the start of the segment
+    size_t freeSpans;    // of those, how many sit in the free pool
+    Segment* prev;
+    Segment* next;
+};
+
+// Block sizes: 8-byte steps up to 256, then four steps per doubling up to 8 KiB.
+constexpr size_t kSmallClasses = 32;
+constexpr size_t kClasses = kSmallClasses + 20;
+
+struct ClassTable {
+    uint32_t size[kClasses] = {};
+    uint8_t ofSize[kLayoutHeapMaxSpanBlock / 8 + 1] = {};
+    constexpr ClassTable()
+    {
+        size_t c = 0;
+        for (; c < kSmallClasses; ++c)
+            size[c] = uint32_t((c + 1) * 8);
+        for (size_t base = 256; base < kLayoutHeapMaxSpanBlock; base *= 2)
+            for (size_t q = 1; q <= 4; ++q)
+                size[c++] = uint32_t(base + base * q / 4);
+        size_t cls = 0;
+        for (size_t i = 0; i <= kLayoutHeapMaxSpanBlock / 8; ++i) {
+            while (size[cls] < i * 8)
+                ++cls;
+            ofSize[i] = uint8_t(cls);
+        }
+    }
+};
+constexpr ClassTable kTable;
+static_assert(kTable.size[kClasses - 1] == kLayoutHeapMaxSpanBlock, "class table");
+
+class SpinLock {
+public:
+    void lock()
+    {
+        while (m_flag.exchange(true, std::memory_order_acquire)) {
+            int spins = 0;
+            while (m_flag.load(std::memory_order_relaxed)) {
+                if (++spins > 64) {
+                    sched_yield();
+                    spins = 0;
+                }
+            }
+        }
+    }
+    void unlock() { m_flag.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> m_flag{false};
+};
+
+struct Guard {
+    explicit Guard(SpinLock& l) : lock(l) { lock.lock(); }
+    ~Guard() { lock.unlock(); }
+    SpinLock& lock;
+};
+
+[[noreturn]] void Corrupt()
+{
+    // A foreign or already freed block: a programming error that must not go on silently.
+    std::abort();
+}
+
+class Heap {
+public:
+    void* Alloc(size_t size);
+    void Free(void* p);
+    LayoutHeapStats Stats();
+    void Trim();
+
+private:
+    void* AllocLarge(size_t size);
+    SpanHeader* TakeSpan(size_t cls);
+    void ReleaseSpan(SpanHeader* s);
+    void TrimLocked();
+
+    static void Unlink(SpanHeader*& head, SpanHeader* s)
+    {
+        if (s->prev)
+            s->prev->next = s->next;
+        else
+            head = s->next;
+        if (s->next)
+            s->next->prev = s->prev;
+        s->prev = s->next = nullptr;
+    }
+    static void PushFront(SpanHeader*& head, SpanHeader* s)
+    {
+        s->prev = nullptr;
+        s->next = head;
+        if (head)
+            head->prev = s;
+        head = s;
+    }
+
+    SpinLock m_lock;
+    SpanHeader* m_partial[kClasses] = {};
+    SpanHeader* m_freePool = nullptr;
+    size_t m_freeSpans = 0;
+    size_t m_trimAt = kTrimSpans;
+    Segment* m_segments = nullptr;
+    Segment* m_carving = nullptr;   // segment with spans not yet carved
+    size_t m_segmentCount = 0;
+    size_t m_largeBlocks = 0;
+    size_t m_largeBytes = 0;
+    size_t m_blocksInUse = 0;
+};
+
+Heap& TheHeap()
+{
+    static Heap heap;
+    return heap;
+}
+
+SpanHeader* Heap::TakeSpan(size_t cls)
+{
+    SpanHeader* s = m_freePool;
+    if (s) {
+        Unlink(m_freePool, s);
+        --m_freeSpans;
+        --s->segment->freeSpans;
+    } else {
+        if (!m_carving || m_carving->carved == kSpansPerSegment) {
+            char* base = static_cast<char*>(qvr::MapPages(kSegment, kSpan));
+            if (!base)
+                return nullptr;
+            Segment* seg = new (std::nothrow) Segment{base, 0, 0, nullptr, nullptr};
+            if (!seg) {
+                qvr::UnmapPages(base, kSegment);
+                return nullptr;
+            }
+            seg->next = m_segments;
+            if (m_segments)
+                m_segments->prev = seg;
+            m_segments = seg;
+            m_carving = seg;
+            ++m_segmentCount;
+            m_trimAt = m_freeSpans + kTrimSpans;   // new system memory: trimming may pay again
+        }
+        s = reinterpret_cast<SpanHeader*>(m_carving->base + m_carving->carved * kSpan);
+        ++m_carving->carved;
+        s->segment = m_carving;
+        s->discarded = 0;
+    }
+    s->magic = kMagic;
+    s->kind = kSmall;
+    s->cls = uint8_t(cls);
+    s->blockSize = kTable.size[cls];
+    s->used = 0;
+    s->capacity = uint32_t((kSpan - kHeader) / s->blockSize);
+    s->bump = reinterpret_cast<char*>(s) + kHeader;
+    s->freeList = nullptr;
+    s->mapLength = 0;
+    s->discarded = 0;
+    s->prev = s->next = nullptr;
+    return s;
+}
+
+void Heap::ReleaseSpan(SpanHeader* s)
+{
+    s->kind = kFree;
+    PushFront(m_freePool, s);
+    ++m_freeSpans;
+    ++s->segment->freeSpans;
+    if (m_freeSpans > m_trimAt)
+        TrimLocked();
+}
+
+void Heap::TrimLocked()
+{
+    size_t released = 0;
+    // Whole segments without a block in use go back to the system.
+    for (Segment* seg = m_segments; seg;) {
+        Segment* next = seg->next;
+        if (seg->carved > 0 && seg->freeSpans == seg->carved) {
+            for (size_t i = 0; i < seg->carved; ++i) {
+                SpanHeader* s = reinterpret_cast<SpanHeader*>(seg->base + i * kSpan);
+                Unlink(m_freePool, s);
+                --m_freeSpans;
+            }
+            if (seg->prev)
+                seg->prev->next = seg->next;
+            else
+                m_segments = seg->next;
+            if (seg->next)
+                seg->next->prev = seg->prev;
+            if (m_carving == seg)
+                m_carving = nullptr;
+            qvr::UnmapPages(seg->base, kSegment);
+            delete seg;
+            --m_segmentCount;
+            ++released;
+        }
+        seg = next;
+    }
+    // The remaining free spans keep their header page and give their other pages back.
+    const size_t page = qvr::PageSize();
+    if (page < kSpan) {
+        for (SpanHeader* s = m_freePool; s; s = s->next) {
+            if (!s->discarded) {
+                qvr::DiscardPages(reinterpret_cast<char*>(s) + page, kSpan - page);
+                s->discarded = 1;
+                ++released;
+            }
+        }
+    }
+    // Nothing to give back: wait until another 2 MiB of spans have become free.
+    m_trimAt = m_freeSpans + kTrimSpans;
+    (void)released;
+}
+
+void* Heap::AllocLarge(size_t size)
+{
+    if (size > (SIZE_MAX >> 2))
+        return nullptr;
+    size_t page = qvr::PageSize();
+    size_t len = (size + kHeader + page - 1) & ~(page - 1);
+    char* base = static_cast<char*>(qvr::MapPages(len, kSpan));
+    if (!base)
+        return nullptr;
+    SpanHeader* h = reinterpret_cast<SpanHeader*>(base);
+    h->magic = kMagic;
+    h->kind = kLarge;
+    h->mapLength = len;
+    {
+        Guard g(m_lock);
+        ++m_largeBlocks;
+        m_largeBytes += len;
+    }
+    return base + kHeader;
+}
+
+void* Heap::Alloc(size_t size)
+{
+    if (size > kLayoutHeapMaxSpanBlock)
+        return AllocLarge(size);
+    const size_t cls = kTable.ofSize[(size + 7) >> 3];
+    Guard g(m_lock);
+    SpanHeader* s = m_partial[cls];
+    if (!s) {
+        s = TakeSpan(cls);
+        if (!s)
+            return nullptr;
+        PushFront(m_partial[cls], s);
+    }
+    void* p;
+    if (s->freeList) {
+        p = s->freeList;
+        s->freeList = *static_cast<void**>(p);
+    } else {
+        p = s->bump;
+        s->bump += s->blockSize;
+    }
+    if (++s->used == s->capacity)
+        Unlink(m_partial[cls], s);   // full spans leave the list until a block comes back
+    ++m_blocksInUse;
+    return p;
+}
+
+void Heap::Free(void* p)
+{
+    if (!p)
+        return;
+    uintptr_t addr = reinterpret_cast<uintptr_t>(p);
+    SpanHeader* s = reinterpret_cast<SpanHeader*>(addr & ~(uintptr_t(kSpan) - 1));
+    if (s->magic != kMagic)
+        Corrupt();
+    if (s->kind == kLarge) {
+        if (addr != reinterpret_cast<uintptr_t>(s) + kHeader)
+            Corrupt();
+        size_t len = s->mapLength;
+        s->magic = 0;
+        qvr::UnmapPages(s, len);
+        Guard g(m_lock);
+        --m_largeBlocks;
+        m_largeBytes -= len;
+        return;
+    }
+    Guard g(m_lock);
+    if (s->kind != kSmall || s->used == 0)
+        Corrupt();
+    size_t offset = addr - reinterpret_cast<uintptr_t>(s) - kHeader;
+    if (addr < reinterpret_cast<uintptr_t>(s) + kHeader || offset % s->blockSize != 0 ||
+        addr >= reinterpret_cast<uintptr_t>(s->bump))
+        Corrupt();
+    const size_t cls = s->cls;
+    if (s->used == s->capacity)
+        PushFront(m_partial[cls], s);
+    *static_cast<void**>(p) = s->freeList;
+    s->freeList = p;
+    --m_blocksInUse;
+    if (--s->used == 0) {
+        Unlink(m_partial[cls], s);
+        ReleaseSpan(s);
+    }
+}
+
+LayoutHeapStats Heap::Stats()
+{
+    Guard g(m_lock);
+    LayoutHeapStats st;
+    st.segments = m_segmentCount;
+    st.largeBlocks = m_largeBlocks;
+    st.mappedBytes = m_segmentCount * kSegment + m_largeBytes;
+    st.freeSpans = m_freeSpans;
+    st.blocksInUse = m_blocksInUse;
+    return st;
+}
+
+void Heap::Trim()
+{
+    Guard g(m_lock);
+    TrimLocked();
+}
+
+} // namespace
+
+void* LayoutHeapAlloc(size_t size)
+{
+    return TheHeap().Alloc(size);
+}
+
+void* LayoutHeapCalloc(size_t count, size_t size)
+{
+    size_t total;
+    if (__builtin_mul_overflow(count, size, &total))
+        return nullptr;
+    void* p = TheHeap().Alloc(total);
+    // Large blocks are fresh mappings and already zero.
+    if (p && total <= kLayoutHeapMaxSpanBlock)
+        std::memset(p, 0, total);
+    return p;
+}
+
+void LayoutHeapFree(void* block)
+{
+    TheHeap().Free(block);
+}
+
+LayoutHeapStats LayoutHeapGetStats()
+{
+    return TheHeap().Stats();
+}
+
+void LayoutHeapTrim()
+{
+    TheHeap().Trim();
+}

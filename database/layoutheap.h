@@ -1,0 +1,40 @@
+#pragma once
+#include <cstddef>
+
+// The layout heap: a private heap for the bulk records of the layout database (element and
+// structure records, vertex bytes), apart from the general heap.
+//
+// Small requests (up to 8 KiB) come from 64 KiB spans of one block size each, with no
+// per-block overhead; a freed record goes back to its span's free list and is reused at
+// once. Larger requests get a mapping of their own that is returned to the system the
+// moment the block is freed. Spans left entirely free are collected; once more than 2 MiB
+// of them have gathered, whole free segments are unmapped and the pages of the remaining
+// free spans are handed back to the system.
+//
+// Thread safety: every operation takes one internal spin lock, so a drawing thread can
+// allocate and free placement nodes while the user-interface thread loads or closes
+// another document. The lock is uncontended almost always and costs one atomic exchange.
+//
+// All blocks are 8-byte aligned.
+
+void* LayoutHeapAlloc(size_t size);
+// count * size zeroed bytes; null when the product overflows or memory is refused.
+void* LayoutHeapCalloc(size_t count, size_t size);
+// Null is ignored. Freeing a block the heap did not hand out, or freeing it twice, aborts
+// when the span checks notice it.
+void LayoutHeapFree(void* block);
+
+struct LayoutHeapStats {
+    size_t mappedBytes = 0;   // all system memory the heap holds (segments and large blocks)
+    size_t segments = 0;      // span segments mapped
+    size_t largeBlocks = 0;   // blocks with a mapping of their own
+    size_t freeSpans = 0;     // spans without any block in use
+    size_t blocksInUse = 0;   // small blocks handed out and not yet freed
+};
+LayoutHeapStats LayoutHeapGetStats();
+
+// Gives free memory back to the system now (normally done on its own when frees pile up).
+void LayoutHeapTrim();
+
+// The largest request served from spans; anything larger is mapped directly.
+constexpr size_t kLayoutHeapMaxSpanBlock = 8192;

@@ -1,0 +1,166 @@
+#include "database/layoutheap.h"
+#include "platform/pagesource.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+bool AllZero(const void* p, size_t n)
+{
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i)
+        if (b[i])
+            return false;
+    return true;
+}
+
+TEST(LayoutHeap, NullZeroAndOverflow)
+{
+    LayoutHeapFree(nullptr);   // ignored
+
+    void* zero = LayoutHeapAlloc(0);
+    ASSERT_NE(zero, nullptr);
+    std::memset(zero, 0xAB, 8);   // a zero-byte request still gives a usable block
+    LayoutHeapFree(zero);
+
+    EXPECT_EQ(LayoutHeapCalloc(SIZE_MAX / 2, 3), nullptr);
+    EXPECT_EQ(LayoutHeapCalloc(65536, SIZE_MAX / 65535), nullptr);
+    EXPECT_EQ(LayoutHeapAlloc(SIZE_MAX), nullptr);
+    EXPECT_EQ(LayoutHeapAlloc(SIZE_MAX - 64), nullptr);
+}
+
+TEST(LayoutHeap, AlignmentAndZeroedReuse)
+{
+    // Dirty blocks of every size class, free them, and ask for zeroed ones of the same sizes.
+    const size_t sizes[] = {1, 7, 8, 9, 23, 56, 100, 240, 256, 257, 1000, 4096, 8191, 8192, 8193, 300000};
+    std::vector<void*> blocks;
+    for (size_t n : sizes) {
+        void* p = LayoutHeapAlloc(n);
+        ASSERT_NE(p, nullptr) << n;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 8, 0u) << n;
+        std::memset(p, 0xFF, n);
+        blocks.push_back(p);
+    }
+    for (void* p : blocks)
+        LayoutHeapFree(p);
+    blocks.clear();
+    for (size_t n : sizes) {
+        void* p = LayoutHeapCalloc(n, 1);
+        ASSERT_NE(p, nullptr) << n;
+        EXPECT_TRUE(AllZero(p, n)) << n;
+        blocks.push_back(p);
+    }
+    for (void* p : blocks)
+        LayoutHeapFree(p);
+}
+
+TEST(LayoutHeap, LargeBlockGoesBackToTheSystemWhenFreed)
+{
+    LayoutHeapStats before = LayoutHeapGetStats();
+    const size_t mib = 1024 * 1024;
+    char* p = static_cast<char*>(LayoutHeapCalloc(mib, 1));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(AllZero(p, mib));
+    p[mib - 1] = 1;
+    EXPECT_EQ(LayoutHeapGetStats().largeBlocks, before.largeBlocks + 1);
+    EXPECT_TRUE(qvr::PagesMapped(p, mib));
+    LayoutHeapFree(p);
+    EXPECT_FALSE(qvr::PagesMapped(p, mib));
+    LayoutHeapStats after = LayoutHeapGetStats();
+    EXPECT_EQ(after.largeBlocks, before.largeBlocks);
+    EXPECT_EQ(after.mappedBytes, before.mappedBytes);
+}
+
+TEST(LayoutHeap, RecordsAreReusedAndFreeSegmentsReleased)
+{
+    // A library's worth of element-sized records, freed in a scrambled order.
+    const size_t n = 200000;
+    std::vector<void*> recs(n);
+    for (auto& r : recs) {
+        r = LayoutHeapAlloc(56);
+        ASSERT_NE(r, nullptr);
+        std::memset(r, 0x5A, 56);
+    }
+    LayoutHeapStats full = LayoutHeapGetStats();
+    EXPECT_GE(full.mappedBytes, n * 56);
+    EXPECT_LE(full.mappedBytes, n * 56 * 2 + (8u << 20));
+
+    // Freed and allocated again: same blocks, no new system memory.
+    std::vector<void*> some(recs.begin(), recs.begin() + 1000);
+    for (void* r : some)
+        LayoutHeapFree(r);
+    for (size_t i = 0; i < 1000; ++i)
+        recs[i] = LayoutHeapAlloc(56);
+    EXPECT_EQ(LayoutHeapGetStats().mappedBytes, full.mappedBytes);
+
+    std::mt19937 rng(7);
+    std::shuffle(recs.begin(), recs.end(), rng);
+    for (void* r : recs)
+        LayoutHeapFree(r);
+    LayoutHeapTrim();
+    LayoutHeapStats empty = LayoutHeapGetStats();
+    EXPECT_EQ(empty.blocksInUse, full.blocksInUse - n);
+    // At most the segment still shared with other tests' leftovers stays mapped.
+    EXPECT_LE(empty.mappedBytes, full.mappedBytes - n * 56 + (4u << 20));
+}
+
+TEST(LayoutHeapDeath, ForeignBlockAborts)
+{
+    void* p = LayoutHeapAlloc(64);
+    ASSERT_NE(p, nullptr);
+    EXPECT_DEATH(LayoutHeapFree(static_cast<char*>(p) + 4), "");
+    LayoutHeapFree(p);
+}
+
+} // namespace
+
+namespace {
+
+// A drawing thread making placement nodes while another thread loads: the blocks each
+// thread gets must never overlap.
+TEST(LayoutHeap, TwoThreadsAllocateAndFree)
+{
+    auto work = [](unsigned char tag, bool* ok) {
+        std::vector<unsigned char*> mine;
+        for (int round = 0; round < 20; ++round) {
+            for (int i = 0; i < 2000; ++i) {
+                auto* p = static_cast<unsigned char*>(LayoutHeapAlloc(24 + (i % 5) * 16));
+                if (!p) {
+                    *ok = false;
+                    return;
+                }
+                std::memset(p, tag, 24);
+                mine.push_back(p);
+            }
+            for (size_t i = 0; i < mine.size(); i += 2) {
+                for (int k = 0; k < 24; ++k)
+                    if (mine[i][k] != tag)
+                        *ok = false;
+                LayoutHeapFree(mine[i]);
+                mine[i] = nullptr;
+            }
+            std::vector<unsigned char*> keep;
+            for (auto* p : mine)
+                if (p)
+                    keep.push_back(p);
+            mine.swap(keep);
+        }
+        for (auto* p : mine)
+            LayoutHeapFree(p);
+    };
+    bool ok1 = true, ok2 = true;
+    std::thread a(work, 0x11, &ok1), b(work, 0x22, &ok2);
+    a.join();
+    b.join();
+    EXPECT_TRUE(ok1);
+    EXPECT_TRUE(ok2);
+}
+
+} // namespace
