@@ -1,0 +1,157 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Buffered forward-only byte input shared by the plain-file, gzip and in-memory
+// sources of both readers. The per-byte and per-record accessors are inline
+// buffer reads; only a refill goes through the virtual Fill().
+class CByteInput {
+public:
+    static constexpr size_t kDefaultBufferSize = size_t(1) << 20;
+
+    CByteInput() = default;
+    CByteInput(const CByteInput&) = delete;
+    CByteInput& operator=(const CByteInput&) = delete;
+    virtual ~CByteInput();
+
+    // One byte; false (and the fail flag set) when no byte is left.
+    bool NextByte(uint8_t& b)
+    {
+        if (m_cur < m_end) {
+            b = *m_cur++;
+            return true;
+        }
+        return SlowNextByte(b);
+    }
+
+    // Makes up to n bytes contiguous at Data(); returns how many are (less than n
+    // only at the end of the data or after an error). Does not consume them.
+    size_t Ensure(size_t n)
+    {
+        size_t avail = size_t(m_end - m_cur);
+        return avail >= n ? avail : Refill(n);
+    }
+    const uint8_t* Data() const { return m_cur; }
+    size_t Buffered() const { return size_t(m_end - m_cur); }
+    // Consumes n bytes, which must be buffered (n <= Buffered()).
+    void Advance(size_t n) { m_cur += n; }
+
+    // Copies up to n bytes; returns the count copied. A short count sets the fail flag.
+    size_t Read(void* dst, size_t n);
+    // Reads exactly n bytes appended to out; false (fail flag set) when the data ends first.
+    bool ReadAppend(std::vector<uint8_t>& out, uint64_t n);
+    // Drops n bytes; false (fail flag set) when the data ends first.
+    bool Skip(uint64_t n);
+
+    // True when no further byte can be read (looks ahead; never consumes).
+    bool AtEnd() { return Ensure(1) == 0; }
+
+    // Bytes consumed by the caller since the source was opened.
+    uint64_t Position() const { return m_fillPos - uint64_t(m_end - m_cur); }
+    // Bytes left when the source knows it (plain files, memory); -1 when unknown (gzip).
+    virtual int64_t RemainingHint() const { return -1; }
+
+    // A read came up short (end of data or error). Sticky until ClearFail().
+    bool Fail() const { return m_fail; }
+    void ClearFail() { m_fail = false; }
+    void SetFail() { m_fail = true; }
+    // The source reported an I/O or data error (corrupt or truncated compressed data).
+    bool HasError() const { return !m_errorText.empty(); }
+    const std::string& ErrorText() const { return m_errorText; }
+
+    // Size of the refill buffer; takes effect at the next refill after a reset.
+    void SetBufferSize(size_t n) { m_bufSize = n < 16 ? 16 : n; }
+
+protected:
+    // Reads up to cap bytes of new data into dst: the count, 0 at the end of the
+    // data, -1 on error (after SetError()).
+    virtual long Fill(uint8_t* dst, size_t cap) = 0;
+
+    // Forgets all buffered data and state; called on open and close.
+    void ResetInput();
+    // Reads straight from memory that outlives the input: no copy, no refill.
+    void SetMemory(const uint8_t* data, size_t size);
+    void SetError(std::string text)
+    {
+        if (m_errorText.empty())
+            m_errorText = text.empty() ? std::string("read error") : std::move(text);
+    }
+
+private:
+    bool SlowNextByte(uint8_t& b);
+    size_t Refill(size_t n);
+
+    std::unique_ptr<uint8_t[]> m_buf;
+    size_t m_bufCap = 0;
+    size_t m_bufSize = kDefaultBufferSize;
+    const uint8_t* m_cur = nullptr;
+    const uint8_t* m_end = nullptr;
+    uint64_t m_fillPos = 0;  // stream offset of m_end
+    bool m_eof = false;      // the source delivered 0 bytes (or failed): no more refills
+    bool m_memory = false;
+    bool m_fail = false;
+    std::string m_errorText;
+};
+
+// A plain file read in large blocks.
+class CFileInput : public CByteInput {
+public:
+    CFileInput() = default;
+    ~CFileInput() override;
+
+    // Opens the path for reading raw bytes; false when it cannot be opened.
+    bool Open(const std::string& path);
+    // Reads from a stream its owner opened and will close, from its current position.
+    void Attach(FILE* file);
+    // Closes an owned file, detaches a borrowed one. True when nothing failed.
+    bool Close();
+    bool IsOpen() const { return m_file != nullptr; }
+    FILE* GetFile() const { return m_file; }
+    // Size of the file in bytes (0 when unknown or not open).
+    uint64_t FileSize() const { return m_size; }
+    int64_t RemainingHint() const override;
+
+protected:
+    long Fill(uint8_t* dst, size_t cap) override;
+
+private:
+    void Start();
+
+    FILE* m_file = nullptr;
+    bool m_owned = false;
+    uint64_t m_size = 0;
+    uint64_t m_startOffset = 0;
+    bool m_sizeKnown = false;
+};
+
+// Bytes held in memory, for example an inflated compressed block.
+class CMemoryInput : public CByteInput {
+public:
+    CMemoryInput() = default;
+    // Borrows the bytes: they must outlive the reads.
+    CMemoryInput(const uint8_t* data, size_t size) { SetMemory(data, size); }
+    // Owns the bytes.
+    explicit CMemoryInput(std::vector<uint8_t> data) { Assign(std::move(data)); }
+
+    void Assign(std::vector<uint8_t> data)
+    {
+        m_owned = std::move(data);
+        SetMemory(m_owned.data(), m_owned.size());
+    }
+    void Assign(const uint8_t* data, size_t size)
+    {
+        m_owned.clear();
+        SetMemory(data, size);
+    }
+    int64_t RemainingHint() const override { return int64_t(Buffered()); }
+
+protected:
+    long Fill(uint8_t*, size_t) override { return 0; }
+
+private:
+    std::vector<uint8_t> m_owned;
+};
