@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "formats/gzstream.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string TempPath(const std::string& name)
+{
+    return ::testing::TempDir() + "gzstream_" + std::to_string(getpid()) + "_" + name;
+}
+
+void WriteRaw(const std::string& path, const Bytes& b)
+{
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+Bytes ReadRaw(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+uint64_t FileSize(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+}
+
+void WriteGzip(const std::string& path, const Bytes& data)
+{
+    zlib::CGZip gz;
+    ASSERT_TRUE(gz.Open(path, zlib::CZipper::ModeWrite));
+    ASSERT_TRUE(gz.Write(data.data(), data.size()));
+    ASSERT_TRUE(gz.Close());
+}
+
+// A GDS-II-like stream of n XY records of varied content, then ENDLIB.
+Bytes MakeRecords(int n)
+{
+    Bytes d = {0x00, 0x06, 0x00, 0x02, 0x02, 0x58};
+    uint32_t seed = 12345;
+    for (int i = 0; i < n; ++i) {
+        int count = 8 + i % 50;
+        uint16_t len = uint16_t(4 + count * 4);
+        d.push_back(uint8_t(len >> 8));
+        d.push_back(uint8_t(len));
+        d.push_back(0x10);
+        d.push_back(0x03);
+        for (int k = 0; k < count * 4; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            d.push_back(uint8_t(seed >> (k % 2 ? 24 : 16)));
+        }
+    }
+    d.insert(d.end(), {0x00, 0x04, 0x04, 0x00});
+    return d;
+}
+
+}  // namespace
+
+TEST(GZip, ReadsGzipRecordsWithProgress)
+{
+    const Bytes data = MakeRecords(20000);
+    const std::string path = TempPath("records.gds.gz");
+    WriteGzip(path, data);
+    const uint64_t compressedSize = FileSize(path);
+    ASSERT_GT(compressedSize, 1000u);
+
+    CGZipGDS gz;
+    gz.SetBufferSize(64 * 1024);
+    ASSERT_TRUE(gz.Open(path, zlib::CZipper::ModeRead));
+    EXPECT_TRUE(gz.IsCompressed());
+    EXPECT_EQ(gz.GetCompressedPos(), 0u);
+
+    GdsRecord rec;
+    int records = 0;
+    uint64_t lastPos = 0;
+    bool progressInside = false;
+    Bytes copy;
+    while (gz.NextRecord(rec) == GdsRecordStatus::Ok) {
+        ++records;
+        copy.push_back(uint8_t(rec.length >> 8));
+        copy.push_back(uint8_t(rec.length));
+        copy.push_back(rec.type);
+        copy.push_back(rec.dataType);
+        copy.insert(copy.end(), rec.data, rec.data + rec.dataLength);
+        uint64_t pos = gz.GetCompressedPos();
+        EXPECT_GE(pos, lastPos);
+        EXPECT_LE(pos, compressedSize);
+        if (pos > 0 && pos < compressedSize / 2)
+            progressInside = true;
+        lastPos = pos;
+        if (rec.type == 4)
+            break;
+    }
+    EXPECT_EQ(records, 20002);
+    EXPECT_EQ(copy, data);
+    EXPECT_TRUE(progressInside);
+    EXPECT_TRUE(gz.IsEof());
+    EXPECT_FALSE(gz.HasError());
+    EXPECT_EQ(gz.GetCompressedPos(), compressedSize);
+    EXPECT_TRUE(gz.Close());
+    EXPECT_EQ(gz.GetCompressedPos(), 0u);
+    EXPECT_TRUE(gz.IsEof());
+    std::remove(path.c_str());
+}
+
+TEST(GZip, OpenStatesAndReadBuffer)
+{
+    const std::string path = TempPath("small.gz");
+    const std::string other = TempPath("other.gz");
+    WriteGzip(path, {1, 2, 3, 4, 5});
+    WriteGzip(other, {9, 9});
+
+    zlib::CGZip gz;
+    uint8_t buf[8] = {};
+    EXPECT_EQ(gz.ReadBuffer(buf, 8), 0);  // closed
+    EXPECT_FALSE(gz.Close());
+    ASSERT_TRUE(gz.Open(path, zlib::CZipper::ModeRead));
+    EXPECT_EQ(gz.GetMode(), zlib::CZipper::ModeRead);
+    EXPECT_FALSE(gz.Open(other, zlib::CZipper::ModeRead));  // already open: untouched
+    EXPECT_EQ(gz.ReadBuffer(buf, 3), 3);
+    EXPECT_EQ(gz.ReadBuffer(buf + 3, 8), 2);
+    EXPECT_EQ(Bytes(buf, buf + 5), Bytes({1, 2, 3, 4, 5}));
+    EXPECT_EQ(gz.ReadBuffer(buf, 8), 0);
+    EXPECT_TRUE(gz.IsEof());
+    EXPECT_TRUE(gz.Close());
+
+    ASSERT_TRUE(gz.Open(TempPath("written.gz"), zlib::CZipper::ModeWrite));
+    EXPECT_EQ(gz.ReadBuffer(buf, 8), 0);  // not open for reading
+    EXPECT_TRUE(gz.WriteString("abc"));
+    EXPECT_TRUE(gz.Close());
+    EXPECT_FALSE(gz.Open(TempPath("no_such_dir/x.gz"), zlib::CZipper::ModeRead));
+    EXPECT_FALSE(gz.IsOpen());
+    std::remove(path.c_str());
+    std::remove(other.c_str());
+    std::remove(TempPath("written.gz").c_str());
+}
+
+TEST(GZip, ReadAll)
+{
+    const std::string path = TempPath("all.gz");
+    Bytes data(2500);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i * 7);
+    WriteGzip(path, data);
+    zlib::CGZip gz;
+    ASSERT_TRUE(gz.Open(path, zlib::CZipper::ModeRead));
+    Bytes out;
+    EXPECT_TRUE(gz.ReadAll(out));
+    EXPECT_EQ(out, data);
+    gz.Close();
+
+    WriteGzip(path, {});
+    ASSERT_TRUE(gz.Open(path, zlib::CZipper::ModeRead));
+    EXPECT_FALSE(gz.ReadAll(out));
+    EXPECT_TRUE(out.empty());
+    std::remove(path.c_str());
+}
+
+TEST(GZip, PlainFileReadsTransparently)
+{
+    const std::string path = TempPath("plain.gds");
+    const Bytes data = {0x00, 0x06, 0x00, 0x02, 0x02, 0x58, 0x00, 0x04, 0x04, 0x00};
+    WriteRaw(path, data);
+    CGZipGDS gz;
+    ASSERT_TRUE(gz.Open(path, zlib::CZipper::ModeRead));
+    EXPECT_FALSE(gz.IsCompressed());
+    uint16_t w = 0;
+    EXPECT_EQ(gz.ReadBE16(w), 6);
+    uint32_t d = 0;
+    EXPECT_EQ(gz.ReadBE32(d), 0x00020258u);
+    GdsRecord rec;
+    EXPECT_EQ(gz.NextRecord(rec), GdsRecordStatus::Ok);
+    EXPECT_EQ(rec.type, 4);
+    EXPECT_EQ(gz.NextRecord(rec), GdsRecordStatus::End);
+    EXPECT_EQ(gz.GetCompressedPos(), data.size());
+    std::remove(path.c_str());
+
+    // A real OASIS file named .gz that is not compressed.
+    zlib::CGZip notGz;
+    ASSERT_TRUE(notGz.Open(QVR_TESTDATA_DIR "/oasis/klayout/issue-1214_au_NOT_GZIP.oas.gz",
+                           zlib::CZipper::ModeRead));
+    EXPECT_FALSE(notGz.IsCompressed());
+    char head[14] = {};
+    ASSERT_EQ(notGz.ReadBuffer(head, 14), 14);
+    EXPECT_EQ(std::string(head, 12), "%SEMI-OASIS\r");
+}
+
+TEST(GZip, ReadsGzippedTestdata)
+{
+    const std::string path = QVR_TESTDATA_DIR "/gz/caravel/empty_macro.gds.gz";
+    CGZipGDS gz;
+    ASSERT_TRUE(gz.Open(path, zlib::CZipper::ModeRead));
+    EXPECT_TRUE(gz.IsCompressed());
+    GdsRecord rec;
+    ASSERT_EQ(gz.NextRecord(rec), GdsRecordStatus::Ok);
+    EXPECT_EQ(rec.type, 0);
+    EXPECT_EQ(rec.length, 6);
+    bool units = false, endlib = false;
+    while (gz.NextRecord(rec) == GdsRecordStatus::Ok) {
+        if (rec.type == 3) {
+            ASSERT_EQ(rec.dataLength, 16u);
+            EXPECT_EQ(GdsReal8ToDouble(rec.data), 0.001);
+            EXPECT_EQ(GdsReal8ToDouble(rec.data + 8), 1e-9);
+            units = true;
+        }
+        if (rec.type == 4) {
+            endlib = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(units);
+    EXPECT_TRUE(endlib);
+    EXPECT_EQ(gz.Position(), 178u);
+    EXPECT_TRUE(gz.IsEof());
+    EXPECT_EQ(gz.GetCompressedPos(), FileSize(path));
+}
+
+TEST(GZip, DamagedDataIsAnError)
+{
+    Bytes data = MakeRecords(3000);
+    const std::string good = TempPath("good.gz");
+    WriteGzip(good, data);
+    const Bytes gzBytes = ReadRaw(good);
+
+    // Cut in the middle of the deflate data, and with bytes overwritten.
+    Bytes cut(gzBytes.begin(), gzBytes.begin() + gzBytes.size() / 2);
+    Bytes corrupt = gzBytes;
+    for (size_t i = 100; i < 140; ++i)
+        corrupt[i] = 0xFF;
+
+    for (const Bytes* damaged : {&cut, &corrupt}) {
+        const std::string path = TempPath("damaged.gz");
+        WriteRaw(path, *damaged);
+        zlib::CGZip gz;
+        ASSERT_TRUE(gz.Open(path, zlib::CZipper::ModeRead));
+        Bytes out;
+        EXPECT_FALSE(gz.ReadAll(out));
+        EXPECT_TRUE(out.empty());
+        EXPECT_TRUE(gz.HasError());
+        EXPECT_TRUE(gz.IsEof());
+        EXPECT_EQ(gz.ReadBuffer(out.data(), 0), 0);
+        uint8_t b[4];
+        EXPECT_EQ(gz.ReadBuffer(b, 4), -1);
+        std::remove(path.c_str());
+    }
+    std::remove(good.c_str());
+}
