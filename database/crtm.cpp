@@ -1,0 +1,152 @@
+#include "database/crtm.h"
+
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include <wx/log.h>
+
+void CRTM::Copy(const CRTM& source)
+{
+    if (&source == this)
+        return;
+    a = source.a;
+    b = source.b;
+    c = source.c;
+    d = source.d;
+    tx = source.tx;
+    ty = source.ty;
+    steps.reset(source.steps ? new ARefSteps(*source.steps) : nullptr);
+}
+
+void CRTM::SetMatrix(double magnification, double angle, bool reflected)
+{
+    double cs, sn;
+    if (angle == 0) {
+        cs = 1, sn = 0;
+    } else if (angle == 90) {
+        cs = 0, sn = 1;
+    } else if (angle == 180) {
+        cs = -1, sn = 0;
+    } else if (angle == 270) {
+        cs = 0, sn = -1;
+    } else {
+        const double rad = angle * 0.017453292519943295;
+        cs = std::cos(rad);
+        sn = std::sin(rad);
+    }
+    const double s = reflected ? -1.0 : 1.0;
+    const double m = magnification;
+    a = m * cs;
+    b = m * sn;
+    c = -s * m * sn;
+    d = s * m * cs;
+}
+
+void CRTM::SetSingle(const PlacementParams& p)
+{
+    SetMatrix(p.magnification, p.angle, p.reflected);
+    steps.reset();
+    if (p.xy && p.pointCount > 0) {
+        tx = p.xy[0] * p.unit;
+        ty = p.xy[1] * p.unit;
+    } else {
+        tx = ty = 0;
+    }
+}
+
+void CRTM::SetArray(const PlacementParams& p)
+{
+    SetMatrix(p.magnification, p.angle, p.reflected);
+    steps.reset();
+    if (!p.xy || p.pointCount != 3) {
+        tx = ty = 0;
+        return;
+    }
+    const double x0 = p.xy[0], y0 = p.xy[1];
+    tx = x0 * p.unit;
+    ty = y0 * p.unit;
+    auto st = std::make_unique<ARefSteps>();
+    st->columns = p.columns;
+    st->rows = p.rows;
+    // A count of 1 needs no division; 0 or below places no copies at all.
+    if (p.columns > 1) {
+        st->colStepX = (p.xy[2] - x0) / p.columns;
+        st->colStepY = (p.xy[3] - y0) / p.columns;
+    }
+    if (p.rows > 1) {
+        st->rowStepX = (p.xy[4] - x0) / p.rows;
+        st->rowStepY = (p.xy[5] - y0) / p.rows;
+    }
+    steps = std::move(st);
+}
+
+void CRTM::TransformPoints(double* points, std::int64_t count) const
+{
+    if (!points)
+        return;
+    for (std::int64_t i = 0; i < count; ++i)
+        Apply(points[2 * i], points[2 * i + 1]);
+}
+
+void CRTM::TransformBox(double* box) const
+{
+    if (!box)
+        return;
+    Apply(box[0], box[1]);
+    Apply(box[2], box[3]);
+}
+
+std::int64_t ChainCopyCount(const CRTM* chain, std::int64_t length)
+{
+    std::int64_t total = 1;
+    for (std::int64_t i = 0; chain && i < length; ++i) {
+        const std::int64_t n = chain[i].CopyCount();
+        if (n == 0)
+            return 0;
+        if (total > std::numeric_limits<std::int64_t>::max() / n)
+            total = std::numeric_limits<std::int64_t>::max();
+        else
+            total *= n;
+    }
+    return total;
+}
+
+CRTM* mem_free_expand(CRTMPool& pool, std::uint32_t needed)
+{
+    if (needed <= pool.m_capacity)
+        return pool.m_entries.get();
+    pool.Free();
+    try {
+        pool.m_entries.reset(new CRTM[needed]);
+    } catch (const std::bad_alloc&) {
+        wxLogMessage("No memory to allocate prtm in mem_free_expand!");
+        throw;
+    }
+    pool.m_capacity = needed;
+    return pool.m_entries.get();
+}
+
+CRTM* CRTMPool::CopyChain(const CRTM* const* chain, std::uint32_t length)
+{
+    CRTM* entries = mem_free_expand(*this, length);
+    for (std::uint32_t i = 0; i < length; ++i) {
+        if (chain && chain[i])
+            entries[i].Copy(*chain[i]);
+        else
+            entries[i] = CRTM();
+    }
+    return entries;
+}
+
+void CRTMPool::FreeSteps()
+{
+    for (std::uint32_t i = 0; i < m_capacity; ++i)
+        m_entries[i].FreeARef();
+}
+
+void CRTMPool::Free()
+{
+    m_entries.reset();
+    m_capacity = 0;
+}
