@@ -1,0 +1,121 @@
+#include "database/dbutils.h"
+
+#include "platform/memprobe.h"
+
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+#include <wx/thread.h>
+#include <wx/utils.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char* const kQvrWebAddress = "https://www.korvanex.com/download";
+const char* const kQvrSupportAddress = "support@korvanex.com";
+
+const char* GetFileExtension(const char* path)
+{
+    const char* name = GetFileNameFromPath(path);
+    return name ? std::strrchr(name, '.') : nullptr;
+}
+
+const char* GetFileNameFromPath(const char* path)
+{
+    if (!path)
+        return nullptr;
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+bool FileExists(const char* path)
+{
+    if (!path || !*path)
+        return false;
+    struct stat st;
+    return stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+int32_t CompareBytes(const void* data, const void* pattern, int n)
+{
+    const signed char* a = static_cast<const signed char*>(data);
+    const signed char* b = static_cast<const signed char*>(pattern);
+    for (int i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return a[i] > b[i] ? 1 : -1;
+    }
+    return 0;
+}
+
+bool FloatsNearlyEqual(float a, float b, int maxSteps)
+{
+    if (a == b)
+        return true;
+    int32_t ia, ib;
+    std::memcpy(&ia, &a, sizeof ia);
+    std::memcpy(&ib, &b, sizeof ib);
+    // The difference of two int32 needs 33 bits: take it in 64.
+    int64_t diff = int64_t(ia) - int64_t(ib);
+    if (diff < 0)
+        diff = -diff;
+    return diff <= int64_t(maxSteps);
+}
+
+bool StringListContains(const std::vector<std::string>& list, const char* text)
+{
+    if (!text)
+        return false;
+    for (const std::string& s : list)
+        if (s == text)
+            return true;
+    return false;
+}
+
+std::string OutOfMemoryText()
+{
+    char buf[512];
+    std::snprintf(buf, sizeof buf,
+                  "Canceled reading!\nNot enough memory.\nThis program will exit.\nYou may need another program "
+                  "from our website:\n %s \nor contact us at %s.\n",
+                  kQvrWebAddress, kQvrSupportAddress);
+    return buf;
+}
+
+void FatalOutOfMemory()
+{
+    const std::string text = OutOfMemoryText();
+    // A dialog may only be shown by the user-interface thread of a running application;
+    // anywhere else the text goes to stderr, and the process ends without running the
+    // static destructors under the feet of the other threads.
+    if (wxTheApp && wxThread::IsMain() && wxTheApp->IsMainLoopRunning()) {
+        wxMessageBox(wxString::FromUTF8(text.c_str()), "Info", wxOK | wxICON_ERROR);
+        std::exit(-300);
+    }
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+    _exit(-300);
+}
+
+static std::atomic<uint64_t> g_availableMemory{0};
+
+bool CheckAvailableMemory()
+{
+    g_availableMemory.store(qvr::AvailableAddressSpace(), std::memory_order_relaxed);
+    return true;
+}
+
+uint64_t GetAvailableMemory()
+{
+    return g_availableMemory.load(std::memory_order_relaxed);
+}
+
+bool OpenUrlInBrowser(const char* link)
+{
+    if (!link || !*link)
+        return false;
+    // wxLaunchDefaultBrowser hands the link to the desktop's opener as one argument.
+    return wxLaunchDefaultBrowser(wxString::FromUTF8(link));
+}

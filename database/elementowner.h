@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+
+class CGDSStructure;
+class CGDSLib;
+
+// What an element asks of the structure that owns it and of that structure's library.
+// The structure and library code defines these functions. Until it is linked in, weak
+// fallbacks (elementowner.cpp) answer as for an element whose owner has no library, so
+// the element builds and can be tested on its own.
+
+// The owner's library, or null.
+CGDSLib* ElementOwnerLibrary(const CGDSStructure* owner);
+// The library's unit: the size of a database unit in user units (the first UNITS value).
+double ElementLibraryUnit(const CGDSLib* lib);
+// The name-table string at index, or null beyond the table.
+const char* ElementLibraryName(const CGDSLib* lib, int index);
+// Lowers the library's smallest non-zero x and y steps to dx and dy where they are smaller
+// (a 0 leaves the step alone).
+void ElementLibraryNoteSteps(CGDSLib* lib, uint32_t dx, uint32_t dy);
+// Layer and datatype of the first non-reference element under the structure; false when
+// there is none.
+bool ElementFindFirstReal(CGDSStructure* target, int& layer, int& datatype);

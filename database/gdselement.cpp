@@ -1,0 +1,746 @@
+#include "database/gdselement.h"
+
+#include "database/elementowner.h"
+#include "database/layoutheap.h"
+#include "formats/gdserror.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+const char* const kOutOfMemory = "Out of free memory for application.\n";
+
+template <class T>
+T* NewRecord()
+{
+    T* p = new (std::nothrow) T();
+    if (!p)
+        throw CGDSError(kOutOfMemory);
+    return p;
+}
+
+unsigned char* NewBytes(size_t n)
+{
+    unsigned char* p = new (std::nothrow) unsigned char[n]();
+    if (!p)
+        throw CGDSError(kOutOfMemory);
+    return p;
+}
+
+// PRESENTATION justification bits: 11 reads as the middle value, not 3.
+int Justification(int bits)
+{
+    return bits == 3 ? 1 : bits;
+}
+
+// Running box in 64-bit so that widening near the int32 limits cannot wrap.
+struct BoxAcc {
+    int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+    void Add(int64_t x, int64_t y)
+    {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+    }
+    // A point in floating point, rounded outward.
+    void AddD(double x, double y)
+    {
+        x0 = std::min(x0, int64_t(std::floor(x)));
+        y0 = std::min(y0, int64_t(std::floor(y)));
+        x1 = std::max(x1, int64_t(std::ceil(x)));
+        y1 = std::max(y1, int64_t(std::ceil(y)));
+    }
+    static int32_t Clamp(int64_t v) { return int32_t(std::min<int64_t>(INT_MAX, std::max<int64_t>(INT_MIN, v))); }
+};
+
+// Mitred joins are drawn up to this ratio of mitre length to line width, bevelled beyond.
+constexpr double kMiterLimit = 10.0;
+
+} // namespace
+
+// ---------------------------------------------------------------- life cycle
+
+void CGDSElement::Init()
+{
+    m_box[0] = m_box[1] = INT_MAX;
+    m_box[2] = m_box[3] = INT_MIN;
+    m_owner = nullptr;
+    m_coords = nullptr;
+    m_data = nullptr;
+    m_count = 0;
+    m_layer = -1;
+    m_datatype = -1;
+    m_kind = ELEM_NONE;
+    m_flags = 0;
+}
+
+void CGDSElement::SetElemType(int recordType)
+{
+    ElemKind kind;
+    switch (recordType) {
+    case GDS_REC_BOUNDARY: kind = ELEM_BOUNDARY; break;
+    case GDS_REC_BOX: kind = ELEM_BOX; break;
+    case GDS_REC_PATH: kind = ELEM_PATH; break;
+    case GDS_REC_TEXT: kind = ELEM_TEXT; break;
+    case GDS_REC_SREF: kind = ELEM_SREF; break;
+    case GDS_REC_AREF: kind = ELEM_AREF; break;
+    default: {
+        char msg[96];
+        std::snprintf(msg, sizeof msg, "CGDSElement::SetElemType unknown elem. type %d line %d", recordType, 347);
+        throw CGDSError(msg);
+    }
+    }
+    // A second call replaces the kind: drop what the old kind held.
+    FreeKindData();
+    m_flags &= static_cast<uint8_t>(~ELEM_FLAG_REFERENCE);
+    m_kind = kind;
+    switch (kind) {
+    case ELEM_PATH:
+        m_data = NewRecord<PathData>();
+        m_datatype = -1;
+        break;
+    case ELEM_TEXT:
+        m_data = NewRecord<TextData>();
+        m_datatype = -1;
+        break;
+    case ELEM_SREF:
+    case ELEM_AREF:
+        m_data = NewRecord<RefData>();
+        m_flags |= ELEM_FLAG_REFERENCE;
+        break;
+    default:
+        break;
+    }
+}
+
+void CGDSElement::FreeStrans(StransData*& s)
+{
+    if (s) {
+        delete[] s->flags;
+        delete s;
+        s = nullptr;
+    }
+}
+
+void CGDSElement::FreeKindData()
+{
+    switch (m_kind) {
+    case ELEM_PATH:
+        delete static_cast<PathData*>(m_data);
+        break;
+    case ELEM_TEXT:
+        if (auto* t = static_cast<TextData*>(m_data)) {
+            delete[] t->string;
+            delete[] t->presentation;
+            FreeStrans(t->strans);
+            delete t;
+        }
+        break;
+    case ELEM_SREF:
+    case ELEM_AREF:
+        if (auto* r = static_cast<RefData*>(m_data)) {
+            FreeStrans(r->strans);
+            delete r;
+        }
+        break;
+    default:
+        break;
+    }
+    m_data = nullptr;
+}
+
+void CGDSElement::Clear()
+{
+    FreeKindData();
+    LayoutHeapFree(m_coords);
+    m_coords = nullptr;
+    m_count = 0;
+    m_flags = 0;
+}
+
+// ---------------------------------------------------------------- kind data access
+
+PathData* CGDSElement::GetPathData() const
+{
+    return m_kind == ELEM_PATH ? static_cast<PathData*>(m_data) : nullptr;
+}
+
+TextData* CGDSElement::GetTextData() const
+{
+    return m_kind == ELEM_TEXT ? static_cast<TextData*>(m_data) : nullptr;
+}
+
+RefData* CGDSElement::GetRefData() const
+{
+    return (m_kind == ELEM_SREF || m_kind == ELEM_AREF) ? static_cast<RefData*>(m_data) : nullptr;
+}
+
+StransData* CGDSElement::GetStransData() const
+{
+    if (TextData* t = GetTextData())
+        return t->strans;
+    if (RefData* r = GetRefData())
+        return r->strans;
+    return nullptr;
+}
+
+StransData* CGDSElement::EnsureStrans()
+{
+    StransData** slot = nullptr;
+    if (TextData* t = GetTextData())
+        slot = &t->strans;
+    else if (RefData* r = GetRefData())
+        slot = &r->strans;
+    if (!slot)
+        return nullptr;
+    if (!*slot)
+        *slot = NewRecord<StransData>();
+    return *slot;
+}
+
+// ---------------------------------------------------------------- setters
+
+void CGDSElement::SetTextType(int texttype)
+{
+    if (TextData* t = GetTextData())
+        t->texttype = int16_t(texttype);
+}
+
+void CGDSElement::SetPathType(int pathtype)
+{
+    if (PathData* p = GetPathData())
+        p->pathtype = int16_t(pathtype);
+}
+
+void CGDSElement::SetWidth(int width)
+{
+    // INT_MIN has no positive counterpart: keep the largest width instead.
+    if (PathData* p = GetPathData())
+        p->width = width == INT_MIN ? INT_MAX : (width < 0 ? -width : width);
+}
+
+void CGDSElement::SetBgnExtn(int extn)
+{
+    if (PathData* p = GetPathData())
+        p->bgnextn = extn;
+}
+
+void CGDSElement::SetEndExtn(int extn)
+{
+    if (PathData* p = GetPathData())
+        p->endextn = extn;
+}
+
+void CGDSElement::SetString(const char* text)
+{
+    if (text)
+        SetString(text, std::strlen(text));
+}
+
+void CGDSElement::SetString(const char* text, size_t length)
+{
+    TextData* t = GetTextData();
+    if (!t || !text)
+        return;
+    // Stop at an embedded NUL, as the padding of GDS-II strings is one.
+    length = strnlen(text, length);
+    char* copy = reinterpret_cast<char*>(NewBytes(length + 1));
+    std::memcpy(copy, text, length);
+    copy[length] = 0;
+    delete[] t->string;
+    t->string = copy;
+}
+
+void CGDSElement::SetPresentation(const unsigned char* bytes, int length)
+{
+    TextData* t = GetTextData();
+    if (!t || !bytes || length < 0)
+        return;
+    length = std::min(length, 0xFFFF);
+    unsigned char* copy = length ? NewBytes(size_t(length)) : nullptr;
+    if (length)
+        std::memcpy(copy, bytes, size_t(length));
+    delete[] t->presentation;
+    t->presentation = copy;
+    t->presentationLength = uint16_t(length);
+    // Only the second byte (the low byte of the word) carries font and justification; a
+    // damaged record without it gives the defaults.
+    int b = length >= 2 ? bytes[1] : 0;
+    t->font = (b >> 4) & 3;
+    t->vjust = Justification((b >> 2) & 3);
+    t->hjust = Justification(b & 3);
+}
+
+void CGDSElement::SetStrans(const unsigned char* bytes, int length)
+{
+    StransData** slot = nullptr;
+    if (TextData* t = GetTextData())
+        slot = &t->strans;
+    else if (RefData* r = GetRefData())
+        slot = &r->strans;
+    if (!slot)
+        return;
+    StransData* s = NewRecord<StransData>();
+    // Always two flag bytes: a short (damaged) record leaves the missing ones 0.
+    s->flags = new (std::nothrow) unsigned char[2]();
+    if (!s->flags) {
+        delete s;
+        throw CGDSError(kOutOfMemory);
+    }
+    size_t n = bytes ? std::min<size_t>(2, size_t(uint16_t(length))) : 0;
+    if (n)
+        std::memcpy(s->flags, bytes, n);
+    FreeStrans(*slot);
+    *slot = s;
+}
+
+void CGDSElement::SetMag(double mag)
+{
+    if (StransData* s = EnsureStrans())
+        s->mag = mag;
+}
+
+void CGDSElement::SetAngle(double angle)
+{
+    if (StransData* s = EnsureStrans())
+        s->angle = angle;
+}
+
+static void SetFlagBit(StransData* s, int byte, unsigned char bit, bool on)
+{
+    if (!s)
+        return;
+    if (!s->flags) {
+        s->flags = new (std::nothrow) unsigned char[2]();
+        if (!s->flags)
+            throw CGDSError(kOutOfMemory);
+    }
+    if (on)
+        s->flags[byte] |= bit;
+    else
+        s->flags[byte] &= static_cast<unsigned char>(~bit);
+}
+
+void CGDSElement::SetReflected(bool on)
+{
+    SetFlagBit(GetStransData(), 0, 0x80, on);
+}
+
+void CGDSElement::SetAbsMag(bool on)
+{
+    SetFlagBit(GetStransData(), 1, 0x04, on);
+}
+
+void CGDSElement::SetAbsAngle(bool on)
+{
+    SetFlagBit(GetStransData(), 1, 0x02, on);
+}
+
+void CGDSElement::SetFont(int font)
+{
+    if (TextData* t = GetTextData())
+        t->font = font;
+}
+
+void CGDSElement::SetVertJustification(int v)
+{
+    if (TextData* t = GetTextData())
+        t->vjust = v;
+}
+
+void CGDSElement::SetHorzJustification(int h)
+{
+    if (TextData* t = GetTextData())
+        t->hjust = h;
+}
+
+void CGDSElement::SetColRow(int columns, int rows)
+{
+    if (RefData* r = GetRefData()) {
+        r->columns = columns;
+        r->rows = rows;
+    }
+}
+
+void CGDSElement::SetSNameIndex(int index)
+{
+    if (RefData* r = GetRefData())
+        r->nameIndex = index;
+}
+
+void CGDSElement::SetRefStructure(CGDSStructure* target)
+{
+    RefData* r = GetRefData();
+    if (r && target)
+        r->target = target;
+}
+
+// ---------------------------------------------------------------- getters
+
+int CGDSElement::GetDataType() const
+{
+    if (TextData* t = GetTextData())
+        return t->texttype;
+    return m_datatype;
+}
+
+int CGDSElement::GetTextType() const
+{
+    TextData* t = GetTextData();
+    return t ? t->texttype : 0;
+}
+
+int CGDSElement::GetPathType() const
+{
+    PathData* p = GetPathData();
+    return p ? p->pathtype : 0;
+}
+
+const char* CGDSElement::GetString() const
+{
+    TextData* t = GetTextData();
+    return t ? t->string : nullptr;
+}
+
+const unsigned char* CGDSElement::GetPresentation(int* length) const
+{
+    TextData* t = GetTextData();
+    if (length)
+        *length = t ? t->presentationLength : 0;
+    return t ? t->presentation : nullptr;
+}
+
+int CGDSElement::GetFont() const
+{
+    TextData* t = GetTextData();
+    return t ? t->font : 0;
+}
+
+int CGDSElement::GetVertJustification() const
+{
+    TextData* t = GetTextData();
+    return t ? t->vjust : 0;
+}
+
+int CGDSElement::GetHorzJustification() const
+{
+    TextData* t = GetTextData();
+    return t ? t->hjust : 0;
+}
+
+int CGDSElement::GetSNameIndex() const
+{
+    RefData* r = GetRefData();
+    return r ? r->nameIndex : -1;
+}
+
+const char* CGDSElement::GetSName() const
+{
+    RefData* r = GetRefData();
+    if (!r || r->nameIndex == -1)
+        return nullptr;
+    CGDSLib* lib = GetLibrary();
+    return lib ? ElementLibraryName(lib, r->nameIndex) : nullptr;
+}
+
+int CGDSElement::GetColumns() const
+{
+    RefData* r = GetRefData();
+    return r ? r->columns : -1;
+}
+
+int CGDSElement::GetRows() const
+{
+    RefData* r = GetRefData();
+    return r ? r->rows : -1;
+}
+
+CGDSStructure* CGDSElement::GetRefStructure() const
+{
+    RefData* r = GetRefData();
+    return r ? r->target : nullptr;
+}
+
+double CGDSElement::GetMag() const
+{
+    StransData* s = GetStransData();
+    return s ? s->mag : 1.0;
+}
+
+double CGDSElement::GetAngle() const
+{
+    StransData* s = GetStransData();
+    return s ? s->angle : 0.0;
+}
+
+bool CGDSElement::IsReflected() const
+{
+    StransData* s = GetStransData();
+    return s && s->flags && s->flags[0] != 0;
+}
+
+bool CGDSElement::IsAbsMag() const
+{
+    StransData* s = GetStransData();
+    return s && s->flags && (s->flags[1] & 0x04);
+}
+
+bool CGDSElement::IsAbsAngle() const
+{
+    StransData* s = GetStransData();
+    return s && s->flags && (s->flags[1] & 0x02);
+}
+
+double CGDSElement::GetRawWidth() const
+{
+    PathData* p = GetPathData();
+    return p ? double(p->width) : 1.0;
+}
+
+double CGDSElement::GetWidth() const
+{
+    PathData* p = GetPathData();
+    return p ? double(p->width) * GetUnit() : 1.0;
+}
+
+double CGDSElement::GetBgnExtn() const
+{
+    PathData* p = GetPathData();
+    return p ? double(p->bgnextn) * GetUnit() : 0.0;
+}
+
+double CGDSElement::GetEndExtn() const
+{
+    PathData* p = GetPathData();
+    return p ? double(p->endextn) * GetUnit() : 0.0;
+}
+
+CGDSLib* CGDSElement::GetLibrary() const
+{
+    return m_owner ? ElementOwnerLibrary(m_owner) : nullptr;
+}
+
+double CGDSElement::GetUnit() const
+{
+    CGDSLib* lib = GetLibrary();
+    return lib ? ElementLibraryUnit(lib) : 1.0;
+}
+
+bool CGDSElement::GetBBox(double& xmin, double& ymin, double& xmax, double& ymax) const
+{
+    if (m_box[0] == INT_MAX) {
+        xmin = 2147483647.0;
+        return false;
+    }
+    double u = GetUnit();
+    xmin = m_box[0] * u;
+    ymin = m_box[1] * u;
+    xmax = m_box[2] * u;
+    ymax = m_box[3] * u;
+    return true;
+}
+
+bool CGDSElement::GetLayerDataType(int& layer, int& datatype) const
+{
+    if (!IsReference()) {
+        layer = m_layer;
+        datatype = GetDataType();
+        return true;
+    }
+    CGDSStructure* target = GetRefStructure();
+    if (!target) {
+        layer = -1;
+        datatype = -1;
+        return false;
+    }
+    return ElementFindFirstReal(target, layer, datatype);
+}
+
+bool CGDSElement::IsValidARef() const
+{
+    RefData* r = GetRefData();
+    return m_kind == ELEM_AREF && r && r->columns >= 1 && r->rows >= 1 && GetNumPoints() == 3 && m_coords;
+}
+
+// ---------------------------------------------------------------- box
+
+void CGDSElement::CalcBBox()
+{
+    if (m_count == 0 || IsReference())
+        return;
+    const int32_t* xy = GetXY();
+    int n = GetNumPoints();
+    if (!xy || n <= 0)
+        return;
+    if (m_kind == ELEM_PATH) {
+        PathBBox(xy, n);
+    } else {
+        BoxAcc b;
+        for (int i = 0; i < n; ++i)
+            b.Add(xy[2 * i], xy[2 * i + 1]);
+        if (m_kind == ELEM_TEXT) {
+            b.x0 -= 3;
+            b.y0 -= 3;
+            b.x1 += 3;
+            b.y1 += 3;
+        }
+        SetRawBBox(BoxAcc::Clamp(b.x0), BoxAcc::Clamp(b.y0), BoxAcc::Clamp(b.x1), BoxAcc::Clamp(b.y1));
+    }
+    m_flags |= ELEM_FLAG_BBOX;
+}
+
+// The box of everything a path paints: every segment as a band of the path width, the
+// joins (round, or mitred up to the mitre limit) and the extended ends.
+void CGDSElement::PathBBox(const int32_t* xy, int n)
+{
+    const PathData* pd = GetPathData();
+    const int64_t h = pd ? pd->width / 2 : 0;
+    const int type = pd ? pd->pathtype : 0;
+    int64_t bgnE = 0, endE = 0;
+    if (type == 1 || type == 2)
+        bgnE = endE = h;
+    else if (type == 4 && pd) {
+        bgnE = pd->bgnextn;
+        endE = pd->endextn;
+    }
+    const bool mitred = type == 0 || type == 2 || type == 4;
+
+    BoxAcc b;
+    int64_t length = 0;
+    for (int i = 0; i < n; ++i)
+        b.Add(xy[2 * i], xy[2 * i + 1]);
+    for (int i = 1; i < n; ++i)
+        length += std::llabs(int64_t(xy[2 * i]) - xy[2 * i - 2]) + std::llabs(int64_t(xy[2 * i + 1]) - xy[2 * i - 1]);
+
+    if (length == 0) {
+        // All vertices in one place: the dot a zero-length path paints.
+        if (n >= 2 && h > 0) {
+            int64_t x = xy[0], y = xy[1];
+            if (type == 0 || type == 1) {
+                b.Add(x, y + h);
+                b.Add(x, y - h);
+            } else if (type == 2) {
+                b.Add(x + h, y + h);
+                b.Add(x - h, y - h);
+            } else if (type == 4) {
+                b.Add(x - bgnE, y + h);
+                b.Add(x, y - h);
+                b.Add(x + endE, y + h);
+            }
+        }
+        if (b.x1 == b.x0)
+            b.x1 = b.x0 + 1;
+        if (b.y1 == b.y0)
+            b.y1 = b.y0 + 1;
+        SetRawBBox(BoxAcc::Clamp(b.x0), BoxAcc::Clamp(b.y0), BoxAcc::Clamp(b.x1), BoxAcc::Clamp(b.y1));
+        return;
+    }
+
+    // Index of the first and last vertex that differ from their neighbour.
+    int first = 1;
+    while (first < n && xy[2 * first] == xy[0] && xy[2 * first + 1] == xy[1])
+        ++first;
+    int last = n - 2;
+    while (last >= 0 && xy[2 * last] == xy[2 * n - 2] && xy[2 * last + 1] == xy[2 * n - 1])
+        --last;
+
+    auto dir = [&](int from, int to, double& dx, double& dy) {
+        dx = double(xy[2 * to]) - xy[2 * from];
+        dy = double(xy[2 * to + 1]) - xy[2 * from + 1];
+        double len = std::sqrt(dx * dx + dy * dy);
+        dx /= len;
+        dy /= len;
+    };
+    auto band = [&](double px, double py, double ux, double uy) {
+        // Two corners across the line through (px, py) with direction (ux, uy).
+        if (ux == 0 || uy == 0) {   // axis-parallel: exact integers
+            b.Add(int64_t(px) + int64_t(-uy) * h, int64_t(py) + int64_t(ux) * h);
+            b.Add(int64_t(px) - int64_t(-uy) * h, int64_t(py) - int64_t(ux) * h);
+        } else {
+            b.AddD(px - uy * double(h), py + ux * double(h));
+            b.AddD(px + uy * double(h), py - ux * double(h));
+        }
+    };
+
+    // Segment bands.
+    int prev = 0;
+    double pux = 0, puy = 0;
+    bool havePrev = false;
+    for (int i = 1; i < n; ++i) {
+        if (xy[2 * i] == xy[2 * prev] && xy[2 * i + 1] == xy[2 * prev + 1])
+            continue;
+        double ux, uy;
+        dir(prev, i, ux, uy);
+        band(xy[2 * prev], xy[2 * prev + 1], ux, uy);
+        band(xy[2 * i], xy[2 * i + 1], ux, uy);
+        if (havePrev) {
+            // Join at vertex prev between the previous direction and this one.
+            double px = xy[2 * prev], py = xy[2 * prev + 1];
+            double dot = pux * ux + puy * uy;
+            if (!mitred) {
+                b.AddD(px - double(h), py - double(h));
+                b.AddD(px + double(h), py + double(h));
+            } else if (dot < 1.0) {
+                double c = std::sqrt((1.0 + dot) / 2.0);   // cos of half the turn
+                if (c > 0 && 1.0 / c <= kMiterLimit) {
+                    double bx = pux - ux, by = puy - uy;   // towards the outer side
+                    double bl = std::sqrt(bx * bx + by * by);
+                    if (bl > 0) {
+                        double d = double(h) / c;
+                        b.AddD(px + bx / bl * d, py + by / bl * d);
+                    }
+                }
+            }
+        }
+        pux = ux;
+        puy = uy;
+        havePrev = true;
+        prev = i;
+    }
+
+    // Ends pushed outward along their segment by the extension.
+    if (first < n && last >= 0) {
+        double ux, uy;
+        dir(0, first, ux, uy);
+        double sx = xy[0] - ux * double(bgnE), sy = xy[1] - uy * double(bgnE);
+        if (ux == 0 || uy == 0)
+            band(double(int64_t(xy[0]) - int64_t(ux) * bgnE), double(int64_t(xy[1]) - int64_t(uy) * bgnE), ux, uy);
+        else
+            band(sx, sy, ux, uy);
+        dir(last, n - 1, ux, uy);
+        double ex = xy[2 * n - 2] + ux * double(endE), ey = xy[2 * n - 1] + uy * double(endE);
+        if (ux == 0 || uy == 0)
+            band(double(int64_t(xy[2 * n - 2]) + int64_t(ux) * endE), double(int64_t(xy[2 * n - 1]) + int64_t(uy) * endE), ux, uy);
+        else
+            band(ex, ey, ux, uy);
+    }
+    SetRawBBox(BoxAcc::Clamp(b.x0), BoxAcc::Clamp(b.y0), BoxAcc::Clamp(b.x1), BoxAcc::Clamp(b.y1));
+}
+
+void CGDSElement::UpdateBBox(CGDSStructure*)
+{
+    if (!(m_flags & ELEM_FLAG_BBOX) && !IsReference())
+        CalcBBox();
+}
+
+void CGDSElement::RecalcBBox()
+{
+    if (!IsReference())
+        CalcBBox();
+}
+
+void CGDSElement::OffsetBBox(int dx, int dy)
+{
+    if (m_box[0] == INT_MAX)
+        return;   // an empty box stays empty
+    // Wrap-free: the box stays within the int32 range.
+    m_box[0] = BoxAcc::Clamp(int64_t(m_box[0]) + dx);
+    m_box[2] = BoxAcc::Clamp(int64_t(m_box[2]) + dx);
+    m_box[1] = BoxAcc::Clamp(int64_t(m_box[1]) + dy);
+    m_box[3] = BoxAcc::Clamp(int64_t(m_box[3]) + dy);
+}

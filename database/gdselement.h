@@ -1,0 +1,248 @@
+#pragma once
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
+class CGDSStructure;
+class CGDSLib;
+
+// Element kinds, as stored in the record's kind byte.
+enum ElemKind : uint8_t {
+    ELEM_NONE = 0,
+    ELEM_BOUNDARY = 1,
+    ELEM_BOX = 2,
+    ELEM_PATH = 3,
+    ELEM_TEXT = 4,
+    ELEM_SREF = 5,
+    ELEM_AREF = 6,
+};
+
+// GDS-II element record types accepted by CGDSElement::SetElemType.
+enum GdsElemRecord : int {
+    GDS_REC_BOUNDARY = 8,
+    GDS_REC_PATH = 9,
+    GDS_REC_SREF = 10,
+    GDS_REC_AREF = 11,
+    GDS_REC_TEXT = 12,
+    GDS_REC_NODE = 21,
+    GDS_REC_BOX = 45,
+};
+
+// Element flag bits.
+enum : uint8_t {
+    ELEM_FLAG_REFERENCE = 1,   // SREF or AREF
+    ELEM_FLAG_BBOX = 2,        // box computed
+    ELEM_FLAG_EMPTY_REF = 4,   // the referenced structure is empty
+    ELEM_FLAG_MANHATTAN = 8,   // vertices in Manhattan form: the axis bitmap follows the coordinate bytes
+};
+
+// Optional transform of a TEXT, SREF or AREF.
+struct StransData {
+    unsigned char* flags = nullptr;   // the two STRANS bytes (always 2 allocated), or null
+    double mag = 1.0;
+    double angle = 0.0;               // degrees, counter-clockwise
+};
+
+struct PathData {
+    int32_t width = 0;                // never negative
+    int16_t pathtype = 0;
+    int32_t bgnextn = 0;
+    int32_t endextn = 0;
+};
+
+struct TextData {
+    int16_t texttype = 0;
+    unsigned char* presentation = nullptr;   // PRESENTATION bytes as read
+    uint16_t presentationLength = 0;
+    int32_t font = 0;
+    int32_t vjust = 0;                // 0 top, 1 middle, 2 bottom
+    int32_t hjust = 0;                // 0 left, 1 centre, 2 right
+    char* string = nullptr;           // NUL-terminated
+    StransData* strans = nullptr;
+};
+
+struct RefData {
+    int32_t nameIndex = -1;           // into the library's name table
+    int32_t columns = 0;              // AREF COLROW
+    int32_t rows = 0;
+    StransData* strans = nullptr;
+    CGDSStructure* target = nullptr;  // not owned
+};
+
+// The largest vertex count the count word can hold (28 bits).
+constexpr int kMaxElementPoints = 0x0FFFFFFF;
+
+// One layout element. A plain record of fixed size taken from the layout heap
+// (LayoutHeapAlloc + Init; Clear + LayoutHeapFree), so it has no constructor or destructor
+// and is kept small: a layout holds millions of them.
+//
+// Coordinates are int32 database units, stored in one layout-heap block either raw
+// (8 bytes per vertex) or delta-compressed (see CompressXY). In the Manhattan form the
+// axis bitmap is kept in the same block right after the coordinate bytes.
+//
+// Threads: elements are built and edited on the user-interface thread; other threads only
+// read them. GetXY decodes into a per-thread array.
+class CGDSElement {
+public:
+    // ---- life cycle and kind
+    void Init();
+    // Kind from a GDS-II record type; creates the kind data. Unknown types (NODE among
+    // them) throw CGDSError.
+    void SetElemType(int recordType);
+    // Frees kind data, vertices and bitmap; count and flags become 0.
+    void Clear();
+    void SetStructure(CGDSStructure* owner)
+    {
+        if (owner)
+            m_owner = owner;
+    }
+    CGDSStructure* GetStructure() const { return m_owner; }
+
+    ElemKind GetKind() const { return ElemKind(m_kind); }
+    uint8_t GetFlags() const { return m_flags; }
+    void SetFlags(uint8_t f) { m_flags = f; }
+    bool IsReference() const { return (m_flags & ELEM_FLAG_REFERENCE) != 0; }
+    bool IsBBoxValid() const { return (m_flags & ELEM_FLAG_BBOX) != 0; }
+
+    // ---- setters (a call for a kind the value does not belong to is ignored)
+    void SetLayer(int layer) { m_layer = layer; }
+    void SetDataType(int datatype) { m_datatype = datatype; }
+    void SetTextType(int texttype);
+    void SetPathType(int pathtype);
+    void SetWidth(int width);          // a negative width stores its magnitude
+    void SetBgnExtn(int extn);
+    void SetEndExtn(int extn);
+    void SetString(const char* text);  // NUL-terminated; null is ignored
+    void SetString(const char* text, size_t length);
+    void SetPresentation(const unsigned char* bytes, int length);
+    void SetStrans(const unsigned char* bytes, int length);
+    void SetMag(double mag);
+    void SetAngle(double angle);
+    void SetReflected(bool on);
+    void SetAbsMag(bool on);
+    void SetAbsAngle(bool on);
+    void SetFont(int font);
+    void SetVertJustification(int v);
+    void SetHorzJustification(int h);
+    void SetColRow(int columns, int rows);
+    void SetSNameIndex(int index);
+    void SetRefStructure(CGDSStructure* target);
+
+    // ---- getters
+    int GetLayer() const { return m_layer; }
+    int GetRawDataType() const { return m_datatype; }
+    int GetDataType() const;           // texttype for a TEXT, else the datatype
+    int GetTextType() const;
+    int GetPathType() const;
+    const char* GetString() const;
+    TextData* GetTextData() const;
+    PathData* GetPathData() const;
+    RefData* GetRefData() const;
+    StransData* GetStransData() const;
+    const unsigned char* GetPresentation(int* length = nullptr) const;
+    int GetFont() const;
+    int GetVertJustification() const;
+    int GetHorzJustification() const;
+    int GetSNameIndex() const;
+    const char* GetSName() const;
+    int GetColumns() const;            // -1 for non-references
+    int GetRows() const;
+    CGDSStructure* GetRefStructure() const;
+    double GetMag() const;
+    double GetAngle() const;
+    bool IsReflected() const;
+    bool IsAbsMag() const;
+    bool IsAbsAngle() const;
+    double GetRawWidth() const;        // database units; 1.0 for non-paths
+    double GetWidth() const;           // user units
+    double GetBgnExtn() const;
+    double GetEndExtn() const;
+    CGDSLib* GetLibrary() const;
+    double GetUnit() const;            // size of a database unit in user units
+    // Box in user units; false when empty (xmin is then 2147483647.0).
+    bool GetBBox(double& xmin, double& ymin, double& xmax, double& ymax) const;
+    // Layer and datatype; for a reference those of the first non-reference element
+    // below its target.
+    bool GetLayerDataType(int& layer, int& datatype) const;
+    // An AREF is usable only with at least one column and one row and three vertices.
+    bool IsValidARef() const;
+
+    // ---- box, in database units
+    int32_t BoxXMin() const { return m_box[0]; }
+    int32_t BoxYMin() const { return m_box[1]; }
+    int32_t BoxXMax() const { return m_box[2]; }
+    int32_t BoxYMax() const { return m_box[3]; }
+    bool IsBoxEmpty() const { return m_box[0] == INT_MAX; }
+    void SetRawBBox(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax)
+    {
+        m_box[0] = xmin;
+        m_box[1] = ymin;
+        m_box[2] = xmax;
+        m_box[3] = ymax;
+    }
+    void CalcBBox();
+    void UpdateBBox(CGDSStructure* unused);
+    void RecalcBBox();
+    void OffsetBBox(int dx, int dy);
+
+    // ---- vertices (gdscoords.cpp)
+    void SetNumPoints(int n);          // raw form, allocates nothing; n outside 0..kMaxElementPoints throws
+    void AllocXY(int n);               // zeroed raw storage for n vertices; same limit
+    // Writes vertex i of raw storage (indices outside the vertices are ignored) and lowers
+    // the library's smallest steps.
+    void SetXY(int i, int32_t x, int32_t y);
+    // All vertices at once: AllocXY(n) then the pairs, with one update of the library's
+    // smallest steps.
+    void SetAllXY(const int32_t* pairs, int n);
+    void TrimNumPoints(int n);
+    int GetNumPoints() const { return int((m_count >> 1) & kMaxElementPoints); }
+    int GetDeltaWidth() const { return int(m_count >> 29); }
+    uint32_t GetCountWord() const { return m_count; }
+    bool GetFirstXY(int32_t& x, int32_t& y) const;
+    // Decoded vertices (x, y pairs) in the calling thread's decode array: valid until that
+    // thread's next GetXY or FreeCoordScratch. Null without vertices.
+    const int32_t* GetXY() const;
+    // Decodes into the caller's array of GetNumPoints() pairs; false without vertices.
+    bool DecodeXY(int32_t* out) const;
+    void CompressXY();
+    void Move(int dx, int dy);
+    void MoveVertex(int i, int32_t x, int32_t y);
+    // The stored bytes, for tests and writers: the coordinate bytes and their size, and the
+    // axis bitmap of the Manhattan form (null otherwise).
+    const unsigned char* GetCoordBytes() const { return m_coords; }
+    size_t GetCoordByteCount() const;
+    const unsigned char* GetAxisBitmap() const;
+
+    // The 1-4 byte delta coding of the compressed forms.
+    static int DeltaWidthOf(int64_t delta);
+    static void EncodeDelta(unsigned char* out, int64_t delta, int width);
+    static uint32_t DecodeDelta(const unsigned char* in, int width);   // bits of the int32 delta
+
+    // ---- references: resolution and placement (added with the structure boxes)
+
+private:
+    void PathBBox(const int32_t* xy, int n);
+    void FreeKindData();
+    void NoteSteps(const int32_t* xy, int n);
+    StransData* EnsureStrans();
+    void FreeStrans(StransData*& s);
+
+    int32_t m_box[4];
+    CGDSStructure* m_owner;
+    unsigned char* m_coords;
+    void* m_data;
+    uint32_t m_count;   // bit 0: 0; bits 1-28: vertex count; bits 29-31: delta width
+    int32_t m_layer;     // wide enough for GDS-II's unsigned 16-bit and OASIS layers
+    int32_t m_datatype;
+    uint8_t m_kind;
+    uint8_t m_flags;
+};
+
+// Compression switch ("Int. compress"): on at start.
+void SetCoordCompression(bool on);
+bool IsCoordCompression();
+
+// Releases the calling thread's decode array, and with FreeCoordScratch also its
+// compression buffer.
+void FreeDecodeArray();
+void FreeCoordScratch();
