@@ -5,6 +5,8 @@
 
 class CGDSStructure;
 class CGDSLib;
+struct LayerCountsMap;
+struct RefPlacement;
 
 // Element kinds, as stored in the record's kind byte.
 enum ElemKind : uint8_t {
@@ -218,7 +220,17 @@ public:
     static void EncodeDelta(unsigned char* out, int64_t delta, int width);
     static uint32_t DecodeDelta(const unsigned char* in, int width);   // bits of the int32 delta
 
-    // ---- references: resolution and placement (added with the structure boxes)
+    // ---- references: resolution and placement (elemref.cpp)
+    // Resolves the target (a placement node under parent for the first resolution),
+    // computes the target's box and places it; false when nothing was placed.
+    bool ResolveRef(CGDSStructure* parent, LayerCountsMap* layerMap);
+    // Placement of an SREF (one vertex) or a usable AREF (three vertices, counts >= 1),
+    // in user units; false, with p untouched, otherwise.
+    bool GetSRefPlacement(RefPlacement& p) const;
+    bool GetARefPlacement(RefPlacement& p) const;
+    // The box (user units) that the referenced structure's box `in` covers when placed by
+    // this reference, all array copies included; false when it places nothing.
+    bool TransformRefBBox(const double in[4], double out[4]) const;
 
 private:
     void PathBBox(const int32_t* xy, int n);
