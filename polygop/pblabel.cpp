@@ -1,0 +1,404 @@
+// Labelling of the swept operands and assembly of the Boolean result.
+#include "polygop/pbinternal.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+int Label(const PolyVertex* v) { return v->flags & POLY_LABEL_MASK; }
+void SetLabel(PolyVertex* v, int label) { v->flags = (v->flags & ~POLY_LABEL_MASK) | label; }
+bool IsFirst(const PolyVertex* v) { return (v->flags & POLY_FIRST_OPERAND) != 0; }
+bool Visited(const PolyVertex* v) { return (v->flags & POLY_VISITED) != 0; }
+int Class(const PolyContour* c) { return c->flags & 3; }
+void SetClass(PolyContour* c, int k) { c->flags = (c->flags & ~3) | k; }
+
+bool IsPredSide(const PolyNode* n) { return (n->flags & POLY_NODE_PRED) != 0; }
+bool NodeFirst(const PolyNode* n) { return (n->flags & POLY_NODE_FIRST) != 0; }
+bool SameRay(const PolyNode* a, const PolyNode* b) { return a->dx == b->dx && a->dy == b->dy; }
+
+// The vertex whose edge (to its ring successor) the node stands for.
+PolyVertex* EdgeOwner(const PolyNode* n) { return IsPredSide(n) ? n->vertex->prev : n->vertex; }
+
+void ClearVertexLink(PolyNode* n) {
+  if (IsPredSide(n))
+    n->vertex->link1 = nullptr;
+  else
+    n->vertex->link2 = nullptr;
+}
+
+int Quadrant(const PolyNode* n) {
+  if (n->dx > 0 && n->dy >= 0) return 0;
+  if (n->dx <= 0 && n->dy > 0) return 1;
+  if (n->dx < 0 && n->dy <= 0) return 2;
+  return 3;
+}
+
+// Counter-clockwise from the positive x axis; on one ray the second operand first.
+bool AngleBefore(const PolyNode* a, const PolyNode* b) {
+  int qa = Quadrant(a), qb = Quadrant(b);
+  if (qa != qb) return qa < qb;
+  PolyWide cross = PolyWide(a->dy) * b->dx - PolyWide(a->dx) * b->dy;
+  if (cross != 0) return cross < 0;
+  return !NodeFirst(a) && NodeFirst(b);
+}
+
+template <typename F>
+void ForEachContour(PolyPolygon* set, F f) {
+  if (!set) return;
+  PolyPolygon* p = set;
+  do {
+    for (PolyContour* c = p->contours; c; c = c->next) f(c);
+    p = p->next;
+  } while (p != set);
+}
+
+template <typename F>
+void ForEachRingVertex(PolyContour* c, F f) {
+  if (!c->first) return;
+  PolyVertex* v = c->first;
+  do {
+    f(v);
+    v = v->next;
+  } while (v != c->first);
+}
+
+struct Assembly {
+  int op;
+  std::unordered_map<PolyVertex*, PolyVertex*> partner;  // start vertices of shared edges
+  std::vector<PolyNode*> scratch;
+  std::vector<std::pair<int32_t, int32_t>> points;
+  std::vector<std::pair<PolyContour*, bool>> pending;  // holes; true when split off a walk
+  size_t edgeCount = 0;
+};
+
+// Sorts the crossing ring at v, cancels coinciding edges of one operand and tells
+// whether a real crossing remains.
+void CrossingRing(Assembly& as, PolyContour* k, PolyVertex* v) {
+  PolyNode* n = PolyPredNode(v) ? PolyPredNode(v) : PolySuccNode(v);
+  if (!n) return;
+  if (PolyPredNode(v) && PolySuccNode(v)) {
+    PolyNode* p = PolyPredNode(v);
+    PolyNode* s = PolySuccNode(v);
+    if (p->next == s && s->next == p) {
+      v->link1 = v->link2 = nullptr;
+      return;
+    }
+  }
+  if (n->flags & POLY_NODE_PROCESSED) {
+    SetClass(k, POLY_CLASS_CUT);
+    return;
+  }
+  std::vector<PolyNode*>& list = as.scratch;
+  list.clear();
+  PolyNode* m = n;
+  do {
+    const PolyVertex* nb = IsPredSide(m) ? m->vertex->prev : m->vertex->next;
+    m->dx = int64_t(nb->x) - v->x;
+    m->dy = int64_t(nb->y) - v->y;
+    m->flags = (m->flags & ~POLY_NODE_FIRST) | (IsFirst(m->vertex) ? POLY_NODE_FIRST : 0);
+    list.push_back(m);
+    m = m->next;
+  } while (m != n);
+  std::stable_sort(list.begin(), list.end(), AngleBefore);
+
+  size_t kept = 0;
+  for (size_t i = 0; i < list.size();) {
+    if (i + 1 < list.size() && SameRay(list[i], list[i + 1]) &&
+        NodeFirst(list[i]) == NodeFirst(list[i + 1])) {
+      for (int j = 0; j < 2; ++j) {
+        SetLabel(EdgeOwner(list[i + j]), POLY_LABEL_CANCELLED);
+        ClearVertexLink(list[i + j]);
+      }
+      SetClass(k, POLY_CLASS_CUT);
+      i += 2;
+    } else {
+      list[kept++] = list[i++];
+    }
+  }
+  list.resize(kept);
+  if (kept == 0) return;
+  if (kept <= 2) {
+    for (PolyNode* r : list) ClearVertexLink(r);
+    return;
+  }
+  SetClass(k, POLY_CLASS_CUT);
+  for (size_t i = 0; i < kept; ++i) {
+    list[i]->next = list[(i + 1) % kept];
+    list[i]->prev = list[(i + kept - 1) % kept];
+    list[i]->flags |= POLY_NODE_PROCESSED;
+  }
+}
+
+// Labels v's edge from the crossing ring of node p; false when the ring cannot tell.
+bool Decide(Assembly& as, PolyVertex* v, PolyNode* p) {
+  if (p->next == p) return false;
+  PolyNode* q = p->next;
+  while (q != p && NodeFirst(q) == NodeFirst(p)) q = q->next;
+  if (q == p) return false;
+  PolyNode* r = p->prev;
+  while (r != p && NodeFirst(r) == NodeFirst(p)) r = r->prev;
+  PolyNode* same = SameRay(q, p) ? q : (SameRay(r, p) ? r : nullptr);
+  if (same) {
+    int label = IsPredSide(p) == IsPredSide(same) ? POLY_LABEL_SHARED_SAME : POLY_LABEL_SHARED_OPPOSITE;
+    PolyVertex* sp = EdgeOwner(p);
+    PolyVertex* sq = EdgeOwner(same);
+    SetLabel(sp, label);
+    SetLabel(sq, label);
+    if (PolySuccNode(sp)) PolySuccNode(sp)->partner = sq;
+    if (PolySuccNode(sq)) PolySuccNode(sq)->partner = sp;
+    as.partner[sp] = sq;
+    as.partner[sq] = sp;
+    return true;
+  }
+  SetLabel(v, IsPredSide(q) && !IsPredSide(r) ? POLY_LABEL_INSIDE : POLY_LABEL_OUTSIDE);
+  return true;
+}
+
+void LabelOperand(Assembly& as, PolyPolygon* self, PolyPolygon* other) {
+  ForEachContour(self, [&](PolyContour* k) {
+    if (Class(k) != POLY_CLASS_CUT) {
+      SetClass(k, PolyContourInSet(k, other) ? POLY_CLASS_INSIDE : POLY_CLASS_OUTSIDE);
+      return;
+    }
+    ForEachRingVertex(k, [&](PolyVertex* v) {
+      if (Label(v) != POLY_LABEL_UNDECIDED) return;
+      PolyNode* p = PolySuccNode(v) ? PolySuccNode(v) : PolyPredNode(v->next);
+      if (p && Decide(as, v, p)) return;
+      int before = Label(v->prev);
+      if (before == POLY_LABEL_INSIDE || before == POLY_LABEL_OUTSIDE) {
+        SetLabel(v, before);
+        return;
+      }
+      // No crossing to tell: test the middle of the edge, which after snapping
+      // lies on the other operand's boundary only when the edge is shared.
+      int c = PolySetClassifyHalf(int64_t(v->x) + v->next->x, int64_t(v->y) + v->next->y, other);
+      if (c == 0) c = PolySetClassifyHalf(2 * int64_t(v->x), 2 * int64_t(v->y), other);
+      SetLabel(v, c > 0 ? POLY_LABEL_INSIDE : POLY_LABEL_OUTSIDE);
+    });
+  });
+}
+
+// +1 taken forward, -1 taken reversed, 0 not taken.
+int EdgeRule(int op, int label, bool first) {
+  switch (op) {
+    case POLY_UNION:
+      return label == POLY_LABEL_OUTSIDE || label == POLY_LABEL_SHARED_SAME ? 1 : 0;
+    case POLY_INTERSECTION:
+      return label == POLY_LABEL_INSIDE || label == POLY_LABEL_SHARED_SAME ? 1 : 0;
+    case POLY_DIFFERENCE:
+      if (first) return label == POLY_LABEL_OUTSIDE || label == POLY_LABEL_SHARED_OPPOSITE ? 1 : 0;
+      return label == POLY_LABEL_INSIDE || label == POLY_LABEL_SHARED_OPPOSITE ? -1 : 0;
+    case POLY_XOR:
+      return label == POLY_LABEL_OUTSIDE ? 1 : (label == POLY_LABEL_INSIDE ? -1 : 0);
+    default:
+      return 0;
+  }
+}
+
+int EdgeRule(const Assembly& as, const PolyVertex* owner) {
+  return EdgeRule(as.op, Label(owner), IsFirst(owner));
+}
+
+int ContourRule(int op, int cls, bool first) {
+  switch (op) {
+    case POLY_UNION:
+      return cls == POLY_CLASS_OUTSIDE ? 1 : 0;
+    case POLY_INTERSECTION:
+      return cls == POLY_CLASS_INSIDE ? 1 : 0;
+    case POLY_DIFFERENCE:
+      if (first) return cls == POLY_CLASS_OUTSIDE ? 1 : 0;
+      return cls == POLY_CLASS_INSIDE ? -1 : 0;
+    case POLY_XOR:
+      return cls == POLY_CLASS_OUTSIDE ? 1 : (cls == POLY_CLASS_INSIDE ? -1 : 0);
+    default:
+      return 0;
+  }
+}
+
+void AddResultContour(Assembly& as, PolyPolygon** result, PolyContour* c, bool split) {
+  if (c->flags & POLY_CONTOUR_CCW) {
+    try {
+      PolyAddContour(result, c);
+    } catch (...) {
+      PolyFreeContour(&c);
+      throw;
+    }
+    return;
+  }
+  try {
+    as.pending.emplace_back(c, split);
+  } catch (...) {
+    PolyFreeContour(&c);
+    throw;
+  }
+}
+
+PolyContour* BuildContour(const std::pair<int32_t, int32_t>* pts, size_t n) {
+  PolyContour* c = nullptr;
+  try {
+    for (size_t i = 0; i < n; ++i) PolyAddVertex(&c, pts[i].first, pts[i].second);
+  } catch (...) {
+    PolyFreeContour(&c);
+    throw;
+  }
+  return c;
+}
+
+// A walk may pass a grid point twice (a contour touching itself, a figure-eight);
+// it is cut there into simple loops, each normalised and oriented on its own.
+void EmitWalk(Assembly& as, PolyPolygon** result) {
+  std::vector<std::pair<int32_t, int32_t>>& pts = as.points;
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> loops;
+  std::vector<std::pair<int32_t, int32_t>> stack;
+  std::unordered_map<uint64_t, size_t> seen;
+  auto key = [](const std::pair<int32_t, int32_t>& p) {
+    return (uint64_t(uint32_t(p.first)) << 32) | uint32_t(p.second);
+  };
+  for (const auto& p : pts) {
+    auto it = seen.find(key(p));
+    if (it == seen.end()) {
+      seen.emplace(key(p), stack.size());
+      stack.push_back(p);
+      continue;
+    }
+    size_t at = it->second;
+    loops.emplace_back(stack.begin() + long(at), stack.end());
+    for (size_t j = at + 1; j < stack.size(); ++j) seen.erase(key(stack[j]));
+    stack.resize(at + 1);
+  }
+  loops.push_back(std::move(stack));
+  bool split = loops.size() > 1;
+  for (const auto& loop : loops) {
+    if (loop.size() < 3) continue;
+    PolyContour* c = BuildContour(loop.data(), loop.size());
+    if (!PolyNormalizeContour(c)) {
+      PolyFreeContour(&c);
+      continue;
+    }
+    AddResultContour(as, result, c, split);
+  }
+}
+
+void MarkVisited(Assembly& as, PolyVertex* owner) {
+  owner->flags |= POLY_VISITED;
+  int label = Label(owner);
+  if (label == POLY_LABEL_SHARED_SAME || label == POLY_LABEL_SHARED_OPPOSITE) {
+    auto it = as.partner.find(owner);
+    if (it != as.partner.end()) it->second->flags |= POLY_VISITED;
+  }
+}
+
+void Walk(Assembly& as, PolyPolygon** result, PolyVertex* start, int dir) {
+  as.points.clear();
+  PolyVertex* cur = start;
+  size_t steps = 0;
+  for (;;) {
+    PolyVertex* owner = dir > 0 ? cur : cur->prev;
+    if (Visited(owner)) break;
+    if (++steps > as.edgeCount) PolyConsistencyFailure(__LINE__);
+    as.points.emplace_back(cur->x, cur->y);
+    MarkVisited(as, owner);
+    PolyVertex* next = dir > 0 ? cur->next : cur->prev;
+    PolyNode* arriving = dir > 0 ? PolyPredNode(next) : PolySuccNode(next);
+    cur = next;
+    if (!arriving) continue;
+    // Leave the crossing by the first selected edge clockwise from the arrival.
+    for (PolyNode* n = arriving->prev; n != arriving; n = n->prev) {
+      if (SameRay(n, arriving)) continue;
+      if (IsPredSide(n)) {
+        if (EdgeRule(as, n->vertex->prev) < 0) {
+          cur = n->vertex;
+          dir = -1;
+          break;
+        }
+      } else if (EdgeRule(as, n->vertex) > 0) {
+        cur = n->vertex;
+        dir = 1;
+        break;
+      }
+    }
+  }
+  EmitWalk(as, result);
+}
+
+void Collect(Assembly& as, PolyPolygon* self, PolyPolygon** result) {
+  ForEachContour(self, [&](PolyContour* k) {
+    if (!k->first) return;
+    if (Class(k) != POLY_CLASS_CUT) {
+      int dir = ContourRule(as.op, Class(k), IsFirst(k->first));
+      if (!dir) return;
+      PolyContour* c = PolyCopyContour(k, false);
+      c->next = nullptr;
+      c->flags = 0;
+      if (!PolyNormalizeContour(c)) {
+        PolyFreeContour(&c);
+        return;
+      }
+      if (dir < 0) PolyReverseContour(c);
+      AddResultContour(as, result, c, false);
+      return;
+    }
+    ForEachRingVertex(k, [&](PolyVertex* v) {
+      if (Visited(v)) return;
+      int dir = EdgeRule(as, v);
+      if (dir > 0) Walk(as, result, v, 1);
+      if (dir < 0) Walk(as, result, v->next, -1);
+    });
+  });
+}
+
+void AttachHoles(Assembly& as, PolyPolygon** result) {
+  // Holes were put at the front of the pending list: the last found goes first.
+  std::reverse(as.pending.begin(), as.pending.end());
+  std::vector<std::pair<PolyContour*, bool>> orphans;
+  for (auto& h : as.pending) {
+    if (PolyPolygon* owner = PolyFindHoleOwner(*result, h.first)) {
+      PolyLinkHole(owner, h.first);
+      h.first = nullptr;
+    }
+  }
+  // A clockwise loop cut from a figure-eight that lies in no outer contour is a
+  // lobe of its own, not a hole: it is kept as an outer contour.
+  for (auto& h : as.pending) {
+    if (h.first && h.second) {
+      PolyReverseContour(h.first);
+      PolyAddContour(result, h.first);
+      h.first = nullptr;
+    }
+  }
+  for (auto& h : as.pending) {
+    if (!h.first) continue;
+    PolyPolygon* owner = PolyFindHoleOwner(*result, h.first);
+    if (!owner) throw int(POLY_ERR_HOLE);
+    PolyLinkHole(owner, h.first);
+    h.first = nullptr;
+  }
+  as.pending.clear();
+}
+
+}  // namespace
+
+void PolyLabelAndAssemble(PolyPolygon* first, PolyPolygon* second, PolyPolygon** result, int op) {
+  Assembly as;
+  as.op = op;
+  try {
+    ForEachContour(first, [&](PolyContour* k) { ForEachRingVertex(k, [&](PolyVertex* v) { CrossingRing(as, k, v); }); });
+    ForEachContour(second, [&](PolyContour* k) { ForEachRingVertex(k, [&](PolyVertex* v) { CrossingRing(as, k, v); }); });
+    LabelOperand(as, first, second);
+    LabelOperand(as, second, first);
+    ForEachContour(first, [&](PolyContour* k) { as.edgeCount += size_t(PolyRingLength(k)); });
+    ForEachContour(second, [&](PolyContour* k) { as.edgeCount += size_t(PolyRingLength(k)); });
+    Collect(as, first, result);
+    Collect(as, second, result);
+    AttachHoles(as, result);
+  } catch (...) {
+    for (auto& h : as.pending) PolyFreeContour(&h.first);
+    as.pending.clear();
+    PolyFreePolygonSet(result);
+    throw;
+  }
+}

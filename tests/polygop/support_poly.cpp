@@ -1,0 +1,140 @@
+#include "support_poly.h"
+
+#include <algorithm>
+#include <cmath>
+
+PolyContour* RawContour(const Ring& pts) {
+  PolyContour* c = nullptr;
+  for (const Pt& p : pts) PolyAddVertex(&c, p.first, p.second);
+  return c;
+}
+
+void AddRing(PolyPolygon** set, const Ring& pts, bool hole) {
+  PolyContour* c = RawContour(pts);
+  if (!PolyNormalizeContour(c)) {
+    PolyFreeContour(&c);
+    ADD_FAILURE() << "ring does not normalise";
+    return;
+  }
+  bool ccw = (c->flags & POLY_CONTOUR_CCW) != 0;
+  if (ccw == hole) PolyReverseContour(c);
+  PolyAddContour(set, c);
+}
+
+PolyPolygon* MakeSet(const std::vector<Ring>& outers, const std::vector<Ring>& holes) {
+  PolyPolygon* s = nullptr;
+  for (const Ring& r : outers) AddRing(&s, r, false);
+  for (const Ring& r : holes) AddRing(&s, r, true);
+  return s;
+}
+
+Ring Square(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+Ring Points(const PolyContour* c) {
+  Ring r;
+  if (!c || !c->first) return r;
+  const PolyVertex* v = c->first;
+  do {
+    r.emplace_back(v->x, v->y);
+    v = v->next;
+  } while (v != c->first);
+  return r;
+}
+
+__int128 Area2(const PolyContour* c) {
+  __int128 a = 0;
+  const PolyVertex* v = c->first;
+  do {
+    const PolyVertex* u = v->prev;
+    a += (__int128)(int64_t(v->y) + u->y) * (int64_t(u->x) - v->x);
+    v = v->next;
+  } while (v != c->first);
+  return a;
+}
+
+std::vector<const PolyContour*> Contours(const PolyPolygon* set) {
+  std::vector<const PolyContour*> out;
+  if (!set) return out;
+  const PolyPolygon* p = set;
+  do {
+    for (const PolyContour* c = p->contours; c; c = c->next) out.push_back(c);
+    p = p->next;
+  } while (p != set);
+  return out;
+}
+
+__int128 SetArea2(const PolyPolygon* set) {
+  __int128 a = 0;
+  for (const PolyContour* c : Contours(set)) a += Area2(c);
+  return a;
+}
+
+int PolygonCount(const PolyPolygon* set) {
+  int n = 0;
+  if (!set) return 0;
+  const PolyPolygon* p = set;
+  do {
+    ++n;
+    p = p->next;
+  } while (p != set);
+  return n;
+}
+
+::testing::AssertionResult WellFormed(const PolyPolygon* set) {
+  if (!set) return ::testing::AssertionSuccess();
+  const PolyPolygon* p = set;
+  int index = 0;
+  do {
+    if (p->next->prev != p) return ::testing::AssertionFailure() << "broken polygon list";
+    if (!p->contours) return ::testing::AssertionFailure() << "polygon " << index << " has no contour";
+    bool outer = true;
+    for (const PolyContour* c = p->contours; c; c = c->next) {
+      Ring r = Points(c);
+      if (int(r.size()) != c->count)
+        return ::testing::AssertionFailure() << "count " << c->count << " but ring of " << r.size();
+      if (r.size() < 3) return ::testing::AssertionFailure() << "contour of " << r.size() << " vertices";
+      const PolyVertex* v = c->first;
+      do {
+        if (v->next->prev != v) return ::testing::AssertionFailure() << "broken ring";
+        v = v->next;
+      } while (v != c->first);
+      __int128 a = Area2(c);
+      bool ccw = (c->flags & POLY_CONTOUR_CCW) != 0;
+      if (ccw != outer || (outer ? a <= 0 : a >= 0))
+        return ::testing::AssertionFailure() << "polygon " << index << ": contour orientation wrong";
+      outer = false;
+    }
+    ++index;
+    p = p->next;
+  } while (p != set);
+  return ::testing::AssertionSuccess();
+}
+
+bool SameRing(const Ring& a, const Ring& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t s = 0; s < a.size(); ++s) {
+    bool ok = true;
+    for (size_t i = 0; i < a.size() && ok; ++i) ok = a[(s + i) % a.size()] == b[i];
+    if (ok) return true;
+  }
+  return false;
+}
+
+bool NearBoundary(const PolyPolygon* set, double x, double y, double tol) {
+  for (const PolyContour* c : Contours(set)) {
+    const PolyVertex* v = c->first;
+    do {
+      long double ax = v->x, ay = v->y, bx = v->next->x, by = v->next->y;
+      long double dx = bx - ax, dy = by - ay;
+      long double len2 = dx * dx + dy * dy;
+      long double t = len2 > 0 ? ((x - ax) * dx + (y - ay) * dy) / len2 : 0;
+      t = std::max<long double>(0, std::min<long double>(1, t));
+      long double ex = ax + t * dx - x, ey = ay + t * dy - y;
+      if (std::sqrt(ex * ex + ey * ey) < tol) return true;
+      v = v->next;
+    } while (v != c->first);
+  }
+  return false;
+}
