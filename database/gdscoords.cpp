@@ -185,6 +185,13 @@ const unsigned char* CGDSElement::GetAxisBitmap() const
 void CGDSElement::SetNumPoints(int n)
 {
     CheckCount(n);
+    // The stored bytes must never describe fewer vertices than the count says: keep them
+    // only when raw and at least as many.
+    if (m_coords && (GetDeltaWidth() != 0 || n > GetNumPoints())) {
+        LayoutHeapFree(m_coords);
+        m_coords = nullptr;
+        m_flags &= static_cast<uint8_t>(~ELEM_FLAG_MANHATTAN);
+    }
     m_count = uint32_t(n) << 1;
 }
 

@@ -48,12 +48,14 @@ struct BoxAcc {
         y1 = std::max(y1, y);
     }
     // A point in floating point, rounded outward.
+    // (Rounding noise far below a database unit is not taken for an overshoot.)
     void AddD(double x, double y)
     {
-        x0 = std::min(x0, int64_t(std::floor(x)));
-        y0 = std::min(y0, int64_t(std::floor(y)));
-        x1 = std::max(x1, int64_t(std::ceil(x)));
-        y1 = std::max(y1, int64_t(std::ceil(y)));
+        const double eps = 1e-7;
+        x0 = std::min(x0, int64_t(std::floor(x + eps)));
+        y0 = std::min(y0, int64_t(std::floor(y + eps)));
+        x1 = std::max(x1, int64_t(std::ceil(x - eps)));
+        y1 = std::max(y1, int64_t(std::ceil(y - eps)));
     }
     static int32_t Clamp(int64_t v) { return int32_t(std::min<int64_t>(INT_MAX, std::max<int64_t>(INT_MIN, v))); }
 };

@@ -188,7 +188,9 @@ public:
     void OffsetBBox(int dx, int dy);
 
     // ---- vertices (gdscoords.cpp)
-    void SetNumPoints(int n);          // raw form, allocates nothing; n outside 0..kMaxElementPoints throws
+    // Raw form of n vertices; allocates nothing (stored bytes that cannot hold n raw
+    // vertices are released). n outside 0..kMaxElementPoints throws CGDSError.
+    void SetNumPoints(int n);
     void AllocXY(int n);               // zeroed raw storage for n vertices; same limit
     // Writes vertex i of raw storage (indices outside the vertices are ignored) and lowers
     // the library's smallest steps.

@@ -1,0 +1,273 @@
+#include "database/gdselement.h"
+#include "database/layoutheap.h"
+#include "formats/gdserror.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Element {
+    explicit Element(int record = GDS_REC_BOUNDARY)
+    {
+        e = static_cast<CGDSElement*>(LayoutHeapAlloc(sizeof(CGDSElement)));
+        e->Init();
+        e->SetElemType(record);
+    }
+    ~Element()
+    {
+        e->Clear();
+        LayoutHeapFree(e);
+    }
+    void Raw(const std::vector<int32_t>& xy)
+    {
+        e->AllocXY(int(xy.size() / 2));
+        for (size_t i = 0; i < xy.size() / 2; ++i)
+            e->SetXY(int(i), xy[2 * i], xy[2 * i + 1]);
+    }
+    std::vector<int32_t> Decoded() const
+    {
+        const int32_t* p = e->GetXY();
+        return p ? std::vector<int32_t>(p, p + 2 * e->GetNumPoints()) : std::vector<int32_t>();
+    }
+    std::vector<unsigned char> Bytes() const
+    {
+        return std::vector<unsigned char>(e->GetCoordBytes(), e->GetCoordBytes() + e->GetCoordByteCount());
+    }
+    CGDSElement* e;
+};
+
+using Bytes = std::vector<unsigned char>;
+
+struct LayoutCase {
+    const char* name;
+    std::vector<int32_t> xy;
+    int width;
+    Bytes coords;
+    int bitmap;   // -1: x/y form, no bitmap
+};
+
+TEST(CoordStorage, ExactByteLayouts)
+{
+    const LayoutCase cases[] = {
+        {"closed rectangle", {0, 0, 0, 100, 100, 100, 100, 0, 0, 0}, 1,
+         {0, 0, 0, 0, 0, 0, 0, 0, 100, 100, 0x9C, 0x9C}, 0xA8},
+        {"short two-vertex path", {0, 0, 100, 0}, 1, {0, 0, 0, 0, 0, 0, 0, 0, 100, 0}, -1},
+        {"long two-vertex path", {0, 0, 1000, 0}, 2, {0, 0, 0, 0, 0, 0, 0, 0, 0xE8, 0x03}, 0xC0},
+        {"triangle", {0, 0, 10, 0, 0, 10}, 1, {0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0xF6, 10}, -1},
+        {"one vertex", {-1, 2}, 1, {0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0}, -1},
+        {"-128 and 127", {0, 0, -128, 127}, 1, {0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x7F}, -1},
+        {"-129", {0, 0, -129, 0}, 2, {0, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0xFF}, 0xC0},
+        {"128", {0, 0, 0, 128}, 2, {0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x00}, 0x80},
+        {"8388607", {0, 0, 8388607, 5}, 3, {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0x7F, 5, 0, 0}, -1},
+        {"-8388607", {0, 0, 0, -8388607}, 3, {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF}, 0x80},
+        {"-8388608", {0, 0, 0, -8388608}, 4, {0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x80, 0xFF}, 0x80},
+        {"8388608", {0, 0, 0, 8388608}, 4, {0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x80, 0x00}, 0x80},
+        // A 33-bit jump is stored modulo 2^32 and comes back exactly.
+        {"whole int32 range", {INT_MIN, 0, INT_MAX, 0}, 4,
+         {0, 0, 0, 0x80, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, 0xC0},
+    };
+    for (const LayoutCase& c : cases) {
+        Element el;
+        el.Raw(c.xy);
+        el.e->CompressXY();
+        EXPECT_EQ(el.e->GetDeltaWidth(), c.width) << c.name;
+        EXPECT_EQ(el.Bytes(), c.coords) << c.name;
+        const unsigned char* bm = el.e->GetAxisBitmap();
+        if (c.bitmap < 0) {
+            EXPECT_EQ(bm, nullptr) << c.name;
+        } else {
+            ASSERT_NE(bm, nullptr) << c.name;
+            EXPECT_EQ(bm[0], c.bitmap) << c.name;
+        }
+        EXPECT_EQ(el.Decoded(), c.xy) << c.name;
+        int32_t x, y;
+        ASSERT_TRUE(el.e->GetFirstXY(x, y));
+        EXPECT_EQ(x, c.xy[0]);
+        EXPECT_EQ(y, c.xy[1]);
+    }
+    Element rect;
+    rect.Raw({0, 0, 0, 100, 100, 100, 100, 0, 0, 0});
+    rect.e->CompressXY();
+    EXPECT_EQ(rect.e->GetCountWord(), 10u + (1u << 29));
+}
+
+TEST(CoordStorage, DeltaWidthBoundaries)
+{
+    const struct {
+        int64_t d;
+        int w;
+    } cases[] = {{0, 1},          {-128, 1},        {127, 1},          {-129, 2},          {128, 2},
+                 {-32768, 2},     {32767, 2},       {-32769, 3},       {32768, 3},         {8388607, 3},
+                 {-8388607, 3},   {-8388608, 4},    {8388608, 4},      {INT_MAX, 4},       {int64_t(INT_MIN), 4}};
+    for (auto c : cases) {
+        EXPECT_EQ(CGDSElement::DeltaWidthOf(c.d), c.w) << c.d;
+        unsigned char buf[4] = {};
+        CGDSElement::EncodeDelta(buf, c.d, c.w);
+        EXPECT_EQ(int32_t(CGDSElement::DecodeDelta(buf, c.w)), int32_t(c.d)) << c.d;
+    }
+}
+
+TEST(CoordStorage, RandomRoundTrip)
+{
+    std::mt19937 rng(12345);
+    const int32_t spans[] = {100, 30000, 8000000, INT_MAX};
+    for (int round = 0; round < 400; ++round) {
+        int n = 1 + int(rng() % 40);
+        int32_t span = spans[round % 4];
+        bool manhattan = round % 3 != 0;
+        std::uniform_int_distribution<int64_t> step(-int64_t(span), span);
+        std::uniform_int_distribution<int32_t> any(INT_MIN, INT_MAX);
+        std::vector<int32_t> xy;
+        int32_t x = any(rng), y = any(rng);
+        for (int i = 0; i < n; ++i) {
+            xy.push_back(x);
+            xy.push_back(y);
+            // Steps wrap around the int32 range on purpose: the storage must not care.
+            if (!manhattan || rng() % 2)
+                x = int32_t(uint32_t(x) + uint32_t(step(rng)));
+            if (!manhattan || rng() % 2 == 0 || i % 5 == 0)
+                y = int32_t(uint32_t(y) + uint32_t(step(rng)));
+        }
+        Element el(GDS_REC_PATH);
+        el.Raw(xy);
+        size_t raw = el.e->GetCoordByteCount();
+        el.e->CompressXY();
+        ASSERT_EQ(el.Decoded(), xy) << "round " << round;
+        // Never larger than the raw form.
+        size_t stored = el.e->GetCoordByteCount() + (el.e->GetAxisBitmap() ? size_t(n / 8 + 1) : 0);
+        EXPECT_LE(stored, raw) << "round " << round;
+    }
+}
+
+TEST(CoordStorage, UncompressedAndSecondCompression)
+{
+    Element el;
+    el.Raw({0, 0, 10, 0, 10, 10});
+    EXPECT_EQ(el.e->GetCoordByteCount(), 24u);
+    EXPECT_EQ(el.Decoded(), (std::vector<int32_t>{0, 0, 10, 0, 10, 10}));
+    el.e->CompressXY();
+    Bytes once = el.Bytes();
+    el.e->CompressXY();   // already compressed: left alone
+    EXPECT_EQ(el.Bytes(), once);
+
+    Element ref(GDS_REC_SREF);
+    ref.Raw({5, 6});
+    ref.e->CompressXY();   // references stay raw
+    EXPECT_EQ(ref.e->GetDeltaWidth(), 0);
+}
+
+TEST(CoordStorage, DecodeArrayIsReused)
+{
+    Element a, b;
+    a.Raw({1, 1, 2, 2});
+    b.Raw({7, 7, 8, 8});
+    const int32_t* pa = a.e->GetXY();
+    const int32_t* pb = b.e->GetXY();
+    EXPECT_EQ(pa, pb);
+    EXPECT_EQ(pa[0], 7);
+}
+
+TEST(CoordStorage, EditsRecompress)
+{
+    Element el;
+    el.Raw({0, 0, 0, 100, 100, 100, 100, 0, 0, 0});
+    el.e->CompressXY();
+    ASSERT_NE(el.e->GetAxisBitmap(), nullptr);
+    el.e->MoveVertex(2, 120, 110);   // off its axis: x/y form
+    EXPECT_EQ(el.e->GetAxisBitmap(), nullptr);
+    EXPECT_EQ(el.Decoded(), (std::vector<int32_t>{0, 0, 0, 100, 120, 110, 100, 0, 0, 0}));
+    el.e->MoveVertex(5, 1, 1);   // beyond the last vertex: nothing
+    el.e->MoveVertex(-1, 1, 1);
+    EXPECT_EQ(el.Decoded(), (std::vector<int32_t>{0, 0, 0, 100, 120, 110, 100, 0, 0, 0}));
+    el.e->Move(-10, 5);
+    EXPECT_EQ(el.Decoded(), (std::vector<int32_t>{-10, 5, -10, 105, 110, 115, 90, 5, -10, 5}));
+    el.e->Move(INT_MAX, 0);   // clamped at the end of the range, not wrapped
+    EXPECT_EQ(el.Decoded()[4], INT_MAX);
+    EXPECT_EQ(el.Decoded()[0], INT_MAX - 10);
+}
+
+TEST(CoordStorage, BadIndicesAndCounts)
+{
+    Element el;
+    el.e->AllocXY(2);
+    el.e->SetXY(2, 9, 9);    // outside: ignored
+    el.e->SetXY(-1, 9, 9);
+    el.e->SetXY(1, 3, 4);
+    EXPECT_EQ(el.Decoded(), (std::vector<int32_t>{0, 0, 3, 4}));
+    el.e->TrimNumPoints(1);
+    EXPECT_EQ(el.e->GetNumPoints(), 1);
+    el.e->TrimNumPoints(5);   // only ever shrinks
+    EXPECT_EQ(el.e->GetNumPoints(), 1);
+
+    // Counts the count word cannot hold are refused before anything is allocated.
+    LayoutHeapStats before = LayoutHeapGetStats();
+    EXPECT_THROW(el.e->AllocXY(kMaxElementPoints + 1), CGDSError);
+    EXPECT_THROW(el.e->AllocXY(-1), CGDSError);
+    EXPECT_THROW(el.e->SetNumPoints(INT_MAX), CGDSError);
+    EXPECT_EQ(LayoutHeapGetStats().mappedBytes, before.mappedBytes);
+    el.e->SetNumPoints(kMaxElementPoints);
+    EXPECT_EQ(el.e->GetNumPoints(), kMaxElementPoints);
+    EXPECT_EQ(el.e->GetXY(), nullptr);   // the two stored vertices cannot stand for that many
+    el.e->SetNumPoints(0);
+}
+
+TEST(CoordStorage, LargeElementUsesItsOwnMapping)
+{
+    const int n = 50000;
+    std::vector<int32_t> xy;
+    for (int i = 0; i < n; ++i) {
+        xy.push_back(i * 3);
+        xy.push_back(i % 2 ? 1000000 : 0);
+    }
+    Element el(GDS_REC_PATH);
+    el.e->SetAllXY(xy.data(), n);
+    size_t large = LayoutHeapGetStats().largeBlocks;
+    el.e->CompressXY();
+    EXPECT_EQ(el.Decoded(), xy);
+    el.e->Clear();
+    EXPECT_EQ(LayoutHeapGetStats().largeBlocks, large - 1);
+}
+
+TEST(CoordStorage, ThreadsDecodeIntoTheirOwnArrays)
+{
+    // A drawing thread and the user-interface thread decoding at the same time.
+    Element a, b;
+    std::vector<int32_t> xa, xb;
+    for (int i = 0; i < 500; ++i) {
+        xa.insert(xa.end(), {i, 2 * i});
+        xb.insert(xb.end(), {-i, 7 * i});
+    }
+    a.Raw(xa);
+    b.Raw(xb);
+    a.e->CompressXY();
+    b.e->CompressXY();
+    bool okA = true, okB = true;
+    auto run = [](const Element* el, const std::vector<int32_t>* want, bool* ok) {
+        for (int k = 0; k < 2000 && *ok; ++k)
+            *ok = el->Decoded() == *want;
+    };
+    std::thread t1(run, &a, &xa, &okA), t2(run, &b, &xb, &okB);
+    t1.join();
+    t2.join();
+    EXPECT_TRUE(okA);
+    EXPECT_TRUE(okB);
+}
+
+TEST(CoordStorage, CompressionSwitch)
+{
+    EXPECT_TRUE(IsCoordCompression());
+    SetCoordCompression(false);
+    EXPECT_FALSE(IsCoordCompression());
+    SetCoordCompression(true);
+    FreeCoordScratch();
+    Element el;
+    el.Raw({3, 4, 5, 6});
+    EXPECT_EQ(el.Decoded(), (std::vector<int32_t>{3, 4, 5, 6}));   // scratch comes back on demand
+}
+
+} // namespace

@@ -1,0 +1,303 @@
+#include "database/gdselement.h"
+#include "database/layoutheap.h"
+#include "formats/gdserror.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An element from the layout heap, cleared and returned at the end of the test.
+class Elem {
+public:
+    explicit Elem(int recordType)
+    {
+        m_e = static_cast<CGDSElement*>(LayoutHeapAlloc(sizeof(CGDSElement)));
+        m_e->Init();
+        m_e->SetElemType(recordType);
+    }
+    ~Elem()
+    {
+        m_e->Clear();
+        LayoutHeapFree(m_e);
+    }
+    CGDSElement* operator->() { return m_e; }
+    CGDSElement& operator*() { return *m_e; }
+
+    void Points(std::vector<int32_t> xy) { m_e->SetAllXY(xy.data(), int(xy.size() / 2)); }
+
+private:
+    CGDSElement* m_e;
+};
+
+struct Box {
+    int32_t x0, y0, x1, y1;
+};
+
+struct BoxCase {
+    const char* name;
+    int record;
+    std::vector<int32_t> xy;
+    int width;
+    int pathtype;
+    int bgnextn, endextn;
+    Box expect;
+};
+
+TEST(ElementBox, Table)
+{
+    const BoxCase cases[] = {
+        {"one-vertex path", GDS_REC_PATH, {5, 5}, 10, 0, 0, 0, {5, 5, 6, 6}},
+        {"horizontal flush", GDS_REC_PATH, {0, 0, 100, 0}, 10, 0, 0, 0, {0, -5, 100, 5}},
+        {"horizontal half-width ends", GDS_REC_PATH, {0, 0, 100, 0}, 10, 2, 0, 0, {-5, -5, 105, 5}},
+        {"horizontal round ends", GDS_REC_PATH, {0, 0, 100, 0}, 10, 1, 0, 0, {-5, -5, 105, 5}},
+        {"leftward half-width ends", GDS_REC_PATH, {100, 0, 0, 0}, 10, 2, 0, 0, {-5, -5, 105, 5}},
+        {"explicit extensions", GDS_REC_PATH, {0, 0, 100, 0}, 10, 4, 7, 3, {-7, -5, 103, 5}},
+        {"vertical half-width ends", GDS_REC_PATH, {0, 0, 0, 100}, 10, 2, 0, 0, {-5, -5, 5, 105}},
+        {"downward explicit extensions", GDS_REC_PATH, {0, 100, 0, 0}, 10, 4, 7, 3, {-5, -3, 5, 107}},
+        // The middle segment of a U lies outside the box of its two end segments.
+        {"U shape", GDS_REC_PATH, {0, 0, 0, 100, 100, 100, 100, 0}, 20, 0, 0, 0, {-10, 0, 110, 110}},
+        {"U shape, odd width", GDS_REC_PATH, {0, 0, 0, 100, 100, 100, 100, 0}, 21, 2, 0, 0, {-10, -10, 110, 110}},
+        // Diagonal ends are widened across the segment (h / sqrt 2 = 7.07 each way).
+        {"diagonal flush", GDS_REC_PATH, {0, 0, 100, 100}, 20, 0, 0, 0, {-8, -8, 108, 108}},
+        {"diagonal half-width ends", GDS_REC_PATH, {0, 0, 100, 100}, 20, 2, 0, 0, {-15, -15, 115, 115}},
+        {"last segment diagonal", GDS_REC_PATH, {0, 0, 100, 0, 200, 100}, 20, 0, 0, 0, {0, -10, 208, 108}},
+        {"zero-length two vertices", GDS_REC_PATH, {5, 5, 5, 5}, 10, 0, 0, 0, {5, 0, 6, 10}},
+        {"zero-width path on a line", GDS_REC_PATH, {0, 0, 100, 0}, 0, 0, 0, 0, {0, 0, 100, 0}},
+        {"text", GDS_REC_TEXT, {10, 10}, 0, 0, 0, 0, {7, 7, 13, 13}},
+        {"boundary", GDS_REC_BOUNDARY, {0, 0, 0, 50, 80, 50, 80, 0, 0, 0}, 0, 0, 0, 0, {0, 0, 80, 50}},
+        {"near the int32 limits", GDS_REC_PATH, {INT_MAX - 1, 0, INT_MAX - 1, 10}, 100, 2, 0, 0, {INT_MAX - 51, -50, INT_MAX, 60}},
+    };
+    for (const BoxCase& c : cases) {
+        Elem e(c.record);
+        e->SetWidth(c.width);
+        e->SetPathType(c.pathtype);
+        e->SetBgnExtn(c.bgnextn);
+        e->SetEndExtn(c.endextn);
+        e.Points(c.xy);
+        for (bool compressed : {false, true}) {
+            if (compressed)
+                e->CompressXY();
+            e->CalcBBox();
+            EXPECT_TRUE(e->IsBBoxValid()) << c.name;
+            EXPECT_EQ(e->BoxXMin(), c.expect.x0) << c.name << (compressed ? " compressed" : "");
+            EXPECT_EQ(e->BoxYMin(), c.expect.y0) << c.name;
+            EXPECT_EQ(e->BoxXMax(), c.expect.x1) << c.name;
+            EXPECT_EQ(e->BoxYMax(), c.expect.y1) << c.name;
+        }
+    }
+}
+
+TEST(ElementBox, AcuteMitredJoinIsCovered)
+{
+    // A sharp turn: the mitre reaches about 21 units past the vertex.
+    Elem e(GDS_REC_PATH);
+    e->SetWidth(10);
+    e.Points({0, 0, 100, 0, 0, 50});
+    e->CalcBBox();
+    EXPECT_EQ(e->BoxXMax(), 122);
+    // Beyond the mitre limit the join is bevelled and adds nothing past the bands.
+    Elem b(GDS_REC_PATH);
+    b->SetWidth(10);
+    b.Points({0, 0, 100, 0, 0, 2});
+    b->CalcBBox();
+    EXPECT_LE(b->BoxXMax(), 101);
+}
+
+TEST(ElementBox, EmptyAndUnset)
+{
+    Elem e(GDS_REC_BOUNDARY);
+    double x0, y0, x1, y1;
+    EXPECT_FALSE(e->GetBBox(x0, y0, x1, y1));
+    EXPECT_EQ(x0, 2147483647.0);
+    e->CalcBBox();   // no vertices: box and flags kept
+    EXPECT_FALSE(e->IsBBoxValid());
+    e->OffsetBBox(-10, -10);
+    EXPECT_TRUE(e->IsBoxEmpty());
+    e.Points({1, 2, 3, 4});
+    e->CalcBBox();
+    ASSERT_TRUE(e->GetBBox(x0, y0, x1, y1));
+    EXPECT_EQ(x0, 1.0);
+    EXPECT_EQ(y1, 4.0);
+    e->OffsetBBox(10, -10);
+    EXPECT_EQ(e->BoxXMin(), 11);
+    EXPECT_EQ(e->BoxYMax(), -6);
+}
+
+TEST(Element, KindsAndDefaults)
+{
+    struct KindCase {
+        int record;
+        ElemKind kind;
+        bool ref;
+    } cases[] = {
+        {GDS_REC_BOUNDARY, ELEM_BOUNDARY, false}, {GDS_REC_BOX, ELEM_BOX, false},
+        {GDS_REC_PATH, ELEM_PATH, false},         {GDS_REC_TEXT, ELEM_TEXT, false},
+        {GDS_REC_SREF, ELEM_SREF, true},          {GDS_REC_AREF, ELEM_AREF, true},
+    };
+    for (const KindCase& c : cases) {
+        Elem e(c.record);
+        EXPECT_EQ(e->GetKind(), c.kind);
+        EXPECT_EQ(e->IsReference(), c.ref);
+        EXPECT_EQ(e->GetLayer(), -1);
+        EXPECT_EQ(e->GetColumns(), c.ref ? 0 : -1);
+        EXPECT_EQ(e->GetMag(), 1.0);
+        EXPECT_EQ(e->GetAngle(), 0.0);
+        EXPECT_EQ(e->GetRawWidth(), c.kind == ELEM_PATH ? 0.0 : 1.0);
+        EXPECT_EQ(e->GetUnit(), 1.0);
+        EXPECT_EQ(e->GetSName(), nullptr);
+    }
+}
+
+TEST(Element, NodeIsRefused)
+{
+    CGDSElement* e = static_cast<CGDSElement*>(LayoutHeapAlloc(sizeof(CGDSElement)));
+    e->Init();
+    try {
+        e->SetElemType(GDS_REC_NODE);
+        FAIL() << "NODE accepted";
+    } catch (const CGDSError& err) {
+        EXPECT_EQ(err.GetMessage(), "CGDSElement::SetElemType unknown elem. type 21 line 347");
+        EXPECT_EQ(err.GetCaption(), "GDSError");
+        EXPECT_EQ(err.GetCode(), 0);
+    }
+    e->Clear();
+    LayoutHeapFree(e);
+}
+
+TEST(Element, WideLayerAndDatatypeKeptUnchanged)
+{
+    // GDS-II numbers are unsigned 16-bit; OASIS ones can be larger still.
+    for (int v : {0, 255, 256, 32768, 65535, 70000, 1 << 30}) {
+        Elem e(GDS_REC_BOUNDARY);
+        e->SetLayer(v);
+        e->SetDataType(v + 1);
+        int l, d;
+        ASSERT_TRUE(e->GetLayerDataType(l, d));
+        EXPECT_EQ(l, v);
+        EXPECT_EQ(d, v + 1);
+    }
+    Elem t(GDS_REC_TEXT);
+    t->SetTextType(7);
+    t->SetDataType(3);
+    EXPECT_EQ(t->GetDataType(), 7);
+}
+
+TEST(Element, PathWidth)
+{
+    const struct {
+        int in;
+        int32_t stored;
+    } cases[] = {{200, 200}, {-200, 200}, {0, 0}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX}};
+    for (auto c : cases) {
+        Elem e(GDS_REC_PATH);
+        e->SetWidth(c.in);
+        EXPECT_EQ(e->GetRawWidth(), double(c.stored)) << c.in;
+        EXPECT_EQ(e->GetWidth(), double(c.stored)) << c.in;
+    }
+    Elem b(GDS_REC_BOUNDARY);
+    b->SetWidth(50);   // ignored for other kinds
+    EXPECT_EQ(b->GetRawWidth(), 1.0);
+}
+
+TEST(Element, Presentation)
+{
+    const struct {
+        std::vector<unsigned char> bytes;
+        int font, v, h;
+    } cases[] = {
+        {{0x00, 0x00}, 0, 0, 0},
+        {{0x00, 0x15}, 1, 1, 1},
+        {{0x00, 0x3A}, 3, 2, 2},
+        {{0x00, 0x0C}, 0, 1, 0},   // both vertical bits: middle
+        {{0x00, 0x03}, 0, 0, 1},   // both horizontal bits: centre
+        {{0x15}, 0, 0, 0},         // short record: nothing past its end is read
+        {{}, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Elem e(GDS_REC_TEXT);
+        e->SetPresentation(c.bytes.data(), int(c.bytes.size()));
+        EXPECT_EQ(e->GetFont(), c.font);
+        EXPECT_EQ(e->GetVertJustification(), c.v);
+        EXPECT_EQ(e->GetHorzJustification(), c.h);
+        int len = -1;
+        e->GetPresentation(&len);
+        EXPECT_EQ(len, int(c.bytes.size()));
+    }
+}
+
+TEST(Element, StransMagAngle)
+{
+    Elem e(GDS_REC_SREF);
+    e->SetReflected(true);   // no transform yet: nothing happens
+    EXPECT_EQ(e->GetStransData(), nullptr);
+
+    e->SetMag(2.0);
+    e->SetAngle(90.0);
+    const unsigned char absAngle[2] = {0x00, 0x02};
+    e->SetStrans(absAngle, 2);   // a STRANS after MAG and ANGLE resets them
+    EXPECT_EQ(e->GetMag(), 1.0);
+    EXPECT_EQ(e->GetAngle(), 0.0);
+    EXPECT_TRUE(e->IsAbsAngle());
+    EXPECT_FALSE(e->IsAbsMag());
+    EXPECT_FALSE(e->IsReflected());
+    e->SetMag(3.0);   // and MAG after STRANS keeps the flags
+    EXPECT_TRUE(e->IsAbsAngle());
+    EXPECT_EQ(e->GetMag(), 3.0);
+
+    const unsigned char absMagRefl[2] = {0x80, 0x04};
+    e->SetStrans(absMagRefl, 2);
+    EXPECT_TRUE(e->IsAbsMag());
+    EXPECT_FALSE(e->IsAbsAngle());
+    EXPECT_TRUE(e->IsReflected());
+    e->SetReflected(false);
+    e->SetAbsAngle(true);
+    EXPECT_FALSE(e->IsReflected());
+    EXPECT_TRUE(e->IsAbsAngle());
+
+    // A one-byte STRANS (damaged file): the missing byte reads as 0.
+    const unsigned char one[1] = {0x80};
+    e->SetStrans(one, 1);
+    EXPECT_TRUE(e->IsReflected());
+    EXPECT_FALSE(e->IsAbsMag());
+
+    // Transform flags created by the setters when only MAG was given.
+    Elem t(GDS_REC_TEXT);
+    t->SetMag(0.5);
+    t->SetAbsMag(true);
+    EXPECT_TRUE(t->IsAbsMag());
+    EXPECT_EQ(t->GetMag(), 0.5);
+}
+
+TEST(Element, StringsAndReferences)
+{
+    Elem t(GDS_REC_TEXT);
+    t->SetString(nullptr);
+    EXPECT_EQ(t->GetString(), nullptr);
+    t->SetString("PAD\0\0", 5);
+    EXPECT_STREQ(t->GetString(), "PAD");
+    t->SetString("VDD");
+    EXPECT_STREQ(t->GetString(), "VDD");
+
+    Elem a(GDS_REC_AREF);
+    a->SetColRow(0, 3);
+    a->SetSNameIndex(4);
+    a.Points({0, 0, 0, 0, 0, 30});
+    EXPECT_FALSE(a->IsValidARef());   // zero columns
+    a->SetColRow(-2, 3);
+    EXPECT_FALSE(a->IsValidARef());
+    a->SetColRow(2, 3);
+    EXPECT_TRUE(a->IsValidARef());
+    EXPECT_EQ(a->GetSNameIndex(), 4);
+    EXPECT_EQ(a->GetSName(), nullptr);   // no owner library
+    int l, d;
+    EXPECT_FALSE(a->GetLayerDataType(l, d));
+    EXPECT_EQ(l, -1);
+    a->CalcBBox();   // references get no box from their vertices
+    EXPECT_TRUE(a->IsBoxEmpty());
+}
+
+} // namespace
