@@ -1,0 +1,292 @@
+#include "platform/rasterfont.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr int kMaxPixelSize = 2000;  // beyond this a glyph bitmap alone gets absurd
+constexpr size_t kMaxGlyphs = 65536;  // keeps pen positions well inside int range
+
+bool Readable(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+
+}  // namespace
+
+std::string FindDefaultFontFile(bool bold, bool italic)
+{
+    static const char* const kDirs[] = {
+        "/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/TTF/", "/usr/share/fonts/dejavu/",
+        "/usr/share/fonts/truetype/", "/usr/local/share/fonts/", "/usr/share/fonts/",
+    };
+    std::vector<std::string> names;
+    if (bold && italic)
+        names.push_back("DejaVuSans-BoldOblique.ttf");
+    if (bold)
+        names.push_back("DejaVuSans-Bold.ttf");
+    if (italic)
+        names.push_back("DejaVuSans-Oblique.ttf");
+    names.push_back("DejaVuSans.ttf");
+    for (const std::string& name : names)
+        for (const char* dir : kDirs) {
+            std::string path = std::string(dir) + name;
+            if (Readable(path))
+                return path;
+        }
+    return std::string();
+}
+
+void DecodeTextBytes(const std::string& text, std::vector<uint32_t>& out)
+{
+    out.clear();
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        const unsigned c = s[i];
+        int extra = 0;
+        uint32_t cp = 0;
+        uint32_t minCp = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1, cp = c & 0x1F, minCp = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2, cp = c & 0x0F, minCp = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3, cp = c & 0x07, minCp = 0x10000;
+        }
+        bool ok = extra > 0;
+        if (ok) {
+            for (int k = 1; k <= extra; ++k) {
+                if (i + k >= n || (s[i + k] & 0xC0) != 0x80) {
+                    ok = false;
+                    break;
+                }
+                cp = (cp << 6) | (s[i + k] & 0x3F);
+            }
+        }
+        if (ok && (cp < minCp || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
+            ok = false;
+        if (ok) {
+            out.push_back(cp);
+            i += static_cast<size_t>(extra) + 1;
+        } else {
+            out.push_back(c);  // Latin-1: keep every byte visible
+            ++i;
+        }
+        if (out.size() >= kMaxGlyphs)
+            break;
+    }
+}
+
+struct CRasterFont::Impl {
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    int ascent = 0;
+    int descent = 0;
+    struct Glyph {
+        int x, y, w, h;
+        size_t offset;
+    };
+    std::vector<Glyph> glyphs;
+    std::vector<uint8_t> bits;  // glyph pixels, one byte each
+};
+
+CRasterFont::CRasterFont() : m_impl(new Impl) {}
+
+CRasterFont::~CRasterFont()
+{
+    Unload();
+    delete m_impl;
+}
+
+void CRasterFont::Unload()
+{
+    if (m_impl->face)
+        FT_Done_Face(m_impl->face);
+    m_impl->face = nullptr;
+    if (m_impl->lib)
+        FT_Done_FreeType(m_impl->lib);
+    m_impl->lib = nullptr;
+}
+
+void CRasterFont::SetSpec(const RasterFontSpec& spec)
+{
+    if (spec == m_spec && m_tried)
+        return;
+    m_spec = spec;
+    Unload();
+    m_tried = false;
+}
+
+bool CRasterFont::Load()
+{
+    if (m_tried)
+        return m_impl->face != nullptr;
+    m_tried = true;
+    std::string path = m_spec.file.empty() ? FindDefaultFontFile(m_spec.bold, m_spec.italic) : m_spec.file;
+    if (path.empty())
+        return false;
+    if (FT_Init_FreeType(&m_impl->lib) != 0) {
+        m_impl->lib = nullptr;
+        return false;
+    }
+    if (FT_New_Face(m_impl->lib, path.c_str(), 0, &m_impl->face) != 0) {
+        m_impl->face = nullptr;
+        Unload();
+        return false;
+    }
+    const int px = std::clamp(m_spec.pixelSize, 1, kMaxPixelSize);
+    if (FT_Set_Pixel_Sizes(m_impl->face, 0, static_cast<FT_UInt>(px)) != 0) {
+        Unload();
+        return false;
+    }
+    const FT_Size_Metrics& m = m_impl->face->size->metrics;
+    m_impl->ascent = static_cast<int>((m.ascender + 63) >> 6);
+    m_impl->descent = static_cast<int>((-m.descender + 63) >> 6);
+    return true;
+}
+
+bool CRasterFont::IsValid() { return Load(); }
+
+bool CRasterFont::Measure(const std::string& text, int* width, int* height)
+{
+    if (width)
+        *width = 0;
+    if (height)
+        *height = 0;
+    if (!Load())
+        return false;
+    FT_Face face = m_impl->face;
+    FT_Set_Transform(face, nullptr, nullptr);
+    DecodeTextBytes(text, m_codes);
+    int64_t adv = 0;
+    for (uint32_t cp : m_codes)
+        if (FT_Load_Char(face, cp, FT_LOAD_TARGET_MONO) == 0)
+            adv += face->glyph->advance.x;
+    if (width)
+        *width = static_cast<int>(std::min<int64_t>((adv + 32) >> 6, INT_MAX));
+    if (height)
+        *height = m_impl->ascent + m_impl->descent;
+    return true;
+}
+
+bool CRasterFont::RenderMask(const std::string& text, double angleDeg, int clipX0, int clipY0, int clipX1,
+                             int clipY1, std::vector<uint8_t>& mask, int* left, int* top, int* width, int* height)
+{
+    *left = *top = *width = *height = 0;
+    if (!std::isfinite(angleDeg) || !Load())
+        return false;
+    double a = std::fmod(angleDeg, 360.0);
+    if (a < 0)
+        a += 360.0;
+    double c, s;
+    if (a == 0) {
+        c = 1, s = 0;
+    } else if (a == 90) {
+        c = 0, s = 1;
+    } else if (a == 180) {
+        c = -1, s = 0;
+    } else if (a == 270) {
+        c = 0, s = -1;
+    } else {
+        c = std::cos(a * M_PI / 180.0);
+        s = std::sin(a * M_PI / 180.0);
+    }
+    FT_Face face = m_impl->face;
+    // FreeType's y axis points up, the device's down: a counter-clockwise turn on
+    // screen is the ordinary rotation matrix in FreeType terms.
+    FT_Matrix mat;
+    mat.xx = static_cast<FT_Fixed>(std::lround(c * 65536.0));
+    mat.xy = static_cast<FT_Fixed>(std::lround(-s * 65536.0));
+    mat.yx = static_cast<FT_Fixed>(std::lround(s * 65536.0));
+    mat.yy = static_cast<FT_Fixed>(std::lround(c * 65536.0));
+    // Baseline start relative to the box corner, in device coordinates.
+    const int ox = static_cast<int>(std::lround(m_impl->ascent * s));
+    const int oy = static_cast<int>(std::lround(m_impl->ascent * c));
+
+    DecodeTextBytes(text, m_codes);
+    m_impl->glyphs.clear();
+    m_impl->bits.clear();
+    FT_Vector pen = {0, 0};
+    int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
+    for (uint32_t cp : m_codes) {
+        FT_Set_Transform(face, &mat, &pen);
+        if (FT_Load_Char(face, cp, FT_LOAD_TARGET_MONO) != 0)
+            continue;
+        FT_GlyphSlot g = face->glyph;
+        pen.x += g->advance.x;
+        pen.y += g->advance.y;
+        if (g->format == FT_GLYPH_FORMAT_OUTLINE) {
+            // Glyphs wholly outside the clip are never rendered: a huge zoomed-in
+            // label costs only its visible glyphs.
+            FT_BBox cb;
+            FT_Outline_Get_CBox(&g->outline, &cb);
+            const long gx0 = ox + (cb.xMin >> 6) - 1, gx1 = ox + ((cb.xMax + 63) >> 6) + 1;
+            const long gy0 = oy - ((cb.yMax + 63) >> 6) - 1, gy1 = oy - (cb.yMin >> 6) + 1;
+            if (gx1 <= clipX0 || gx0 >= clipX1 || gy1 <= clipY0 || gy0 >= clipY1)
+                continue;
+        }
+        if (FT_Render_Glyph(g, FT_RENDER_MODE_MONO) != 0)
+            continue;
+        const FT_Bitmap& bm = g->bitmap;
+        if (bm.width == 0 || bm.rows == 0 || !bm.buffer)
+            continue;
+        // Keep only the part inside the clip.
+        const int bx = ox + g->bitmap_left, by = oy - g->bitmap_top;
+        const int cx0 = std::max(bx, clipX0), cy0 = std::max(by, clipY0);
+        const int cx1 = std::min<long>(bx + static_cast<long>(bm.width), clipX1);
+        const int cy1 = std::min<long>(by + static_cast<long>(bm.rows), clipY1);
+        if (cx0 >= cx1 || cy0 >= cy1)
+            continue;
+        Impl::Glyph gl;
+        gl.x = cx0;
+        gl.y = cy0;
+        gl.w = cx1 - cx0;
+        gl.h = cy1 - cy0;
+        gl.offset = m_impl->bits.size();
+        m_impl->bits.resize(gl.offset + static_cast<size_t>(gl.w) * gl.h);
+        uint8_t* dst = m_impl->bits.data() + gl.offset;
+        for (int r = 0; r < gl.h; ++r) {
+            const unsigned char* row = bm.buffer + static_cast<ptrdiff_t>(cy0 - by + r) * bm.pitch;
+            for (int k = 0; k < gl.w; ++k) {
+                const int x = cx0 - bx + k;
+                uint8_t v;
+                if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+                    v = (row[x >> 3] & (0x80 >> (x & 7))) ? 1 : 0;
+                else
+                    v = row[x] >= 128 ? 1 : 0;  // thresholded so raster ops stay exact
+                dst[static_cast<size_t>(r) * gl.w + k] = v;
+            }
+        }
+        m_impl->glyphs.push_back(gl);
+        minX = std::min(minX, gl.x);
+        minY = std::min(minY, gl.y);
+        maxX = std::max(maxX, gl.x + gl.w);
+        maxY = std::max(maxY, gl.y + gl.h);
+    }
+    FT_Set_Transform(face, nullptr, nullptr);
+    if (m_impl->glyphs.empty())
+        return false;
+    const int mw = maxX - minX, mh = maxY - minY;
+    mask.assign(static_cast<size_t>(mw) * mh, 0);
+    // Glyphs are merged first so that overlapping ink is applied once (exact XOR).
+    for (const Impl::Glyph& gl : m_impl->glyphs) {
+        const uint8_t* src = m_impl->bits.data() + gl.offset;
+        for (int r = 0; r < gl.h; ++r) {
+            uint8_t* d = mask.data() + static_cast<size_t>(gl.y - minY + r) * mw + (gl.x - minX);
+            for (int x = 0; x < gl.w; ++x)
+                d[x] |= src[static_cast<size_t>(r) * gl.w + x];
+        }
+    }
+    *left = minX;
+    *top = minY;
+    *width = mw;
+    *height = mh;
+    return true;
+}
