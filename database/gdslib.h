@@ -1,0 +1,140 @@
+#pragma once
+#include <climits>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "database/gdsstructure.h"
+
+class CGDSElement;
+
+// One loaded layout library: its structures in file order, the structure-name map, the
+// table of every structure name met (defined or referenced), names and dates, and the
+// size of the database unit. Readers and the document build it record by record through
+// the reader protocol below, which forwards to the current structure and its element.
+// Names are byte strings compared byte for byte.
+class CGDSLib {
+public:
+    CGDSLib();
+    virtual ~CGDSLib();
+    CGDSLib(const CGDSLib&) = delete;
+    CGDSLib& operator=(const CGDSLib&) = delete;
+
+    void Init();
+    void Clear();
+
+    // --- names and dates
+    void SetLibName(const char* text) { if (text) m_libName = text; }
+    const char* GetLibName() const { return m_libName.empty() ? nullptr : m_libName.c_str(); }
+    void SetModTime(const char* text);
+    void SetAccessTime(const char* text);
+    const char* GetModTime() const { return m_modTime; }
+    const char* GetAccessTime() const { return m_accessTime; }
+
+    // --- units and smallest coordinate steps
+    double GetUnit() const { return m_unit; }
+    void SetUnit(double u) { m_unit = u; }
+    double GetMetersPerUnit() const { return m_metersPerUnit; }
+    void SetMetersPerUnit(double m) { m_metersPerUnit = m; }
+    int32_t GetMinStepX() const { return m_minStepX; }
+    int32_t GetMinStepY() const { return m_minStepY; }
+    // Lowers the smallest non-zero steps by one vertex step (absolute values, 64-bit).
+    void NoteStep(int64_t dx, int64_t dy)
+    {
+        if (dx < 0) dx = -dx;
+        if (dy < 0) dy = -dy;
+        if (dx > 0 && dx < m_minStepX) m_minStepX = static_cast<int32_t>(dx);
+        if (dy > 0 && dy < m_minStepY) m_minStepY = static_cast<int32_t>(dy);
+    }
+
+    // --- name table
+    // Index of the name in the name table, entering it when new. False for a null name or index.
+    bool LocateNdx4Sname(const char* name, int* index) { return name && index && LocateNdx4Sname(std::string_view(name), index); }
+    bool LocateNdx4Sname(std::string_view name, int* index);
+    const char* GetSNameString(int index) const;
+    int GetNameTableSize() const { return static_cast<int>(m_nameTable.size()); }
+    CGDSStructure* FindStructure(const char* name) const;
+    CGDSStructure* FindStructure(std::string_view name) const;
+    // The defined structure whose name sits at that index of the name table, or null.
+    CGDSStructure* FindStructureByIndex(int nameIndex) const
+    {
+        return nameIndex >= 0 && static_cast<size_t>(nameIndex) < m_structByName.size() ? m_structByName[nameIndex] : nullptr;
+    }
+    const std::map<std::string, CGDSStructure*, std::less<>>& GetNameMap() const { return m_nameMap; }
+
+    // --- structures
+    void AddStructure(CGDSStructure* s);
+    CGDSStructure* AddNewStructure();  // a fresh record, added and made current
+    void SetCurrentStructure(void* document, CGDSStructure* s);
+    CGDSStructure* GetCurrentStructure() const { return m_current; }
+    void EndStructure(void* document);
+    void SetStrName(const char* name, int length);
+    void RemoveLastStructure();
+    void RenameStructure(const char* oldName, const char* newName, int newLength);
+    const std::vector<CGDSStructure*>& GetStructures() const { return m_structures; }
+    void CollectStructures(std::vector<CGDSStructure*>& out) const;
+    void CollectAllNodes(std::vector<CGDSStructure*>& out) const;
+
+    // --- hierarchy passes (hierarchy.cpp)
+    void CalcBBoxesByDepth(CGDSStructure* top);
+    void RecalcAllBBoxes();
+    CGDSStructure* ResolvePendingRefs(CGDSStructure* s);
+    // Logs the first reference to an undefined structure name, once per name.
+    void ReportMissing(const char* name);
+
+    // --- reader protocol: forwards to the current structure
+    void NewBoundary() { if (m_current) m_current->NewBoundary(); }
+    void NewPath() { if (m_current) m_current->NewPath(); }
+    void NewSRef() { if (m_current) m_current->NewSRef(); }
+    void NewARef() { if (m_current) m_current->NewARef(); }
+    void NewText() { if (m_current) m_current->NewText(); }
+    void NewNode() { if (m_current) m_current->NewNode(); }
+    void NewBox() { if (m_current) m_current->NewBox(); }
+    void SetLayer(int v) { if (m_current) m_current->SetElemLayer(v); }
+    void SetDataType(int v) { if (m_current) m_current->SetElemDataType(v); }
+    void SetTextType(int v) { if (m_current) m_current->SetElemTextType(v); }
+    void SetPathType(int v) { if (m_current) m_current->SetElemPathType(v); }
+    void SetWidth(int v) { if (m_current) m_current->SetElemWidth(v); }
+    void SetBgnExtn(int v) { if (m_current) m_current->SetElemBgnExtn(v); }
+    void SetEndExtn(int v) { if (m_current) m_current->SetElemEndExtn(v); }
+    void SetNumXY(int n) { if (m_current) m_current->SetElemNumPoints(n); }
+    void SetXY(int i, int x, int y) { if (m_current) m_current->SetElemPoint(i, x, y); }
+    void TrimNumXY(int n) { if (m_current) m_current->TrimElemNumPoints(n); }
+    void SetString(const char* text) { if (m_current) m_current->SetElemString(text); }
+    void SetSName(const char* name, int length = -1) { if (m_current) m_current->SetElemSName(name, length); }
+    void SetStrans(const unsigned char* bytes, int length) { if (m_current) m_current->SetElemStrans(bytes, length); }
+    void SetPresentation(const unsigned char* bytes, int length) { if (m_current) m_current->SetElemPresentation(bytes, length); }
+    void SetMag(double v) { if (m_current) m_current->SetElemMag(v); }
+    void SetAngle(double v) { if (m_current) m_current->SetElemAngle(v); }
+    void SetColRow(int columns, int rows) { if (m_current) m_current->SetElemColRow(columns, rows); }
+    void SetPropAttr(int) {}
+    void SetPropValue(const char*) {}
+    CGDSElement* EndElement(CGDSElement* /*previous*/, LayerPair* layerRecord)
+    {
+        return m_current ? m_current->EndElement(layerRecord) : nullptr;
+    }
+    int GetLayer() const { return m_current ? m_current->GetElemLayer() : -1; }
+    int GetDataType() const { return m_current ? m_current->GetElemDataType() : -1; }
+
+private:
+    std::string m_libName;
+    double m_unit = 1.0;
+    double m_metersPerUnit = 1e-9;
+    int32_t m_minStepX = INT32_MAX;
+    int32_t m_minStepY = INT32_MAX;
+    std::vector<CGDSStructure*> m_structures;
+    CGDSStructure* m_current = nullptr;
+    std::map<std::string, CGDSStructure*, std::less<>> m_nameMap;
+    // Stable storage for the names (a deque never moves its elements), looked up by view.
+    std::deque<std::string> m_nameTable;
+    std::unordered_map<std::string_view, int> m_nameIndex;
+    std::vector<CGDSStructure*> m_structByName;  // name index -> defined structure
+    std::set<std::string> m_reportedMissing;
+    char m_modTime[20];
+    char m_accessTime[20];
+};

@@ -1,0 +1,637 @@
+#include "database/gdsstructure.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "database/elementowner.h"
+#include "database/gdselement.h"
+#include "database/layerstatus.h"
+#include "database/gdslib.h"
+#include "database/layoutheap.h"
+#include "formats/gdserror.h"
+
+namespace {
+
+// The element being built has not been ended into a list yet.
+constexpr uint8_t kBuildingOpen = 16;
+
+const char* const kOutOfMemory = "Out of free memory for application.\n";
+
+template <class T>
+bool EraseFirst(std::vector<T*>& v, const T* p)
+{
+    auto it = std::find(v.begin(), v.end(), p);
+    if (it == v.end())
+        return false;
+    v.erase(it);
+    return true;
+}
+
+}  // namespace
+
+CGDSElement* CreateElementRecord()
+{
+    void* mem = LayoutHeapAlloc(sizeof(CGDSElement));
+    if (!mem)
+        throw CGDSError(kOutOfMemory, "GDSError", 0);
+    CGDSElement* e = static_cast<CGDSElement*>(mem);
+    e->Init();
+    return e;
+}
+
+void DestroyElementRecord(CGDSElement* e)
+{
+    if (!e)
+        return;
+    e->Clear();
+    LayoutHeapFree(e);
+}
+
+// What the element asks of its owner and library (declared in elementowner.h).
+CGDSLib* ElementOwnerLibrary(const CGDSStructure* owner)
+{
+    return owner ? owner->GetLibrary() : nullptr;
+}
+
+double ElementLibraryUnit(const CGDSLib* lib)
+{
+    return lib ? lib->GetUnit() : 1.0;
+}
+
+const char* ElementLibraryName(const CGDSLib* lib, int index)
+{
+    return lib ? lib->GetSNameString(index) : nullptr;
+}
+
+void ElementLibraryNoteSteps(CGDSLib* lib, uint32_t dx, uint32_t dy)
+{
+    if (lib)
+        lib->NoteStep(dx, dy);
+}
+
+bool ElementFindFirstReal(CGDSStructure* target, int& layer, int& datatype)
+{
+    layer = -1;
+    datatype = -1;
+    return target && target->FindFirstRealElement(&layer, &datatype) != nullptr;
+}
+
+// ---------------------------------------------------------------- life cycle
+
+CGDSStructure* CGDSStructure::Create()
+{
+    void* mem = LayoutHeapAlloc(sizeof(CGDSStructure));
+    if (!mem)
+        throw CGDSError(kOutOfMemory, "GDSError", 0);
+    CGDSStructure* s = new (mem) CGDSStructure();
+    s->Init();
+    return s;
+}
+
+void CGDSStructure::Destroy(CGDSStructure* s)
+{
+    if (!s)
+        return;
+    s->Clear();
+    s->~CGDSStructure();
+    LayoutHeapFree(s);
+}
+
+void CGDSStructure::Init()
+{
+    m_box[0] = m_box[1] = kUnsetBox;
+    m_box[2] = m_box[3] = -kUnsetBox;
+    m_refElem = nullptr;
+    m_parent = nullptr;
+    m_children = nullptr;
+    m_stats = nullptr;
+    m_lib = nullptr;
+    m_ownName = nullptr;
+    m_building = nullptr;
+    m_layers = nullptr;
+    m_refs = nullptr;
+    m_elemCount = 0;
+    m_nameIndex = -1;
+    m_depth = 1;
+    m_index = 0;
+    m_show = 0;
+    m_flags = kEmpty;
+}
+
+void CGDSStructure::Clear()
+{
+    delete[] m_ownName;
+    m_ownName = nullptr;
+    // An element started but never ended is in no list: free it here.
+    if (m_building && (m_flags & kBuildingOpen))
+        DestroyElementRecord(m_building);
+    m_building = nullptr;
+    m_flags &= static_cast<uint8_t>(~kBuildingOpen);
+    if (m_layers) {
+        for (LayerElemList* list : *m_layers) {
+            for (CGDSElement* e : list->elements)
+                DestroyElementRecord(e);
+            delete list;
+        }
+        delete m_layers;
+        m_layers = nullptr;
+    }
+    if (m_refs) {
+        for (CGDSElement* e : *m_refs)
+            DestroyElementRecord(e);
+        delete m_refs;
+        m_refs = nullptr;
+    }
+    if (m_children) {
+        for (CGDSStructure* c : *m_children)
+            Destroy(c);
+        delete m_children;
+        m_children = nullptr;
+    }
+    delete m_stats;
+    m_stats = nullptr;
+    m_refElem = nullptr;
+    m_lib = nullptr;
+}
+
+void CGDSStructure::SetName(const char* name, int length)
+{
+    if (!name)
+        return;
+    delete[] m_ownName;
+    m_ownName = nullptr;
+    const size_t n = length < 0 ? std::strlen(name) : static_cast<size_t>(length);
+    if (m_lib) {
+        int idx = -1;
+        if (m_lib->LocateNdx4Sname(std::string_view(name, n), &idx))
+            m_nameIndex = idx;
+        return;
+    }
+    m_ownName = new char[n + 1];
+    std::memcpy(m_ownName, name, n);
+    m_ownName[n] = '\0';
+    m_nameIndex = -1;
+}
+
+const char* CGDSStructure::GetName() const
+{
+    if (m_nameIndex == -1)
+        return m_ownName;
+    return m_lib ? m_lib->GetSNameString(m_nameIndex) : nullptr;
+}
+
+StructStats* CGDSStructure::GetOrCreateStats()
+{
+    if (!m_stats)
+        m_stats = new StructStats();
+    return m_stats;
+}
+
+// ---------------------------------------------------------------- reader protocol
+
+void CGDSStructure::NewElement(int recordType)
+{
+    if (m_building && (m_flags & kBuildingOpen)) {
+        // The previous element was never ended (a damaged file): drop it rather than leak it.
+        DestroyElementRecord(m_building);
+    }
+    m_building = nullptr;
+    m_flags &= static_cast<uint8_t>(~kBuildingOpen);
+    CGDSElement* e = CreateElementRecord();
+    try {
+        e->SetElemType(recordType);
+    } catch (...) {
+        DestroyElementRecord(e);
+        throw;
+    }
+    e->SetStructure(this);
+    m_building = e;
+    m_flags = static_cast<uint8_t>((m_flags & ~kEmpty) | kBuildingOpen);
+}
+
+void CGDSStructure::NewBoundary() { NewElement(8); }
+void CGDSStructure::NewPath() { NewElement(9); }
+void CGDSStructure::NewSRef() { NewElement(10); }
+void CGDSStructure::NewARef() { NewElement(11); }
+void CGDSStructure::NewText() { NewElement(12); }
+void CGDSStructure::NewNode() { NewElement(21); }
+void CGDSStructure::NewBox() { NewElement(45); }
+
+void CGDSStructure::SetElemLayer(int v) { if (m_building) m_building->SetLayer(v); }
+void CGDSStructure::SetElemDataType(int v) { if (m_building) m_building->SetDataType(v); }
+void CGDSStructure::SetElemTextType(int v) { if (m_building) m_building->SetTextType(v); }
+void CGDSStructure::SetElemPathType(int v) { if (m_building) m_building->SetPathType(v); }
+void CGDSStructure::SetElemWidth(int v) { if (m_building) m_building->SetWidth(v); }
+void CGDSStructure::SetElemBgnExtn(int v) { if (m_building) m_building->SetBgnExtn(v); }
+void CGDSStructure::SetElemEndExtn(int v) { if (m_building) m_building->SetEndExtn(v); }
+void CGDSStructure::SetElemNumPoints(int n) { if (m_building) m_building->AllocXY(n); }
+void CGDSStructure::SetElemPoint(int i, int x, int y) { if (m_building) m_building->SetXY(i, x, y); }
+void CGDSStructure::TrimElemNumPoints(int n) { if (m_building) m_building->TrimNumPoints(n); }
+void CGDSStructure::SetElemString(const char* text) { if (m_building && text) m_building->SetString(text); }
+
+void CGDSStructure::SetElemSName(const char* name, int length)
+{
+    if (!m_building || !name || !m_lib)
+        return;
+    int idx = -1;
+    const size_t n = length < 0 ? std::strlen(name) : static_cast<size_t>(length);
+    if (m_lib->LocateNdx4Sname(std::string_view(name, n), &idx))
+        m_building->SetSNameIndex(idx);
+}
+
+void CGDSStructure::SetElemStrans(const unsigned char* bytes, int length)
+{
+    if (m_building && bytes)
+        m_building->SetStrans(bytes, length);
+}
+
+void CGDSStructure::SetElemPresentation(const unsigned char* bytes, int length)
+{
+    if (m_building && bytes)
+        m_building->SetPresentation(bytes, static_cast<uint16_t>(length));
+}
+
+void CGDSStructure::SetElemMag(double v) { if (m_building) m_building->SetMag(v); }
+void CGDSStructure::SetElemAngle(double v) { if (m_building) m_building->SetAngle(v); }
+void CGDSStructure::SetElemColRow(int columns, int rows) { if (m_building) m_building->SetColRow(columns, rows); }
+
+int CGDSStructure::GetElemDataType() const { return m_building ? m_building->GetDataType() : -1; }
+int CGDSStructure::GetElemLayer() const { return m_building ? m_building->GetLayer() : -1; }
+
+LayerElemList* CGDSStructure::AppendLayerList(LayerPair* key)
+{
+    if (!m_layers)
+        m_layers = new std::vector<LayerElemList*>();
+    LayerElemList* list = new LayerElemList();
+    list->key = key;
+    m_layers->push_back(list);
+    return list;
+}
+
+CGDSElement* CGDSStructure::EndElement(LayerPair* layerRecord)
+{
+    if (!m_building)
+        return nullptr;
+    CGDSElement* e = m_building;
+    if (!(m_flags & kBuildingOpen))
+        return e;  // ended already
+    LayerElemList* list = nullptr;
+    if (e->IsReference()) {
+        if (!m_refs)
+            m_refs = new std::vector<CGDSElement*>();
+        m_refs->push_back(e);
+    } else {
+        list = FindLayerListByKey(layerRecord);
+        if (!list)
+            list = AppendLayerList(layerRecord);
+        list->elements.push_back(e);
+    }
+    m_flags &= static_cast<uint8_t>(~kBuildingOpen);
+    ++m_elemCount;
+    e->UpdateBBox(this);
+    if (IsCoordCompression())
+        e->CompressXY();
+    if (list)
+        AddToStatsIn(e, list);
+    else
+        AddToStats(e);
+    return e;
+}
+
+void CGDSStructure::FinishRead()
+{
+    if (m_elemCount < 1)
+        return;
+    // Lists grew by doubling while the file was read; give the slack back.
+    if (m_layers)
+        for (LayerElemList* list : *m_layers)
+            if (list->elements.capacity() > list->elements.size() + list->elements.size() / 8 + 4)
+                list->elements.shrink_to_fit();
+    if (m_refs && m_refs->capacity() > m_refs->size() + m_refs->size() / 8 + 4)
+        m_refs->shrink_to_fit();
+    FlagLayerRefs();
+    if (!(m_flags & kLayerRefs))
+        CalcLayerBBox();
+}
+
+void CGDSStructure::FlagLayerRefs()
+{
+    if (!m_layers)
+        return;
+    for (LayerElemList* list : *m_layers)
+        for (CGDSElement* e : list->elements)
+            if (e->IsReference()) {
+                m_flags |= kLayerRefs;
+                return;
+            }
+}
+
+// ---------------------------------------------------------------- editing
+
+LayerElemList* CGDSStructure::ListForPair(int layer, int datatype, CLayerRegistry* registry)
+{
+    if (LayerElemList* list = FindLayerList(layer, datatype))
+        return list;
+    LayerPair* rec = registry ? registry->GetLayerRecord(layer, datatype) : nullptr;
+    if (rec) {
+        rec->layer = layer;
+        rec->datatype = datatype;
+        return AppendLayerList(rec);
+    }
+    // No registry record (layer -1, or no registry): one shared list without key.
+    if (m_layers)
+        for (LayerElemList* list : *m_layers)
+            if (!list->key)
+                return list;
+    return AppendLayerList(nullptr);
+}
+
+LayerElemList* CGDSStructure::ListHolding(const CGDSElement* e) const
+{
+    if (!m_layers)
+        return nullptr;
+    LayerElemList* list = FindLayerList(e->GetLayer(), e->GetDataType());
+    if (list && std::find(list->elements.begin(), list->elements.end(), e) != list->elements.end())
+        return list;
+    for (LayerElemList* l : *m_layers)
+        if (std::find(l->elements.begin(), l->elements.end(), e) != l->elements.end())
+            return l;
+    return nullptr;
+}
+
+CGDSElement* CGDSStructure::AddElement(int layer, int datatype, CLayerRegistry* registry)
+{
+    if (!m_building)
+        return nullptr;
+    CGDSElement* e = m_building;
+    if (!(m_flags & kBuildingOpen))
+        return e;
+    LayerElemList* list = nullptr;
+    if (e->IsReference()) {
+        if (!m_refs)
+            m_refs = new std::vector<CGDSElement*>();
+        m_refs->push_back(e);
+    } else {
+        list = ListForPair(layer, datatype, registry);
+        list->elements.push_back(e);
+    }
+    m_flags &= static_cast<uint8_t>(~kBuildingOpen);
+    ++m_elemCount;
+    e->UpdateBBox(this);
+    if (IsCoordCompression())
+        e->CompressXY();
+    AddToStats(e);
+    return e;
+}
+
+void CGDSStructure::DeleteElement(CGDSElement* elem)
+{
+    if (!elem)
+        return;
+    if (elem->IsReference()) {
+        if (!m_refs || !EraseFirst(*m_refs, elem))
+            return;
+        // The placement node points at the element: it goes with it.
+        RemoveChildNode(elem);
+    } else {
+        LayerElemList* list = ListHolding(elem);
+        if (!list)
+            return;
+        EraseFirst(list->elements, elem);
+    }
+    RemoveFromStats(elem);
+    if (m_elemCount > 0)
+        --m_elemCount;
+    if (m_building == elem)
+        m_building = nullptr;
+    DestroyElementRecord(elem);
+}
+
+void CGDSStructure::MoveElementToLayer(CGDSElement* elem, int layer, int datatype, CLayerRegistry* registry)
+{
+    // References live in the reference list only; putting one into a layer list would
+    // give it two owners.
+    if (!elem || elem->IsReference())
+        return;
+    LayerElemList* from = ListHolding(elem);
+    if (!from)
+        return;  // not an element of this structure
+    RemoveFromStats(elem);
+    EraseFirst(from->elements, elem);
+    LayerElemList* to = ListForPair(layer, datatype, registry);
+    to->elements.push_back(elem);
+    elem->SetLayer(layer);
+    if (elem->GetKind() == ELEM_TEXT)
+        elem->SetTextType(datatype);
+    else
+        elem->SetDataType(datatype);
+    AddToStats(elem);
+}
+
+// ---------------------------------------------------------------- nodes
+
+void CGDSStructure::AddChild(CGDSStructure* node)
+{
+    if (!node)
+        return;
+    if (!m_children)
+        m_children = new std::vector<CGDSStructure*>();
+    m_children->push_back(node);
+}
+
+CGDSStructure* CGDSStructure::GetRoot()
+{
+    CGDSStructure* s = this;
+    while (s->m_parent)
+        s = s->m_parent;
+    return s;
+}
+
+void CGDSStructure::CollectAncestors(std::vector<CGDSStructure*>& out) const
+{
+    for (CGDSStructure* p = m_parent; p; p = p->m_parent)
+        out.push_back(p);
+}
+
+void CGDSStructure::CollectChildren(std::vector<CGDSStructure*>& out) const
+{
+    if (!m_children)
+        return;
+    // Depth first, each child followed by its own children; explicit stack, since node
+    // trees made by walks can be as deep as the hierarchy.
+    std::vector<std::pair<const std::vector<CGDSStructure*>*, size_t>> stack;
+    stack.emplace_back(m_children, 0);
+    while (!stack.empty()) {
+        auto& top = stack.back();
+        if (top.second >= top.first->size()) {
+            stack.pop_back();
+            continue;
+        }
+        CGDSStructure* c = (*top.first)[top.second++];
+        out.push_back(c);
+        if (c->m_children && !c->m_children->empty())
+            stack.emplace_back(c->m_children, 0);
+    }
+}
+
+CGDSStructure* CGDSStructure::FindChildNode(const CGDSElement* refElem) const
+{
+    if (!m_children || !refElem)
+        return nullptr;
+    for (CGDSStructure* c : *m_children)
+        if (c->m_refElem == refElem)
+            return c;
+    return nullptr;
+}
+
+void CGDSStructure::RemoveChildNode(const CGDSElement* refElem)
+{
+    if (!m_children)
+        return;
+    auto it = std::find_if(m_children->begin(), m_children->end(),
+                           [refElem](const CGDSStructure* c) { return c->m_refElem == refElem; });
+    if (it == m_children->end())
+        return;
+    CGDSStructure* node = *it;
+    m_children->erase(it);
+    Destroy(node);
+}
+
+LayerElemList* CGDSStructure::FindLayerList(int layer, int datatype) const
+{
+    if (!m_layers)
+        return nullptr;
+    for (LayerElemList* list : *m_layers)
+        if (list->key && list->key->layer == layer && list->key->datatype == datatype)
+            return list;
+    return nullptr;
+}
+
+LayerElemList* CGDSStructure::FindLayerListByKey(const LayerPair* key) const
+{
+    if (!m_layers)
+        return nullptr;
+    for (LayerElemList* list : *m_layers)
+        if (list->key == key)
+            return list;
+    return nullptr;
+}
+
+CGDSElement* CGDSStructure::FindFirstRealElement(int* layer, int* datatype) const
+{
+    // Depth first through references found in layer lists; each structure is searched once,
+    // which also stops at reference cycles.
+    struct Frame {
+        const CGDSStructure* s;
+        size_t list;
+        size_t elem;
+    };
+    std::vector<Frame> stack{{this, 0, 0}};
+    std::vector<const CGDSStructure*> seen{this};
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        const std::vector<LayerElemList*>* lists = f.s->m_layers;
+        if (!lists || f.list >= lists->size()) {
+            stack.pop_back();
+            continue;
+        }
+        const std::vector<CGDSElement*>& elems = (*lists)[f.list]->elements;
+        if (f.elem >= elems.size()) {
+            ++f.list;
+            f.elem = 0;
+            continue;
+        }
+        CGDSElement* e = elems[f.elem++];
+        if (e->IsReference()) {
+            CGDSStructure* t = e->GetRefStructure();
+            if (t && std::find(seen.begin(), seen.end(), t) == seen.end()) {
+                seen.push_back(t);
+                stack.push_back({t, 0, 0});
+            }
+            continue;
+        }
+        if (layer)
+            *layer = e->GetLayer();
+        if (datatype)
+            *datatype = e->GetDataType();
+        return e;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- statistics
+
+void CGDSStructure::AddToStatsIn(CGDSElement* e, LayerElemList* list)
+{
+    GetOrCreateStats();
+    LayerCounts* c = list->counts;
+    const int layer = e->GetLayer();
+    const int datatype = e->GetDataType();
+    if (!c || c->layer != layer || c->datatype != datatype) {
+        AddToStats(e);
+        auto it = m_stats->counts.find(MakeLayerKey(layer, datatype));
+        list->counts = it == m_stats->counts.end() ? nullptr : &it->second;
+        return;
+    }
+    CountElement(*c, e, +1);
+    m_stats->vertices += e->GetNumPoints();
+}
+
+void CGDSStructure::CountElement(LayerCounts& c, const CGDSElement* e, int delta)
+{
+    switch (e->GetKind()) {
+    case ELEM_PATH: c.paths += delta; break;
+    case ELEM_BOUNDARY: c.boundaries += delta; break;
+    case ELEM_BOX: c.boxes += delta; break;
+    case ELEM_TEXT: c.texts += delta; break;
+    default: break;
+    }
+}
+
+void CGDSStructure::AddToStats(CGDSElement* e)
+{
+    if (!e)
+        return;
+    GetOrCreateStats();
+    const int kind = e->GetKind();
+    if (kind == ELEM_SREF) {
+        ++m_stats->srefs;
+        return;
+    }
+    if (kind == ELEM_AREF) {
+        ++m_stats->arefs;
+        return;
+    }
+    const int layer = e->GetLayer();
+    const int datatype = e->GetDataType();
+    auto it = m_stats->counts.find(MakeLayerKey(layer, datatype));
+    if (it == m_stats->counts.end()) {
+        LayerCounts c;
+        c.layer = layer;
+        c.datatype = datatype;
+        it = m_stats->counts.emplace(MakeLayerKey(layer, datatype), c).first;
+    }
+    CountElement(it->second, e, +1);
+    m_stats->vertices += e->GetNumPoints();
+}
+
+void CGDSStructure::RemoveFromStats(CGDSElement* e)
+{
+    if (!m_stats || !e)
+        return;
+    const int kind = e->GetKind();
+    if (kind == ELEM_SREF) {
+        --m_stats->srefs;
+        return;
+    }
+    if (kind == ELEM_AREF) {
+        --m_stats->arefs;
+        return;
+    }
+    auto it = m_stats->counts.find(MakeLayerKey(e->GetLayer(), e->GetDataType()));
+    if (it == m_stats->counts.end())
+        return;
+    CountElement(it->second, e, -1);
+    m_stats->vertices -= e->GetNumPoints();
+}

@@ -1,0 +1,220 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "database/layerpair.h"
+
+class CGDSElement;
+class CGDSLib;
+class IShellDocument;
+
+// Key of a (layer, datatype) pair, as in database/layerstatus.h (no aliasing outside 0..255).
+using LayerKey = std::int64_t;
+LayerKey MakeLayerKey(std::int32_t layer, std::int32_t datatype);
+
+// Per (layer, datatype) counts of a structure's own elements.
+struct LayerCounts {
+    int32_t layer = 0;
+    int32_t datatype = 0;
+    int32_t paths = 0;
+    int32_t boundaries = 0;
+    int32_t boxes = 0;
+    int32_t texts = 0;
+};
+// Pairs met by the box passes, by key (a struct so that it can be declared ahead).
+struct LayerCountsMap : std::map<LayerKey, LayerCounts> {};
+
+struct StructStats {
+    LayerCountsMap layersMet;  // pairs met by the box passes; counts stay 0
+    LayerCountsMap counts;     // what the structure's own elements hold per pair
+    int32_t srefs = 0;
+    int32_t arefs = 0;
+    int64_t vertices = 0;
+};
+
+// The elements of one (layer, datatype) pair of a structure, in the order they were ended.
+struct LayerElemList {
+    LayerPair* key = nullptr;  // registry record, not owned; null for layer -1
+    std::vector<CGDSElement*> elements;
+    LayerCounts* counts = nullptr;  // cached statistics record of the pair (read path)
+};
+
+// Accumulators of CGDSStructure::GetStatistics.
+struct StructTotals {
+    int64_t boundaries = 0;
+    int64_t boxes = 0;
+    int64_t texts = 0;
+    int64_t paths = 0;
+    int64_t srefs = 0;
+    int64_t arefs = 0;
+    int64_t vertices = 0;
+};
+
+// A structure (cell) of a library, and also a placement node of the hierarchy: every
+// resolved reference gets a node, a child of the structure that holds the reference.
+// Records come from the layout heap: use Create/Destroy, never new/delete.
+class CGDSStructure {
+public:
+    enum : uint8_t {
+        kLayerRefs = 1,   // a reference sits in a layer list
+        kBBoxValid = 2,   // box computed
+        kEmpty = 4,       // no element started
+        kRootFlag = 8,    // set by the document for unreferenced structures
+    };
+
+    static CGDSStructure* Create();             // Init'ed record; CGDSError when out of memory
+    static void Destroy(CGDSStructure* s);      // Clear and give the record back
+
+    void Init();
+    void Clear();
+
+    // --- name and library
+    void SetLibrary(CGDSLib* lib) { if (lib) m_lib = lib; }
+    CGDSLib* GetLibrary() const { return m_lib; }
+    void SetName(const char* name, int length);
+    void SetNameIndex(int idx) { m_nameIndex = idx; }
+    int GetNameIndex() const { return m_nameIndex; }
+    const char* GetName() const;
+
+    int32_t GetElementCount() const { return m_elemCount; }
+    int32_t GetDepth() const { return m_depth; }
+    void UpdateDepth(int d) { if (d > m_depth) m_depth = d; }
+    bool IsBBoxValid() const { return (m_flags & kBBoxValid) != 0; }
+    bool IsEmpty() const { return (m_flags & kEmpty) != 0; }
+    uint8_t GetFlags() const { return m_flags; }
+    void SetFlag(uint8_t f) { m_flags |= f; }
+    void ClearFlag(uint8_t f) { m_flags &= static_cast<uint8_t>(~f); }
+    int32_t GetIndex() const { return m_index; }
+    void SetIndex(int32_t i) { m_index = i; }
+    uint8_t GetShow() const { return m_show; }
+    void SetShow(uint8_t s) { m_show = s; }
+
+    std::vector<CGDSStructure*>* GetChildren() const { return m_children; }
+    std::vector<LayerElemList*>* GetLayerLists() const { return m_layers; }
+    std::vector<CGDSElement*>* GetReferences() const { return m_refs; }
+    StructStats* GetStats() const { return m_stats; }
+    StructStats* GetOrCreateStats();
+
+    // --- reader protocol (acts on the element being built)
+    CGDSElement* GetCurrentElement() const { return m_building; }
+    void NewBoundary();
+    void NewPath();
+    void NewSRef();
+    void NewARef();
+    void NewText();
+    void NewNode();
+    void NewBox();
+    void NewElement(int recordType);
+
+    void SetElemLayer(int v);
+    void SetElemDataType(int v);
+    void SetElemTextType(int v);
+    void SetElemPathType(int v);
+    void SetElemWidth(int v);
+    void SetElemBgnExtn(int v);
+    void SetElemEndExtn(int v);
+    void SetElemNumPoints(int n);
+    void SetElemPoint(int i, int x, int y);
+    void TrimElemNumPoints(int n);
+    void SetElemString(const char* text);
+    void SetElemSName(const char* name, int length = -1);
+    void SetElemStrans(const unsigned char* bytes, int length);
+    void SetElemPresentation(const unsigned char* bytes, int length);
+    void SetElemMag(double v);
+    void SetElemAngle(double v);
+    void SetElemColRow(int columns, int rows);
+    void SetElemPropAttr(int) {}
+    void SetElemPropValue(const char*) {}
+    int GetElemDataType() const;
+    int GetElemLayer() const;
+    CGDSElement* EndElement(LayerPair* layerRecord);
+    void FinishRead();
+
+    // --- editing
+    CGDSElement* AddElement(int layer, int datatype, CLayerRegistry* registry);
+    void DeleteElement(CGDSElement* elem);
+    void MoveElementToLayer(CGDSElement* elem, int layer, int datatype, CLayerRegistry* registry);
+
+    // --- hierarchy nodes
+    CGDSElement* GetReferencingElement() const { return m_refElem; }
+    void SetReferencingElement(CGDSElement* e) { m_refElem = e; }
+    CGDSStructure* GetParent() const { return m_parent; }
+    void SetParent(CGDSStructure* p) { m_parent = p; }
+    void AddChild(CGDSStructure* node);
+    CGDSStructure* GetRoot();
+    bool IsRoot() const { return m_parent == nullptr; }
+    void CollectAncestors(std::vector<CGDSStructure*>& out) const;
+    void CollectChildren(std::vector<CGDSStructure*>& out) const;
+    // The node this structure holds for a reference element, or null.
+    CGDSStructure* FindChildNode(const CGDSElement* refElem) const;
+    CGDSElement* FindFirstRealElement(int* layer, int* datatype) const;
+    LayerElemList* FindLayerList(int layer, int datatype) const;
+    LayerElemList* FindLayerListByKey(const LayerPair* key) const;
+
+    // --- statistics
+    void AddToStats(CGDSElement* elem);
+    void RemoveFromStats(CGDSElement* elem);
+    // Adds this structure's figures and those of every placement below it, counted once per
+    // reference element (memoised, so shared hierarchies cost one visit per structure).
+    // layerTable: 256 rows of 257 flags (indexed by layer, then datatype + 1), or null;
+    // pairs outside that range are left out of it. depth: raised to depth - 1 + the height.
+    void GetStatistics(StructTotals& totals, uint8_t (*layerTable)[257], int* depth);
+    void FlagLayerRefs();
+
+    // --- boxes and depth (hierarchy.cpp)
+    bool GetBBox(double* xmin, double* ymin, double* xmax, double* ymax) const;
+    const double* GetBBoxPtr() const { return m_box; }
+    void SetBBox(double xmin, double ymin, double xmax, double ymax);
+    void UniteBBox(double xmin, double ymin, double xmax, double ymax);
+    void InvalidateBBox();
+    void CalcLayerBBox();
+    void CalcBBox(LayerCountsMap* layerMap);
+    void UpdateBBox();
+    void CalcSBBox(CGDSLib* lib);
+    void ResolveLayerRefs(CGDSLib* lib);
+    void ReportBBoxes(IShellDocument* doc);
+    void CalcDepth(CGDSStructure* start, int* depth);
+    void CollectDepths(std::map<CGDSStructure*, int>& structMap, CGDSLib* lib, CGDSStructure* top, int* depth);
+
+    // Structure a reference element leads to: its target, else the library structure of its
+    // name; null when neither exists.
+    static CGDSStructure* RefTarget(const CGDSElement* ref, const CGDSLib* lib);
+
+private:
+    friend class CGDSLib;
+    CGDSStructure() = default;
+    void UniteElement(CGDSElement* e);
+    void CalcBBoxLocal(LayerCountsMap* layerMap);
+    LayerElemList* AppendLayerList(LayerPair* key);
+    LayerElemList* ListForPair(int layer, int datatype, CLayerRegistry* registry);
+    LayerElemList* ListHolding(const CGDSElement* e) const;
+    void RemoveChildNode(const CGDSElement* refElem);
+    void AddToStatsIn(CGDSElement* e, LayerElemList* list);
+    static void CountElement(LayerCounts& c, const CGDSElement* e, int delta);
+
+    double m_box[4];
+    CGDSElement* m_refElem;
+    CGDSStructure* m_parent;
+    std::vector<CGDSStructure*>* m_children;
+    StructStats* m_stats;
+    CGDSLib* m_lib;
+    char* m_ownName;
+    CGDSElement* m_building;
+    std::vector<LayerElemList*>* m_layers;
+    std::vector<CGDSElement*>* m_refs;
+    int32_t m_elemCount;
+    int32_t m_nameIndex;
+    int32_t m_depth;
+    int32_t m_index;
+    uint8_t m_show;
+    uint8_t m_flags;
+};
+
+// Element records from the layout heap: Init'ed on creation (CGDSError when out of
+// memory), Clear'ed before they are given back.
+CGDSElement* CreateElementRecord();
+void DestroyElementRecord(CGDSElement* e);
+
+// The unset structure box value (the largest float, held as a double).
+constexpr double kUnsetBox = 3.4028234663852886e38;

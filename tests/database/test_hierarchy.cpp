@@ -1,0 +1,355 @@
+// Reference resolution and placement, structure boxes, depths and statistics.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "database/modelbuilder.h"
+#include "database/refplacement.h"
+#include "database/shellservices.h"
+#include "formats/gdserror.h"
+
+namespace {
+
+// A places B twice, B places C.
+struct ChainABC : ModelBuilder {
+    CGDSStructure *a, *b, *c;
+    ChainABC()
+    {
+        c = Begin("C");
+        Rect(1, 0, 0, 10, 10);
+        End();
+        b = Begin("B");
+        SRef("C", 0, 0);
+        SRef("C", 100, 0);
+        End();
+        a = Begin("A");
+        SRef("B", 0, 0);
+        SRef("B", 0, 1000, 90.0);
+        End();
+    }
+};
+
+TEST(Hierarchy, DepthsAndBoxesLeavesFirst)
+{
+    ChainABC m;
+    m.lib.CalcBBoxesByDepth(m.a);
+    EXPECT_EQ(1, m.c->GetDepth());
+    EXPECT_EQ(2, m.b->GetDepth());
+    EXPECT_EQ(3, m.a->GetDepth());
+    EXPECT_EQ((Box{0, 0, 110, 10}), BoxOf(m.b));
+    // B at (0, 0) and B turned by 90 degrees at (0, 1000): x from -10 to 110, y to 1110.
+    EXPECT_EQ((Box{-10, 0, 110, 1110}), BoxOf(m.a));
+    EXPECT_TRUE(m.a->IsBBoxValid());
+    // One node per resolved reference, pointing back at its element.
+    ASSERT_NE(nullptr, m.a->GetChildren());
+    EXPECT_EQ(2u, m.a->GetChildren()->size());
+    CGDSStructure* node = (*m.a->GetChildren())[1];
+    EXPECT_EQ(m.a, node->GetParent());
+    EXPECT_EQ(m.b, node->GetReferencingElement()->GetRefStructure());
+    EXPECT_STREQ("B", node->GetName());
+    EXPECT_EQ(m.a, node->GetRoot());
+
+    int depth = 1;
+    m.a->CalcDepth(m.a, &depth);
+    EXPECT_EQ(3, depth);
+    std::map<CGDSStructure*, int> levels;
+    depth = 1;
+    m.a->CollectDepths(levels, &m.lib, m.a, &depth);
+    EXPECT_EQ(3, depth);
+    EXPECT_EQ((std::map<CGDSStructure*, int>{{m.a, 3}, {m.b, 2}, {m.c, 1}}), levels);
+}
+
+TEST(Hierarchy, TopDownPassGivesTheSameBoxes)
+{
+    ChainABC m;
+    m.a->UpdateBBox();
+    EXPECT_EQ((Box{-10, 0, 110, 1110}), BoxOf(m.a));
+    EXPECT_TRUE(m.b->IsBBoxValid());
+    EXPECT_EQ(2u, m.b->GetChildren()->size());
+}
+
+TEST(Hierarchy, StatisticsCountEveryPlacement)
+{
+    ChainABC m;
+    StructTotals t;
+    static uint8_t table[256][257];
+    std::memset(table, 0, sizeof(table));
+    int depth = 1;
+    m.a->GetStatistics(t, table, &depth);
+    EXPECT_EQ(4, t.boundaries);  // C is placed 2 x 2 times
+    EXPECT_EQ(2 + 2 * 2, t.srefs);
+    EXPECT_EQ(4 * 5, t.vertices);
+    EXPECT_EQ(3, depth);
+    EXPECT_EQ(1, table[1][1]);
+
+    // A structure placing a leaf twice adds the leaf's counts twice and raises depth to 2.
+    StructTotals tb;
+    depth = 1;
+    m.b->GetStatistics(tb, nullptr, &depth);
+    EXPECT_EQ(2, tb.boundaries);
+    EXPECT_EQ(2, depth);
+}
+
+TEST(Hierarchy, ArrayBoxAndPlacementTable)
+{
+    ModelBuilder m;
+    m.Begin("T");
+    m.Rect(1, 0, 0, 5, 5);
+    m.End();
+    CGDSStructure* top = m.Begin("TOP");
+    CGDSElement* aref = m.ARef("T", 3, 2, {0, 0}, {30, 0}, {0, 40});
+    CGDSElement* zero = m.ARef("T", 0, 2, {0, 0}, {30, 0}, {0, 40});
+    CGDSElement* neg = m.ARef("T", 3, -1, {500, 0}, {530, 0}, {500, 40});
+    m.End();
+    m.lib.CalcBBoxesByDepth(top);
+    EXPECT_EQ((Box{0, 0, 25, 25}), BoxOf(top));
+    EXPECT_EQ((Box{0, 0, 25, 25}), RawBoxOf(aref));
+    // Arrays without copies place nothing and cause no division by zero.
+    EXPECT_TRUE(zero->IsBoxEmpty());
+    EXPECT_TRUE(neg->IsBoxEmpty());
+
+    RefPlacement p;
+    ASSERT_TRUE(aref->GetARefPlacement(p));
+    EXPECT_EQ(10.0, p.colStepX);
+    EXPECT_EQ(20.0, p.rowStepY);
+    EXPECT_EQ(3, p.columns);
+    EXPECT_FALSE(zero->GetARefPlacement(p));
+
+    // Single placements of the box (0, 0)-(5, 5) at (100, 0).
+    struct Case {
+        double angle, mag;
+        bool reflected;
+        Box expect;
+    } cases[] = {
+        {0, 1, false, {100, 0, 105, 5}},
+        {90, 1, false, {95, 0, 100, 5}},
+        {180, 2, false, {90, -10, 100, 0}},
+        {270, 1, true, {95, -5, 100, 0}},
+        {0, 1, true, {100, -5, 105, 0}},
+    };
+    for (const Case& c : cases) {
+        ModelBuilder mm;
+        mm.Begin("T");
+        mm.Rect(1, 0, 0, 5, 5);
+        mm.End();
+        CGDSStructure* t2 = mm.Begin("TOP");
+        CGDSElement* r = mm.SRef("T", 100, 0, c.angle, c.mag, c.reflected);
+        mm.End();
+        mm.lib.CalcBBoxesByDepth(t2);
+        EXPECT_EQ(c.expect, RawBoxOf(r)) << "angle " << c.angle << " mag " << c.mag << " refl " << c.reflected;
+    }
+}
+
+TEST(Hierarchy, PlacedBoxesRoundOutwardInDatabaseUnits)
+{
+    // With unit 0.001, 2001 * 0.001 / 0.001 is just below 2001: truncation loses a unit.
+    for (bool topDown : {false, true}) {
+        ModelBuilder m;
+        m.lib.SetUnit(0.001);
+        m.Begin("LEAF");
+        m.Rect(1, 0, 0, 2001, 61);
+        m.End();
+        CGDSStructure* top = m.Begin("TOP");
+        CGDSElement* r0 = m.SRef("LEAF", 0, 0);
+        CGDSElement* r1 = m.SRef("LEAF", 500, 500);
+        CGDSElement* half = m.SRef("LEAF", 0, 0, 0.0, 0.5);
+        m.End();
+        if (topDown)
+            top->UpdateBBox();
+        else
+            m.lib.CalcBBoxesByDepth(top);
+        EXPECT_EQ((Box{0, 0, 2001, 61}), RawBoxOf(r0));
+        EXPECT_EQ((Box{500, 500, 2501, 561}), RawBoxOf(r1));
+        // 1000.5 x 30.5 database units: the box takes in the whole of it.
+        EXPECT_EQ((Box{0, 0, 1001, 31}), RawBoxOf(half));
+    }
+}
+
+TEST(Hierarchy, UnitChangeRecomputesEveryBox)
+{
+    ChainABC m;
+    m.lib.SetUnit(0.001);
+    m.lib.CalcBBoxesByDepth(m.a);
+    m.lib.SetUnit(0.01);
+    m.lib.RecalcAllBBoxes();
+    Box b = BoxOf(m.a);
+    EXPECT_NEAR(-0.1, b.xmin, 1e-12);
+    EXPECT_NEAR(11.1, b.ymax, 1e-12);
+    EXPECT_NEAR(1.1, BoxOf(m.b).xmax, 1e-12);
+}
+
+TEST(Hierarchy, EmptyTargetContributesNothing)
+{
+    ModelBuilder m;
+    m.Begin("EMPTY");
+    m.End();
+    CGDSStructure* top = m.Begin("TOP");
+    m.Rect(1, 0, 0, 3, 3);
+    CGDSElement* r = m.SRef("EMPTY", 100, 100);
+    m.End();
+    m.lib.CalcBBoxesByDepth(top);
+    EXPECT_EQ(ELEM_FLAG_BBOX | ELEM_FLAG_EMPTY_REF, r->GetFlags() & (ELEM_FLAG_BBOX | ELEM_FLAG_EMPTY_REF));
+    EXPECT_TRUE(top->IsBBoxValid());
+    EXPECT_EQ((Box{0, 0, 3, 3}), BoxOf(top));
+}
+
+TEST(Hierarchy, MissingCellIsLoggedOnceAndTheRestIsBoxed)
+{
+    for (bool topDown : {false, true}) {
+        LogCapture log;
+        ModelBuilder m;
+        m.Begin("LEAF");
+        m.Rect(1, 0, 0, 5, 5);
+        m.End();
+        CGDSStructure* mid = m.Begin("MID");
+        m.SRef("GHOST", 0, 0);
+        m.SRef("LEAF", 10, 0);
+        m.End();
+        CGDSStructure* top = m.Begin("TOP");
+        m.SRef("MID", 0, 0);
+        m.SRef("MID", 0, 100);
+        m.SRef("GHOST", 0, 0);
+        m.End();
+        if (topDown)
+            top->UpdateBBox();
+        else
+            m.lib.CalcBBoxesByDepth(top);
+        EXPECT_TRUE(top->IsBBoxValid());
+        EXPECT_EQ((Box{10, 0, 15, 105}), BoxOf(top));
+        EXPECT_EQ(1u, mid->GetChildren()->size());  // no node for the missing cell
+        EXPECT_EQ(1u, log.Count("GHOST")) << (topDown ? "top-down" : "by depth");
+    }
+}
+
+TEST(Hierarchy, ReferenceCyclesFailWithTheStructureName)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> refs;  // holder -> target
+    } cases[] = {
+        {"self", {{"A", "A"}}},
+        {"two", {{"A", "B"}, {"B", "A"}}},
+        {"deep", {{"A", "B"}, {"B", "C"}, {"C", "D"}, {"D", "B"}}},
+    };
+    using Pass = void (*)(ModelBuilder&, CGDSStructure*);
+    const std::pair<const char*, Pass> passes[] = {
+        {"by depth", [](ModelBuilder& m, CGDSStructure* a) { m.lib.CalcBBoxesByDepth(a); }},
+        {"top down", [](ModelBuilder&, CGDSStructure* a) { a->UpdateBBox(); }},
+        {"depth", [](ModelBuilder&, CGDSStructure* a) { int d = 1; a->CalcDepth(a, &d); }},
+        {"statistics", [](ModelBuilder&, CGDSStructure* a) { StructTotals t; int d = 1; a->GetStatistics(t, nullptr, &d); }},
+        {"recalc all", [](ModelBuilder& m, CGDSStructure*) { m.lib.RecalcAllBBoxes(); }},
+    };
+    for (const Case& c : cases) {
+        for (const auto& pass : passes) {
+            ModelBuilder m;
+            std::map<std::string, std::vector<std::string>> holders;
+            for (const auto& r : c.refs)
+                holders[r.first].push_back(r.second);
+            for (const auto& h : holders) {
+                m.Begin(h.first);
+                m.Rect(1, 0, 0, 1, 1);
+                for (const auto& t : h.second)
+                    m.SRef(t, 0, 0);
+                m.End();
+            }
+            try {
+                pass.second(m, m.Find("A"));
+                ADD_FAILURE() << c.name << ": " << pass.first << " did not fail";
+            } catch (const CGDSError& e) {
+                EXPECT_NE(std::string::npos, e.GetMessage().find("Reference cycle: structure '"))
+                    << c.name << ": " << pass.first << ": " << e.GetMessage();
+            }
+        }
+    }
+}
+
+TEST(Hierarchy, SharedHierarchyIsVisitedOncePerStructure)
+{
+    // 48 levels, each placing the next twice: 2^47 placements of the leaf.
+    const int levels = 48;
+    ModelBuilder m;
+    m.Begin("L0");
+    m.Rect(1, 0, 0, 1, 1);
+    m.End();
+    for (int i = 1; i < levels; ++i) {
+        m.Begin("L" + std::to_string(i));
+        m.SRef("L" + std::to_string(i - 1), 0, 0);
+        m.SRef("L" + std::to_string(i - 1), 1, 0);
+        m.End();
+    }
+    CGDSStructure* top = m.Find("L" + std::to_string(levels - 1));
+    m.lib.CalcBBoxesByDepth(top);
+    EXPECT_EQ(levels, top->GetDepth());
+    EXPECT_EQ((Box{0, 0, double(levels), 1}), BoxOf(top));
+    int depth = 1;
+    top->CalcDepth(top, &depth);
+    EXPECT_EQ(levels, depth);
+    StructTotals t;
+    depth = 1;
+    top->GetStatistics(t, nullptr, &depth);
+    EXPECT_EQ(int64_t(1) << (levels - 1), t.boundaries);
+    m.lib.RecalcAllBBoxes();
+    EXPECT_EQ((Box{0, 0, double(levels), 1}), BoxOf(top));
+}
+
+class RecordingDoc : public IShellDocument {
+public:
+    LayerStatus* GetLayerStyle(int32_t, int32_t) override { return nullptr; }
+    LayerStatus* GetOrCreateLayerStyle(int32_t, int32_t) override { return nullptr; }
+    void SetLayerStyle(LayerStatus*) override {}
+    double GetUserUnitsPerDbUnit() const override { return 1.0; }
+    void SetUserUnitsPerDbUnit(double) override {}
+    double GetMetersPerDbUnit() const override { return 1e-9; }
+    void SetMetersPerDbUnit(double) override {}
+    void AddTopBBox(const double* box, CGDSStructure* s) override { boxes.push_back({s, Box{box[0], box[1], box[2], box[3]}}); }
+    void UpdateFeatureSizes(CGDSStructure* s) override { featureCalls.push_back(s); }
+    std::vector<std::pair<CGDSStructure*, Box>> boxes;
+    std::vector<CGDSStructure*> featureCalls;
+};
+
+TEST(Hierarchy, ReportBBoxesFitsStructuresWithoutAChosenTop)
+{
+    // No pass ran after the read: the report still boxes the references.
+    ChainABC m;
+    RecordingDoc doc;
+    for (CGDSStructure* s : m.lib.GetStructures())
+        m.lib.ResolvePendingRefs(s);
+    m.a->ReportBBoxes(&doc);
+    ASSERT_EQ(1u, doc.boxes.size());
+    EXPECT_EQ(m.a, doc.boxes[0].first);
+    EXPECT_EQ((Box{-10, 0, 110, 1110}), doc.boxes[0].second);
+    EXPECT_EQ(std::vector<CGDSStructure*>{m.a}, doc.featureCalls);
+}
+
+TEST(Hierarchy, ReferencesInLayerListsAreResolved)
+{
+    // Element lists built by an editing caller may hold references; they are resolved
+    // and boxed all the same.
+    ModelBuilder m;
+    m.Begin("LEAF");
+    m.Rect(1, 0, 0, 4, 4);
+    m.End();
+    CGDSStructure* s = m.Begin("S");
+    m.Rect(1, 0, 0, 1, 1);
+    m.End();
+    ASSERT_NE(nullptr, s->GetLayerLists());
+    m.lib.SetCurrentStructure(&m, s);
+    m.lib.NewSRef();
+    m.lib.SetSName("LEAF");
+    m.lib.SetNumXY(1);
+    m.lib.SetXY(0, 10, 10);
+    CGDSElement* r = s->GetCurrentElement();
+    s->AddElement(1, 0, &m.registry);
+    s->GetLayerLists()->at(0)->elements.push_back(r);  // as a damaged list would hold it
+    s->GetReferences()->pop_back();
+    s->FlagLayerRefs();
+    s->InvalidateBBox();
+    EXPECT_EQ(nullptr, m.lib.ResolvePendingRefs(s));
+    EXPECT_EQ((Box{0, 0, 14, 14}), BoxOf(s));
+    int layer = -1, datatype = -1;
+    EXPECT_NE(nullptr, s->FindFirstRealElement(&layer, &datatype));
+    EXPECT_EQ(1, layer);
+}
+
+}  // namespace
