@@ -54,13 +54,16 @@ bool FloatsNearlyEqual(float a, float b, int maxSteps)
 {
     if (a == b)
         return true;
+    if (a != a || b != b)
+        return false;   // NaN is near nothing
     int32_t ia, ib;
     std::memcpy(&ia, &a, sizeof ia);
     std::memcpy(&ib, &b, sizeof ib);
-    // The difference of two int32 needs 33 bits: take it in 64.
-    int64_t diff = int64_t(ia) - int64_t(ib);
-    if (diff < 0)
-        diff = -diff;
+    // Negative floats count down from -0.0, so that steps across zero are counted too; the
+    // difference needs 33 bits: take it in 64.
+    int64_t oa = ia < 0 ? int64_t(INT32_MIN) - ia : ia;
+    int64_t ob = ib < 0 ? int64_t(INT32_MIN) - ib : ib;
+    int64_t diff = oa > ob ? oa - ob : ob - oa;
     return diff <= int64_t(maxSteps);
 }
 

@@ -16,7 +16,8 @@ bool FileExists(const char* path);
 // 0 when the first n bytes are equal; else at the first difference 1 or -1, the bytes
 // compared as signed 8-bit values.
 int32_t CompareBytes(const void* data, const void* pattern, int n);
-// True when a == b, or when a and b are at most maxSteps representable floats apart.
+// True when a == b, or when a and b are at most maxSteps representable floats apart
+// (never for NaN).
 bool FloatsNearlyEqual(float a, float b, int maxSteps);
 // False for a null text; else true when an element equals the text exactly.
 bool StringListContains(const std::vector<std::string>& list, const char* text);
