@@ -158,3 +158,4 @@ bool CGZip::IsEof()
 }  // namespace zlib
 
 CGZipGDS::~CGZipGDS() = default;
+CGZipOAS::~CGZipOAS() = default;

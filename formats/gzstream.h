@@ -5,6 +5,7 @@
 
 #include "formats/byteinput.h"
 #include "formats/gdsstream.h"
+#include "formats/oasstream.h"
 
 struct gzFile_s;
 
@@ -87,4 +88,11 @@ class CGZipGDS : public TGdsInput<zlib::CGZip> {
 public:
     CGZipGDS() = default;
     ~CGZipGDS() override;
+};
+
+// Gzip input of the OASIS reader and scanner.
+class CGZipOAS : public TOasInput<zlib::CGZip> {
+public:
+    CGZipOAS() = default;
+    ~CGZipOAS() override;
 };
