@@ -6,6 +6,37 @@
 
 #include <wx/log.h>
 
+#include "database/gdselement.h"
+
+namespace {
+
+// Reads the element's placement; false when it has no library.
+bool ElementParams(const CGDSElement* e, PlacementParams& p, std::int32_t* xy, int maxPoints)
+{
+    if (!e || !e->GetLibrary())
+        return false;
+    p.magnification = e->GetMag();
+    p.angle = e->GetAngle();
+    p.reflected = e->IsReflected();
+    p.unit = e->GetUnit();
+    p.columns = e->GetColumns();
+    p.rows = e->GetRows();
+    p.xy = xy;
+    p.pointCount = e->GetNumPoints();
+    if (p.pointCount > maxPoints) {
+        // Only the count matters beyond the first point(s) we read.
+        if (maxPoints >= 1 && e->GetFirstXY(xy[0], xy[1]))
+            return true;
+        p.xy = nullptr;
+        return true;
+    }
+    if (p.pointCount > 0 && !e->DecodeXY(xy))
+        p.pointCount = 0;
+    return true;
+}
+
+}  // namespace
+
 void CRTM::Copy(const CRTM& source)
 {
     if (&source == this)
@@ -79,6 +110,24 @@ void CRTM::SetArray(const PlacementParams& p)
         st->rowStepY = (p.xy[5] - y0) / p.rows;
     }
     steps = std::move(st);
+}
+
+void CRTM::SetFromSRef(const CGDSElement* element)
+{
+    PlacementParams p;
+    std::int32_t xy[6];
+    if (!ElementParams(element, p, xy, 3))
+        return;
+    SetSingle(p);
+}
+
+void CRTM::SetFromARef(const CGDSElement* element)
+{
+    PlacementParams p;
+    std::int32_t xy[6];
+    if (!ElementParams(element, p, xy, 3))
+        return;
+    SetArray(p);
 }
 
 void CRTM::TransformPoints(double* points, std::int64_t count) const

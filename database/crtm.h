@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <memory>
 
+class CGDSElement;
+
 // Column and row counts and step vectors (database units) of an array reference.
 struct ARefSteps {
     std::int32_t columns = 0;
@@ -59,6 +61,10 @@ public:
     // what a fresh one would be: no translation, no steps. Counts of 0 or below
     // leave steps of (0, 0) and no copies; a count of 1 gives a step of (0, 0).
     void SetArray(const PlacementParams& p);
+    // The same from a reference element (STRANS, points, counts, its library's
+    // unit). Null or an element without library leaves the transform untouched.
+    void SetFromSRef(const CGDSElement* element);
+    void SetFromARef(const CGDSElement* element);
 
     void Apply(double& x, double& y) const
     {

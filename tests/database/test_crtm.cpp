@@ -231,3 +231,29 @@ TEST(CRTMPoolTest, GrowsToExactDepthAndReusesWithoutStaleSteps)
 }
 
 }  // namespace
+
+#include "database/gdselement.h"
+
+namespace {
+
+TEST(CRTMTest, ElementWithoutLibraryLeavesTransformUntouched)
+{
+    CGDSElement e;
+    e.Init();
+    e.SetElemType(GDS_REC_AREF);
+    e.SetAngle(90);
+    e.SetColRow(2, 2);
+    const std::int32_t xy[] = {0, 0, 20, 0, 0, 20};
+    e.SetAllXY(xy, 3);
+    CRTM t;
+    t.tx = 3;
+    t.SetFromARef(&e);
+    t.SetFromSRef(&e);
+    t.SetFromSRef(nullptr);
+    EXPECT_EQ(t.a, 1);
+    EXPECT_EQ(t.tx, 3);
+    EXPECT_EQ(t.steps, nullptr);
+    e.Clear();
+}
+
+}  // namespace
