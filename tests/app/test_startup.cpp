@@ -1,28 +1,21 @@
 #include <gtest/gtest.h>
-#include <wx/app.h>
-#include <wx/frame.h>
-#include <wx/init.h>
 
+#include <wx/display.h>
+#include <wx/statusbr.h>
+
+#include "app/mainframe.h"
 #include "app/wbrevnorapp.h"
+#include "gui_harness/gui_harness.h"
 
-wxIMPLEMENT_APP_NO_MAIN(CWBrevnorApp);
+using qvrtest::GuiTest;
 
-TEST(Startup, MainWindowTitled)
+TEST_F(GuiTest, StartupCreatesTheTitledMainFrame)
 {
-    auto* frame = dynamic_cast<wxFrame*>(wxTheApp->GetTopWindow());
+    CWMainFrame* frame = GetMainFrame();
     ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(wxTheApp->GetTopWindow(), frame);
     EXPECT_EQ(frame->GetTitle(), "QVREdit");
-}
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    if (!wxEntryStart(argc, argv))
-        return 1;
-    if (!wxTheApp->CallOnInit())
-        return 1;
-    int rc = RUN_ALL_TESTS();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return rc;
+    EXPECT_EQ(frame->GetName(), "myFrame");
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_TRUE(frame->GetIcon().IsOk());
 }

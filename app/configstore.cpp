@@ -1,0 +1,31 @@
+#include "app/configstore.h"
+
+#include <wx/fileconf.h>
+
+const char* const kQvrAppName = "QVREdit";
+const char* const kQvrVendorName = "Korvanex";
+
+namespace {
+wxString& LocalOverride()
+{
+    static wxString path;
+    return path;
+}
+wxString& GlobalOverride()
+{
+    static wxString path;
+    return path;
+}
+}  // namespace
+
+void QvrSetConfigFiles(const wxString& localFile, const wxString& globalFile)
+{
+    LocalOverride() = localFile;
+    GlobalOverride() = globalFile;
+}
+
+wxConfigBase* QvrCreateConfigStore()
+{
+    return new wxFileConfig(kQvrAppName, kQvrVendorName, LocalOverride(), GlobalOverride(),
+                            wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+}

@@ -1,0 +1,182 @@
+#pragma once
+// The one main window: the MDI parent frame with the menus, the dockable tool
+// bars, the layers panel pane, the status bar, the progress dialog, the mouse
+// mode with its cursors and every display preference of the run.
+#include <wx/aui/aui.h>
+#include <wx/aui/auibar.h>
+#include <wx/cursor.h>
+#include <wx/docmdi.h>
+#include <wx/font.h>
+#include <wx/panel.h>
+#include <wx/progdlg.h>
+
+#include "app/commandids.h"
+
+class wxComboBox;
+class wxGrid;
+class wxSlider;
+class wxStaticText;
+
+// What the frame reads from an open Preferences sheet: its current, not yet
+// applied choices win over the frame's own values.
+class CLivePreferences {
+public:
+    virtual ~CLivePreferences() = default;
+    virtual int GetTopStructureChoice() const = 0;
+    virtual bool IsOnlyLoad() const = 0;
+};
+
+// Style of the load progress dialogs: everything but the skip button.
+constexpr long kQvrProgressStyle = wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_AUTO_HIDE |
+                                   wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME |
+                                   wxPD_REMAINING_TIME | wxPD_SMOOTH;
+
+class CWMainFrame : public wxDocMDIParentFrame {
+public:
+    enum { kToolBarCount = 10, kCursorCount = 12, kStatusFields = 3 };
+    // Indexes of the tool bars.
+    enum ToolBarIndex {
+        TB_FILE, TB_NAVIG, TB_DISPLAY, TB_DRAWPRC, TB_VIEWSTY, TB_ARRVIEW, TB_GRID, TB_RULER,
+        TB_HELP, TB_EDIT
+    };
+
+    CWMainFrame(wxDocManager* manager, wxFrame* parent, wxWindowID id, const wxString& title,
+                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                long style = wxDEFAULT_FRAME_STYLE);
+    ~CWMainFrame() override;
+
+    // --- Display preferences (user-interface thread) ---
+    void SetBgColour(const wxColour& c) { m_bgColour = c; }
+    wxColour GetBgColour() const { return m_bgColour; }
+    void SetAxisColour(const wxColour& c) { m_axisColour = c; }
+    wxColour GetAxisColour() const { return m_axisColour; }
+    void SetRulerColour(const wxColour& c) { m_rulerColour = c; }
+    wxColour GetRulerColour() const { return m_rulerColour; }
+    wxColour Get3DBgColour() const { return m_3dBgColour; }
+    wxColour Get3DAxisColour() const { return m_3dAxisColour; }
+    int GetTopStructureChoice() const;
+    bool IsOnlyLoad() const;
+    int GetMouseMode() const { return m_mouseMode; }
+    bool IsBrowseMode() const { return m_mouseMode == MM_BROWSE; }
+    bool IsZoomInMode() const { return m_mouseMode == MM_ZOOM_IN; }
+    bool IsZoomOutMode() const { return m_mouseMode == MM_ZOOM_OUT; }
+    bool IsZoomMode() const { return IsZoomInMode() || IsZoomOutMode(); }
+    bool IsPanMode() const { return m_mouseMode == MM_PAN; }
+    bool IsRulerMode() const { return m_mouseMode == MM_RULER; }
+    // The cursor of the current mouse mode; the standard arrow for browse and
+    // for any value without a cursor of its own.
+    wxCursor GetModeCursor() const;
+    const wxCursor& GetCursorSlot(int index) const { return m_modeCursors[index]; }
+    int GetHierarchyDepth() const { return m_hierarchyDepth; }
+    // Pushes the background, ruler, axis and paint switches to every open canvas.
+    void ApplyDisplaySettingsToViews();
+    void SetCursorOnAllViews(const wxCursor& cursor);
+    // The open Preferences sheet (not owned; null when closed or never opened).
+    void SetLivePreferences(CLivePreferences* sheet) { m_livePrefs = sheet; }
+
+    // Fields the Preferences sheet, the grid commands and remote control
+    // read and write directly.
+    wxFont m_textFont;
+    wxFont m_axisFont;
+    wxFont m_rulerFont;
+    wxWindow* m_currentCanvas = nullptr;  // not owned
+    int m_topStructureChoice = 1;
+    bool m_interactiveLoadSelection = true;
+    bool m_onlyLoad = false;
+    bool m_drawOrigin = true;
+    bool m_drawAxis = true;
+    bool m_skipScan = true;
+    bool m_progressivePaint = true;
+    bool m_drawGrid = false;
+    float m_gridSpacing = 10.0f;
+    int m_minFeatureSize = 10;
+    float m_3dLight[3] = {0.0f, 1.0f, 0.0f};
+    float m_3dHeightStep = 1.0f;
+    bool m_3dTopBottomWire = true;
+    bool m_3dSideWire = true;
+    bool m_3dRotateAboutOrigin = false;
+    bool m_3dShowAxis = true;
+    bool m_xmlDebug = false;
+
+    // --- Tool bars ---
+    wxAuiManager& GetAuiManager() { return m_auiManager; }
+    wxAuiToolBar* GetToolBar(ToolBarIndex i) const { return m_toolBars[i]; }
+    // The bar holding tool `id`, null when no bar has it.
+    wxAuiToolBar* FindToolBarOf(int id) const;
+    wxComboBox* GetScaleCombo() const { return m_scaleCombo; }
+    wxSlider* GetDepthSlider() const { return m_depthSlider; }
+    wxStaticText* GetDepthText() const { return m_depthText; }
+    wxPanel* GetLayersPanel() const { return m_layersPanel; }
+    // Enables or disables the tools that need a document (never New, Open,
+    // Help or the edit bar; Previous and Next only ever get disabled here).
+    void EnableTools(bool enable);
+    // Every document tool, Pause and Stop, the scale combo and the Depth slider off.
+    void DisableAllTools();
+
+    // --- Remote control ---
+    int GetServerPort() const { return m_serverPort; }
+    // Keeps the port; the server listens on it once it exists.
+    void StartServer(int port);
+
+    // --- Progress dialog (user-interface thread) ---
+    void CreateProgressDialog(const wxString& title, const wxString& message, wxWindow* parent,
+                              int maximum, long style = kQvrProgressStyle);
+    void ShowProgressDialog(bool show);
+    // True without a dialog; false exactly when the user pressed Cancel.
+    bool UpdateProgress(int value);
+    // After a Cancel: asks whether to go on. Yes resumes the dialog (true); No
+    // destroys it (false). False without a dialog.
+    bool AskResumeProgress();
+    void DestroyProgressDialog();
+    wxProgressDialog* GetProgressDialog() const { return m_progressDlg; }
+
+    // --- Status bar ---
+    // Shows a copy of `text` in status field 0..2; nothing for a null text, a
+    // field out of range or a frame without status bar. Safe from any thread:
+    // off the user-interface thread the text is queued and shown there, in
+    // the order the calls were made.
+    void SetStatusMessage(const char* text, int field);
+    void SetStatusMessage(const wxString& text, int field);
+    // Sets a stock cursor on `window` (null: on every canvas); safe from any
+    // thread in the same way. A window that is gone by then is skipped.
+    void PostCursor(wxWindow* window, wxStockCursor cursor);
+
+private:
+    void InitState();
+    void BuildToolBars();
+    void BuildLayersPanel();
+    void ShowStatusText(const wxString& text, int field);
+    bool IsLiveWindow(const wxWindow* window) const;
+
+    // Command handlers; those whose targets do not exist yet do nothing.
+    void OnCommandStub(wxCommandEvent& event);
+    void OnToolbarsMenu(wxCommandEvent& event);
+    void OnStatusBar(wxCommandEvent& event);
+    void OnDepthStub(wxScrollEvent& event);
+
+    wxCursor m_modeCursors[kCursorCount];
+    CLivePreferences* m_livePrefs = nullptr;
+    wxColour m_bgColour;
+    wxColour m_axisColour;
+    wxColour m_rulerColour;
+    int m_mouseMode = MM_BROWSE;
+    int m_hierarchyDepth = 0;
+    wxAuiManager m_auiManager;
+    wxAuiToolBar* m_toolBars[kToolBarCount] = {};
+    wxPanel* m_layersPanel = nullptr;  // owned by the window tree
+    wxGrid* m_layersGrid = nullptr;
+    int m_selectedLayerRow = -1;
+    wxColour m_3dAxisColour;
+    wxColour m_3dBgColour;
+    wxComboBox* m_scaleCombo = nullptr;
+    wxStaticText* m_depthText = nullptr;
+    wxSlider* m_depthSlider = nullptr;
+    wxProgressDialog* m_progressDlg = nullptr;
+    int m_serverPort = -1;
+
+    wxDECLARE_CLASS(CWMainFrame);
+    wxDECLARE_EVENT_TABLE();
+};
+
+// The one main frame; null before the application created it and after it is gone.
+CWMainFrame* GetMainFrame();

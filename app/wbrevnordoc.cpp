@@ -1,0 +1,3 @@
+#include "app/wbrevnordoc.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CWBrevnorDoc, wxDocument);

@@ -1,0 +1,155 @@
+#include "gui_harness/gui_harness.h"
+
+#include <cstdio>
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+namespace qvrtest {
+
+void ModalHook::PushAnswer(int id) { m_answers.push_back(id); }
+
+void ModalHook::SetResponder(std::function<int(wxDialog*)> responder)
+{
+    m_responder = std::move(responder);
+}
+
+void ModalHook::Reset()
+{
+    m_answers.clear();
+    m_responder = nullptr;
+    m_seen.clear();
+}
+
+int ModalHook::Enter(wxDialog* dialog)
+{
+    SeenDialog seen;
+    if (dialog->GetClassInfo())
+        seen.className = dialog->GetClassInfo()->GetClassName();
+    seen.title = dialog->GetTitle();
+    if (auto* msg = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+        seen.message = msg->GetMessage();
+        seen.style = msg->GetMessageDialogStyle();
+    }
+    int answer = wxID_NONE;
+    if (m_responder)
+        answer = m_responder(dialog);
+    if (answer == wxID_NONE && !m_answers.empty()) {
+        answer = m_answers.front();
+        m_answers.pop_front();
+    }
+    if (answer == wxID_NONE) {
+        // Unscripted: acknowledge plain notices, decline everything else.
+        const bool plainNotice = !seen.message.empty() && !(seen.style & (wxYES_NO | wxCANCEL));
+        answer = plainNotice ? wxID_OK : wxID_CANCEL;
+    }
+    seen.answer = answer;
+    m_seen.push_back(seen);
+    return answer;
+}
+
+void ModalHook::Exit(wxDialog*) {}
+
+std::vector<LogRecorder::Entry> LogRecorder::Entries() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_entries;
+}
+
+bool LogRecorder::Contains(const wxString& part) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& e : m_entries)
+        if (e.text.Find(part) != wxNOT_FOUND)
+            return true;
+    return false;
+}
+
+void LogRecorder::Clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entries.clear();
+}
+
+void LogRecorder::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_entries.push_back({level, msg});
+    }
+    // Errors and warnings also go to stderr: they explain failures in the test output.
+    if (level <= wxLOG_Warning)
+        std::fprintf(stderr, "[wxlog %lu] %s\n", static_cast<unsigned long>(level),
+                     static_cast<const char*>(msg.utf8_str()));
+}
+
+void ScriptedChooser::PushFile(const wxString& path, int filterIndex)
+{
+    m_files.push_back({true, {path, filterIndex}});
+}
+
+void ScriptedChooser::PushFileCancel() { m_files.push_back({false, {}}); }
+
+void ScriptedChooser::PushColour(const wxColour& colour) { m_colours.push_back({true, colour}); }
+
+void ScriptedChooser::PushColourCancel() { m_colours.push_back({false, wxColour()}); }
+
+void ScriptedChooser::Reset()
+{
+    m_files.clear();
+    m_colours.clear();
+    m_fileRequests.clear();
+    m_colourRequests = 0;
+}
+
+bool ScriptedChooser::ChooseFile(const QvrFileRequest& request, QvrFileAnswer& answer)
+{
+    m_fileRequests.push_back(request);
+    if (m_files.empty())
+        return false;
+    FileAnswer a = m_files.front();
+    m_files.pop_front();
+    if (a.ok)
+        answer = a.answer;
+    return a.ok;
+}
+
+bool ScriptedChooser::ChooseColour(wxWindow*, const wxColour&, wxColour& chosen, const wxString&)
+{
+    ++m_colourRequests;
+    if (m_colours.empty())
+        return false;
+    ColourAnswer a = m_colours.front();
+    m_colours.pop_front();
+    if (a.ok)
+        chosen = a.colour;
+    return a.ok;
+}
+
+void PumpEvents(int rounds)
+{
+    for (int i = 0; i < rounds; ++i) {
+        if (wxTheApp)
+            wxTheApp->ProcessPendingEvents();
+        wxYield();
+    }
+}
+
+void GuiTest::SetUp()
+{
+    Dialogs().Reset();
+    Logs().Clear();
+    Choosers().Reset();
+}
+
+void GuiTest::TearDown()
+{
+    EXPECT_EQ(Dialogs().PendingAnswers(), 0u) << "a scripted dialog answer was never used";
+    EXPECT_EQ(Choosers().PendingAnswers(), 0u) << "a scripted file or colour answer was never used";
+    Dialogs().Reset();
+    Choosers().Reset();
+}
+
+}  // namespace qvrtest

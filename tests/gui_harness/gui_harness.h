@@ -1,0 +1,128 @@
+#pragma once
+// Shared GUI test harness. A test executable links qvr_gui_harness, which
+// provides main(): it initialises wx (with the application the executable
+// declares through wxIMPLEMENT_APP_NO_MAIN, or a plain one), points HOME at a
+// fresh temporary directory, and runs every test from inside the event loop.
+//
+// Modal dialogs never block: the hook answers them (scripted answers first,
+// then a default) and records what was asked. Log messages are recorded
+// instead of being shown. wx assertions fail the running test.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include <wx/colour.h>
+#include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/string.h>
+
+#include "platform/uichooser.h"
+
+class wxDialog;
+
+namespace qvrtest {
+
+// One modal dialog that was shown (and answered) while a test ran.
+struct SeenDialog {
+    wxString className;  // e.g. "wxMessageDialog"
+    wxString title;
+    wxString message;    // message dialogs only
+    long style = 0;      // message dialogs only: wxYES_NO, wxOK, wxICON_* ...
+    int answer = 0;      // the id the dialog returned
+};
+
+class ModalHook : public wxModalDialogHook {
+public:
+    // Answers used in order, one per dialog: wxID_OK, wxID_YES, wxID_NO, wxID_CANCEL...
+    void PushAnswer(int id);
+    // Called for every dialog before the scripted answers; returning wxID_NONE
+    // falls through to them. Lets a test fill in a dialog's fields.
+    void SetResponder(std::function<int(wxDialog*)> responder);
+    const std::vector<SeenDialog>& Seen() const { return m_seen; }
+    size_t PendingAnswers() const { return m_answers.size(); }
+    void Reset();
+
+protected:
+    int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog* dialog) override;
+
+private:
+    std::deque<int> m_answers;
+    std::function<int(wxDialog*)> m_responder;
+    std::vector<SeenDialog> m_seen;
+};
+
+class LogRecorder : public wxLog {
+public:
+    struct Entry {
+        wxLogLevel level;
+        wxString text;
+    };
+    std::vector<Entry> Entries() const;
+    // Whether any recorded message contains `part`.
+    bool Contains(const wxString& part) const;
+    void Clear();
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+};
+
+// Test double of the file and colour chooser: answers from a queue and
+// records the requests. An empty queue answers "cancelled".
+class ScriptedChooser : public CUiChooser {
+public:
+    void PushFile(const wxString& path, int filterIndex = 0);
+    void PushFileCancel();
+    void PushColour(const wxColour& colour);
+    void PushColourCancel();
+    const std::vector<QvrFileRequest>& FileRequests() const { return m_fileRequests; }
+    int ColourRequests() const { return m_colourRequests; }
+    size_t PendingAnswers() const { return m_files.size() + m_colours.size(); }
+    void Reset();
+
+    bool ChooseFile(const QvrFileRequest& request, QvrFileAnswer& answer) override;
+    bool ChooseColour(wxWindow* parent, const wxColour& initial, wxColour& chosen,
+                      const wxString& title) override;
+
+private:
+    struct FileAnswer {
+        bool ok;
+        QvrFileAnswer answer;
+    };
+    struct ColourAnswer {
+        bool ok;
+        wxColour colour;
+    };
+    std::deque<FileAnswer> m_files;
+    std::deque<ColourAnswer> m_colours;
+    std::vector<QvrFileRequest> m_fileRequests;
+    int m_colourRequests = 0;
+};
+
+ModalHook& Dialogs();
+LogRecorder& Logs();
+ScriptedChooser& Choosers();
+
+// Lets queued events (CallAfter, wxQueueEvent, paints) and pending deletions run.
+void PumpEvents(int rounds = 3);
+
+// The temporary directory HOME points at for this test process.
+wxString TestHome();
+
+// Fixture base: starts each test with empty records and checks at the end
+// that every scripted answer was used (an unused one means an expected
+// dialog never appeared).
+class GuiTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+}  // namespace qvrtest
