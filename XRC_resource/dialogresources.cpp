@@ -242,10 +242,15 @@ bool qvr_xrc_detail::RegisterDocument(const char* baseName, const char* fileName
 
 bool QvrInitDialogResources()
 {
+    wxXmlResource* store = wxXmlResource::Get();
     if (!g_handlersDone) {
-        wxXmlResource::Get()->InitAllHandlers();
+        store->InitAllHandlers();
         g_handlersDone = true;
     }
+    // Resource paths are ours alone: "init<base>$about_ap.bmp" must never be
+    // read as an environment variable reference. The embedded documents never
+    // change, so the store need not look for newer copies at every dialog.
+    store->SetFlags((store->GetFlags() & ~wxXRC_USE_ENVVARS) | wxXRC_NO_RELOADING);
     bool all = true;
     for (std::size_t i = 0; i < kResourceCount; ++i) {
         if (!g_loaded[i])

@@ -23,6 +23,7 @@
 #include <wx/statbmp.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
 #include <cstring>
@@ -768,6 +769,27 @@ TEST_F(DialogResources, AboutShowsTheEmbeddedBitmap)
     ASSERT_TRUE(shown.IsOk());
     EXPECT_EQ(shown.GetWidth(), 16);
     EXPECT_EQ(shown.GetHeight(), 16);
+}
+
+// The About bitmap's name holds a '$': whatever the environment says, it is
+// never expanded as a variable.
+TEST_F(DialogResources, ResourcePathsIgnoreTheEnvironment)
+{
+    wxXmlResource* store = wxXmlResource::Get();
+    store->SetFlags(store->GetFlags() | wxXRC_USE_ENVVARS);
+    EXPECT_TRUE(QvrInitDialogResources());
+    EXPECT_FALSE(store->GetFlags() & wxXRC_USE_ENVVARS);
+
+    ASSERT_TRUE(wxSetEnv("about_ap", "/../../elsewhere"));
+    ErrorLog log;
+    auto win = Build(Find("dlg_about_comp"), log);
+    wxUnsetEnv("about_ap");
+    ASSERT_TRUE(win);
+    bool shown = false;
+    for (wxWindow* child : win->GetChildren())
+        if (auto* sb = wxDynamicCast(child, wxStaticBitmap))
+            shown = sb->GetBitmap().IsOk();
+    EXPECT_TRUE(shown);
 }
 
 // A second registration (or a second start of one step) loads nothing again
