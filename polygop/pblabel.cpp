@@ -71,12 +71,12 @@ struct Assembly {
   std::unordered_map<PolyVertex*, PolyVertex*> partner;  // start vertices of shared edges
   std::vector<PolyNode*> scratch;
   std::vector<std::pair<int32_t, int32_t>> points;
-  std::vector<std::pair<PolyContour*, bool>> pending;  // holes; true when split off a walk
+  std::vector<std::pair<PolyContour*, bool>> pending;  // holes; true when walked
   size_t edgeCount = 0;
 };
 
-// Sorts the crossing ring at v, cancels coinciding edges of one operand and tells
-// whether a real crossing remains.
+// Sorts the ring of crossing nodes at v by angle and cancels coinciding edges of one
+// operand; a ring that no longer joins anything is dissolved.
 void CrossingRing(Assembly& as, PolyContour* k, PolyVertex* v) {
   PolyNode* n = PolyPredNode(v) ? PolyPredNode(v) : PolySuccNode(v);
   if (!n) return;
@@ -106,6 +106,7 @@ void CrossingRing(Assembly& as, PolyContour* k, PolyVertex* v) {
   std::stable_sort(list.begin(), list.end(), AngleBefore);
 
   size_t kept = 0;
+  bool cancelled = false;
   for (size_t i = 0; i < list.size();) {
     if (i + 1 < list.size() && SameRay(list[i], list[i + 1]) &&
         NodeFirst(list[i]) == NodeFirst(list[i + 1])) {
@@ -114,6 +115,7 @@ void CrossingRing(Assembly& as, PolyContour* k, PolyVertex* v) {
         ClearVertexLink(list[i + j]);
       }
       SetClass(k, POLY_CLASS_CUT);
+      cancelled = true;
       i += 2;
     } else {
       list[kept++] = list[i++];
@@ -121,10 +123,14 @@ void CrossingRing(Assembly& as, PolyContour* k, PolyVertex* v) {
   }
   list.resize(kept);
   if (kept == 0) return;
-  if (kept <= 2) {
+  if (kept <= 2 && !cancelled) {
     for (PolyNode* r : list) ClearVertexLink(r);
     return;
   }
+  // After a cancellation the ring stays even with two nodes or fewer: they may belong
+  // to different vertices (the ends of a slit), and the walk must pass from one to
+  // the other instead of following the cancelled edge.
+
   SetClass(k, POLY_CLASS_CUT);
   for (size_t i = 0; i < kept; ++i) {
     list[i]->next = list[(i + 1) % kept];
@@ -219,7 +225,7 @@ int ContourRule(int op, int cls, bool first) {
   }
 }
 
-void AddResultContour(Assembly& as, PolyPolygon** result, PolyContour* c, bool split) {
+void AddResultContour(Assembly& as, PolyPolygon** result, PolyContour* c, bool walked) {
   if (c->flags & POLY_CONTOUR_CCW) {
     try {
       PolyAddContour(result, c);
@@ -230,7 +236,7 @@ void AddResultContour(Assembly& as, PolyPolygon** result, PolyContour* c, bool s
     return;
   }
   try {
-    as.pending.emplace_back(c, split);
+    as.pending.emplace_back(c, walked);
   } catch (...) {
     PolyFreeContour(&c);
     throw;
@@ -271,7 +277,6 @@ void EmitWalk(Assembly& as, PolyPolygon** result) {
     stack.resize(at + 1);
   }
   loops.push_back(std::move(stack));
-  bool split = loops.size() > 1;
   for (const auto& loop : loops) {
     if (loop.size() < 3) continue;
     PolyContour* c = BuildContour(loop.data(), loop.size());
@@ -279,7 +284,7 @@ void EmitWalk(Assembly& as, PolyPolygon** result) {
       PolyFreeContour(&c);
       continue;
     }
-    AddResultContour(as, result, c, split);
+    AddResultContour(as, result, c, true);
   }
 }
 
@@ -361,8 +366,9 @@ void AttachHoles(Assembly& as, PolyPolygon** result) {
       h.first = nullptr;
     }
   }
-  // A clockwise loop cut from a figure-eight that lies in no outer contour is a
-  // lobe of its own, not a hole: it is kept as an outer contour.
+  // Valid operands give every walked hole an outer contour. A walked clockwise loop
+  // without one comes from a self-crossing operand contour (a figure-eight lobe that
+  // runs the other way): it is kept as an outer contour rather than lost.
   for (auto& h : as.pending) {
     if (h.first && h.second) {
       PolyReverseContour(h.first);

@@ -138,3 +138,20 @@ bool NearBoundary(const PolyPolygon* set, double x, double y, double tol) {
   }
   return false;
 }
+
+std::string Describe(const PolyPolygon* set) {
+  std::string s;
+  if (!set) return "(empty)\n";
+  const PolyPolygon* p = set;
+  int i = 0;
+  do {
+    for (const PolyContour* c = p->contours; c; c = c->next) {
+      s += "  polygon " + std::to_string(i) + ((c->flags & POLY_CONTOUR_CCW) ? " outer:" : " hole:");
+      for (const Pt& q : Points(c)) s += " (" + std::to_string(q.first) + "," + std::to_string(q.second) + ")";
+      s += "\n";
+    }
+    ++i;
+    p = p->next;
+  } while (p != set);
+  return s;
+}

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -44,3 +45,5 @@ std::vector<const PolyContour*> Contours(const PolyPolygon* set);
 bool SameRing(const Ring& a, const Ring& b);
 // Distance (in units) from the point to the nearest edge of the set is below tol.
 bool NearBoundary(const PolyPolygon* set, double x, double y, double tol);
+// Readable dump of a set for failure messages.
+std::string Describe(const PolyPolygon* set);
