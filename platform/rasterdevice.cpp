@@ -97,6 +97,8 @@ struct DashWalker {
     // Moves by d pixels; long distances are reduced modulo the period first.
     void Advance(double d)
     {
+        if (!std::isfinite(d))
+            return;
         if (d < rem) {
             rem -= d;
             return;
@@ -113,34 +115,51 @@ struct DashWalker {
     }
 };
 
-// Liang-Barsky: the part [t0, t1] of a->b inside the box; false when none.
-bool ClipSegment(double ax, double ay, double bx, double by, double x0, double y0, double x1, double y1,
-                 double* t0, double* t1)
+// Cohen-Sutherland: cuts a-b to the box in place. Each cut puts the moved end
+// exactly on the boundary and works out the other coordinate from that end, which
+// keeps horizontal and vertical lines exact however far away their ends are.
+int OutCode(double x, double y, double x0, double y0, double x1, double y1)
 {
-    double lo = 0, hi = 1;
-    const double dx = bx - ax, dy = by - ay;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {ax - x0, x1 - ax, ay - y0, y1 - ay};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0)
-                return false;
-            continue;
-        }
-        const double r = q[i] / p[i];
-        if (p[i] < 0) {
-            if (r > hi)
-                return false;
-            lo = std::max(lo, r);
+    return (x < x0 ? 1 : 0) | (x > x1 ? 2 : 0) | (y < y0 ? 4 : 0) | (y > y1 ? 8 : 0);
+}
+
+bool ClipToBox(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1, double y1,
+               bool* cutA, bool* cutB)
+{
+    int ca = OutCode(ax, ay, x0, y0, x1, y1), cb = OutCode(bx, by, x0, y0, x1, y1);
+    *cutA = *cutB = false;
+    for (int iter = 0; iter < 8; ++iter) {
+        if ((ca | cb) == 0)
+            return true;
+        if (ca & cb)
+            return false;
+        const bool first = ca != 0;
+        double& px = first ? ax : bx;
+        double& py = first ? ay : by;
+        const double qx = first ? bx : ax, qy = first ? by : ay;
+        const int out = first ? ca : cb;
+        double x, y;
+        if (out & 1) {
+            x = x0, y = py + (qy - py) * ((x0 - px) / (qx - px));
+        } else if (out & 2) {
+            x = x1, y = py + (qy - py) * ((x1 - px) / (qx - px));
+        } else if (out & 4) {
+            y = y0, x = px + (qx - px) * ((y0 - py) / (qy - py));
         } else {
-            if (r < lo)
-                return false;
-            hi = std::min(hi, r);
+            y = y1, x = px + (qx - px) * ((y1 - py) / (qy - py));
+        }
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return false;
+        px = x, py = y;
+        if (first) {
+            *cutA = true;
+            ca = OutCode(ax, ay, x0, y0, x1, y1);
+        } else {
+            *cutB = true;
+            cb = OutCode(bx, by, x0, y0, x1, y1);
         }
     }
-    *t0 = lo;
-    *t1 = hi;
-    return true;
+    return (ca | cb) == 0;
 }
 
 }  // namespace
@@ -397,7 +416,9 @@ void CRasterDevice::DrawRectangle(double x, double y, double w, double h)
 
 void CRasterDevice::AddEdge(double x0, double y0, double x1, double y1, int sign)
 {
-    if (y0 == y1)
+    // Stroke geometry built from extreme coordinates can overflow; such edges are
+    // dropped rather than let a NaN into the sort.
+    if (y0 == y1 || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
         return;
     int dir = sign;
     if (y0 > y1) {
@@ -626,6 +647,34 @@ bool CRasterDevice::PenDashed(const int** lengths, int* count) const
 
 void CRasterDevice::ThinLine(double x0, double y0, double x1, double y1, bool lastPixel)
 {
+    if (std::fabs(x0) > kBig || std::fabs(y0) > kBig || std::fabs(x1) > kBig || std::fabs(y1) > kBig) {
+        // Far end points: cut the line to a box just around the clip, keeping the
+        // dash phase of the cut-off part, and rasterise only what is left.
+        const int* pat = nullptr;
+        int npat = 0;
+        const bool dashed = PenDashed(&pat, &npat);
+        DashWalker dash;
+        if (dashed)
+            dash.Init(pat, npat, 1.0);
+        const double fx0 = std::floor(x0), fy0 = std::floor(y0);
+        const double dx = std::floor(x1) - fx0, dy = std::floor(y1) - fy0;
+        const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+        const double phase = m_dashPhase;
+        const double endPhase = dashed ? std::fmod(phase + (xMajor ? std::fabs(dx) : std::fabs(dy)), dash.period) : 0;
+        double cx0 = x0, cy0 = y0, cx1 = x1, cy1 = y1;
+        bool cutA, cutB;
+        if (ClipToBox(cx0, cy0, cx1, cy1, m_cx0 - 2.0, m_cy0 - 2.0, m_cx1 + 2.0, m_cy1 + 2.0, &cutA, &cutB)) {
+            if (dashed) {
+                const double skip = xMajor ? std::fabs(std::floor(cx0) - fx0) : std::fabs(std::floor(cy0) - fy0);
+                m_dashPhase = std::fmod(phase + skip, dash.period);
+                if (!std::isfinite(m_dashPhase))
+                    m_dashPhase = 0;
+            }
+            ThinLine(cx0, cy0, cx1, cy1, lastPixel || cutB);
+        }
+        m_dashPhase = std::isfinite(endPhase) ? endPhase : 0;
+        return;
+    }
     const double fx0 = std::floor(x0), fy0 = std::floor(y0), fx1 = std::floor(x1), fy1 = std::floor(y1);
     const double dx = fx1 - fx0, dy = fy1 - fy0;
     const int* pat = nullptr;
@@ -756,14 +805,12 @@ void CRasterDevice::StrokeSolid(const Pt* pts, size_t n, bool closed, bool capSt
     const bool square = m_pen.cap == LineCap::Square, round = m_pen.cap == LineCap::Round;
     const size_t segs = closed ? n : n - 1;
     for (size_t i = 0; i < segs; ++i) {
-        const Pt a = pts[i], b = pts[(i + 1) % n];
-        double t0, t1;
-        if (!ClipSegment(a.x, a.y, b.x, b.y, bx0, by0, bx1, by1, &t0, &t1))
+        Pt ca = pts[i], cb = pts[(i + 1) % n];
+        bool cutA, cutB;
+        if (!ClipToBox(ca.x, ca.y, cb.x, cb.y, bx0, by0, bx1, by1, &cutA, &cutB))
             continue;
-        const Pt ca{a.x + (b.x - a.x) * t0, a.y + (b.y - a.y) * t0};
-        const Pt cb{a.x + (b.x - a.x) * t1, a.y + (b.y - a.y) * t1};
-        const bool extA = square && !closed && capStart && i == 0 && t0 == 0;
-        const bool extB = square && !closed && capEnd && i + 1 == n - 1 && t1 == 1;
+        const bool extA = square && !closed && capStart && i == 0 && !cutA;
+        const bool extB = square && !closed && capEnd && i + 1 == n - 1 && !cutB;
         AddSegmentQuad(ca, cb, extA, extB, r);
     }
     if (closed) {
@@ -838,26 +885,30 @@ void CRasterDevice::StrokePolyline(std::vector<Pt>& pts, bool closed)
     for (size_t i = 0; i < segs; ++i) {
         const Pt a = pts[i], b = pts[(i + 1) % m];
         const double len = std::hypot(b.x - a.x, b.y - a.y);
-        double t0 = 0, t1 = 0;
-        if (!ClipSegment(a.x, a.y, b.x, b.y, bx0, by0, bx1, by1, &t0, &t1)) {
+        Pt ca = a, cb = b;
+        bool cutA, cutB;
+        if (!ClipToBox(ca.x, ca.y, cb.x, cb.y, bx0, by0, bx1, by1, &cutA, &cutB)) {
             flush(false);
             dash.Advance(len);
             continue;
         }
-        double s = t0 * len;
-        const double sEnd = t1 * len;
-        if (t0 > 0) {
+        // Walk the visible part in its own coordinates, so that the step sizes stay
+        // meaningful however long the whole segment is.
+        const double clen = std::hypot(cb.x - ca.x, cb.y - ca.y);
+        if (cutA) {
             flush(false);
-            dash.Advance(s);
+            dash.Advance(std::hypot(ca.x - a.x, ca.y - a.y));
         }
-        while (s < sEnd) {
-            const double step = std::min(dash.rem, sEnd - s);
+        double s = 0;
+        while (s < clen) {
+            const double step = std::min(dash.rem, clen - s);
             if (dash.On()) {
-                const Pt p0{a.x + (b.x - a.x) * (s / len), a.y + (b.y - a.y) * (s / len)};
-                const Pt p1{a.x + (b.x - a.x) * ((s + step) / len), a.y + (b.y - a.y) * ((s + step) / len)};
+                const double f0 = s / clen, f1 = (s + step) / clen;
+                const Pt p0{ca.x + (cb.x - ca.x) * f0, ca.y + (cb.y - ca.y) * f0};
+                const Pt p1{ca.x + (cb.x - ca.x) * f1, ca.y + (cb.y - ca.y) * f1};
                 if (piece.empty()) {
                     piece.push_back(p0);
-                    pieceAtStart = (i == 0 && s == 0);
+                    pieceAtStart = (i == 0 && !cutA && s == 0);
                 }
                 if (p1.x != piece.back().x || p1.y != piece.back().y)
                     piece.push_back(p1);
@@ -870,10 +921,12 @@ void CRasterDevice::StrokePolyline(std::vector<Pt>& pts, bool closed)
             } else {
                 dash.rem -= step;
             }
+            if (!(step > 0))
+                break;  // only NaN or a zero-length pattern could get here
         }
-        if (t1 < 1) {
+        if (cutB) {
             flush(false);
-            dash.Advance(len - sEnd);
+            dash.Advance(std::hypot(b.x - cb.x, b.y - cb.y));
         }
     }
     flush(true);

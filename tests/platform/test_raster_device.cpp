@@ -400,6 +400,15 @@ TEST_F(RasterTest, FarAwayCoordinatesAreClippedNotWrapped)
     Pen(kBlack, 1, RasterPenDot);
     dev.DrawLine(-1e13, 7, 1e13, 7);
     EXPECT_EQ(Count(kBlack), 13);  // every third pixel of the row
+    // Lengths where a pixel step is below double precision, and beyond any range.
+    for (int w : {1, 6}) {
+        dev.Clear(kWhite);
+        Pen(kBlack, w, RasterPenDotDash, LineCap::Square, LineJoin::Miter);
+        const double l[] = {-1e18, 15, 1e18, 15, 1e18, 1e300, -1e307, -1e307, 20, 20};
+        dev.DrawLines(l, 5);
+        dev.DrawLine(-1.7e308, 30, 1.7e308, 30);
+        EXPECT_GT(Count(kBlack), 0) << w;
+    }
 
     // Beyond int32: a half-plane triangle whose edge runs along the diagonal.
     dev.Clear(kWhite);
