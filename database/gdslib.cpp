@@ -68,6 +68,7 @@ void CGDSLib::Clear()
     m_structures.clear();
     m_structures.shrink_to_fit();
     m_current = nullptr;
+    ResetHint();
     m_nameIndex.clear();
     m_nameTable.clear();
     m_structByName.clear();
@@ -129,6 +130,7 @@ void CGDSLib::AddStructure(CGDSStructure* s)
     s->SetIndex(static_cast<int32_t>(m_structures.size()));
     m_structures.push_back(s);
     m_current = s;
+    ResetHint();
 }
 
 CGDSStructure* CGDSLib::AddNewStructure()
@@ -150,6 +152,7 @@ void CGDSLib::SetCurrentStructure(void* document, CGDSStructure* s)
     if (m_current)
         m_current->FinishRead();
     m_current = s;
+    ResetHint();
 }
 
 void CGDSLib::EndStructure(void* /*document*/)
@@ -160,6 +163,7 @@ void CGDSLib::EndStructure(void* /*document*/)
         return;
     m_current->FinishRead();
     m_current = nullptr;
+    ResetHint();
 }
 
 void CGDSLib::SetStrName(const char* name, int length)
@@ -202,6 +206,7 @@ void CGDSLib::RemoveLastStructure()
         m_structByName[idx] = nullptr;
     if (m_current == s)
         m_current = nullptr;
+    ResetHint();
     m_structures.pop_back();
     CGDSStructure::Destroy(s);
 }

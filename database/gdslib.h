@@ -116,12 +116,18 @@ public:
     void SetPropValue(const char*) {}
     CGDSElement* EndElement(CGDSElement* /*previous*/, LayerPair* layerRecord)
     {
-        return m_current ? m_current->EndElement(layerRecord) : nullptr;
+        if (m_current != m_hintOwner) {
+            m_hintOwner = m_current;
+            m_hint = nullptr;
+        }
+        return m_current ? m_current->EndElement(layerRecord, &m_hint) : nullptr;
     }
     int GetLayer() const { return m_current ? m_current->GetElemLayer() : -1; }
     int GetDataType() const { return m_current ? m_current->GetElemDataType() : -1; }
 
 private:
+    void ResetHint() { m_hintOwner = nullptr; m_hint = nullptr; }
+
     std::string m_libName;
     double m_unit = 1.0;
     double m_metersPerUnit = 1e-9;
@@ -135,6 +141,9 @@ private:
     std::unordered_map<std::string_view, int> m_nameIndex;
     std::vector<CGDSStructure*> m_structByName;  // name index -> defined structure
     std::set<std::string> m_reportedMissing;
+    // The layer list the last element of m_hintOwner went into.
+    CGDSStructure* m_hintOwner = nullptr;
+    LayerElemList* m_hint = nullptr;
     char m_modTime[20];
     char m_accessTime[20];
 };

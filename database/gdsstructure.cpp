@@ -269,7 +269,7 @@ LayerElemList* CGDSStructure::AppendLayerList(LayerPair* key)
     return list;
 }
 
-CGDSElement* CGDSStructure::EndElement(LayerPair* layerRecord)
+CGDSElement* CGDSStructure::EndElement(LayerPair* layerRecord, LayerElemList** hint)
 {
     if (!m_building)
         return nullptr;
@@ -282,9 +282,14 @@ CGDSElement* CGDSStructure::EndElement(LayerPair* layerRecord)
             m_refs = new std::vector<CGDSElement*>();
         m_refs->push_back(e);
     } else {
-        list = FindLayerListByKey(layerRecord);
+        if (hint && *hint && (*hint)->key == layerRecord)
+            list = *hint;
+        else
+            list = FindLayerListByKey(layerRecord);
         if (!list)
             list = AppendLayerList(layerRecord);
+        if (hint)
+            *hint = list;
         list->elements.push_back(e);
     }
     m_flags &= static_cast<uint8_t>(~kBuildingOpen);

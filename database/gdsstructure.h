@@ -128,7 +128,8 @@ public:
     void SetElemPropValue(const char*) {}
     int GetElemDataType() const;
     int GetElemLayer() const;
-    CGDSElement* EndElement(LayerPair* layerRecord);
+    // hint: the caller's cache of the list last used (reset when the structure changes).
+    CGDSElement* EndElement(LayerPair* layerRecord, LayerElemList** hint = nullptr);
     void FinishRead();
 
     // --- editing
