@@ -393,7 +393,7 @@ template <class T>
 T* Get(wxWindow* root, const char* name)
 {
     wxWindow* w = root->FindWindow(XRCID(name));
-    return w ? wxDynamicCast(w, T) : nullptr;
+    return w ? dynamic_cast<T*>(w) : nullptr;
 }
 
 // The table above lists the resources in the order they are registered.
@@ -428,7 +428,7 @@ TEST_F(DialogResources, EveryControlHasItsNameClassAndLabel)
         auto win = Build(r, log);
         ASSERT_TRUE(win);
         EXPECT_TRUE(win->IsKindOf(wxClassInfo::FindClass(r.root)));
-        if (auto* d = wxDynamicCast(win.get(), wxDialog)) {
+        if (auto* d = dynamic_cast<wxDialog*>(win.get())) {
             EXPECT_EQ(d->GetTitle(), r.title);
         }
 
@@ -725,7 +725,7 @@ TEST_F(DialogResources, ResourceDefaults)
              EXPECT_FALSE(Get<wxRadioButton>(w, "ctrl_3d_topb_wireframe_rdbtn")->GetValue());
              auto* nb = w->FindWindow("ctrl_3d_notebook");
              ASSERT_TRUE(nb);
-             auto* book = wxDynamicCast(nb, wxNotebook);
+             auto* book = dynamic_cast<wxNotebook*>(nb);
              ASSERT_TRUE(book);
              ASSERT_EQ(book->GetPageCount(), 2u);
              EXPECT_EQ(book->GetPageText(0), "Layers");
@@ -762,7 +762,7 @@ TEST_F(DialogResources, AboutShowsTheEmbeddedBitmap)
     ASSERT_TRUE(win);
     wxStaticBitmap* picture = nullptr;
     for (wxWindow* child : win->GetChildren())
-        if (auto* sb = wxDynamicCast(child, wxStaticBitmap))
+        if (auto* sb = dynamic_cast<wxStaticBitmap*>(child))
             picture = sb;
     ASSERT_TRUE(picture);
     const wxBitmap shown = picture->GetBitmap();
@@ -787,7 +787,7 @@ TEST_F(DialogResources, ResourcePathsIgnoreTheEnvironment)
     ASSERT_TRUE(win);
     bool shown = false;
     for (wxWindow* child : win->GetChildren())
-        if (auto* sb = wxDynamicCast(child, wxStaticBitmap))
+        if (auto* sb = dynamic_cast<wxStaticBitmap*>(child))
             shown = sb->GetBitmap().IsOk();
     EXPECT_TRUE(shown);
 }
