@@ -496,3 +496,71 @@ TEST_F(RasterTest, IntegerPointsAndRgbCopy)
 }
 
 }  // namespace
+
+namespace {
+
+// Random shapes with coordinates from nearby to absurdly far: nothing may be
+// written outside the clip rectangle, whatever the pen, brush or raster op.
+TEST(RasterRandom, NothingEverLandsOutsideTheClip)
+{
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    auto next = [&]() {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    auto coord = [&]() {
+        static const double scales[] = {50, 50, 50, 1e4, 1e9, 3e12, 1e18, 1e300};
+        const double u = static_cast<double>(next() % 2000001) / 1000000.0 - 1.0;  // [-1, 1]
+        return 30 + u * scales[next() % 8];
+    };
+    CRasterDevice dev(60, 60);
+    dev.Clear(RasterRGB(1, 2, 3));
+    dev.SetClipRect(10, 15, 30, 25);
+    RasterPattern pat;
+    pat.width = 9;
+    pat.height = 3;
+    pat.bits = {0xA5, 0x80, 0x3C, 0x00, 0xFF, 0x80};
+    std::vector<double> xy;
+    for (int i = 0; i < 3000; ++i) {
+        dev.SetRasterOp(static_cast<RasterOp>(next() % 5));
+        RasterPen pen;
+        pen.colour = static_cast<RasterColour>(next());
+        pen.width = static_cast<int>(next() % 13);
+        pen.style = 100 + static_cast<int>(next() % 6);
+        pen.cap = static_cast<LineCap>(next() % 3);
+        pen.join = static_cast<LineJoin>(next() % 3);
+        dev.SetPen(pen);
+        RasterBrush brush;
+        brush.kind = static_cast<RasterBrush::Kind>(next() % 3);
+        brush.colour = static_cast<RasterColour>(next());
+        brush.pattern = &pat;
+        dev.SetBrush(brush);
+        dev.SetBackgroundOpaque(next() % 2 == 0);
+        const size_t n = 1 + next() % 7;
+        xy.clear();
+        for (size_t k = 0; k < 2 * n; ++k)
+            xy.push_back(coord());
+        switch (next() % 6) {
+        case 0: dev.FillPolygon(xy.data(), n, next() % 2 ? FillRule::Winding : FillRule::OddEven); break;
+        case 1: dev.DrawLines(xy.data(), n); break;
+        case 2: dev.DrawPolygon(xy.data(), n, FillRule::Winding); break;
+        case 3: dev.DrawRectangle(xy[0], xy[1], coord() - 30, coord() - 30); break;
+        case 4: dev.MoveTo(xy[0], xy[1]); dev.LineTo(coord(), coord()); break;
+        default: dev.FillRect(xy[0], xy[1], coord(), coord()); break;
+        }
+    }
+    int inside = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const bool in = x >= 10 && x < 40 && y >= 15 && y < 40;
+            if (!in)
+                ASSERT_EQ(dev.GetPixel(x, y), RasterRGB(1, 2, 3)) << x << "," << y;
+            else
+                inside += dev.GetPixel(x, y) != RasterRGB(1, 2, 3);
+        }
+    EXPECT_GT(inside, 100);
+}
+
+}  // namespace
