@@ -152,6 +152,7 @@ void TestCrossing(PolySweep* s, PolySweepEdge* a, PolySweepEdge* b) {
   if (ComparePoint(X, Y, D, p2) >= 0 || ComparePoint(X, Y, D, p4) >= 0) return;
   PolyWide rx = RoundDiv(X, D), ry = RoundDiv(Y, D);
   int resX = Sign(X - rx * D), resY = Sign(Y - ry * D);
+  if (s->nextSeq == INT32_MAX) throw int(POLY_ERR_MEMORY);  // more crossings than events can number
   PolySweepEvent e;
   e.seq = s->nextSeq++;
   e.x = int32_t(rx);
