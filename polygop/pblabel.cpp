@@ -53,7 +53,7 @@ void ForEachContour(PolyPolygon* set, F f) {
   do {
     for (PolyContour* c = p->contours; c; c = c->next) f(c);
     p = p->next;
-  } while (p != set);
+  } while (p && p != set);
 }
 
 template <typename F>

@@ -315,7 +315,7 @@ void ForEachVertex(const PolyPolygon* set, F f) {
       } while (v != c->first);
     }
     p = p->next;
-  } while (p != set);
+  } while (p && p != set);
 }
 
 void SetUpOperand(PolyPolygon* set, bool first) {
@@ -323,7 +323,7 @@ void SetUpOperand(PolyPolygon* set, bool first) {
   do {
     for (PolyContour* c = p->contours; c; c = c->next) c->flags = (c->flags & ~3) | POLY_CLASS_UNKNOWN;
     p = p->next;
-  } while (p != set);
+  } while (p && p != set);
   ForEachVertex(set, [first](PolyContour*, PolyVertex* v) {
     v->flags = (v->flags & ~(POLY_LABEL_MASK | POLY_VISITED | POLY_FIRST_OPERAND)) |
                POLY_LABEL_UNDECIDED | (first ? POLY_FIRST_OPERAND : 0);
@@ -409,7 +409,7 @@ void ClearResult(PolyPolygon* set) {
   do {
     for (PolyContour* c = p->contours; c; c = c->next) c->flags &= POLY_CONTOUR_CCW;
     p = p->next;
-  } while (p != set);
+  } while (p && p != set);
   ForEachVertex(set, [](PolyContour*, PolyVertex* v) {
     v->flags = 0;
     v->link1 = v->link2 = nullptr;

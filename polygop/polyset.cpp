@@ -309,7 +309,7 @@ PolyPolygon* PolyFindHoleOwner(PolyPolygon* set, const PolyContour* hole) {
       if (!best || PolyContourInContour(p->contours, best->contours)) best = p;
     }
     p = p->next;
-  } while (p != set);
+  } while (p && p != set);
   return best;
 }
 
