@@ -9,11 +9,22 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
+constexpr size_t kMaxCachedGlyphs = 2048;
+constexpr int kMaxCachedGlyphSide = 256;
 constexpr int kMaxPixelSize = 2000;  // beyond this a glyph bitmap alone gets absurd
 constexpr size_t kMaxGlyphs = 65536;  // keeps pen positions well inside int range
+
+// One pixel of a rendered glyph row; grey bitmaps are thresholded so raster ops stay exact.
+inline uint8_t PixelOf(const FT_Bitmap& bm, const unsigned char* row, int x)
+{
+    if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+        return (row[x >> 3] & (0x80 >> (x & 7))) ? 1 : 0;
+    return row[x] >= 128 ? 1 : 0;
+}
 
 bool Readable(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
@@ -95,6 +106,58 @@ struct CRasterFont::Impl {
     };
     std::vector<Glyph> glyphs;
     std::vector<uint8_t> bits;  // glyph pixels, one byte each
+
+    // Rendered glyphs for right-angle rotations at whole-pixel pen positions (the
+    // usual case: hinted monochrome advances are whole pixels), keyed by code point
+    // and quarter turn. Labels repeat the same few glyphs thousands of times.
+    struct Cached {
+        int left = 0, top = 0, w = 0, h = 0;  // bitmap_left/top for a pen at 0
+        FT_Pos advX = 0, advY = 0;
+        std::vector<uint8_t> bits;
+    };
+    std::unordered_map<uint64_t, Cached> cache;
+    std::unordered_map<uint32_t, FT_Pos> advances;  // unrotated, for measuring
+
+    // The cached rendering of a glyph; null when it is too large to keep.
+    const Cached* Get(FT_Face f, uint32_t cp, int quarter, const FT_Matrix& mat)
+    {
+        const uint64_t key = (static_cast<uint64_t>(quarter) << 32) | cp;
+        auto it = cache.find(key);
+        if (it != cache.end())
+            return &it->second;
+        Cached c;
+        FT_Matrix m = mat;
+        FT_Set_Transform(f, &m, nullptr);
+        if (FT_Load_Char(f, cp, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) == 0) {
+            const FT_GlyphSlot g = f->glyph;
+            const FT_Bitmap& bm = g->bitmap;
+            if (bm.width > kMaxCachedGlyphSide || bm.rows > kMaxCachedGlyphSide)
+                return nullptr;
+            c.advX = g->advance.x;
+            c.advY = g->advance.y;
+            if (bm.buffer && bm.width > 0 && bm.rows > 0) {
+                c.left = g->bitmap_left;
+                c.top = g->bitmap_top;
+                c.w = static_cast<int>(bm.width);
+                c.h = static_cast<int>(bm.rows);
+                c.bits.resize(static_cast<size_t>(c.w) * c.h);
+                for (int r = 0; r < c.h; ++r) {
+                    const unsigned char* row = bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch;
+                    for (int x = 0; x < c.w; ++x)
+                        c.bits[static_cast<size_t>(r) * c.w + x] = PixelOf(bm, row, x);
+                }
+            }
+        }
+        if (cache.size() >= kMaxCachedGlyphs)
+            cache.clear();
+        return &cache.emplace(key, std::move(c)).first->second;
+    }
+
+    void ClearCaches()
+    {
+        cache.clear();
+        advances.clear();
+    }
 };
 
 CRasterFont::CRasterFont() : m_impl(new Impl) {}
@@ -107,6 +170,7 @@ CRasterFont::~CRasterFont()
 
 void CRasterFont::Unload()
 {
+    m_impl->ClearCaches();
     if (m_impl->face)
         FT_Done_Face(m_impl->face);
     m_impl->face = nullptr;
@@ -166,9 +230,16 @@ bool CRasterFont::Measure(const std::string& text, int* width, int* height)
     FT_Set_Transform(face, nullptr, nullptr);
     DecodeTextBytes(text, m_codes);
     int64_t adv = 0;
-    for (uint32_t cp : m_codes)
-        if (FT_Load_Char(face, cp, FT_LOAD_TARGET_MONO) == 0)
-            adv += face->glyph->advance.x;
+    for (uint32_t cp : m_codes) {
+        auto it = m_impl->advances.find(cp);
+        if (it == m_impl->advances.end()) {
+            if (m_impl->advances.size() >= kMaxCachedGlyphs)
+                m_impl->advances.clear();
+            const FT_Pos a = FT_Load_Char(face, cp, FT_LOAD_TARGET_MONO) == 0 ? face->glyph->advance.x : 0;
+            it = m_impl->advances.emplace(cp, a).first;
+        }
+        adv += it->second;
+    }
     if (width)
         *width = static_cast<int>(std::min<int64_t>((adv + 32) >> 6, INT_MAX));
     if (height)
@@ -215,7 +286,48 @@ bool CRasterFont::RenderMask(const std::string& text, double angleDeg, int clipX
     m_impl->bits.clear();
     FT_Vector pen = {0, 0};
     int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
+    int quarter = -1;
+    if (a == 0 || a == 90 || a == 180 || a == 270)
+        quarter = static_cast<int>(a) / 90;
+    auto addGlyph = [&](int bx, int by, int bw, int bh, auto&& pixel) {
+        // Keep only the part inside the clip.
+        const int cx0 = std::max(bx, clipX0), cy0 = std::max(by, clipY0);
+        const int cx1 = static_cast<int>(std::min<long>(static_cast<long>(bx) + bw, clipX1));
+        const int cy1 = static_cast<int>(std::min<long>(static_cast<long>(by) + bh, clipY1));
+        if (cx0 >= cx1 || cy0 >= cy1)
+            return;
+        Impl::Glyph gl;
+        gl.x = cx0;
+        gl.y = cy0;
+        gl.w = cx1 - cx0;
+        gl.h = cy1 - cy0;
+        gl.offset = m_impl->bits.size();
+        m_impl->bits.resize(gl.offset + static_cast<size_t>(gl.w) * gl.h);
+        uint8_t* dst = m_impl->bits.data() + gl.offset;
+        for (int r = 0; r < gl.h; ++r)
+            for (int k = 0; k < gl.w; ++k)
+                dst[static_cast<size_t>(r) * gl.w + k] = pixel(cx0 - bx + k, cy0 - by + r);
+        m_impl->glyphs.push_back(gl);
+        minX = std::min(minX, gl.x);
+        minY = std::min(minY, gl.y);
+        maxX = std::max(maxX, gl.x + gl.w);
+        maxY = std::max(maxY, gl.y + gl.h);
+    };
     for (uint32_t cp : m_codes) {
+        if (quarter >= 0 && (pen.x & 63) == 0 && (pen.y & 63) == 0) {
+            if (const Impl::Cached* cached = m_impl->Get(face, cp, quarter, mat)) {
+                const Impl::Cached& c = *cached;
+                if (c.w > 0) {
+                    const int bx = ox + static_cast<int>(pen.x >> 6) + c.left;
+                    const int by = oy - (static_cast<int>(pen.y >> 6) + c.top);
+                    addGlyph(bx, by, c.w, c.h,
+                             [&](int x, int y) { return c.bits[static_cast<size_t>(y) * c.w + x]; });
+                }
+                pen.x += c.advX;
+                pen.y += c.advY;
+                continue;
+            }
+        }
         FT_Set_Transform(face, &mat, &pen);
         if (FT_Load_Char(face, cp, FT_LOAD_TARGET_MONO) != 0)
             continue;
@@ -237,38 +349,10 @@ bool CRasterFont::RenderMask(const std::string& text, double angleDeg, int clipX
         const FT_Bitmap& bm = g->bitmap;
         if (bm.width == 0 || bm.rows == 0 || !bm.buffer)
             continue;
-        // Keep only the part inside the clip.
         const int bx = ox + g->bitmap_left, by = oy - g->bitmap_top;
-        const int cx0 = std::max(bx, clipX0), cy0 = std::max(by, clipY0);
-        const int cx1 = std::min<long>(bx + static_cast<long>(bm.width), clipX1);
-        const int cy1 = std::min<long>(by + static_cast<long>(bm.rows), clipY1);
-        if (cx0 >= cx1 || cy0 >= cy1)
-            continue;
-        Impl::Glyph gl;
-        gl.x = cx0;
-        gl.y = cy0;
-        gl.w = cx1 - cx0;
-        gl.h = cy1 - cy0;
-        gl.offset = m_impl->bits.size();
-        m_impl->bits.resize(gl.offset + static_cast<size_t>(gl.w) * gl.h);
-        uint8_t* dst = m_impl->bits.data() + gl.offset;
-        for (int r = 0; r < gl.h; ++r) {
-            const unsigned char* row = bm.buffer + static_cast<ptrdiff_t>(cy0 - by + r) * bm.pitch;
-            for (int k = 0; k < gl.w; ++k) {
-                const int x = cx0 - bx + k;
-                uint8_t v;
-                if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
-                    v = (row[x >> 3] & (0x80 >> (x & 7))) ? 1 : 0;
-                else
-                    v = row[x] >= 128 ? 1 : 0;  // thresholded so raster ops stay exact
-                dst[static_cast<size_t>(r) * gl.w + k] = v;
-            }
-        }
-        m_impl->glyphs.push_back(gl);
-        minX = std::min(minX, gl.x);
-        minY = std::min(minY, gl.y);
-        maxX = std::max(maxX, gl.x + gl.w);
-        maxY = std::max(maxY, gl.y + gl.h);
+        addGlyph(bx, by, static_cast<int>(bm.width), static_cast<int>(bm.rows), [&](int x, int y) {
+            return PixelOf(bm, bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch, x);
+        });
     }
     FT_Set_Transform(face, nullptr, nullptr);
     if (m_impl->glyphs.empty())

@@ -97,6 +97,14 @@ TEST_F(RasterTextTest, RightAngleRotationsSwapTheExtent)
         dev.Clear(kWhite);
         dev.DrawText("HHHH", 100, 100, c.angle);
         const Box b = Ink(dev);
+        // Cached glyphs draw exactly what a fresh font draws.
+        CRasterDevice fresh(200, 200);
+        fresh.Clear(kWhite);
+        fresh.SetFont(dev.GetFont());
+        fresh.SetTextColour(kBlack);
+        fresh.DrawText("HHHH", 100, 100, c.angle);
+        EXPECT_EQ(std::vector<uint32_t>(fresh.GetPixels(), fresh.GetPixels() + 200 * 200),
+                  std::vector<uint32_t>(dev.GetPixels(), dev.GetPixels() + 200 * 200));
         EXPECT_EQ(b.count, b0.count) << c.angle;  // the same glyph pixels, turned
         EXPECT_GE(b.x0, c.bx0) << c.angle;
         EXPECT_GE(b.y0, c.by0) << c.angle;
