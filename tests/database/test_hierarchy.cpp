@@ -1,7 +1,9 @@
 // Reference resolution and placement, structure boxes, depths and statistics.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <string>
 
 #include "database/modelbuilder.h"
@@ -350,6 +352,66 @@ TEST(Hierarchy, ReferencesInLayerListsAreResolved)
     int layer = -1, datatype = -1;
     EXPECT_NE(nullptr, s->FindFirstRealElement(&layer, &datatype));
     EXPECT_EQ(1, layer);
+}
+
+}  // namespace
+
+namespace {
+
+void BuildChain(ModelBuilder& m, int levels, int leafRects)
+{
+    m.Begin("L0");
+    for (int i = 0; i < leafRects; ++i)
+        m.Rect(1 + i % 3, i, 0, i + 2, 2);
+    m.End();
+    for (int i = 1; i < levels; ++i) {
+        m.Begin("L" + std::to_string(i));
+        m.Rect(1, 0, 0, 1, 1);
+        m.SRef("L" + std::to_string(i - 1), 0, 0);
+        m.ARef("L" + std::to_string(i - 1), 2, 2, {0, 0}, {200, 0}, {0, 200});
+        m.End();
+    }
+    m.lib.CalcBBoxesByDepth(m.Find("L" + std::to_string(levels - 1)));
+}
+
+TEST(Hierarchy, ModelsAreBuiltWhileAnotherIsRead)
+{
+    // The drawing thread reads one layout (and makes its own placement nodes) while the
+    // user-interface thread loads and closes others: records come from one heap.
+    ModelBuilder shown;
+    BuildChain(shown, 6, 50);
+    const Box expect = BoxOf(shown.Find("L5"));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> mismatches{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            std::vector<CGDSStructure*> nodes;
+            shown.lib.CollectAllNodes(nodes);
+            for (CGDSStructure* s : nodes) {
+                double x0, y0, x1, y1;
+                s->GetBBox(&x0, &y0, &x1, &y1);
+                if (std::vector<LayerElemList*>* lists = s->GetLayerLists())
+                    for (LayerElemList* l : *lists)
+                        for (CGDSElement* e : l->elements)
+                            if (!e->GetXY())
+                                ++mismatches;
+            }
+            CGDSStructure* walkNode = CGDSStructure::Create();
+            walkNode->SetParent(shown.Find("L5"));
+            CGDSStructure::Destroy(walkNode);
+            if (!(BoxOf(shown.Find("L5")) == expect))
+                ++mismatches;
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        ModelBuilder loaded;
+        BuildChain(loaded, 5, 200);
+        EXPECT_TRUE(loaded.Find("L4")->IsBBoxValid());
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(0, mismatches.load());
 }
 
 }  // namespace
