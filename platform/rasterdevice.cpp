@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "platform/rasterfont.h"
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
 constexpr uint32_t kAlpha = 0xFF000000u;
 // Beyond this many pixels a polygon is clipped in double precision before filling,
 // so that scanline arithmetic never works with huge magnitudes.
@@ -739,7 +739,7 @@ void CRasterDevice::AddDisc(Pt c, double r)
     Pt ring[128];
     const int n = std::clamp(static_cast<int>(std::ceil(r * 2.0)) + 8, 8, 128);
     for (int i = 0; i < n; ++i) {
-        const double a = 2.0 * M_PI * i / n;
+        const double a = 2.0 * kPi * i / n;
         ring[i] = Pt{c.x + r * std::cos(a), c.y + r * std::sin(a)};
     }
     AddContour(ring, static_cast<size_t>(n), true);

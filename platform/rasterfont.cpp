@@ -13,6 +13,7 @@
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
 constexpr size_t kMaxCachedGlyphs = 2048;
 constexpr int kMaxCachedGlyphSide = 256;
 constexpr int kMaxPixelSize = 2000;  // beyond this a glyph bitmap alone gets absurd
@@ -266,8 +267,8 @@ bool CRasterFont::RenderMask(const std::string& text, double angleDeg, int clipX
     } else if (a == 270) {
         c = 0, s = -1;
     } else {
-        c = std::cos(a * M_PI / 180.0);
-        s = std::sin(a * M_PI / 180.0);
+        c = std::cos(a * kPi / 180.0);
+        s = std::sin(a * kPi / 180.0);
     }
     FT_Face face = m_impl->face;
     // FreeType's y axis points up, the device's down: a counter-clockwise turn on
