@@ -128,7 +128,10 @@ public:
     void SetBackgroundColour(RasterColour c) { m_bkColour = c; }
     RasterColour GetBackgroundColour() const { return m_bkColour; }
 
-    // Pixels and lines (pen).
+    // Pixels and lines (pen). Thin lines (width 0 or 1) step through the pixels
+    // that hold the end points; wider lines are centred on those pixels' centres.
+    // Dash patterns scale with the width; dashes end flat, the line's own ends get
+    // the pen's cap. A transparent pen (visible false) draws nothing.
     void SetPixel(int x, int y, RasterColour colour);  // with the raster operation
     void DrawPoint(int x, int y);                      // one pixel in the pen colour
     void MoveTo(double x, double y);
@@ -136,8 +139,9 @@ public:
     // out, so a closed figure of LineTo calls touches every pixel once.
     void LineTo(double x, double y);
     void DrawLine(double x0, double y0, double x1, double y1);
-    // Polyline of count points (x, y pairs) with the pen's joins and caps; a polyline
-    // whose last point equals its first is joined there instead of capped.
+    // Polyline of count points (x, y pairs) with the pen's joins and caps, drawn as
+    // one shape (overlaps are painted once); a thin open polyline keeps its last
+    // pixel. A polyline whose last point equals its first is joined there, not capped.
     void DrawLines(const double* xy, size_t count);
     void DrawLines(const int32_t* xy, size_t count);
 
@@ -155,8 +159,8 @@ public:
 
     // Text, rendered monochrome so raster operations stay exact. (x, y) is the
     // top-left corner of the unrotated text box; the angle turns it
-    // counter-clockwise (degrees) about that corner. Without a usable font file
-    // nothing is drawn and the extent is 0 x 0.
+    // counter-clockwise (degrees) about that corner. The background stays
+    // transparent. Without a usable font file nothing is drawn and the extent is 0 x 0.
     void SetFont(const RasterFontSpec& spec);
     const RasterFontSpec& GetFont() const { return m_fontSpec; }
     void SetTextColour(RasterColour c) { m_textColour = c; }
