@@ -582,6 +582,11 @@ void CRasterDevice::FillPath(FillRule rule, SpanKind kind)
         }
     }
     m_edges.clear();
+    // One huge shape should not pin its scratch for the device's lifetime.
+    if (m_edges.capacity() > (size_t(1) << 20)) {
+        std::vector<Edge>().swap(m_edges);
+        std::vector<int>().swap(m_active);
+    }
 }
 
 void CRasterDevice::FillPolygon(const double* xy, size_t count, FillRule rule)
