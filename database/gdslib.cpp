@@ -61,6 +61,8 @@ void CGDSLib::Init()
 
 void CGDSLib::Clear()
 {
+    NoteHierarchyChange();
+    m_heights.clear();
     m_libName.clear();
     m_nameMap.clear();
     for (CGDSStructure* s : m_structures)
@@ -182,6 +184,7 @@ void CGDSLib::SetStrName(const char* name, int length)
         }
     }
 
+    NoteHierarchyChange();
     m_current->SetName(view.data(), static_cast<int>(view.size()));
     if (m_nameMap.find(view) != m_nameMap.end())
         throw CGDSError(Format("CGDSLib::SetStrName Structure %s found again!", std::string(view)), "Assign StrName", 0);
@@ -207,6 +210,7 @@ void CGDSLib::RemoveLastStructure()
     if (m_current == s)
         m_current = nullptr;
     ResetHint();
+    NoteHierarchyChange();
     m_structures.pop_back();
     CGDSStructure::Destroy(s);
 }
@@ -229,6 +233,7 @@ void CGDSLib::RenameStructure(const char* oldName, const char* newName, int newL
     if (idxIt == m_nameIndex.end())
         throw CGDSError("Could not find string for rename", "GDSError", 0);
     const int idx = idxIt->second;
+    NoteHierarchyChange();
 
     m_nameMap.erase(m_nameMap.find(std::string_view(oldStr)));
     m_nameMap.emplace(newStr, s);

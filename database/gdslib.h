@@ -86,6 +86,11 @@ public:
     CGDSStructure* ResolvePendingRefs(CGDSStructure* s);
     // Logs the first reference to an undefined structure name, once per name.
     void ReportMissing(const char* name);
+    // Height of s in the reference hierarchy (1 without references), remembered until a
+    // reference or a structure name of the library changes. CGDSError on a cycle.
+    int HeightOf(CGDSStructure* s);
+    // Called whenever references or structure names change.
+    void NoteHierarchyChange() { ++m_refEpoch; }
 
     // --- reader protocol: forwards to the current structure
     void NewBoundary() { if (m_current) m_current->NewBoundary(); }
@@ -144,6 +149,9 @@ private:
     // The layer list the last element of m_hintOwner went into.
     CGDSStructure* m_hintOwner = nullptr;
     LayerElemList* m_hint = nullptr;
+    uint64_t m_refEpoch = 0;
+    uint64_t m_heightEpoch = ~uint64_t(0);
+    std::unordered_map<const CGDSStructure*, int> m_heights;
     char m_modTime[20];
     char m_accessTime[20];
 };

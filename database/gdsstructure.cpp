@@ -138,6 +138,8 @@ void CGDSStructure::Clear()
         m_layers = nullptr;
     }
     if (m_refs) {
+        if (m_lib && !m_refs->empty())
+            m_lib->NoteHierarchyChange();
         for (CGDSElement* e : *m_refs)
             DestroyElementRecord(e);
         delete m_refs;
@@ -281,6 +283,8 @@ CGDSElement* CGDSStructure::EndElement(LayerPair* layerRecord, LayerElemList** h
         if (!m_refs)
             m_refs = new std::vector<CGDSElement*>();
         m_refs->push_back(e);
+        if (m_lib)
+            m_lib->NoteHierarchyChange();
     } else {
         if (hint && *hint && (*hint)->key == layerRecord)
             list = *hint;
@@ -377,6 +381,8 @@ CGDSElement* CGDSStructure::AddElement(int layer, int datatype, CLayerRegistry* 
         if (!m_refs)
             m_refs = new std::vector<CGDSElement*>();
         m_refs->push_back(e);
+        if (m_lib)
+            m_lib->NoteHierarchyChange();
     } else {
         list = ListForPair(layer, datatype, registry);
         list->elements.push_back(e);
@@ -397,6 +403,8 @@ void CGDSStructure::DeleteElement(CGDSElement* elem)
     if (elem->IsReference()) {
         if (!m_refs || !EraseFirst(*m_refs, elem))
             return;
+        if (m_lib)
+            m_lib->NoteHierarchyChange();
         // The placement node points at the element: it goes with it.
         RemoveChildNode(elem);
     } else {

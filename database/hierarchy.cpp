@@ -314,7 +314,12 @@ void CGDSStructure::CalcDepth(CGDSStructure* start, int* depth)
 {
     if (!depth)
         return;
-    const CGDSLib* lib = start ? start->m_lib : m_lib;
+    CGDSLib* lib = start ? start->m_lib : m_lib;
+    if (lib) {
+        // Remembered heights: the readers ask this of every structure in turn.
+        *depth = std::max(*depth, *depth - 1 + lib->HeightOf(this));
+        return;
+    }
     const std::vector<CGDSStructure*> order = HierarchyPostOrder(this, lib, [](const CGDSStructure*) { return true; });
     const auto h = Heights(order, lib);
     *depth = std::max(*depth, *depth - 1 + h.at(this));
@@ -330,6 +335,29 @@ void CGDSStructure::CollectDepths(std::map<CGDSStructure*, int>& structMap, CGDS
         if (s != this || !m_parent)
             structMap.emplace(s, h.at(s));
     *depth = std::max(*depth, *depth - 1 + h.at(this));
+}
+
+int CGDSLib::HeightOf(CGDSStructure* s)
+{
+    if (m_heightEpoch != m_refEpoch) {
+        m_heights.clear();
+        m_heightEpoch = m_refEpoch;
+    }
+    auto it = m_heights.find(s);
+    if (it != m_heights.end())
+        return it->second;
+    const std::vector<CGDSStructure*> order =
+        HierarchyPostOrder(s, this, [this](const CGDSStructure* t) { return m_heights.find(t) == m_heights.end(); });
+    for (CGDSStructure* x : order) {
+        int best = 1;
+        ForEachRefTarget(x, this, [&](CGDSStructure* t, CGDSElement*) {
+            auto k = m_heights.find(t);
+            if (k != m_heights.end())
+                best = std::max(best, k->second + 1);
+        });
+        m_heights[x] = best;
+    }
+    return m_heights[s];
 }
 
 // ---------------------------------------------------------------- statistics

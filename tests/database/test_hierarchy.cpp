@@ -62,6 +62,28 @@ TEST(Hierarchy, DepthsAndBoxesLeavesFirst)
     EXPECT_EQ((std::map<CGDSStructure*, int>{{m.a, 3}, {m.b, 2}, {m.c, 1}}), levels);
 }
 
+TEST(Hierarchy, DepthFollowsReferenceEdits)
+{
+    ChainABC m;
+    int depth = 1;
+    m.a->CalcDepth(m.a, &depth);
+    EXPECT_EQ(3, depth);
+    while (m.b->GetReferences() && !m.b->GetReferences()->empty())
+        m.b->DeleteElement(m.b->GetReferences()->back());
+    depth = 1;
+    m.a->CalcDepth(m.a, &depth);
+    EXPECT_EQ(2, depth);
+    m.lib.SetCurrentStructure(&m, m.c);
+    m.lib.NewSRef();
+    m.lib.SetSName("A");
+    m.lib.SetNumXY(1);
+    m.lib.SetXY(0, 0, 0);
+    m.c->AddElement(-1, -1, &m.registry);  // C places A: fine, B no longer places C
+    depth = 1;
+    m.c->CalcDepth(m.c, &depth);
+    EXPECT_EQ(3, depth);
+}
+
 TEST(Hierarchy, TopDownPassGivesTheSameBoxes)
 {
     ChainABC m;
