@@ -1,0 +1,263 @@
+// Loads one layout file through the real loader (default load path: the whole file is
+// read) and prints one JSON line of figures. --detail adds per-cell counts and boxes;
+// --write OUT.gds then saves the library with the GDS-II writer.
+//
+//   layout_bench FILE [--detail] [--write OUT.gds]
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include <wx/log.h>
+
+#include "database/gdselement.h"
+#include "database/gdslib.h"
+#include "database/gdsstructure.h"
+#include "database/layerstyletable.h"
+#include "formats/gdserror.h"
+#include "formats/gdsreader.h"
+#include "formats/gdswriter.h"
+#include "formats/loader.h"
+#include "formats/loadservices.h"
+
+namespace {
+
+// The document side of a load without a window.
+class BenchDocument : public ILoadDocument {
+public:
+    explicit BenchDocument(CLoader& loader) : m_loader(loader) {}
+    LayerStatus* GetLayerStyle(std::int32_t layer, std::int32_t datatype) override { return m_styles.Get(layer, datatype); }
+    LayerStatus* GetOrCreateLayerStyle(std::int32_t layer, std::int32_t datatype) override { return m_styles.GetOrCreate(layer, datatype); }
+    void SetLayerStyle(LayerStatus* style) override { m_styles.Set(style); }
+    double GetUserUnitsPerDbUnit() const override { return m_units; }
+    void SetUserUnitsPerDbUnit(double v) override { m_units = v; }
+    double GetMetersPerDbUnit() const override { return m_meters; }
+    void SetMetersPerDbUnit(double v) override { m_meters = v; }
+    void AddTopBBox(const double*, CGDSStructure*) override {}
+    void UpdateFeatureSizes(CGDSStructure*) override {}
+    void SetFilePath(const char* path) override { if (path) m_path = path; }
+    const char* GetFilePath() const override { return m_path.c_str(); }
+    void SetFileType(int type) override { m_type = type; }
+    void AddLayerToTopStructures(int, int) override {}
+    void AddFileTopStructures(CLoader*) override {}
+    CGDSStructure* GetActiveTopStructure() override
+    {
+        std::vector<CGDSStructure*> all;
+        GetStructureList(all);
+        return all.empty() ? nullptr : all.front();
+    }
+    void GetStructureList(std::vector<CGDSStructure*>& out) override { m_loader.GetStructures(m_path.c_str(), out, m_type); }
+
+private:
+    CLoader& m_loader;
+    CLayerStyleTable m_styles;
+    double m_units = 1e-3, m_meters = 1e-9;
+    std::string m_path;
+    int m_type = 0;
+};
+
+struct Counts {
+    long long boundary = 0, box = 0, path = 0, text = 0, sref = 0, aref = 0, vertices = 0;
+};
+
+void CountElement(const CGDSElement* e, Counts& c)
+{
+    switch (e->GetKind()) {
+    case ELEM_BOUNDARY: ++c.boundary; break;
+    case ELEM_BOX: ++c.box; break;
+    case ELEM_PATH: ++c.path; break;
+    case ELEM_TEXT: ++c.text; break;
+    case ELEM_SREF: ++c.sref; return;
+    case ELEM_AREF: ++c.aref; return;
+    default: return;
+    }
+    c.vertices += e->GetNumPoints();
+}
+
+std::string Json(const std::string& s)
+{
+    std::string out = "\"";
+    for (unsigned char ch : s) {
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += char(ch);
+        } else if (ch < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", ch);
+            out += buf;
+        } else {
+            out += char(ch);
+        }
+    }
+    return out + "\"";
+}
+
+double CpuSeconds()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+}
+
+long PeakRssKb()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+// Collects wx log messages so that a failed load can report its reason.
+class CollectLog : public wxLog {
+public:
+    std::string last;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override { last = msg.ToStdString(); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const char* file = nullptr;
+    const char* out = nullptr;
+    bool detail = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--detail"))
+            detail = true;
+        else if (!std::strcmp(argv[i], "--write") && i + 1 < argc)
+            out = argv[++i];
+        else
+            file = argv[i];
+    }
+    if (!file) {
+        std::fprintf(stderr, "usage: layout_bench FILE [--detail] [--write OUT.gds]\n");
+        return 2;
+    }
+    CollectLog* log = new CollectLog;
+    delete wxLog::SetActiveTarget(log);
+
+    CLoader loader;
+    BenchDocument doc(loader);
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = CpuSeconds();
+    const int type = CLoader::GetFileType(file);
+    bool ok = type != 0 && loader.LoadFile(&doc, file, type);
+    const double loadS = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double cpuS = CpuSeconds() - c0;
+    std::string error;
+    if (!ok) {
+        error = log->last.empty() ? std::string("unrecognised file") : log->last;
+        while (!error.empty() && (error.back() == '\n' || error.back() == ' '))
+            error.pop_back();
+    }
+
+    std::string json = "{\"file\":" + Json(file) + ",\"type\":" + std::to_string(type);
+    json += std::string(",\"ok\":") + (ok ? "true" : "false") + ",\"error\":" + (ok ? std::string("null") : Json(error));
+    char num[160];
+    std::snprintf(num, sizeof num, ",\"load_s\":%.3f,\"cpu_s\":%.3f", loadS, cpuS);
+    json += num;
+
+    std::vector<CGDSStructure*> structures;
+    if (ok)
+        loader.GetStructures(file, structures, type);
+    Counts total;
+    std::map<LayerKey, std::vector<long long>> pairs;  // key -> layer, datatype, count
+    std::string cells;
+    for (CGDSStructure* s : structures) {
+        Counts c;
+        if (s->GetLayerLists())
+            for (const LayerElemList* list : *s->GetLayerLists())
+                for (const CGDSElement* e : list->elements) {
+                    CountElement(e, c);
+                    if (e->IsReference())
+                        continue;
+                    auto& p = pairs[MakeLayerKey(e->GetLayer(), e->GetDataType())];
+                    if (p.empty())
+                        p = {e->GetLayer(), e->GetDataType(), 0};
+                    ++p[2];
+                }
+        if (s->GetReferences())
+            for (const CGDSElement* e : *s->GetReferences())
+                CountElement(e, c);
+        total.boundary += c.boundary;
+        total.box += c.box;
+        total.path += c.path;
+        total.text += c.text;
+        total.sref += c.sref;
+        total.aref += c.aref;
+        total.vertices += c.vertices;
+        if (detail) {
+            CGDSLib* lib = s->GetLibrary();
+            std::string bbox = "null";
+            try {
+                if (lib)
+                    lib->CalcBBoxesByDepth(s);
+                double b[4];
+                const double u = lib ? lib->GetUnit() : 1.0;
+                if (s->GetBBox(&b[0], &b[1], &b[2], &b[3]) && u > 0) {
+                    std::snprintf(num, sizeof num, "[%.0f,%.0f,%.0f,%.0f]", std::round(b[0] / u), std::round(b[1] / u),
+                                  std::round(b[2] / u), std::round(b[3] / u));
+                    bbox = num;
+                }
+            } catch (const CGDSError&) {
+            }
+            if (!cells.empty())
+                cells += ",";
+            const char* name = s->GetName();
+            std::snprintf(num, sizeof num, ",\"boundary\":%lld,\"box\":%lld,\"path\":%lld,\"text\":%lld,\"sref\":%lld,\"aref\":%lld",
+                          c.boundary, c.box, c.path, c.text, c.sref, c.aref);
+            cells += "{\"name\":" + Json(name ? name : "") + num + ",\"bbox\":" + bbox + "}";
+        }
+    }
+
+    double writeS = -1;
+    if (ok && out) {
+        LayerMap layerMap;
+        loader.CollectLayers(&doc, layerMap);
+        const auto w0 = std::chrono::steady_clock::now();
+        try {
+            CDBGDSWriter writer;
+            writer.SetDocument(&doc);
+            writer.WriteFile(out);
+        } catch (const CGDSError& e) {
+            ok = false;
+            error = e.GetMessage();
+        }
+        writeS = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+        if (!ok) {
+            json = "{\"file\":" + Json(file) + ",\"type\":" + std::to_string(type) + ",\"ok\":false,\"error\":" + Json(error);
+            std::snprintf(num, sizeof num, ",\"load_s\":%.3f,\"cpu_s\":%.3f", loadS, cpuS);
+            json += num;
+        }
+    }
+
+    std::snprintf(num, sizeof num, ",\"peak_rss_kb\":%ld,\"structures\":%zu", PeakRssKb(), structures.size());
+    json += num;
+    std::snprintf(num, sizeof num,
+                  ",\"boundary\":%lld,\"box\":%lld,\"path\":%lld,\"text\":%lld,\"sref\":%lld,\"aref\":%lld,\"vertices\":%lld",
+                  total.boundary, total.box, total.path, total.text, total.sref, total.aref, total.vertices);
+    json += num;
+    json += ",\"pairs\":[";
+    bool first = true;
+    for (const auto& kv : pairs) {
+        std::snprintf(num, sizeof num, "%s[%lld,%lld,%lld]", first ? "" : ",", kv.second[0], kv.second[1], kv.second[2]);
+        json += num;
+        first = false;
+    }
+    json += "]";
+    if (detail)
+        json += ",\"cells\":[" + cells + "]";
+    if (writeS >= 0) {
+        std::snprintf(num, sizeof num, ",\"write_s\":%.3f", writeS);
+        json += num;
+    }
+    json += "}";
+    std::printf("%s\n", json.c_str());
+    return ok ? 0 : 1;
+}

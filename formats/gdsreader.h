@@ -1,0 +1,124 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "database/gdsstructure.h"
+#include "database/layerpair.h"
+
+class CByteInput;
+class CGDSElement;
+class CGDSLib;
+class IShellDocument;
+struct GdsRecord;
+
+// File type codes of the loader, the document and the readers.
+enum LoadFileType : int {
+    LOAD_TYPE_UNKNOWN = 0,
+    LOAD_TYPE_GDS = 1,
+    LOAD_TYPE_OASIS = 2,
+    LOAD_TYPE_GDS_GZ = 3,
+    LOAD_TYPE_OASIS_GZ = 4,
+};
+
+// The progress step shared by every read and scan pass: set by each GDS-II pass to
+// min(0.01, 128000 / file size); 0.01 before any.
+double GetProgressStep();
+void SetProgressStep(double step);
+
+// Reads a GDS-II stream file, plain or gzip-compressed, into CGDSLib libraries through
+// the library's reader protocol, and registers every (layer, datatype) pair it meets.
+// Errors are thrown as CGDSError; the reader owns the libraries it builds.
+class CGDSReader : public CLayerRegistry {
+public:
+    CGDSReader();
+    ~CGDSReader() override;
+    CGDSReader(const CGDSReader&) = delete;
+    CGDSReader& operator=(const CGDSReader&) = delete;
+
+    // --- set-up
+    void SetDocument(IShellDocument* doc) { if (doc) m_doc = doc; }
+    // Names to read (not owned); none reads everything.
+    void SetSelection(const std::set<std::string>* names) { if (names) m_selection = names; }
+    // Makes an existing library current; the reader owns it from then on.
+    void SetLibrary(CGDSLib* lib);
+    void SetAddMode(bool on) { m_addInFile = on; }
+    bool IsAddMode() const { return m_addInFile; }
+    void SetFileType(int type) { m_fileType = type; }
+    int GetFileType() const { return m_fileType; }
+    void SetReadAll(bool on) { m_readAll = on; }
+
+    // --- reading
+    // Reads the whole file. A null path does nothing.
+    void ParseFile(const char* path);
+    // Reads a stream of `size` bytes (for progress; 0 when unknown) from any input.
+    // `name` names it in messages.
+    void ParseInput(CByteInput& in, const char* name, uint64_t size);
+
+    // --- queries
+    CGDSLib* GetLibrary() const;
+    const std::vector<CGDSLib*>& GetLibraries() const { return m_libraries; }
+    void CollectAllNodes(std::vector<CGDSStructure*>& out) const;
+    void CollectStructures(std::vector<CGDSStructure*>& out) const;
+    void ResolvePendingRefs(CGDSStructure* s);
+    void CalcBBoxesByDepth(CGDSStructure* top);
+    void ReportBBoxes(IShellDocument* doc, const std::vector<CGDSStructure*>& structures);
+    bool CanChangeUnits() const { return false; }
+    // Throws CGDSError when a structure of the libraries places itself.
+    void CheckReferenceCycles() const;
+
+    // Registry record of the pair, created when new; null without a current library or
+    // for layer -1.
+    LayerPair* GetLayerRecord(int layer, int datatype) override;
+    const std::map<LayerKey, LayerPair*>& GetLayerRegistry() const { return m_registry; }
+    // NODE elements passed over by the last parse.
+    int64_t GetSkippedNodes() const { return m_skippedNodes; }
+
+private:
+    void RunRecords(CByteInput& in, const char* name, uint64_t size, bool gzip);
+    void Dispatch(const GdsRecord& rec);
+    void ProgressUpdate(double progress, bool gzip);
+    void OnBgnLib(const GdsRecord& rec);
+    void OnUnits(const GdsRecord& rec);
+    void OnBgnStr(const GdsRecord& rec);
+    void OnStrName(const GdsRecord& rec);
+    void OnEndStr();
+    void OnXY(const GdsRecord& rec);
+    void OnEndEl();
+    void OnEndLib();
+    void StartElement(int recordType);
+    void ReleaseCurrent();
+    // Add-in-file mode: the names and units of the added stream, checked against the
+    // current library before anything is merged.
+    void PrecheckAdd(CByteInput& in, const char* name);
+
+    IShellDocument* m_doc = nullptr;
+    std::map<LayerKey, LayerPair*> m_registry;
+    CGDSLib* m_current = nullptr;
+    std::vector<CGDSLib*> m_libraries;
+    const std::set<std::string>* m_selection = nullptr;
+    int m_fileType = LOAD_TYPE_GDS;
+    bool m_skipStructure = false;
+    bool m_readAll = false;
+    bool m_addInFile = false;
+    bool m_endLib = false;
+    // Element state of the running parse.
+    bool m_inElement = false;
+    bool m_inNode = false;
+    int m_elemKind = 0;  // ElemKind of the element being built
+    CGDSElement* m_lastElement = nullptr;
+    int64_t m_skippedNodes = 0;
+    // Pair of the last ended element and its record.
+    int m_lastLayer = -2, m_lastDatatype = -2;
+    LayerPair* m_lastPair = nullptr;
+    // Progress.
+    double m_nextProgress = 0;
+    std::vector<int32_t> m_points;  // x, y of the element being built
+    int m_pointCount = 0;
+    std::string m_text;
+};
+
+// Sets the show byte of every structure of the list.
+void MarkStructures(std::vector<CGDSStructure*>& structures, uint8_t value);

@@ -1,0 +1,467 @@
+#include "formats/gdswriter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "database/gdselement.h"
+#include "database/gdslib.h"
+#include "database/gdsstructure.h"
+#include "database/hierarchy.h"
+#include "database/layerstatus.h"
+#include "formats/gdserror.h"
+#include "formats/gdsstream.h"
+#include "formats/loadservices.h"
+
+namespace {
+
+const char* const kFileError = "GDSParser: File Error";
+constexpr size_t kBufferSize = size_t(1) << 20;
+constexpr int kMaxPointsPerRecord = 8191;  // (65535 - 4) / 8
+constexpr size_t kMaxRecordData = 65530;   // even, header included below 65535
+
+enum : uint8_t {
+    R_HEADER = 0, R_BGNLIB = 1, R_LIBNAME = 2, R_UNITS = 3, R_ENDLIB = 4, R_BGNSTR = 5,
+    R_STRNAME = 6, R_ENDSTR = 7, R_BOUNDARY = 8, R_PATH = 9, R_SREF = 10, R_AREF = 11,
+    R_TEXT = 12, R_LAYER = 13, R_DATATYPE = 14, R_WIDTH = 15, R_XY = 16, R_ENDEL = 17,
+    R_SNAME = 18, R_COLROW = 19, R_TEXTTYPE = 22, R_PRESENTATION = 23, R_STRING = 25,
+    R_STRANS = 26, R_MAG = 27, R_ANGLE = 28, R_PATHTYPE = 33, R_BOX = 45, R_BOXTYPE = 46,
+    R_BGNEXTN = 48, R_ENDEXTN = 49,
+};
+
+std::string Text(const char* fmt, const std::string& a, const std::string& b = std::string())
+{
+    std::vector<char> buf(std::strlen(fmt) + a.size() + b.size() + 64);
+    std::snprintf(buf.data(), buf.size(), fmt, a.c_str(), b.c_str());
+    return buf.data();
+}
+
+// The file the path leads to: a link is followed, so that saving replaces its target.
+std::string ResolveTarget(const char* path)
+{
+    struct stat st;
+    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = realpath(path, nullptr)) {
+            std::string s(real);
+            std::free(real);
+            return s;
+        }
+    }
+    return path;
+}
+
+int JustificationBits(int v)
+{
+    return v >= 1 && v <= 2 ? v : 0;
+}
+
+}  // namespace
+
+CDBGDSWriter::CDBGDSWriter() = default;
+
+CDBGDSWriter::~CDBGDSWriter()
+{
+    if (m_file)
+        std::fclose(m_file);
+}
+
+// ---------------------------------------------------------------- output
+
+void CDBGDSWriter::Flush()
+{
+    if (m_buf.empty())
+        return;
+    if (!m_file || std::fwrite(m_buf.data(), 1, m_buf.size(), m_file) != m_buf.size()) {
+        const int err = errno;
+        throw CGDSError(Text("Cannot write file %s: %s", m_path, std::strerror(err ? err : EIO)), kFileError, 0);
+    }
+    m_buf.clear();
+}
+
+void CDBGDSWriter::Put(const void* data, size_t n)
+{
+    if (m_buf.size() + n > kBufferSize)
+        Flush();
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    m_buf.insert(m_buf.end(), p, p + n);
+}
+
+void CDBGDSWriter::Put16(uint16_t v)
+{
+    const uint8_t b[2] = {uint8_t(v >> 8), uint8_t(v)};
+    Put(b, 2);
+}
+
+void CDBGDSWriter::Put32(uint32_t v)
+{
+    const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    Put(b, 4);
+}
+
+void CDBGDSWriter::Header(uint8_t type, uint8_t dataType, size_t dataLength)
+{
+    const size_t length = dataLength + 4;
+    Put16(uint16_t(length));
+    const uint8_t b[2] = {type, dataType};
+    Put(b, 2);
+    m_bytesWritten += length;
+}
+
+void CDBGDSWriter::Int16(uint8_t type, int64_t value, const char* what)
+{
+    if (value < 0 || value > 65535) {
+        const char* name = m_writing ? m_writing->GetName() : nullptr;
+        throw CGDSError(Text("Cannot write %s: a value outside 0..65535 in structure %s.", what,
+                             std::string(name ? name : "")) ,
+                        "GDSError", 0);
+    }
+    Header(type, 2, 2);
+    Put16(uint16_t(value));
+}
+
+void CDBGDSWriter::Int32(uint8_t type, int32_t value)
+{
+    Header(type, 3, 4);
+    Put32(uint32_t(value));
+}
+
+void CDBGDSWriter::Real(uint8_t type, double value)
+{
+    Header(type, 5, 8);
+    uint8_t b[8];
+    DoubleToGdsReal8(value, b);
+    Put(b, 8);
+}
+
+void CDBGDSWriter::Name(uint8_t type, const char* text)
+{
+    const size_t n = text ? std::strlen(text) : 0;
+    const size_t padded = n + (n & 1);
+    if (padded > kMaxRecordData)
+        throw CGDSError(Text("Cannot write the name or text beginning \"%s\": longer than a GDS-II record holds.",
+                             std::string(text, std::min<size_t>(n, 32))),
+                        "GDSError", 0);
+    Header(type, 6, padded);
+    if (n)
+        Put(text, n);
+    if (n & 1) {
+        const uint8_t zero = 0;
+        Put(&zero, 1);
+    }
+}
+
+void CDBGDSWriter::XY(const int32_t* xy, int count)
+{
+    // One record holds at most 8191 points; longer lists go on in further XY records.
+    int done = 0;
+    do {
+        const int k = std::min(count - done, kMaxPointsPerRecord);
+        Header(R_XY, 3, size_t(k) * 8);
+        for (int i = 0; i < k; ++i) {
+            Put32(uint32_t(xy[2 * (done + i)]));
+            Put32(uint32_t(xy[2 * (done + i) + 1]));
+        }
+        done += k;
+    } while (done < count);
+}
+
+void CDBGDSWriter::Strans(const CGDSElement* e)
+{
+    Header(R_STRANS, 1, 2);
+    const uint8_t b[2] = {uint8_t(e->IsReflected() ? 0x80 : 0),
+                          uint8_t((e->IsAbsMag() ? 0x04 : 0) | (e->IsAbsAngle() ? 0x02 : 0))};
+    Put(b, 2);
+    Real(R_MAG, e->GetMag());
+    Real(R_ANGLE, e->GetAngle());
+}
+
+// ---------------------------------------------------------------- file
+
+void CDBGDSWriter::WriteFile(const char* path)
+{
+    if (!m_doc || !path)
+        return;
+    const std::string target = ResolveTarget(path);
+    m_path = path;
+    // Written next to the target and renamed over it at the end.
+    std::string tmp = target + ".XXXXXX";
+    std::vector<char> name(tmp.begin(), tmp.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0)
+        throw CGDSError(Text("Cannot open file %s!", path), kFileError, 0);
+    tmp = name.data();
+    // The new file gets the permissions of the one it replaces, or the usual ones.
+    struct stat st;
+    mode_t mode;
+    if (stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(fd, mode);
+    m_file = fdopen(fd, "wb");
+    if (!m_file) {
+        close(fd);
+        unlink(tmp.c_str());
+        throw CGDSError(Text("Cannot open file %s!", path), kFileError, 0);
+    }
+    m_buf.reserve(kBufferSize);
+    try {
+        Header(R_HEADER, 2, 2);
+        Put16(600);
+        CGDSStructure* top = m_doc->GetActiveTopStructure();
+        CGDSLib* lib = top ? top->GetLibrary() : nullptr;
+        WriteDates();
+        Header(R_BGNLIB, 2, 24);
+        for (uint16_t w : m_dates)
+            Put16(w);
+        Name(R_LIBNAME, lib && lib->GetLibName() ? lib->GetLibName() : "unknown");
+        Header(R_UNITS, 5, 16);
+        uint8_t b[8];
+        DoubleToGdsReal8(m_doc->GetUserUnitsPerDbUnit(), b);
+        Put(b, 8);
+        DoubleToGdsReal8(m_doc->GetMetersPerDbUnit(), b);
+        Put(b, 8);
+        WriteStructures();
+        Record0(R_ENDLIB);
+        Flush();
+        if (std::fflush(m_file) != 0 || fsync(fileno(m_file)) != 0) {
+            const int err = errno;
+            throw CGDSError(Text("Cannot write file %s: %s", m_path, std::strerror(err)), kFileError, 0);
+        }
+        FILE* f = m_file;
+        m_file = nullptr;
+        if (std::fclose(f) != 0) {
+            const int err = errno;
+            throw CGDSError(Text("Cannot write file %s: %s", m_path, std::strerror(err)), kFileError, 0);
+        }
+        if (std::rename(tmp.c_str(), target.c_str()) != 0) {
+            const int err = errno;
+            throw CGDSError(Text("Cannot write file %s: %s", m_path, std::strerror(err)), kFileError, 0);
+        }
+    } catch (...) {
+        if (m_file) {
+            std::fclose(m_file);
+            m_file = nullptr;
+        }
+        unlink(tmp.c_str());
+        m_buf.clear();
+        throw;
+    }
+}
+
+void CDBGDSWriter::WriteDates()
+{
+    int v[12];
+    bool ok = false;
+    CGDSStructure* top = m_doc->GetActiveTopStructure();
+    if (CGDSLib* lib = top ? top->GetLibrary() : nullptr) {
+        const char* mod = lib->GetModTime();
+        const char* acc = lib->GetAccessTime();
+        ok = mod && acc && *mod && *acc &&
+             std::sscanf(mod, "%4d-%2d-%2d %2d:%2d:%2d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) == 6 &&
+             std::sscanf(acc, "%4d-%2d-%2d %2d:%2d:%2d", &v[6], &v[7], &v[8], &v[9], &v[10], &v[11]) == 6;
+    }
+    if (!ok) {
+        const std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        const int d[6] = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+        for (int i = 0; i < 12; ++i)
+            v[i] = d[i % 6];
+    }
+    for (int i = 0; i < 12; ++i) {
+        int w = (i % 6 == 0) ? v[i] - 1900 : v[i];
+        if (w < 0 || w > 65535)
+            w = 0;
+        m_dates[i] = uint16_t(w);
+    }
+}
+
+// ---------------------------------------------------------------- structures
+
+void CDBGDSWriter::WriteStructures()
+{
+    std::vector<CGDSStructure*> list;
+    m_doc->GetStructureList(list);
+    for (CGDSStructure* s : list) {
+        const char* name = s ? s->GetName() : nullptr;
+        if (!name || m_written.count(name))
+            continue;
+        WriteStructure(s);
+        DrainWaiting();
+    }
+}
+
+void CDBGDSWriter::DrainWaiting()
+{
+    // Referenced structures follow, the smallest waiting name first.
+    while (!m_waiting.empty()) {
+        auto it = m_waiting.begin();
+        CGDSStructure* s = it->second;
+        const bool written = m_written.count(it->first) != 0;
+        m_waiting.erase(it);
+        if (!written)
+            WriteStructure(s);
+    }
+}
+
+void CDBGDSWriter::WriteStructure(CGDSStructure* s)
+{
+    const char* name = s ? s->GetName() : nullptr;
+    if (!name || m_written.count(name))
+        return;
+    m_writing = s;
+    Header(R_BGNSTR, 2, 24);
+    for (uint16_t w : m_dates)
+        Put16(w);
+    Name(R_STRNAME, name);
+    if (const std::vector<LayerElemList*>* lists = s->GetLayerLists()) {
+        for (const LayerElemList* list : *lists) {
+            for (const CGDSElement* e : list->elements) {
+                if (e->IsReference() || !e->IsBBoxValid())
+                    continue;
+                const LayerStatus* style = m_doc->GetLayerStyle(e->GetLayer(), e->GetDataType());
+                if (!style || !style->m_visible)
+                    continue;
+                WriteElement(e, style);
+            }
+        }
+    }
+    // References by the structure they lead to: resolved, or found by name. A reference
+    // to a structure the library never defines cannot be written.
+    ForEachRefTarget(s, s->GetLibrary(), [&](CGDSStructure* target, CGDSElement* ref) { WriteReference(ref, target); });
+    Record0(R_ENDSTR);
+    m_written.insert(name);
+    m_writing = nullptr;
+}
+
+void CDBGDSWriter::WriteElement(const CGDSElement* e, const LayerStatus* style)
+{
+    const int n = e->GetNumPoints();
+    const int32_t* xy = n > 0 ? e->GetXY() : nullptr;
+    switch (e->GetKind()) {
+    case ELEM_BOUNDARY:
+        if (xy)
+            WriteBoundary(style, xy, n);
+        break;
+    case ELEM_PATH:
+        if (xy)
+            WritePath(e, style, xy, n);
+        break;
+    case ELEM_TEXT:
+        if (xy)
+            WriteText(e, style, xy[0], xy[1]);
+        break;
+    case ELEM_BOX:
+        if (xy) {
+            Record0(R_BOX);
+            Int16(R_LAYER, style->m_layer, "a BOX layer");
+            Int16(R_BOXTYPE, style->m_datatype, "a BOX boxtype");
+            XY(xy, n);
+            Record0(R_ENDEL);
+            ++m_boxes;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CDBGDSWriter::WriteBoundary(const LayerStatus* style, const int32_t* xy, int count)
+{
+    if (!style || !xy || count <= 0)
+        return;
+    Record0(R_BOUNDARY);
+    Int16(R_LAYER, style->m_layer, "a BOUNDARY layer");
+    Int16(R_DATATYPE, style->m_datatype, "a BOUNDARY datatype");
+    XY(xy, count);
+    Record0(R_ENDEL);
+    ++m_polygons;
+}
+
+void CDBGDSWriter::WritePath(const CGDSElement* path, const LayerStatus* style, const int32_t* xy, int count)
+{
+    if (!path || !style || !xy || count <= 0)
+        return;
+    const PathData* pd = path->GetPathData();
+    Record0(R_PATH);
+    Int16(R_LAYER, style->m_layer, "a PATH layer");
+    Int16(R_DATATYPE, style->m_datatype, "a PATH datatype");
+    Header(R_PATHTYPE, 2, 2);
+    Put16(uint16_t(path->GetPathType()));
+    Int32(R_WIDTH, pd ? pd->width : 0);
+    Int32(R_BGNEXTN, pd ? pd->bgnextn : 0);
+    Int32(R_ENDEXTN, pd ? pd->endextn : 0);
+    XY(xy, count);
+    Record0(R_ENDEL);
+    ++m_paths;
+}
+
+void CDBGDSWriter::WriteText(const CGDSElement* text, const LayerStatus* style, int32_t x, int32_t y)
+{
+    if (!text || !style)
+        return;
+    Record0(R_TEXT);
+    Int16(R_LAYER, style->m_layer, "a TEXT layer");
+    Header(R_TEXTTYPE, 2, 2);
+    Put16(uint16_t(text->GetTextType()));
+    const int font = text->GetFont();
+    Header(R_PRESENTATION, 1, 2);
+    const uint8_t pres[2] = {0, uint8_t((font >= 1 && font <= 3 ? font : 0) * 16 +
+                                        JustificationBits(text->GetVertJustification()) * 4 +
+                                        JustificationBits(text->GetHorzJustification()))};
+    Put(pres, 2);
+    Header(R_PATHTYPE, 2, 2);
+    Put16(0);
+    Int32(R_WIDTH, 1);
+    Strans(text);
+    const int32_t xy[2] = {x, y};
+    XY(xy, 1);
+    // A text without a string gets an empty one.
+    Name(R_STRING, text->GetString() ? text->GetString() : "");
+    Record0(R_ENDEL);
+    ++m_texts;
+}
+
+void CDBGDSWriter::WriteReference(const CGDSElement* ref, const CGDSStructure* target)
+{
+    const char* name = target ? target->GetName() : nullptr;
+    if (!name)
+        return;
+    const int n = ref->GetNumPoints();
+    const int32_t* xy = n > 0 ? ref->GetXY() : nullptr;
+    const bool aref = ref->GetKind() == ELEM_AREF;
+    // A damaged reference without its points places nothing and is not written.
+    if (!xy || (aref && !ref->IsValidARef()))
+        return;
+    Record0(aref ? R_AREF : R_SREF);
+    Name(R_SNAME, name);
+    Strans(ref);
+    if (aref) {
+        if (ref->GetColumns() > 65535 || ref->GetRows() > 65535)
+            throw CGDSError(Text("Cannot write an array of more than 65535 columns or rows in structure %s.",
+                                 std::string(m_writing && m_writing->GetName() ? m_writing->GetName() : "")),
+                            "GDSError", 0);
+        Header(R_COLROW, 2, 4);
+        Put16(uint16_t(ref->GetColumns()));
+        Put16(uint16_t(ref->GetRows()));
+        XY(xy, 3);
+    } else {
+        XY(xy, 1);
+    }
+    Record0(R_ENDEL);
+    ++m_refs;
+    m_waiting.emplace(name, const_cast<CGDSStructure*>(target));
+}

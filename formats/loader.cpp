@@ -1,0 +1,335 @@
+#include "formats/loader.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <set>
+
+#include <wx/log.h>
+
+#include "database/dbutils.h"
+#include "database/gdselement.h"
+#include "database/gdslib.h"
+#include "database/layerstatus.h"
+#include "formats/gdserror.h"
+#include "formats/gzstream.h"
+#include "formats/loadservices.h"
+
+namespace {
+
+const uint8_t kGdsHeader[4] = {0x00, 0x06, 0x00, 0x02};
+const char kOasisMagic[] = "%SEMI-OASIS\r";
+
+bool IsGdsType(int t)
+{
+    return t == LOAD_TYPE_GDS || t == LOAD_TYPE_GDS_GZ;
+}
+
+void LogError(const char* message)
+{
+    wxLogMessage("Error:%s\n", message);
+}
+
+}  // namespace
+
+CLoader::CLoader() = default;
+
+CLoader::~CLoader()
+{
+    Clear();
+}
+
+void CLoader::Clear()
+{
+    for (auto& kv : m_gdsReaders)
+        delete kv.second;
+    m_gdsReaders.clear();
+    m_layerMap.clear();
+    FreeCoordScratch();
+}
+
+int CLoader::GetFileType(const char* path)
+{
+    if (!path)
+        return LOAD_TYPE_UNKNOWN;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        wxLogMessage("Failed to open file:%s", path);
+        return LOAD_TYPE_UNKNOWN;
+    }
+    uint64_t size = 0;
+    if (fseeko(f, 0, SEEK_END) == 0) {
+        const off_t n = ftello(f);
+        size = n > 0 ? uint64_t(n) : 0;
+    }
+    if (size == 0) {
+        std::fclose(f);
+        wxLogMessage("Empty file:%s", path);
+        return LOAD_TYPE_UNKNOWN;
+    }
+    {
+        zlib::CGZip gz;
+        if (gz.Open(path, zlib::CZipper::ModeRead) && gz.IsCompressed()) {
+            std::fclose(f);
+            uint8_t head[14];
+            if (gz.Read(head, sizeof head) < sizeof head)
+                return LOAD_TYPE_UNKNOWN;
+            if (CompareBytes(head, kGdsHeader, 4) == 0)
+                return LOAD_TYPE_GDS_GZ;
+            if (CompareBytes(head, kOasisMagic, 12) == 0)
+                return LOAD_TYPE_OASIS_GZ;
+            return LOAD_TYPE_UNKNOWN;
+        }
+    }
+    uint8_t head[16] = {};
+    std::rewind(f);
+    const size_t got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    // A HEADER record (type 0) with a non-zero version.
+    if (size > 6 && got >= 6 && head[2] == 0 && (head[4] | head[5]) != 0)
+        return LOAD_TYPE_GDS;
+    if (size > 15 && got >= 13 && CompareBytes(head, kOasisMagic, 12) == 0)
+        return LOAD_TYPE_OASIS;
+    return LOAD_TYPE_UNKNOWN;
+}
+
+bool CLoader::LoadFile(ILoadDocument* doc, const char* path, int fileType)
+{
+    if (!doc || !path)
+        return false;
+    if (!FileExists(path)) {
+        wxLogMessage("File not found:%s", path);
+        return false;
+    }
+    ILoadFrame* frame = GetLoadFrame();
+    if (frame)
+        frame->SetBusyCursor();
+    if (fileType == LOAD_TYPE_OASIS || fileType == LOAD_TYPE_OASIS_GZ) {
+        wxLogMessage("OASIS files cannot be read yet:%s", path);
+        return false;
+    }
+    if (!IsGdsType(fileType)) {
+        wxLogMessage("Unsupported file type:%d", fileType);
+        return false;
+    }
+    if (m_gdsReaders.count(path)) {
+        wxLogMessage("file:%s has been already loaded!", path);
+        return false;
+    }
+    // Reading the whole file is the default; the scan stages join the scanner.
+    std::unique_ptr<CGDSReader> reader(new CGDSReader());
+    reader->SetDocument(doc);
+    reader->SetFileType(fileType);
+    reader->SetReadAll(true);
+    doc->SetFilePath(path);
+    doc->SetFileType(fileType);
+    try {
+        reader->ParseFile(path);
+        reader->CheckReferenceCycles();
+    } catch (const CGDSError& e) {
+        LogError(e.GetMessage().c_str());
+        FreeCoordScratch();
+        return false;
+    } catch (const std::bad_alloc&) {
+        FatalOutOfMemory();
+    } catch (const std::exception& e) {
+        LogError(e.what());
+        FreeCoordScratch();
+        return false;
+    }
+    CGDSReader* r = reader.release();
+    m_gdsReaders.emplace(path, r);
+    FreeCoordScratch();
+    if (r->GetLayerRegistry().empty()) {
+        wxLogMessage("No layers have been loaded for file:%s!", path);
+        return false;
+    }
+    for (const auto& kv : r->GetLayerRegistry())
+        m_layerMap.emplace(kv.first, kv.second);
+    return true;
+}
+
+bool CLoader::AddFile(const char* path, ILoadDocument* doc)
+{
+    if (!doc)
+        return false;
+    const int type = GetFileType(path);
+    if (type < LOAD_TYPE_GDS || type > LOAD_TYPE_OASIS_GZ) {
+        wxLogMessage("Unsupported file type");
+        return false;
+    }
+    return AddFileOfType(doc, path, type);
+}
+
+bool CLoader::AddFileOfType(ILoadDocument* doc, const char* path, int fileType)
+{
+    if (!doc || !path)
+        return false;
+    if (!FileExists(path)) {
+        wxLogMessage("File not found:%s", path);
+        return false;
+    }
+    if (ILoadFrame* frame = GetLoadFrame())
+        frame->SetBusyCursor();
+    if (fileType == LOAD_TYPE_OASIS || fileType == LOAD_TYPE_OASIS_GZ) {
+        wxLogMessage("Not yet implemented!");
+        return false;
+    }
+    if (!IsGdsType(fileType)) {
+        wxLogMessage("Unsupported file type:%d", fileType);
+        return false;
+    }
+    if (m_gdsReaders.count(path)) {
+        wxLogMessage("file:%s has been already loaded!", path);
+        return false;
+    }
+    const char* own = doc->GetFilePath();
+    CGDSReader* reader = own ? FindGDSReader(own) : nullptr;
+    CGDSLib* lib = nullptr;
+    if (reader) {
+        try {
+            lib = reader->GetLibrary();
+        } catch (const CGDSError&) {
+            lib = nullptr;
+        }
+    }
+    if (!reader || !lib) {
+        wxLogMessage("Cannot add file:%s: the document holds no GDS-II layout to add it to.", path);
+        return false;
+    }
+    const size_t before = lib->GetStructures().size();
+    reader->SetFileType(fileType);
+    reader->SetAddMode(true);
+    reader->SetReadAll(true);
+    try {
+        reader->ParseFile(path);
+        reader->CheckReferenceCycles();
+    } catch (const CGDSError& e) {
+        // The reader takes back what it merged when the parse fails; a cycle found
+        // afterwards is taken back here.
+        while (lib->GetStructures().size() > before)
+            lib->RemoveLastStructure();
+        LogError(e.GetMessage().c_str());
+        FreeCoordScratch();
+        return false;
+    } catch (const std::bad_alloc&) {
+        FatalOutOfMemory();
+    } catch (const std::exception& e) {
+        while (lib->GetStructures().size() > before)
+            lib->RemoveLastStructure();
+        LogError(e.what());
+        FreeCoordScratch();
+        return false;
+    }
+    FreeCoordScratch();
+    if (reader->GetLayerRegistry().empty()) {
+        wxLogMessage("No layers have been loaded for file:%s!", path);
+        return false;
+    }
+    for (const auto& kv : reader->GetLayerRegistry())
+        m_layerMap.emplace(kv.first, kv.second);
+    doc->AddFileTopStructures(this);
+    return true;
+}
+
+CGDSReader* CLoader::FindGDSReader(const char* path) const
+{
+    if (!path)
+        return nullptr;
+    auto it = m_gdsReaders.find(path);
+    return it == m_gdsReaders.end() ? nullptr : it->second;
+}
+
+CGDSReader* CLoader::GetOrCreateGDSReader(ILoadDocument* doc, const char* path, int fileType)
+{
+    if (!path)
+        return nullptr;
+    if (CGDSReader* r = FindGDSReader(path))
+        return r;
+    CGDSReader* r = new CGDSReader();
+    r->SetDocument(doc);
+    r->SetFileType(fileType);
+    if (doc) {
+        doc->SetFilePath(path);
+        doc->SetFileType(fileType);
+    }
+    m_gdsReaders.emplace(path, r);
+    return r;
+}
+
+void CLoader::GetStructures(const char* path, std::vector<CGDSStructure*>& out, int fileType)
+{
+    if (IsGdsType(fileType)) {
+        if (CGDSReader* r = FindGDSReader(path))
+            r->CollectStructures(out);
+        return;
+    }
+    if (fileType == LOAD_TYPE_OASIS || fileType == LOAD_TYPE_OASIS_GZ)
+        return;
+    wxLogMessage("Unsupported file type:%d", fileType);
+}
+
+void CLoader::GetAllNodes(const char* path, std::vector<CGDSStructure*>& out)
+{
+    if (CGDSReader* r = FindGDSReader(path))
+        r->CollectAllNodes(out);
+}
+
+void CLoader::ResolveAllRefs(ILoadDocument* doc, const char* path)
+{
+    CGDSReader* r = doc ? FindGDSReader(path) : nullptr;
+    if (!r)
+        return;
+    std::vector<CGDSStructure*> all;
+    r->CollectStructures(all);
+    for (CGDSStructure* s : all)
+        r->ResolvePendingRefs(s);
+}
+
+void CLoader::CalcStructureBBoxes(ILoadDocument* doc, const char* path, CGDSStructure* top)
+{
+    CGDSReader* r = doc ? FindGDSReader(path) : nullptr;
+    if (r && top)
+        r->CalcBBoxesByDepth(top);
+}
+
+void CLoader::ReportBBoxes(IShellDocument* doc, const char* path, int docFileType, const std::vector<CGDSStructure*>& structures)
+{
+    if (IsGdsType(docFileType)) {
+        if (CGDSReader* r = FindGDSReader(path))
+            r->ReportBBoxes(doc, structures);
+        return;
+    }
+    if (docFileType == LOAD_TYPE_OASIS || docFileType == LOAD_TYPE_OASIS_GZ)
+        return;
+    wxLogMessage("CLoader Unsupported file type:%d", docFileType);
+}
+
+void CLoader::CollectLayers(ILoadDocument* doc, LayerMap& docLayerMap)
+{
+    if (!doc)
+        return;
+    ILoadFrame* frame = GetLoadFrame();
+    const float step = frame ? frame->Get3DHeightStep() : 1.0f;
+    int n = 0;
+    for (const auto& kv : m_layerMap) {
+        const LayerPair* pair = kv.second;
+        LayerStatus* style = doc->GetLayerStyle(pair->layer, pair->datatype);
+        if (!style) {
+            std::unique_ptr<LayerStatus> def(LayerStatus::CreateDefault(pair->layer, -1));
+            def->m_order3D = n;
+            def->m_height3D = step;
+            def->m_zLevel3D = float(n) * step;
+            style = new LayerStatus();
+            style->Assign(*def);
+            style->m_datatype = pair->datatype;
+            doc->SetLayerStyle(style);
+            ++n;
+        }
+        style->m_visible = true;
+        style->m_fillSolid = false;
+        style->m_drawHatch = false;
+        docLayerMap.emplace(kv.first, style);
+        doc->AddLayerToTopStructures(pair->layer, pair->datatype);
+    }
+}
