@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include <wx/log.h>
 #include <wx/string.h>
@@ -188,7 +189,11 @@ void CGDSLib::SetStrName(const char* name, int length)
     m_current->SetName(view.data(), static_cast<int>(view.size()));
     if (m_nameMap.find(view) != m_nameMap.end())
         throw CGDSError(Format("CGDSLib::SetStrName Structure %s found again!", std::string(view)), "Assign StrName", 0);
-    m_nameMap.emplace(std::string(view), m_current);
+    try {
+        m_nameMap.emplace(std::string(view), m_current);
+    } catch (const std::bad_alloc&) {
+        throw CGDSError("Out of free memory for application.\n", "GDSError", 0);
+    }
     const int idx = m_current->GetNameIndex();
     if (idx >= 0 && static_cast<size_t>(idx) < m_structByName.size())
         m_structByName[idx] = m_current;

@@ -116,7 +116,8 @@ void CGDSStructure::SetBBox(double xmin, double ymin, double xmax, double ymax)
 
 void CGDSStructure::UniteBBox(double xmin, double ymin, double xmax, double ymax)
 {
-    if (std::isnan(xmin) || std::isnan(ymin) || std::isnan(xmax) || std::isnan(ymax))
+    // A placement with a non-finite magnification or angle (a damaged file) adds nothing.
+    if (!std::isfinite(xmin) || !std::isfinite(ymin) || !std::isfinite(xmax) || !std::isfinite(ymax))
         return;
     m_box[0] = std::min(m_box[0], xmin);
     m_box[1] = std::min(m_box[1], ymin);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <thread>
 #include <string>
@@ -216,6 +217,28 @@ TEST(Hierarchy, EmptyTargetContributesNothing)
     EXPECT_EQ(ELEM_FLAG_BBOX | ELEM_FLAG_EMPTY_REF, r->GetFlags() & (ELEM_FLAG_BBOX | ELEM_FLAG_EMPTY_REF));
     EXPECT_TRUE(top->IsBBoxValid());
     EXPECT_EQ((Box{0, 0, 3, 3}), BoxOf(top));
+}
+
+TEST(Hierarchy, NonFinitePlacementsAddNothing)
+{
+    for (bool topDown : {false, true}) {
+        ModelBuilder m;
+        m.Begin("T");
+        m.Rect(1, 0, 0, 5, 5);
+        m.End();
+        CGDSStructure* top = m.Begin("TOP");
+        m.Rect(1, 0, 0, 3, 3);
+        CGDSElement* inf = m.SRef("T", 0, 0, 0.0, HUGE_VAL);
+        CGDSElement* nan = m.SRef("T", 0, 0, std::nan(""), 1.0);
+        m.End();
+        if (topDown)
+            top->UpdateBBox();
+        else
+            m.lib.CalcBBoxesByDepth(top);
+        EXPECT_TRUE(inf->IsBoxEmpty());
+        EXPECT_TRUE(nan->IsBoxEmpty());
+        EXPECT_EQ((Box{0, 0, 3, 3}), BoxOf(top));
+    }
 }
 
 TEST(Hierarchy, MissingCellIsLoggedOnceAndTheRestIsBoxed)
