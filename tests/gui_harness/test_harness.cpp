@@ -1,0 +1,97 @@
+#include "gui_harness/gui_harness.h"
+
+#include <gtest/gtest-spi.h>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/msgdlg.h>
+#include <wx/textdlg.h>
+
+namespace {
+class HarnessTest : public qvrtest::GuiTest {};
+}  // namespace
+
+TEST_F(HarnessTest, RunsWithAPlainApplicationAndATemporaryHome)
+{
+    ASSERT_NE(wxTheApp, nullptr);
+    EXPECT_TRUE(wxTheApp->IsGUI());
+    EXPECT_TRUE(qvrtest::TestHome().StartsWith("/tmp/qvrtest-"));
+    EXPECT_EQ(wxGetHomeDir(), qvrtest::TestHome());
+}
+
+TEST_F(HarnessTest, MessageBoxesAreAnsweredAndRecorded)
+{
+    qvrtest::Dialogs().PushAnswer(wxID_NO);
+    EXPECT_EQ(wxMessageBox("Go on?", "Pause", wxYES_NO), wxNO);
+    // Unscripted: a notice is acknowledged, a question declined.
+    EXPECT_EQ(wxMessageBox("Done.", "Message", wxOK), wxOK);
+    EXPECT_EQ(wxMessageBox("Really?", "Message", wxYES_NO), wxCANCEL);
+
+    const auto& seen = qvrtest::Dialogs().Seen();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].message, "Go on?");
+    EXPECT_EQ(seen[0].title, "Pause");
+    EXPECT_TRUE(seen[0].style & wxYES_NO);
+    EXPECT_EQ(seen[0].answer, wxID_NO);
+    EXPECT_EQ(seen[1].answer, wxID_OK);
+}
+
+TEST_F(HarnessTest, ResponderCanFillADialogBeforeItCloses)
+{
+    qvrtest::Dialogs().SetResponder([](wxDialog* dlg) {
+        if (auto* entry = dynamic_cast<wxTextEntryDialog*>(dlg)) {
+            entry->SetValue("hello");
+            return static_cast<int>(wxID_OK);
+        }
+        return static_cast<int>(wxID_NONE);
+    });
+    EXPECT_EQ(wxGetTextFromUser("Please enter the text:", "Text", ""), "hello");
+}
+
+TEST_F(HarnessTest, LogMessagesAreRecordedNotShown)
+{
+    wxLogError("Can't create draw!");
+    wxLogMessage("Unsupported file type");
+    EXPECT_TRUE(qvrtest::Logs().Contains("Can't create draw!"));
+    EXPECT_TRUE(qvrtest::Logs().Contains("Unsupported file type"));
+    EXPECT_FALSE(qvrtest::Logs().Contains("never logged"));
+    EXPECT_TRUE(qvrtest::Dialogs().Seen().empty());
+}
+
+TEST_F(HarnessTest, ChooserAnswersFromItsScript)
+{
+    qvrtest::Choosers().PushFile("/tmp/a.gds", 1);
+    qvrtest::Choosers().PushFileCancel();
+    qvrtest::Choosers().PushColour(*wxRED);
+    QvrFileRequest rq;
+    rq.message = "Choose layout file";
+    QvrFileAnswer answer;
+    ASSERT_TRUE(QvrGetUiChooser().ChooseFile(rq, answer));
+    EXPECT_EQ(answer.path, "/tmp/a.gds");
+    EXPECT_EQ(answer.filterIndex, 1);
+    EXPECT_FALSE(QvrGetUiChooser().ChooseFile(rq, answer));
+    EXPECT_FALSE(QvrGetUiChooser().ChooseFile(rq, answer));  // script used up: cancelled
+    wxColour colour(*wxBLUE);
+    EXPECT_TRUE(QvrGetUiChooser().ChooseColour(nullptr, colour, colour, "Colour"));
+    EXPECT_EQ(colour, *wxRED);
+    ASSERT_EQ(qvrtest::Choosers().FileRequests().size(), 3u);
+    EXPECT_EQ(qvrtest::Choosers().FileRequests()[0].message, "Choose layout file");
+    EXPECT_EQ(qvrtest::Choosers().ColourRequests(), 1);
+}
+
+TEST_F(HarnessTest, WxAssertionFailsTheTest)
+{
+    EXPECT_NONFATAL_FAILURE(wxFAIL_MSG("broken invariant"), "broken invariant");
+}
+
+TEST_F(HarnessTest, QueuedCallsRunWhenPumped)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "harness");
+    bool ran = false;
+    frame->CallAfter([&ran] { ran = true; });
+    EXPECT_FALSE(ran);
+    qvrtest::PumpEvents();
+    EXPECT_TRUE(ran);
+    frame->Destroy();
+    qvrtest::PumpEvents();
+}
