@@ -52,6 +52,11 @@ TEST(Hierarchy, DepthsAndBoxesLeavesFirst)
     EXPECT_EQ(m.b, node->GetReferencingElement()->GetRefStructure());
     EXPECT_STREQ("B", node->GetName());
     EXPECT_EQ(m.a, node->GetRoot());
+    // A reference answers the pair of the first element below its target.
+    int layer = -1, datatype = -1;
+    EXPECT_TRUE(m.b->GetReferences()->at(0)->GetLayerDataType(layer, datatype));
+    EXPECT_EQ(1, layer);
+    EXPECT_EQ(0, datatype);
 
     int depth = 1;
     m.a->CalcDepth(m.a, &depth);
