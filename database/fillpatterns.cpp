@@ -2,6 +2,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/brush.h>
+#include <wx/thread.h>
 
 #include <array>
 #include <memory>
@@ -74,6 +75,15 @@ std::unique_ptr<PatternTables> g_tables;
 
 bool ValidIndex(int index) { return index >= 0 && index < kFillPatternCount; }
 
+// The table accessors load on demand, but never off the user-interface thread:
+// wx bitmaps must not be made there.
+bool TablesReady()
+{
+    if (!g_tables && wxThread::IsMain())
+        LoadFillPatterns();
+    return g_tables != nullptr;
+}
+
 }  // namespace
 
 const std::uint8_t* FillPatternBitmapBits(int index)
@@ -134,25 +144,22 @@ bool FillPatternsLoaded() { return g_tables != nullptr; }
 
 wxBitmap* GetFillPatternBitmap(int index)
 {
-    if (!ValidIndex(index))
+    if (!ValidIndex(index) || !TablesReady())
         return nullptr;
-    LoadFillPatterns();
     return g_tables->bitmaps[index].get();
 }
 
 wxMask* GetFillPatternMask(int index)
 {
-    if (!ValidIndex(index))
+    if (!ValidIndex(index) || !TablesReady())
         return nullptr;
-    LoadFillPatterns();
     return g_tables->masks[index];
 }
 
 wxBrush* GetFillPatternBrush(int index)
 {
-    if (!ValidIndex(index))
+    if (!ValidIndex(index) || !TablesReady())
         return nullptr;
-    LoadFillPatterns();
     return g_tables->brushes[index].get();
 }
 

@@ -217,6 +217,16 @@ void CountArefInstances(const ElemInstance* instance, std::int64_t* outer, std::
 
 // ---- draw items
 
+CRTM* CopyChainArray(const CRTM* chain, std::int32_t length)
+{
+    if (!chain || length <= 0)
+        return nullptr;
+    auto* copy = new CRTM[std::size_t(length)];
+    for (std::int32_t i = 0; i < length; ++i)
+        copy[i].Copy(chain[i]);
+    return copy;
+}
+
 void FreeElemInstance(ElemInstance* instance, bool ownChain)
 {
     if (!instance)

@@ -47,11 +47,13 @@ bool FreePts(PtsBuf* buf);
 // small, else re-blocked in place. Blocks used 0.
 void EnsurePts(PtsBuf* buf, std::int64_t blocks, std::int32_t ptsPerBlock);
 
-// One element placed through a chain of transforms (outermost first).
+// One element placed through a chain of transforms (outermost first). Records
+// that outlive one element are made with new (FreeElemInstance deletes them).
 struct ElemInstance {
     PtsBuf* result = nullptr;  // owned: every copy of the vertices
     PtsBuf* boxBuf = nullptr;  // the walk's box buffer while placing; owned if still set at release
-    CRTM* chain = nullptr;     // not owned (normally the walk's CRTM pool)
+    CRTM* chain = nullptr;     // not owned (normally the walk's CRTM pool); a cached
+                               // item's own copy comes from CopyChainArray
     std::int32_t chainLength = 0;
     const CGDSElement* element = nullptr;
 };
@@ -60,24 +62,7 @@ struct ElemInstance {
 // TransformElemCoords refuses the element with a CGDSError.
 constexpr std::int64_t kMaxPlacedPoints = std::int64_t(1) << 25;
 
-// The scratch of one hierarchy walk. Every walk owns one, so walks on different
-// threads never share buffers; the names follow the buffers they replace.
-class CWalkContext {
-public:
-    CWalkContext() = default;
-    CWalkContext(const CWalkContext&) = delete;
-    CWalkContext& operator=(const CWalkContext&) = delete;
-
-    PtsBuf instBoxBuf;    // corners of the current element's box in every copy
-    PtsBuf cornerBuf;     // the other half of the ping-pong between chain levels
-    PtsBuf expansionBuf;  // working copy of TransformElemCoords
-    std::vector<DPoint> coordArray;     // one element's vertices in user units
-    std::vector<std::int32_t> decoded;  // one element's vertices in database units
-    CRTMPool pool;                      // the current chain
-
-    // Frees every buffer (the pool's steps first); the next walk grows them again.
-    void FreeSharedBuffers();
-};
+class CWalkContext;
 
 // Fills instance->result with every placed copy of the element's vertices, in
 // user units of the top structure; see the block order in walkrecords.cpp.
@@ -158,6 +143,31 @@ struct TextItem {
     std::int32_t level = 0;
     ElemInstance* instance = nullptr;
 };
+
+// The scratch of one hierarchy walk. Every walk owns one, so walks on different
+// threads never share buffers; the names follow the buffers they replace.
+class CWalkContext {
+public:
+    CWalkContext() = default;
+    CWalkContext(const CWalkContext&) = delete;
+    CWalkContext& operator=(const CWalkContext&) = delete;
+
+    PtsBuf instBoxBuf;    // corners of the current element's box in every copy
+    PtsBuf cornerBuf;     // the other half of the ping-pong between chain levels
+    PtsBuf expansionBuf;  // working copy of TransformElemCoords
+    std::vector<DPoint> coordArray;     // one element's vertices in user units
+    std::vector<std::int32_t> decoded;  // one element's vertices in database units
+    CRTMPool pool;                      // the current chain
+    ShapeItem polygonItem{5};           // reused for every BOUNDARY and BOX
+    ElemInstance instance;              // reused placed-element record
+
+    // Frees every buffer (the pool's steps first); the next walk grows them again.
+    void FreeSharedBuffers();
+};
+
+// Copies a chain into a new array of its own (for cached items; FreeCached
+// deletes it). Null for an empty chain.
+CRTM* CopyChainArray(const CRTM* chain, std::int32_t length);
 
 // Frees an instance's buffers and chain steps (and, with ownChain, its chain
 // array), then the record itself. Null is ignored.

@@ -179,6 +179,34 @@ TEST_F(WalkFixture, WalksOnTwoThreadsUseTheirOwnBuffers)
     EXPECT_EQ(sums[1], 6 * 5 + 2 * (0 + 50 + 100));  // x 5 in every copy, plus 2 rows of column offsets
 }
 
+TEST_F(WalkFixture, CachedItemsOwnTheirChainCopy)
+{
+    std::vector<CRTM> chain(2);
+    chain[0].SetFromARef(aref);
+    chain[1].SetFromSRef(sref);
+    CRTM* own = CopyChainArray(chain.data(), 2);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own[0].steps, nullptr);
+    EXPECT_NE(own[0].steps.get(), chain[0].steps.get());
+    EXPECT_EQ(CopyChainArray(chain.data(), 0), nullptr);
+
+    auto* item = new ShapeItem(3);
+    item->instance = new ElemInstance;
+    item->instance->chain = own;
+    item->instance->chainLength = 2;
+    item->instance->element = rect;
+    TransformElemCoords(ctx, item->instance);
+    ASSERT_NE(item->instance->result, nullptr);
+    EXPECT_EQ(item->instance->result->blocksUsed, 6u);
+    item->FreeCached();  // result, chain copy and instance go; ASan checks the rest
+    EXPECT_EQ(item->instance, nullptr);
+    EXPECT_EQ(item->points, nullptr);
+    delete item;
+    EXPECT_NE(chain[0].steps, nullptr);  // the walk's own chain is untouched
+
+    EXPECT_EQ(ctx.polygonItem.count, 5);
+}
+
 TEST(PtsBufTest, ReblocksInPlaceWhenBigEnough)
 {
     PtsBuf buf;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 #include <wx/bitmap.h>
 #include <wx/brush.h>
@@ -90,6 +91,11 @@ TEST_F(FillPatternTables, FreeAndLoadAgain)
     EXPECT_FALSE(FillPatternsLoaded());
     EXPECT_EQ(GetPatternIndex(nullptr), 0);
     FreeFillPatterns();  // twice is harmless
+    wxBitmap* fromWorker = reinterpret_cast<wxBitmap*>(1);
+    std::thread worker([&] { fromWorker = GetFillPatternBitmap(3); });
+    worker.join();
+    EXPECT_EQ(fromWorker, nullptr);  // no wx bitmaps made off the UI thread
+    EXPECT_FALSE(FillPatternsLoaded());
     EXPECT_NE(GetFillPatternBitmap(3), nullptr);  // loads on demand
     EXPECT_TRUE(FillPatternsLoaded());
 }
