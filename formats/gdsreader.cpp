@@ -357,6 +357,10 @@ void CGDSReader::RunRecords(CByteInput& in, const char* name, uint64_t size, boo
     // In add-in-file mode nothing of a failed merge stays in the library.
     CGDSLib* target = m_addInFile ? (m_current ? m_current : (m_libraries.empty() ? nullptr : m_libraries.front())) : nullptr;
     const size_t before = target ? target->GetStructures().size() : 0;
+    std::set<LayerKey> pairsBefore;
+    if (target)
+        for (const auto& kv : m_registry)
+            pairsBefore.insert(kv.first);
     try {
         GdsRecord rec;
         uint32_t counter = 0;
@@ -384,10 +388,23 @@ void CGDSReader::RunRecords(CByteInput& in, const char* name, uint64_t size, boo
             }
             Dispatch(rec);
         }
+        // A merge must not close a reference cycle.
+        if (target)
+            CheckReferenceCycles();
     } catch (...) {
         if (target) {
             while (target->GetStructures().size() > before)
                 target->RemoveLastStructure();
+            for (auto it = m_registry.begin(); it != m_registry.end();) {
+                if (pairsBefore.count(it->first)) {
+                    ++it;
+                } else {
+                    delete it->second;
+                    it = m_registry.erase(it);
+                }
+            }
+            m_lastPair = nullptr;
+            m_lastLayer = m_lastDatatype = -2;
         }
         m_inElement = false;
         throw;
