@@ -32,30 +32,31 @@ namespace {
 std::atomic<bool> g_compress{true};
 
 // Per-thread scratch: a drawing thread and the user-interface thread never share it.
+// (Compression encodes straight into the element's new block and needs no buffer.)
 struct CoordScratch {
     int32_t* decode = nullptr;
     size_t decodeCap = 0;   // in pairs
-    unsigned char* comp = nullptr;
-    size_t compCap = 0;
-    ~CoordScratch()
-    {
-        std::free(decode);
-        std::free(comp);
-    }
+    ~CoordScratch() { std::free(decode); }
 };
 thread_local CoordScratch t_scratch;
 
+// Little-endian 32-bit words; a plain load or store on little-endian hosts.
 inline void Put32(unsigned char* p, uint32_t v)
 {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
+#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+    v = __builtin_bswap32(v);
+#endif
+    std::memcpy(p, &v, 4);
 }
 
 inline uint32_t Get32(const unsigned char* p)
 {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+    v = __builtin_bswap32(v);
+#endif
+    return v;
 }
 
 // Wrap-free difference of two int32 coordinates.
@@ -100,9 +101,6 @@ void FreeDecodeArray()
 void FreeCoordScratch()
 {
     FreeDecodeArray();
-    std::free(t_scratch.comp);
-    t_scratch.comp = nullptr;
-    t_scratch.compCap = 0;
 }
 
 // ---------------------------------------------------------------- delta coding
@@ -118,7 +116,9 @@ int CGDSElement::DeltaWidthOf(int64_t d)
     return 4;
 }
 
-void CGDSElement::EncodeDelta(unsigned char* out, int64_t d, int width)
+namespace {
+
+inline void EncodeDeltaImpl(unsigned char* out, int64_t d, int width)
 {
     switch (width) {
     case 1:
@@ -142,7 +142,7 @@ void CGDSElement::EncodeDelta(unsigned char* out, int64_t d, int width)
     }
 }
 
-uint32_t CGDSElement::DecodeDelta(const unsigned char* in, int width)
+inline uint32_t DecodeDeltaImpl(const unsigned char* in, int width)
 {
     switch (width) {
     case 1:
@@ -156,6 +156,18 @@ uint32_t CGDSElement::DecodeDelta(const unsigned char* in, int width)
     default:
         return Get32(in);
     }
+}
+
+} // namespace
+
+void CGDSElement::EncodeDelta(unsigned char* out, int64_t d, int width)
+{
+    EncodeDeltaImpl(out, d, width);
+}
+
+uint32_t CGDSElement::DecodeDelta(const unsigned char* in, int width)
+{
+    return DecodeDeltaImpl(in, width);
 }
 
 // ---------------------------------------------------------------- storage
@@ -217,30 +229,30 @@ void CGDSElement::SetXY(int i, int32_t x, int32_t y)
     unsigned char* p = m_coords + size_t(i) * 8;
     Put32(p, uint32_t(x));
     Put32(p + 4, uint32_t(y));
-    if (i >= 1 && m_owner)
-        NoteSteps(reinterpret_cast<const int32_t*>(p - 8), 2);
+    if (i >= 1 && m_owner) {
+        const int32_t two[4] = {int32_t(Get32(p - 8)), int32_t(Get32(p - 4)), x, y};
+        NoteSteps(two, 2);
+    }
 }
 
-// Lowers the library's smallest steps by the steps between the n raw vertices at xy.
-void CGDSElement::NoteSteps(const int32_t* raw, int n)
+// Lowers the library's smallest steps by the steps between the n vertices (x, y pairs).
+void CGDSElement::NoteSteps(const int32_t* xy, int n)
 {
-    CGDSLib* lib = GetLibrary();
-    if (!lib || n < 2)
+    if (n < 2)
         return;
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(raw);
-    uint32_t minX = UINT32_MAX, minY = UINT32_MAX;
-    int32_t px = int32_t(Get32(b)), py = int32_t(Get32(b + 4));
+    CGDSLib* lib = GetLibrary();
+    if (!lib)
+        return;
+    uint64_t minX = UINT32_MAX, minY = UINT32_MAX;
     for (int i = 1; i < n; ++i) {
-        int32_t x = int32_t(Get32(b + 8 * size_t(i))), y = int32_t(Get32(b + 8 * size_t(i) + 4));
-        int64_t dx = std::llabs(Diff(x, px)), dy = std::llabs(Diff(y, py));
-        if (dx > 0 && uint64_t(dx) < minX)
-            minX = uint32_t(std::min<int64_t>(dx, UINT32_MAX - 1));
-        if (dy > 0 && uint64_t(dy) < minY)
-            minY = uint32_t(std::min<int64_t>(dy, UINT32_MAX - 1));
-        px = x;
-        py = y;
+        uint64_t dx = uint64_t(std::llabs(Diff(xy[2 * i], xy[2 * i - 2])));
+        uint64_t dy = uint64_t(std::llabs(Diff(xy[2 * i + 1], xy[2 * i - 1])));
+        if (dx > 0 && dx < minX)
+            minX = dx;
+        if (dy > 0 && dy < minY)
+            minY = dy;
     }
-    ElementLibraryNoteSteps(lib, minX == UINT32_MAX ? 0 : minX, minY == UINT32_MAX ? 0 : minY);
+    ElementLibraryNoteSteps(lib, minX == UINT32_MAX ? 0 : uint32_t(minX), minY == UINT32_MAX ? 0 : uint32_t(minY));
 }
 
 void CGDSElement::SetAllXY(const int32_t* pairs, int n)
@@ -248,12 +260,25 @@ void CGDSElement::SetAllXY(const int32_t* pairs, int n)
     AllocXY(n);
     if (!pairs || n == 0)
         return;
-    for (int i = 0; i < n; ++i) {
-        Put32(m_coords + 8 * size_t(i), uint32_t(pairs[2 * i]));
-        Put32(m_coords + 8 * size_t(i) + 4, uint32_t(pairs[2 * i + 1]));
-    }
+    for (int i = 0; i < 2 * n; ++i)
+        Put32(m_coords + 4 * size_t(i), uint32_t(pairs[i]));
     if (m_owner)
-        NoteSteps(reinterpret_cast<const int32_t*>(m_coords), n);
+        NoteSteps(pairs, n);
+}
+
+void CGDSElement::SetXYCompressed(const int32_t* pairs, int n)
+{
+    if (!pairs || n == 0 || IsReference() || !IsCoordCompression()) {
+        SetAllXY(pairs, n);
+        return;
+    }
+    CheckCount(n);
+    LayoutHeapFree(m_coords);
+    m_coords = nullptr;
+    m_count = uint32_t(n) << 1;
+    CompressPairs(pairs, n);
+    if (m_owner)
+        NoteSteps(pairs, n);
 }
 
 void CGDSElement::TrimNumPoints(int n)
@@ -271,6 +296,42 @@ bool CGDSElement::GetFirstXY(int32_t& x, int32_t& y) const
     return true;
 }
 
+namespace {
+
+// Decoding loops with the width fixed at compile time.
+template <int W>
+inline uint32_t Delta(const unsigned char* p)
+{
+    return DecodeDeltaImpl(p, W);
+}
+
+template <int W>
+void DecodeManhattan(const unsigned char* p, const unsigned char* bits, int n, uint32_t x, uint32_t y, int32_t* out)
+{
+    for (int i = 1; i < n; ++i, p += W) {
+        uint32_t d = Delta<W>(p);
+        if (bits[i >> 3] & (0x80 >> (i & 7)))
+            x += d;
+        else
+            y += d;
+        out[2 * i] = int32_t(x);
+        out[2 * i + 1] = int32_t(y);
+    }
+}
+
+template <int W>
+void DecodeDeltas(const unsigned char* p, int n, uint32_t x, uint32_t y, int32_t* out)
+{
+    for (int i = 1; i < n; ++i, p += 2 * W) {
+        x += Delta<W>(p);
+        y += Delta<W>(p + W);
+        out[2 * i] = int32_t(x);
+        out[2 * i + 1] = int32_t(y);
+    }
+}
+
+} // namespace
+
 bool CGDSElement::DecodeXY(int32_t* out) const
 {
     if (!m_coords)
@@ -285,27 +346,24 @@ bool CGDSElement::DecodeXY(int32_t* out) const
     }
     if (n == 0)
         return true;
-    uint32_t x = Get32(p), y = Get32(p + 4);
+    const uint32_t x = Get32(p), y = Get32(p + 4);
     out[0] = int32_t(x);
     out[1] = int32_t(y);
     p += 8;
     if (m_flags & ELEM_FLAG_MANHATTAN) {
         const unsigned char* bits = m_coords + GetCoordByteCount();
-        for (int i = 1; i < n; ++i, p += w) {
-            uint32_t d = DecodeDelta(p, w);
-            if (bits[i >> 3] & (0x80 >> (i & 7)))
-                x += d;
-            else
-                y += d;
-            out[2 * i] = int32_t(x);
-            out[2 * i + 1] = int32_t(y);
+        switch (w) {
+        case 1: DecodeManhattan<1>(p, bits, n, x, y, out); break;
+        case 2: DecodeManhattan<2>(p, bits, n, x, y, out); break;
+        case 3: DecodeManhattan<3>(p, bits, n, x, y, out); break;
+        default: DecodeManhattan<4>(p, bits, n, x, y, out); break;
         }
     } else {
-        for (int i = 1; i < n; ++i, p += 2 * w) {
-            x += DecodeDelta(p, w);
-            y += DecodeDelta(p + w, w);
-            out[2 * i] = int32_t(x);
-            out[2 * i + 1] = int32_t(y);
+        switch (w) {
+        case 1: DecodeDeltas<1>(p, n, x, y, out); break;
+        case 2: DecodeDeltas<2>(p, n, x, y, out); break;
+        case 3: DecodeDeltas<3>(p, n, x, y, out); break;
+        default: DecodeDeltas<4>(p, n, x, y, out); break;
         }
     }
     return true;
@@ -341,73 +399,93 @@ void CGDSElement::CompressXY()
         wxLogError("The logic of code is not correct\n");
         return;
     }
-    const unsigned char* raw = m_coords;
-    auto X = [raw](int i) { return int32_t(Get32(raw + 8 * size_t(i))); };
-    auto Y = [raw](int i) { return int32_t(Get32(raw + 8 * size_t(i) + 4)); };
+    unsigned char* raw = m_coords;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The raw form is the pairs themselves (the block is 8-byte aligned).
+    const int32_t* pairs = reinterpret_cast<const int32_t*>(raw);
+#else
+    const int32_t* pairs = GetXY();
+#endif
+    m_coords = nullptr;
+    CompressPairs(pairs, n);
+    LayoutHeapFree(raw);
+}
 
-    // Widths and whether every edge is axis-parallel.
-    int w = 1;
-    bool manhattan = true;
-    for (int i = 1; i < n; ++i) {
-        int64_t dx = Diff(X(i), X(i - 1)), dy = Diff(Y(i), Y(i - 1));
-        if (dx == 0) {
-            w = std::max(w, DeltaWidthOf(dy));
-        } else if (dy == 0) {
-            w = std::max(w, DeltaWidthOf(dx));
+namespace {
+
+// Encoding loops with the width fixed at compile time.
+template <int W>
+void EncodeManhattan(const int32_t* xy, int n, unsigned char* p, unsigned char* bits)
+{
+    for (int i = 1; i < n; ++i, p += W) {
+        int64_t dx = Diff(xy[2 * i], xy[2 * i - 2]);
+        if (dx != 0) {
+            bits[i >> 3] |= uint8_t(0x80 >> (i & 7));
+            EncodeDeltaImpl(p, dx, W);
         } else {
-            w = std::max(w, std::max(DeltaWidthOf(dx), DeltaWidthOf(dy)));
-            manhattan = false;
+            EncodeDeltaImpl(p, Diff(xy[2 * i + 1], xy[2 * i - 1]), W);
         }
     }
+}
+
+template <int W>
+void EncodeDeltas(const int32_t* xy, int n, unsigned char* p)
+{
+    for (int i = 1; i < n; ++i, p += 2 * W) {
+        EncodeDeltaImpl(p, Diff(xy[2 * i], xy[2 * i - 2]), W);
+        EncodeDeltaImpl(p + W, Diff(xy[2 * i + 1], xy[2 * i - 1]), W);
+    }
+}
+
+} // namespace
+
+// Replaces the (already released or detached) storage by the compressed form of the n
+// pairs, in one exactly sized block of the layout heap.
+void CGDSElement::CompressPairs(const int32_t* xy, int n)
+{
+    // The width follows from the extreme deltas; and whether every edge is axis-parallel.
+    int64_t lo = 0, hi = 0;
+    bool manhattan = true;
+    for (int i = 1; i < n; ++i) {
+        int64_t dx = Diff(xy[2 * i], xy[2 * i - 2]), dy = Diff(xy[2 * i + 1], xy[2 * i - 1]);
+        lo = std::min(lo, std::min(dx, dy));
+        hi = std::max(hi, std::max(dx, dy));
+        manhattan = manhattan && (dx == 0 || dy == 0);
+    }
+    const int w = std::max(DeltaWidthOf(lo), DeltaWidthOf(hi));
     const size_t bitmapBytes = BitmapBytes(n);
     const size_t manBytes = 8 + size_t(n - 1) * size_t(w);
     const size_t xyBytes = 8 + 2 * size_t(n - 1) * size_t(w);
     const bool useManhattan = manhattan && bitmapBytes + manBytes < xyBytes;
     const size_t total = useManhattan ? manBytes + bitmapBytes : xyBytes;
 
-    CoordScratch& s = t_scratch;
-    if (s.compCap < total) {
-        std::free(s.comp);
-        s.compCap = 0;
-        s.comp = static_cast<unsigned char*>(std::calloc(total, 1));
-        if (!s.comp)
-            FatalOutOfMemory();
-        s.compCap = total;
-    }
-    unsigned char* out = s.comp;
-    std::memcpy(out, raw, 8);
-    unsigned char* p = out + 8;
+    unsigned char* out = static_cast<unsigned char*>(LayoutHeapAlloc(total));
+    if (!out)
+        FatalOutOfMemory();
+    Put32(out, uint32_t(xy[0]));
+    Put32(out + 4, uint32_t(xy[1]));
     if (useManhattan) {
         unsigned char* bits = out + manBytes;
         std::memset(bits, 0, bitmapBytes);
-        for (int i = 1; i < n; ++i, p += w) {
-            int64_t dx = Diff(X(i), X(i - 1));
-            if (dx != 0) {
-                bits[i >> 3] |= uint8_t(0x80 >> (i & 7));
-                EncodeDelta(p, dx, w);
-            } else {
-                EncodeDelta(p, Diff(Y(i), Y(i - 1)), w);
-            }
+        switch (w) {
+        case 1: EncodeManhattan<1>(xy, n, out + 8, bits); break;
+        case 2: EncodeManhattan<2>(xy, n, out + 8, bits); break;
+        case 3: EncodeManhattan<3>(xy, n, out + 8, bits); break;
+        default: EncodeManhattan<4>(xy, n, out + 8, bits); break;
         }
         bits[0] |= 0x80;   // the form bit: the bitmap is complete
-    } else {
-        for (int i = 1; i < n; ++i, p += 2 * w) {
-            EncodeDelta(p, Diff(X(i), X(i - 1)), w);
-            EncodeDelta(p + w, Diff(Y(i), Y(i - 1)), w);
-        }
-    }
-
-    unsigned char* block = static_cast<unsigned char*>(LayoutHeapAlloc(total));
-    if (!block)
-        FatalOutOfMemory();
-    std::memcpy(block, out, total);
-    LayoutHeapFree(m_coords);
-    m_coords = block;
-    m_count = (m_count & 0x1FFFFFFFu) | (uint32_t(w) << 29);
-    if (useManhattan)
         m_flags |= ELEM_FLAG_MANHATTAN;
-    else
+    } else {
+        switch (w) {
+        case 1: EncodeDeltas<1>(xy, n, out + 8); break;
+        case 2: EncodeDeltas<2>(xy, n, out + 8); break;
+        case 3: EncodeDeltas<3>(xy, n, out + 8); break;
+        default: EncodeDeltas<4>(xy, n, out + 8); break;
+        }
         m_flags &= static_cast<uint8_t>(~ELEM_FLAG_MANHATTAN);
+    }
+    m_coords = out;
+    m_count = (m_count & 0x1FFFFFFFu) | (uint32_t(w) << 29);
 }
 
 void CGDSElement::Move(int dx, int dy)
@@ -423,7 +501,7 @@ void CGDSElement::Move(int dx, int dy)
         pts[2 * i + 1] = int32_t(std::max<int64_t>(INT_MIN, std::min<int64_t>(INT_MAX, int64_t(pts[2 * i + 1]) + dy)));
     }
     SetAllXY(pts, n);
-    CompressXY();
+    CompressXY();   // whatever the compression switch says
 }
 
 void CGDSElement::MoveVertex(int i, int32_t x, int32_t y)

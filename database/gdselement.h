@@ -198,6 +198,9 @@ public:
     // All vertices at once: AllocXY(n) then the pairs, with one update of the library's
     // smallest steps.
     void SetAllXY(const int32_t* pairs, int n);
+    // SetAllXY followed by CompressXY when the compression switch is on, without the
+    // intermediate raw block: the fast path for readers that hold a whole XY record.
+    void SetXYCompressed(const int32_t* pairs, int n);
     void TrimNumPoints(int n);
     int GetNumPoints() const { return int((m_count >> 1) & kMaxElementPoints); }
     int GetDeltaWidth() const { return int(m_count >> 29); }
@@ -238,6 +241,7 @@ private:
     void PathBBox(const int32_t* xy, int n);
     void FreeKindData();
     void NoteSteps(const int32_t* xy, int n);
+    void CompressPairs(const int32_t* xy, int n);
     StransData* EnsureStrans();
     void FreeStrans(StransData*& s);
 
@@ -256,7 +260,7 @@ private:
 void SetCoordCompression(bool on);
 bool IsCoordCompression();
 
-// Releases the calling thread's decode array, and with FreeCoordScratch also its
-// compression buffer.
+// Release the calling thread's coordinate scratch (the decode array; compression needs no
+// buffer of its own). Both names are kept for the callers of either.
 void FreeDecodeArray();
 void FreeCoordScratch();

@@ -118,7 +118,7 @@ private:
     void* AllocLarge(size_t size);
     SpanHeader* TakeSpan(size_t cls);
     void ReleaseSpan(SpanHeader* s);
-    void TrimLocked();
+    void TrimLocked(bool discardSpans);
 
     static void Unlink(SpanHeader*& head, SpanHeader* s)
     {
@@ -167,7 +167,9 @@ SpanHeader* Heap::TakeSpan(size_t cls)
         --s->segment->freeSpans;
     } else {
         if (!m_carving || m_carving->carved == kSpansPerSegment) {
-            char* base = static_cast<char*>(qvr::MapPages(kSegment, kSpan));
+            // Populated at once: the spans are about to be filled, and one call is much
+            // cheaper than a page fault per page.
+            char* base = static_cast<char*>(qvr::MapPages(kSegment, kSpan, true));
             if (!base)
                 return nullptr;
             Segment* seg = new (std::nothrow) Segment{base, 0, 0, nullptr, nullptr};
@@ -209,12 +211,13 @@ void Heap::ReleaseSpan(SpanHeader* s)
     ++m_freeSpans;
     ++s->segment->freeSpans;
     if (m_freeSpans > m_trimAt)
-        TrimLocked();
+        TrimLocked(false);
 }
 
-void Heap::TrimLocked()
+// Unmaps every segment without a block in use; with discardSpans the pages of the other
+// free spans go back too (each such call costs a TLB flush, so not on every free).
+void Heap::TrimLocked(bool discardSpans)
 {
-    size_t released = 0;
     // Whole segments without a block in use go back to the system.
     for (Segment* seg = m_segments; seg;) {
         Segment* next = seg->next;
@@ -235,24 +238,21 @@ void Heap::TrimLocked()
             qvr::UnmapPages(seg->base, kSegment);
             delete seg;
             --m_segmentCount;
-            ++released;
         }
         seg = next;
     }
     // The remaining free spans keep their header page and give their other pages back.
     const size_t page = qvr::PageSize();
-    if (page < kSpan) {
+    if (discardSpans && page < kSpan) {
         for (SpanHeader* s = m_freePool; s; s = s->next) {
             if (!s->discarded) {
                 qvr::DiscardPages(reinterpret_cast<char*>(s) + page, kSpan - page);
                 s->discarded = 1;
-                ++released;
             }
         }
     }
-    // Nothing to give back: wait until another 2 MiB of spans have become free.
+    // Try again once another 2 MiB of spans have become free.
     m_trimAt = m_freeSpans + kTrimSpans;
-    (void)released;
 }
 
 void* Heap::AllocLarge(size_t size)
@@ -356,7 +356,7 @@ LayoutHeapStats Heap::Stats()
 void Heap::Trim()
 {
     Guard g(m_lock);
-    TrimLocked();
+    TrimLocked(true);
 }
 
 } // namespace

@@ -26,7 +26,18 @@ static size_t RoundUp(size_t n, size_t unit, bool& ok)
     return (n + unit - 1) & ~(unit - 1);
 }
 
-void* MapPages(size_t bytes, size_t align)
+static void Populate(void* p, size_t len)
+{
+#ifdef MADV_POPULATE_WRITE
+    if (madvise(p, len, MADV_POPULATE_WRITE) == 0)
+        return;
+#endif
+    // Older kernels: the pages fault in one by one as they are used.
+    (void)p;
+    (void)len;
+}
+
+void* MapPages(size_t bytes, size_t align, bool populate)
 {
     const size_t page = PageSize();
     if (align < page)
@@ -42,8 +53,11 @@ void* MapPages(size_t bytes, size_t align)
     void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         return nullptr;
-    if (span == len)
+    if (span == len) {
+        if (populate)
+            Populate(p, len);
         return p;
+    }
     uintptr_t raw = reinterpret_cast<uintptr_t>(p);
     uintptr_t start = (raw + align - 1) & ~(uintptr_t(align) - 1);
     size_t head = start - raw;
@@ -52,6 +66,8 @@ void* MapPages(size_t bytes, size_t align)
         munmap(p, head);
     if (tail)
         munmap(reinterpret_cast<void*>(start + len), tail);
+    if (populate)
+        Populate(reinterpret_cast<void*>(start), len);
     return reinterpret_cast<void*>(start);
 }
 

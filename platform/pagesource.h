@@ -11,7 +11,9 @@ size_t PageSize();
 // Maps `bytes` (rounded up to whole pages) of zeroed read/write memory whose start is a
 // multiple of `align` (a power of two, at least the page size). Null when the system
 // refuses or the size overflows.
-void* MapPages(size_t bytes, size_t align);
+// With `populate` the pages are faulted in at once (one system call instead of one fault
+// per page), for memory that is about to be filled anyway.
+void* MapPages(size_t bytes, size_t align, bool populate = false);
 
 // Returns a mapping made by MapPages (same address and size).
 void UnmapPages(void* base, size_t bytes);

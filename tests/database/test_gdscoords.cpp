@@ -271,3 +271,30 @@ TEST(CoordStorage, CompressionSwitch)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CoordStorage, DirectCompressionMatchesTheTwoStepPath)
+{
+    const std::vector<std::vector<int32_t>> shapes = {
+        {0, 0, 0, 100, 100, 100, 100, 0, 0, 0}, {0, 0, 10, 0, 0, 10}, {5, 5}, {INT_MIN, 0, INT_MAX, 0},
+    };
+    for (const auto& xy : shapes) {
+        Element a, b;
+        a.e->SetAllXY(xy.data(), int(xy.size() / 2));
+        a.e->CompressXY();
+        b.e->SetXYCompressed(xy.data(), int(xy.size() / 2));
+        EXPECT_EQ(b.e->GetCountWord(), a.e->GetCountWord());
+        EXPECT_EQ(b.Bytes(), a.Bytes());
+        EXPECT_EQ((b.e->GetAxisBitmap() != nullptr), (a.e->GetAxisBitmap() != nullptr));
+        EXPECT_EQ(b.Decoded(), xy);
+    }
+    SetCoordCompression(false);
+    Element raw;
+    raw.e->SetXYCompressed(shapes[0].data(), 5);
+    SetCoordCompression(true);
+    EXPECT_EQ(raw.e->GetDeltaWidth(), 0);
+    EXPECT_EQ(raw.e->GetCoordByteCount(), 40u);
+}
+
+} // namespace
