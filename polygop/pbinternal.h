@@ -11,6 +11,7 @@ typedef __int128 PolyWide;
 constexpr int32_t POLY_LABEL_MASK = 7;
 constexpr int32_t POLY_VISITED = 8;
 constexpr int32_t POLY_FIRST_OPERAND = 16;
+constexpr int32_t POLY_TOUCHED = 32;  // the vertex shares its grid point with the other operand
 
 // Edge labels.
 enum {
@@ -68,6 +69,10 @@ inline PolyNode* PolySuccNode(const PolyVertex* v) { return static_cast<PolyNode
 // 1 inside, 0 on the boundary, -1 outside.
 int PolyClassifyHalf(int64_t x2, int64_t y2, const PolyContour* contour);
 int PolySetClassifyHalf(int64_t x2, int64_t y2, const PolyPolygon* set);
+// Whether the point (x2, y2) / 2 moved by an infinitesimal step along (nx, ny) lies
+// inside the set. Coinciding edges running both ways (a zero-width spike) cancel, so
+// a point on such a spike is answered by the area on both sides of it.
+bool PolySetContainsNudged(int64_t x2, int64_t y2, int64_t nx, int64_t ny, const PolyPolygon* set);
 // Contour inner inside contour outer, decided by the first vertex (then edge midpoint)
 // of inner that is not on outer's boundary; the boxes must nest.
 bool PolyContourInContour(const PolyContour* inner, const PolyContour* outer);

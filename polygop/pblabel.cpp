@@ -103,23 +103,37 @@ void CrossingRing(Assembly& as, PolyContour* k, PolyVertex* v) {
     list.push_back(m);
     m = m->next;
   } while (m != n);
+  bool firstSeen = false, secondSeen = false;
+  for (PolyNode* r : list) (NodeFirst(r) ? firstSeen : secondSeen) = true;
+  if (firstSeen && secondSeen)
+    for (PolyNode* r : list) r->vertex->flags |= POLY_TOUCHED;
   std::stable_sort(list.begin(), list.end(), AngleBefore);
 
+  // On one ray, an edge arriving and an edge leaving of the same operand run along
+  // each other both ways: a zero-width spike or slit, so both are cancelled. Two
+  // edges of one operand leaving the same way are not a spike and stay.
   size_t kept = 0;
   bool cancelled = false;
   for (size_t i = 0; i < list.size();) {
-    if (i + 1 < list.size() && SameRay(list[i], list[i + 1]) &&
-        NodeFirst(list[i]) == NodeFirst(list[i + 1])) {
-      for (int j = 0; j < 2; ++j) {
-        SetLabel(EdgeOwner(list[i + j]), POLY_LABEL_CANCELLED);
-        ClearVertexLink(list[i + j]);
+    size_t end = i + 1;
+    while (end < list.size() && SameRay(list[i], list[end]) && NodeFirst(list[i]) == NodeFirst(list[end])) ++end;
+    size_t preds = 0, succs = 0;
+    for (size_t j = i; j < end; ++j) (IsPredSide(list[j]) ? preds : succs)++;
+    size_t pairs = std::min(preds, succs), predsGone = 0, succsGone = 0;
+    for (size_t j = i; j < end; ++j) {
+      PolyNode* n = list[j];
+      size_t& gone = IsPredSide(n) ? predsGone : succsGone;
+      if (gone < pairs) {
+        ++gone;
+        SetLabel(EdgeOwner(n), POLY_LABEL_CANCELLED);
+        ClearVertexLink(n);
+        SetClass(k, POLY_CLASS_CUT);
+        cancelled = true;
+      } else {
+        list[kept++] = n;
       }
-      SetClass(k, POLY_CLASS_CUT);
-      cancelled = true;
-      i += 2;
-    } else {
-      list[kept++] = list[i++];
     }
+    i = end;
   }
   list.resize(kept);
   if (kept == 0) return;
@@ -174,16 +188,19 @@ void LabelOperand(Assembly& as, PolyPolygon* self, PolyPolygon* other) {
       if (Label(v) != POLY_LABEL_UNDECIDED) return;
       PolyNode* p = PolySuccNode(v) ? PolySuccNode(v) : PolyPredNode(v->next);
       if (p && Decide(as, v, p)) return;
+      // Away from the other operand an edge keeps the state of the edge before it.
       int before = Label(v->prev);
-      if (before == POLY_LABEL_INSIDE || before == POLY_LABEL_OUTSIDE) {
+      if (!(v->flags & POLY_TOUCHED) && (before == POLY_LABEL_INSIDE || before == POLY_LABEL_OUTSIDE)) {
         SetLabel(v, before);
         return;
       }
-      // No crossing to tell: test the middle of the edge, which after snapping
-      // lies on the other operand's boundary only when the edge is shared.
-      int c = PolySetClassifyHalf(int64_t(v->x) + v->next->x, int64_t(v->y) + v->next->y, other);
-      if (c == 0) c = PolySetClassifyHalf(2 * int64_t(v->x), 2 * int64_t(v->y), other);
-      SetLabel(v, c > 0 ? POLY_LABEL_INSIDE : POLY_LABEL_OUTSIDE);
+      // Otherwise test the middle of the edge, nudged off it to the left: after
+      // snapping the edge can lie on the other operand's boundary only along a
+      // cancelled spike, which has the same side on both hands.
+      const PolyVertex* w = v->next;
+      bool in = PolySetContainsNudged(int64_t(v->x) + w->x, int64_t(v->y) + w->y, -(int64_t(w->y) - v->y),
+                                      int64_t(w->x) - v->x, other);
+      SetLabel(v, in ? POLY_LABEL_INSIDE : POLY_LABEL_OUTSIDE);
     });
   });
 }

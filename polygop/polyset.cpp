@@ -247,6 +247,51 @@ int PolySetClassifyHalf(int64_t x2, int64_t y2, const PolyPolygon* set) {
   return onBoundary ? 0 : -1;
 }
 
+namespace {
+
+// a <= y + eps * ny and y + eps * ny < a, for an infinitesimal eps > 0.
+bool AtOrBelow(int64_t a, int64_t y, int64_t ny) { return a != y ? a < y : ny >= 0; }
+bool Above(int64_t a, int64_t y, int64_t ny) { return a != y ? y < a : ny < 0; }
+
+bool NudgedInContour(int64_t px, int64_t py, int64_t nx, int64_t ny, const PolyContour* c) {
+  if (!c || !c->first) return false;
+  bool inside = false;
+  const PolyVertex* q = c->first;
+  do {
+    const PolyVertex* r = q->prev;
+    int64_t qx = 2 * int64_t(q->x), qy = 2 * int64_t(q->y);
+    int64_t rx = 2 * int64_t(r->x), ry = 2 * int64_t(r->y);
+    bool up = AtOrBelow(qy, py, ny) && Above(ry, py, ny);
+    bool down = AtOrBelow(ry, py, ny) && Above(qy, py, ny);
+    if (up || down) {
+      PolyWide cross = PolyWide(rx - qx) * (py - qy) - PolyWide(px - qx) * (ry - qy);
+      if (cross == 0) cross = PolyWide(rx - qx) * ny - PolyWide(nx) * (ry - qy);
+      if ((up && cross > 0) || (down && cross < 0)) inside = !inside;
+    }
+    q = r;
+  } while (q != c->first);
+  return inside;
+}
+
+}  // namespace
+
+bool PolySetContainsNudged(int64_t x2, int64_t y2, int64_t nx, int64_t ny, const PolyPolygon* set) {
+  if (!set) return false;
+  const PolyPolygon* p = set;
+  do {
+    if (const PolyContour* outer = p->contours) {
+      if (NudgedInContour(x2, y2, nx, ny, outer)) {
+        bool inHole = false;
+        for (const PolyContour* h = outer->next; h && !inHole; h = h->next)
+          inHole = NudgedInContour(x2, y2, nx, ny, h);
+        if (!inHole) return true;
+      }
+    }
+    p = p->next;
+  } while (p && p != set);
+  return false;
+}
+
 bool PolyPointInSet(int32_t x, int32_t y, const PolyPolygon* set) {
   if (!set) return false;
   const PolyPolygon* p = set;

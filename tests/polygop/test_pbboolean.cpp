@@ -318,6 +318,55 @@ TEST_F(BoolFixture, HoleOperands) {
   EXPECT_EQ(SetArea2(result.set), 2 * (56 + 20));
 }
 
+TEST_F(BoolFixture, SnappedSpikesCancelInPairs) {
+  // The ring touches itself at (4, 2); snapping its edges through the hot pixels
+  // (3, 3), (4, 3) and (3, 4) adds zero-width spikes that run along other edges.
+  SetHolder a(MakeSet({{{5, 2}, {4, 3}, {4, 2}, {3, 4}, {3, 3}, {2, 4}, {2, 2},
+                        {1, 2}, {2, 1}, {3, 1}, {3, 0}, {4, 0}, {4, 2}}}));
+  Run(a.set, a.set, POLY_DIFFERENCE);
+  EXPECT_EQ(result.set, nullptr) << Describe(result.set);
+  Run(a.set, a.set, POLY_XOR);
+  EXPECT_EQ(result.set, nullptr) << Describe(result.set);
+  Run(a.set, a.set, POLY_UNION);
+  SetHolder united(result.set);
+  result.set = nullptr;
+  Run(a.set, a.set, POLY_INTERSECTION);
+  EXPECT_EQ(SetArea2(result.set), SetArea2(united.set));
+}
+
+TEST_F(BoolFixture, EdgeAlongACancelledSpikeOfTheOther) {
+  // Near (-24, 8) both operands have spikes after snapping, and an edge of b runs
+  // along a cancelled spike of a: it lies inside a, not outside.
+  SetHolder a(MakeSet(
+      {{{31, 16}, {31, 20}, {16, 23}, {25, 35}, {4, 23}, {15, 38}, {5, 32}, {-1, 32}, {-3, 45},
+        {-10, 46}, {-12, 41}, {-24, 45}, {-23, 36}, {-24, 29}, {-24, 24}, {-18, 17}, {-22, 16}, {-23, 12},
+        {-39, 6}, {-23, 8}, {-34, -1}, {-30, -8}, {-16, 0}, {-15, -6}, {-9, 0}, {-7, -1}, {-4, -10},
+        {0, -21}, {2, -8}, {7, -8}, {4, 3}, {24, -12}, {18, 2}, {31, 1}, {27, 11}}},
+      {{{-2, 13}, {-3, 12}, {-3, 11}, {-6, 11}, {-7, 12}, {-7, 14}, {-6, 16}, {-4, 16}, {-4, 15}}}));
+  SetHolder b(MakeSet(
+      {{{-12, -6}, {-4, -2}, {-14, -3}, {-12, 0}, {-9, 7}, {-16, 1}, {-17, 4}, {-20, 5}, {-23, 9},
+        {-25, 5}, {-28, 5}, {-29, 2}, {-30, 1}, {-36, 3}, {-31, -3}, {-31, -5}, {-39, -9}, {-36, -10},
+        {-28, -10}, {-34, -18}, {-30, -18}, {-25, -13}, {-27, -24}, {-22, -26}, {-20, -17}, {-19, -14},
+        {-13, -24}, {-14, -16}, {-14, -10}, {-3, -13}, {-12, -8}},
+       {{30, 22}, {28, 26}, {22, 24}, {12, 34}, {5, 23}, {14, 14}, {16, 8}, {20, 3}, {26, 12}, {33, 14}}}));
+  Run(a.set, b.set, POLY_DIFFERENCE);
+  EXPECT_TRUE(PolyPointInSet(-20, 20, result.set));
+  EXPECT_FALSE(PolyPointInSet(-5, 13, result.set));  // a's hole
+  SetHolder diff(result.set);
+  result.set = nullptr;
+  Run(a.set, b.set, POLY_XOR);
+  EXPECT_TRUE(PolyPointInSet(-20, 20, result.set));
+  EXPECT_TRUE(PolyPointInSet(-25, -20, result.set));
+  SetHolder both(result.set);
+  result.set = nullptr;
+  Run(a.set, b.set, POLY_INTERSECTION);
+  __int128 inter = SetArea2(result.set);
+  Run(a.set, b.set, POLY_UNION);
+  // Snapping moves a's edges by less than a unit; the arrangement is shared by all results.
+  EXPECT_NEAR(double(SetArea2(diff.set) + inter), double(SetArea2(a.set)), 200.0);
+  EXPECT_EQ(SetArea2(both.set) + inter, SetArea2(result.set));
+}
+
 TEST_F(BoolFixture, HoleLeftWithoutOuterGivesCode3) {
   // A malformed operand: its only contour runs clockwise. Taken whole into the
   // intersection it is a hole with nowhere to go.

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -30,6 +31,66 @@ Ring Star(std::mt19937_64& rng, int64_t cx, int64_t cy, double rmin, double rmax
   return r;
 }
 
+int Orient(const Pt& a, const Pt& b, const Pt& c) {
+  __int128 v = (__int128)((int64_t)b.first - a.first) * ((int64_t)c.second - a.second) -
+               (__int128)((int64_t)b.second - a.second) * ((int64_t)c.first - a.first);
+  return v > 0 ? 1 : (v < 0 ? -1 : 0);
+}
+
+// Segments ab and cd cross at a point inside both.
+bool Cross(const Pt& a, const Pt& b, const Pt& c, const Pt& d) {
+  return Orient(a, b, c) * Orient(a, b, d) < 0 && Orient(c, d, a) * Orient(c, d, b) < 0;
+}
+
+__int128 LoopArea2(const Ring& r) {
+  __int128 a = 0;
+  for (size_t i = 0; i < r.size(); ++i) {
+    const Pt& u = r[(i + r.size() - 1) % r.size()];
+    a += (__int128)((int64_t)r[i].second + u.second) * ((int64_t)u.first - r[i].first);
+  }
+  return a;
+}
+
+// Rounding a star to the grid can spoil it. Valid input may touch itself at a
+// repeated vertex, but must not cross itself, put a vertex inside another edge, or
+// form a lobe turning the other way (that would cover some area twice).
+bool Valid(const Ring& r) {
+  size_t n = r.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Pt &a = r[i], &b = r[(i + 1) % n];
+    if (a == b) return false;
+    for (size_t j = 0; j < n; ++j) {
+      const Pt& c = r[j];
+      if (c != a && c != b && Orient(a, b, c) == 0 && std::min(a.first, b.first) <= c.first &&
+          c.first <= std::max(a.first, b.first) && std::min(a.second, b.second) <= c.second &&
+          c.second <= std::max(a.second, b.second))
+        return false;
+    }
+    for (size_t j = i + 2; j < n; ++j)
+      if (Cross(a, b, r[j], r[(j + 1) % n])) return false;
+  }
+  const __int128 whole = LoopArea2(r);
+  Ring stack;
+  for (const Pt& p : r) {
+    auto it = std::find(stack.begin(), stack.end(), p);
+    if (it == stack.end()) {
+      stack.push_back(p);
+      continue;
+    }
+    Ring loop(it, stack.end());
+    if ((LoopArea2(loop) > 0) != (whole > 0) && LoopArea2(loop) != 0) return false;
+    stack.erase(it + 1, stack.end());
+  }
+  return true;
+}
+
+bool RingsCross(const Ring& a, const Ring& b) {
+  for (size_t i = 0; i < a.size(); ++i)
+    for (size_t j = 0; j < b.size(); ++j)
+      if (Cross(a[i], a[(i + 1) % a.size()], b[j], b[(j + 1) % b.size()])) return true;
+  return false;
+}
+
 PolyPolygon* RandomSet(std::mt19937_64& rng, const Shape& s) {
   std::uniform_int_distribution<int64_t> centre(-s.centreMax, s.centreMax);
   std::uniform_int_distribution<int> verts(s.vertsMin, s.vertsMax);
@@ -42,10 +103,15 @@ PolyPolygon* RandomSet(std::mt19937_64& rng, const Shape& s) {
     int64_t cx = n == 1 ? centre(rng) : (i == 0 ? -r - 1 : r + 1), cy = centre(rng);
     double rmax = double(r), rmin = rmax / 3;
     int nv = verts(rng);
-    outers.push_back(Star(rng, cx, cy, rmin, rmax, nv));
+    Ring outer = Star(rng, cx, cy, rmin, rmax, nv);
+    if (!Valid(outer)) continue;
+    outers.push_back(outer);
     // With six vertices or more no angle gap exceeds 1.9 rad, so the outer ring keeps
     // a clear disc of radius rmin * cos(0.95) > rmin / 2 around its centre.
-    if (s.holes && nv >= 6 && rng() % 2) holes.push_back(Star(rng, cx, cy, rmin / 10, rmin / 4, verts(rng)));
+    if (s.holes && nv >= 6 && rng() % 2) {
+      Ring hole = Star(rng, cx, cy, rmin / 10, rmin / 4, verts(rng));
+      if (Valid(hole) && !RingsCross(hole, outer)) holes.push_back(hole);
+    }
   }
   PolyPolygon* set = nullptr;
   for (const Ring& r : outers) {
@@ -163,10 +229,10 @@ INSTANTIATE_TEST_SUITE_P(
     Ranges, BooleanIdentities,
     ::testing::Values(
         // Whole int32 range: coordinates up to about +-2.1e9.
-        PropertyCase{"full_range", {1000000000, 1100000000, 3, 12, true}, 400},
-        PropertyCase{"mid_range", {2000000, 3000000, 3, 40, true}, 200},
+        PropertyCase{"full_range", {1000000000, 1100000000, 3, 24, true}, 400},
+        PropertyCase{"small_coords", {20, 40, 3, 40, true}, 1500},
         // A tight grid: many shared vertices, collinear edges and snapped crossings.
-        PropertyCase{"small_grid", {6, 8, 3, 7, false}, 1000}),
+        PropertyCase{"small_grid", {3, 5, 3, 20, false}, 4000}),
     [](const testing::TestParamInfo<PropertyCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
