@@ -45,5 +45,11 @@ function(qvr_test name)
     target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest_main GTest::gmock)
     set(labels unit ${A_LABELS})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}" TIMEOUT 300)
+  set(env "")
+  if(A_GUI AND QVR_SANITIZE MATCHES "address")
+    # GTK and its helpers leak at start-up; our own leaks are caught by the non-GUI suites.
+    set(env "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${labels}" TIMEOUT 300 ENVIRONMENT "${env}")
 endfunction()
