@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <dirent.h>
+#include <algorithm>
+
+#include "database/gdselement.h"
+#include "database/gdslib.h"
+#include "database/gdsstructure.h"
+#include "database/layerstatus.h"
+#include "formats/gdserror.h"
+#include "formats/gdsreader.h"
+#include "formats/gdswriter.h"
+#include "formats/loader.h"
+#include "gdsfixture.h"
+
+using namespace gdstest;
+
+namespace {
+
+// A loaded document with a style for every pair, all visible.
+struct Loaded {
+    explicit Loaded(const Bytes& bytes, const std::string& name) : doc(&loader)
+    {
+        path = TempPath(name);
+        WriteFile(path, bytes);
+        ok = loader.LoadFile(&doc, path.c_str(), 1);
+        loader.CollectLayers(&doc, layers);
+    }
+    CGDSLib* Lib() { return loader.FindGDSReader(path.c_str())->GetLibrary(); }
+    std::string Write(const std::string& name)
+    {
+        const std::string out = TempPath(name);
+        CDBGDSWriter w;
+        w.SetDocument(&doc);
+        w.WriteFile(out.c_str());
+        bytesWritten = w.GetBytesWritten();
+        return out;
+    }
+    CLoader loader;
+    FakeLoadDocument doc;
+    LayerMap layers;
+    std::string path;
+    bool ok = false;
+    uint64_t bytesWritten = 0;
+};
+
+std::vector<const CGDSElement*> Elements(CGDSStructure* s)
+{
+    std::vector<const CGDSElement*> out;
+    if (s && s->GetLayerLists())
+        for (const LayerElemList* l : *s->GetLayerLists())
+            out.insert(out.end(), l->elements.begin(), l->elements.end());
+    return out;
+}
+
+std::vector<int32_t> Points(const CGDSElement* e)
+{
+    const int32_t* xy = e->GetXY();
+    return xy ? std::vector<int32_t>(xy, xy + 2 * e->GetNumPoints()) : std::vector<int32_t>();
+}
+
+}  // namespace
+
+TEST(GdsWriter, RoundTripOfEveryElementKind)
+{
+    GdsBuilder g;
+    g.Begin().Struct("TOP");
+    g.Boundary(300, 1000, {0, 0, 10, 0, 10, 10, 0, 0});
+    g.None(45).I16(13, {40000}).I16(46, {7}).I32(16, {0, 0, 5, 0, 5, 5, 0, 5, 0, 0}).None(17);
+    g.None(9).I16(13, {2}).I16(14, {1}).I16(33, {4}).I32(15, {20}).I32(48, {5}).I32(49, {6}).I32(16, {0, 0, 100, 0}).None(17);
+    g.None(12).I16(13, {3}).I16(22, {4}).Raw(23, 1, {0, 0x16}).Raw(26, 1, {0x80, 0x06}).Real(27, {2.5}).Real(28, {90});
+    g.I32(16, {1, 2}).Str(25, "odd").None(17);
+    g.None(12).I16(13, {3}).I16(22, {4}).I32(16, {8, 9}).None(17);  // no STRING
+    g.None(11).Str(18, "SUBCELL").Raw(26, 1, {0, 0}).Real(28, {180}).I16(19, {3, 2}).I32(16, {0, 0, 30, 0, 0, 20}).None(17);
+    g.SRef("SUBCELL", 7, 7).SRef("GHOST", 1, 1);
+    g.EndStruct().Struct("SUBCELL").Boundary(1, 0, {0, 0, 1, 0, 1, 1, 0, 0}).EndStruct().End();
+    Loaded a(g.b, "rt_in.gds");
+    ASSERT_TRUE(a.ok);
+    LogCapture log;
+    const std::string out = a.Write("rt_out.gds");
+    EXPECT_EQ(a.bytesWritten, ReadFile(out).size());
+    Loaded b(ReadFile(out), "rt_again.gds");
+    ASSERT_TRUE(b.ok);
+    CGDSStructure* top = b.Lib()->FindStructure("TOP");
+    ASSERT_NE(top, nullptr);
+    std::map<int, const CGDSElement*> byKind;
+    for (const CGDSElement* e : Elements(top))
+        byKind[e->GetKind() * 10 + (e->GetString() ? 1 : 0)] = e;
+    ASSERT_EQ(Elements(top).size(), 5u);
+    const CGDSElement* boundary = byKind.at(ELEM_BOUNDARY * 10);
+    EXPECT_EQ(boundary->GetLayer(), 300);
+    EXPECT_EQ(boundary->GetDataType(), 1000);
+    const CGDSElement* box = byKind.at(ELEM_BOX * 10);
+    EXPECT_EQ(box->GetLayer(), 40000);
+    EXPECT_EQ(box->GetDataType(), 7);
+    EXPECT_EQ(Points(box), (std::vector<int32_t>{0, 0, 5, 0, 5, 5, 0, 5, 0, 0}));
+    const CGDSElement* path = byKind.at(ELEM_PATH * 10);
+    EXPECT_EQ(path->GetPathType(), 4);
+    EXPECT_EQ(path->GetPathData()->width, 20);
+    EXPECT_EQ(path->GetPathData()->bgnextn, 5);
+    EXPECT_EQ(path->GetPathData()->endextn, 6);
+    const CGDSElement* text = byKind.at(ELEM_TEXT * 10 + 1);
+    EXPECT_STREQ(text->GetString(), "odd");
+    EXPECT_EQ(text->GetTextType(), 4);
+    EXPECT_EQ(text->GetFont(), 1);
+    EXPECT_EQ(text->GetVertJustification(), 1);
+    EXPECT_EQ(text->GetHorzJustification(), 2);
+    EXPECT_TRUE(text->IsReflected());
+    EXPECT_TRUE(text->IsAbsMag());
+    EXPECT_TRUE(text->IsAbsAngle());
+    EXPECT_DOUBLE_EQ(text->GetMag(), 2.5);
+    EXPECT_DOUBLE_EQ(text->GetAngle(), 90);
+    EXPECT_EQ(byKind.count(ELEM_TEXT * 10), 1u);  // the text without a string is kept
+    // The reference to the undefined GHOST is the one thing left out.
+    ASSERT_NE(top->GetReferences(), nullptr);
+    ASSERT_EQ(top->GetReferences()->size(), 2u);
+    const CGDSElement* aref = top->GetReferences()->front();
+    EXPECT_EQ(aref->GetKind(), ELEM_AREF);
+    EXPECT_EQ(aref->GetColumns(), 3);
+    EXPECT_EQ(aref->GetRows(), 2);
+    EXPECT_DOUBLE_EQ(aref->GetAngle(), 180);
+    EXPECT_EQ(Points(aref), (std::vector<int32_t>{0, 0, 30, 0, 0, 20}));
+    EXPECT_STREQ(b.Lib()->GetLibName(), "LIB");
+    EXPECT_STREQ(b.Lib()->GetModTime(), a.Lib()->GetModTime());
+    EXPECT_DOUBLE_EQ(b.Lib()->GetUnit(), 0.001);
+}
+
+TEST(GdsWriter, LongElementsHiddenLayersAndPadding)
+{
+    GdsBuilder g;
+    g.Begin().Struct("ABC").None(8).I16(13, {1}).I16(14, {0});
+    std::vector<int64_t> ring;
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        ring.push_back(i);
+        ring.push_back(i % 2);
+    }
+    ring.push_back(0);
+    ring.push_back(0);
+    // Written by hand in XY records of at most 8191 points.
+    for (size_t at = 0; at < ring.size(); at += 2 * 8191) {
+        Bytes d;
+        for (size_t k = at; k < std::min(ring.size(), at + 2 * 8191); ++k)
+            for (int s = 24; s >= 0; s -= 8)
+                d.push_back(uint8_t(uint32_t(ring[k]) >> s));
+        g.Raw(16, 3, d);
+    }
+    g.None(17).Boundary(2, 0, {0, 0, 1, 0, 1, 1, 0, 0}).SRef("B", 0, 0).EndStruct();
+    g.Struct("B").Boundary(2, 0, {0, 0, 1, 0, 1, 1, 0, 0}).EndStruct().End();
+    Loaded a(g.b, "long_in.gds");
+    ASSERT_TRUE(a.ok);
+    a.doc.GetLayerStyle(2, 0)->m_visible = false;
+    const std::string out = a.Write("long_out.gds");
+    const Bytes bytes = ReadFile(out);
+    // STRNAME "ABC" is padded with one NUL to 4 bytes; "B" to 2.
+    const uint8_t abc[] = {0, 8, 6, 6, 'A', 'B', 'C', 0};
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), abc, abc + 8), bytes.end());
+    Loaded b(bytes, "long_again.gds");
+    ASSERT_TRUE(b.ok);
+    const auto elems = Elements(b.Lib()->FindStructure("ABC"));
+    ASSERT_EQ(elems.size(), 1u);  // the hidden layer is left out
+    EXPECT_EQ(elems[0]->GetNumPoints(), n + 1);
+    EXPECT_EQ(Points(elems[0]), Points(Elements(a.Lib()->FindStructure("ABC"))[0]));
+    // References do not depend on layer visibility; B is written, without its hidden box.
+    ASSERT_NE(b.Lib()->FindStructure("ABC")->GetReferences(), nullptr);
+    ASSERT_NE(b.Lib()->FindStructure("B"), nullptr);
+    EXPECT_TRUE(Elements(b.Lib()->FindStructure("B")).empty());
+}
+
+TEST(GdsWriter, StructureOrderFollowsReferences)
+{
+    GdsBuilder g;
+    g.Begin().Struct("TOP").SRef("Z", 0, 0).SRef("M", 0, 0).Boundary(1, 0, {0, 0, 1, 0, 1, 1, 0, 0}).EndStruct();
+    g.Struct("A").Boundary(1, 0, {0, 0, 1, 0, 1, 1, 0, 0}).EndStruct();
+    g.Struct("M").SRef("A", 0, 0).EndStruct();
+    g.Struct("Z").Boundary(1, 0, {0, 0, 1, 0, 1, 1, 0, 0}).EndStruct().End();
+    Loaded a(g.b, "order_in.gds");
+    ASSERT_TRUE(a.ok);
+    Loaded b(ReadFile(a.Write("order_out.gds")), "order_again.gds");
+    std::vector<std::string> names;
+    for (CGDSStructure* s : b.Lib()->GetStructures())
+        names.push_back(s->GetName());
+    // After TOP the smallest waiting name each time: M, then A (waiting since M), then Z.
+    EXPECT_EQ(names, (std::vector<std::string>{"TOP", "M", "A", "Z"}));
+}
+
+TEST(GdsWriter, NoActiveStructureGivesUnknownLibraryAndCurrentDate)
+{
+    CLoader loader;
+    FakeLoadDocument doc(&loader);
+    doc.units = 0.001;
+    const std::string out = TempPath("empty_out.gds");
+    CDBGDSWriter w;
+    w.SetDocument(&doc);
+    w.WriteFile(out.c_str());
+    Loaded b(ReadFile(out), "empty_again.gds");
+    EXPECT_FALSE(b.ok);  // no layers in it
+    CGDSLib* lib = b.loader.FindGDSReader(b.path.c_str())->GetLibrary();
+    EXPECT_STREQ(lib->GetLibName(), "unknown");
+    EXPECT_GE(std::atoi(lib->GetModTime()), 2024);
+}
+
+TEST(GdsWriter, FailedWritesKeepTheOldFile)
+{
+    GdsBuilder g;
+    g.Begin().Struct("A");
+    for (int i = 0; i < 3000; ++i)
+        g.Boundary(1, 0, {0, 0, i, 0, i, 1, 0, 0});
+    g.EndStruct().End();
+    Loaded a(g.b, "fail_in.gds");
+    ASSERT_TRUE(a.ok);
+    try {
+        CDBGDSWriter w;
+        w.SetDocument(&a.doc);
+        w.WriteFile((TempPath("no_such_dir") + "/x.gds").c_str());
+        FAIL() << "no error";
+    } catch (const CGDSError& e) {
+        EXPECT_NE(e.GetMessage().find("Cannot open file"), std::string::npos);
+        EXPECT_EQ(e.GetCaption(), "GDSParser: File Error");
+    }
+    // A full disk, simulated by a file size limit: the error is reported and the old
+    // file stays as it was.
+    const std::string target = TempPath("fail_target.gds");
+    WriteFile(target, Bytes{'o', 'l', 'd'});
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit lim;
+            lim.rlim_cur = lim.rlim_max = 20000;
+            setrlimit(RLIMIT_FSIZE, &lim);
+            bool reported = false;
+            try {
+                CDBGDSWriter w;
+                w.SetDocument(&a.doc);
+                w.WriteFile(target.c_str());
+            } catch (const CGDSError& e) {
+                reported = e.GetMessage().find("Cannot write file") != std::string::npos;
+            }
+            std::exit(reported && ReadFile(target) == Bytes{'o', 'l', 'd'} ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // No temporary file is left behind.
+    int leftovers = 0;
+    if (DIR* d = opendir(TempDir().c_str())) {
+        while (dirent* ent = readdir(d))
+            leftovers += std::string(ent->d_name).rfind("fail_target.gds.", 0) == 0;
+        closedir(d);
+    }
+    EXPECT_EQ(leftovers, 0);
+    // A successful write replaces the file.
+    a.Write("fail_target.gds");
+    EXPECT_EQ(ReadFile(target).size(), a.bytesWritten);
+}
