@@ -4,10 +4,9 @@
 class CGDSStructure;
 class CGDSLib;
 
-// What an element asks of the structure that owns it and of that structure's library.
-// The structure and library code defines these functions. Until it is linked in, weak
-// fallbacks (elementowner.cpp) answer as for an element whose owner has no library, so
-// the element builds and can be tested on its own.
+// What an element asks of the structure that owns it and of that structure's library,
+// kept to a few free functions so that the element needs neither class's definition.
+// The structure code defines them (gdsstructure.cpp).
 
 // The owner's library, or null.
 CGDSLib* ElementOwnerLibrary(const CGDSStructure* owner);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "database/modelbuilder.h"
+
 #include <climits>
 #include <string>
 #include <vector>
@@ -33,7 +35,7 @@ private:
     CGDSElement* m_e;
 };
 
-struct Box {
+struct ExpectedBox {
     int32_t x0, y0, x1, y1;
 };
 
@@ -44,7 +46,7 @@ struct BoxCase {
     int width;
     int pathtype;
     int bgnextn, endextn;
-    Box expect;
+    ExpectedBox expect;
 };
 
 TEST(ElementBox, Table)
@@ -298,6 +300,32 @@ TEST(Element, StringsAndReferences)
     EXPECT_EQ(l, -1);
     a->CalcBBox();   // references get no box from their vertices
     EXPECT_TRUE(a->IsBoxEmpty());
+}
+
+} // namespace
+
+
+namespace {
+
+// With an owner in a library: user units and the library's smallest coordinate steps.
+TEST(Element, OwnedByALibrary)
+{
+    ModelBuilder b;
+    b.lib.SetUnit(0.001);
+    b.Begin("TOP");
+    CGDSElement* e = b.Boundary(1, 0, {{0, 0}, {0, 7}, {300, 7}, {300, 0}, {0, 0}});
+    b.End();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->GetUnit(), 0.001);
+    EXPECT_EQ(b.lib.GetMinStepX(), 300);
+    EXPECT_EQ(b.lib.GetMinStepY(), 7);
+    double x0, y0, x1, y1;
+    ASSERT_TRUE(e->GetBBox(x0, y0, x1, y1));
+    EXPECT_DOUBLE_EQ(x1, 0.3);
+    EXPECT_DOUBLE_EQ(y1, 0.007);
+    // Edits go through the same step bookkeeping.
+    e->MoveVertex(2, 302, 7);
+    EXPECT_EQ(b.lib.GetMinStepX(), 2);
 }
 
 } // namespace
