@@ -141,8 +141,11 @@ bool CLoader::LoadFile(ILoadDocument* doc, const char* path, int fileType)
     m_gdsReaders.emplace(path, r);
     FreeCoordScratch();
     if (r->GetLayerRegistry().empty()) {
+        // A library of references only (to cells kept elsewhere) is still a valid layout.
+        std::vector<CGDSStructure*> structures;
+        r->CollectStructures(structures);
         wxLogMessage("No layers have been loaded for file:%s!", path);
-        return false;
+        return !structures.empty();
     }
     for (const auto& kv : r->GetLayerRegistry())
         m_layerMap.emplace(kv.first, kv.second);

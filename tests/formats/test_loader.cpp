@@ -126,7 +126,7 @@ TEST(Loader, FailuresSayWhatWentWrong)
     GdsBuilder truncated;
     truncated.Begin().Struct("A").Boundary(1, 0, {0, 0, 1, 0, 1, 1, 0, 0}).EndStruct();
     GdsBuilder noLayers;
-    noLayers.Begin().Struct("A").EndStruct().End();
+    noLayers.Begin().End();
     GdsBuilder cycle;
     cycle.Begin().Struct("A").SRef("B", 0, 0).Boundary(1, 0, {0, 0, 1, 0, 1, 1, 0, 0}).EndStruct();
     cycle.Struct("B").SRef("C", 0, 0).EndStruct().Struct("C").SRef("B", 1, 1).EndStruct().End();
@@ -143,6 +143,15 @@ TEST(Loader, FailuresSayWhatWentWrong)
         LogCapture log;
         EXPECT_FALSE(loader.LoadFile(&doc, path.c_str(), CLoader::GetFileType(path.c_str()))) << c.what;
         EXPECT_TRUE(log.Contains(c.message)) << c.what << ": " << log.All();
+    }
+    // Structures without any layer (references to cells kept elsewhere) still load.
+    GdsBuilder refsOnly;
+    refsOnly.Begin().Struct("A").SRef("ELSEWHERE", 0, 0).EndStruct().End();
+    WriteFile(TempPath("refs_only.gds"), refsOnly.b);
+    {
+        CLoader loader;
+        FakeLoadDocument doc(&loader);
+        EXPECT_TRUE(loader.LoadFile(&doc, TempPath("refs_only.gds").c_str(), 1));
     }
     CLoader loader;
     FakeLoadDocument doc(&loader);
