@@ -1,0 +1,232 @@
+// Loads a layout through the real loader, fits its first top structure into a
+// picture and draws it through the real hierarchy walk and painters into the raster
+// device, on the calling thread. Prints one JSON line of figures.
+//
+//   draw_bench FILE [--size WxH] [--png OUT.png] [--fill] [--minfeature PX] [--mode 0|1|2]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include <wx/log.h>
+
+#include "database/gdslib.h"
+#include "database/gdsstructure.h"
+#include "database/hierarchy.h"
+#include "database/layerstyletable.h"
+#include "drawing/canvasservices.h"
+#include "drawing/drawwalk.h"
+#include "formats/gdserror.h"
+#include "formats/loader.h"
+#include "formats/loadservices.h"
+#include "platform/pngwrite.h"
+#include "platform/rasterdevice.h"
+
+namespace {
+
+class BenchDocument : public ILoadDocument {
+public:
+    explicit BenchDocument(CLoader& loader) : m_loader(loader) {}
+    LayerStatus* GetLayerStyle(std::int32_t layer, std::int32_t datatype) override { return m_styles.Get(layer, datatype); }
+    LayerStatus* GetOrCreateLayerStyle(std::int32_t layer, std::int32_t datatype) override
+    {
+        return m_styles.GetOrCreate(layer, datatype);
+    }
+    void SetLayerStyle(LayerStatus* style) override { m_styles.Set(style); }
+    double GetUserUnitsPerDbUnit() const override { return m_units; }
+    void SetUserUnitsPerDbUnit(double v) override { m_units = v; }
+    double GetMetersPerDbUnit() const override { return m_meters; }
+    void SetMetersPerDbUnit(double v) override { m_meters = v; }
+    void AddTopBBox(const double*, CGDSStructure*) override {}
+    void UpdateFeatureSizes(CGDSStructure*) override {}
+    void SetFilePath(const char* path) override { if (path) m_path = path; }
+    const char* GetFilePath() const override { return m_path.c_str(); }
+    void SetFileType(int type) override { m_type = type; }
+    void AddLayerToTopStructures(int, int) override {}
+    void AddFileTopStructures(CLoader*) override {}
+    CGDSStructure* GetActiveTopStructure() override { return nullptr; }
+    void GetStructureList(std::vector<CGDSStructure*>& out) override { m_loader.GetStructures(m_path.c_str(), out, m_type); }
+
+    CLayerStyleTable m_styles;
+
+private:
+    CLoader& m_loader;
+    double m_units = 1e-3, m_meters = 1e-9;
+    std::string m_path;
+    int m_type = 0;
+};
+
+// The canvas side without a window: everything runs on this thread.
+class BenchCanvas : public ICanvasServices {
+public:
+    void SetStatusText(const std::string&, int) override {}
+    void SetWaitCursor() override {}
+    void RestoreModeCursor() override {}
+    void LogMessage(const std::string& text, int level) override
+    {
+        if (level == 0)
+            std::fprintf(stderr, "%s\n", text.c_str());
+    }
+    void OnDrawingEnd() override {}
+    void CreateMissingLayerStyle(std::int32_t, std::int32_t) override {}
+    void RecordSelectionHit(const CGDSElement*) override {}
+    void DrawBackground(CRasterDevice& dev, const DrawParams& p) override { dev.Clear(p.background); }
+    void DrawGrid(CRasterDevice&, const DrawParams&) override {}
+    void DrawAxes(CRasterDevice&, const DrawParams&) override {}
+    void DrawOrigin(CRasterDevice&, const DrawParams&) override {}
+};
+
+long PeakRssKb()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+std::string Json(const std::string& s)
+{
+    std::string out = "\"";
+    for (unsigned char ch : s) {
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += char(ch);
+        } else if (ch < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", ch);
+            out += buf;
+        } else {
+            out += char(ch);
+        }
+    }
+    return out + "\"";
+}
+
+CGDSStructure* FirstTop(const std::vector<CGDSStructure*>& all)
+{
+    std::set<const CGDSStructure*> referenced;
+    for (CGDSStructure* s : all)
+        ForEachRefTarget(s, s->GetLibrary(), [&](CGDSStructure* t, CGDSElement*) {
+            if (t != s)
+                referenced.insert(t);
+        });
+    for (CGDSStructure* s : all)
+        if (!referenced.count(s))
+            return s;
+    return all.empty() ? nullptr : all.front();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const char* file = nullptr;
+    const char* png = nullptr;
+    int width = 1920, height = 1080;
+    bool fill = false;
+    double minFeature = 1.0;
+    int mode = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0 || width > 16384 ||
+                height > 16384) {
+                std::fprintf(stderr, "draw_bench: bad --size\n");
+                return 2;
+            }
+        } else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
+            png = argv[++i];
+        } else if (!std::strcmp(argv[i], "--fill")) {
+            fill = true;
+        } else if (!std::strcmp(argv[i], "--minfeature") && i + 1 < argc) {
+            minFeature = std::atof(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--mode") && i + 1 < argc) {
+            mode = std::atoi(argv[++i]);
+        } else {
+            file = argv[i];
+        }
+    }
+    if (!file) {
+        std::fprintf(stderr, "usage: draw_bench FILE [--size WxH] [--png OUT.png] [--fill] [--minfeature PX] [--mode 0|1|2]\n");
+        return 2;
+    }
+    wxLog::EnableLogging(false);
+
+    CLoader loader;
+    BenchDocument doc(loader);
+    const int type = CLoader::GetFileType(file);
+    if (type == 0 || !loader.LoadFile(&doc, file, type)) {
+        std::fprintf(stderr, "draw_bench: cannot load %s\n", file);
+        return 1;
+    }
+    std::vector<CGDSStructure*> all;
+    loader.GetStructures(file, all, type);
+    CGDSStructure* top = FirstTop(all);
+    if (!top || !top->GetLibrary()) {
+        std::fprintf(stderr, "draw_bench: no structure in %s\n", file);
+        return 1;
+    }
+    try {
+        top->GetLibrary()->CalcBBoxesByDepth(top);
+    } catch (const CGDSError& e) {
+        std::fprintf(stderr, "draw_bench: %s\n", e.GetMessage().c_str());
+        return 1;
+    }
+    double b[4];
+    if (!top->GetBBox(&b[0], &b[1], &b[2], &b[3]) || b[0] == kUnsetBox) {
+        std::fprintf(stderr, "draw_bench: empty top structure\n");
+        return 1;
+    }
+    if (fill)
+        for (LayerStatus* st : doc.m_styles.AllStyles())
+            st->m_fillSolid = true;
+
+    DrawParams p;
+    p.width = width;
+    p.height = height;
+    const double bw = std::max(b[2] - b[0], 1e-9), bh = std::max(b[3] - b[1], 1e-9);
+    p.scale = 0.98 * std::min(width / bw, height / bh);
+    p.originX = b[0] - (width / p.scale - bw) / 2;
+    p.originY = b[1] - (height / p.scale - bh) / 2;
+    p.flipHeight = height;
+    p.minFeature = minFeature;
+    p.arrayMode = mode;
+    p.outlineOnly = !fill;
+    p.background = RasterRGB(255, 255, 255);
+    p.textFont.pixelSize = 11;
+    if (std::getenv("QVR_NOTEXT"))
+        p.showText = false;
+    p.tops.push_back(top);
+    p.document = &doc;
+    ComputeVisibleWorldBox(p);
+
+    CRasterDevice dev(width, height);
+    BenchCanvas canvas;
+    const auto t0 = std::chrono::steady_clock::now();
+    canvas.DrawBackground(dev, p);
+    CDrawWalk walk(dev, p, &canvas, nullptr);
+    walk.DrawLayout();
+    const double drawS = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+    long long pixelsSet = 0;
+    const std::uint32_t* px = dev.GetPixels();
+    for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i)
+        pixelsSet += px[i] != p.background;
+    if (png && !WritePng(png, dev))
+        std::fprintf(stderr, "draw_bench: cannot write %s\n", png);
+    std::printf("{\"file\":%s,\"draw_s\":%.3f,\"elements_drawn\":%llu,\"pixels_set\":%lld,\"peak_rss_kb\":%ld}\n",
+                Json(file).c_str(), drawS, static_cast<unsigned long long>(walk.Stats().elementsDrawn), pixelsSet,
+                PeakRssKb());
+    if (std::getenv("QVR_DRAWSTATS")) {
+        const DrawStats& st = walk.Stats();
+        std::fprintf(stderr, "visited %llu instances %llu points %llu polygons %llu paths %llu texts %llu culled %llu\n",
+                     (unsigned long long)st.elementsVisited, (unsigned long long)st.instancesWalked,
+                     (unsigned long long)st.pointsDrawn, (unsigned long long)st.polygons, (unsigned long long)st.paths,
+                     (unsigned long long)st.texts, (unsigned long long)st.refsCulled);
+    }
+    return 0;
+}

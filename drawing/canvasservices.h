@@ -1,0 +1,90 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "drawing/viewtransformer.h"
+#include "platform/rasterdevice.h"
+
+class CGDSElement;
+class CGDSStructure;
+class IShellDocument;
+
+// Array display modes.
+enum ArrayDrawMode : std::int32_t {
+    kArrayDrawAll = 0,     // every instance
+    kArrayDrawBorder = 1,  // the border rows and columns
+    kArrayDrawOutline = 2, // one crossed box over all instances
+};
+
+// The selection the painters test against (world units of the top structure).
+struct SelectionQuery {
+    enum Mode : std::int32_t { kNone = 0, kWindow = 5, kPoint = 6 };
+    std::int32_t mode = kNone;
+    double minX = 0, minY = 0;  // point mode: the clicked point
+    double maxX = 0, maxY = 0;
+};
+
+// Everything one drawing reads of the canvas, the frame and the document's view
+// settings, copied on the user-interface thread before the drawing starts so that
+// the drawing thread reads nothing the user-interface thread may change meanwhile.
+struct DrawParams {
+    int width = 0;   // picture (client) size in pixels
+    int height = 0;
+    double scale = 1.0;          // s: pixels per user unit before the view transform
+    double originX = 0.0;        // lower-left corner of the active extent (user units)
+    double originY = 0.0;
+    int flipHeight = 0;          // H: device y = H - (y - originY) * s
+    CViewTransformer view;       // current zoom entry
+    double visible[4] = {0, 0, 0, 0};  // visible world box (xmin, ymin, xmax, ymax)
+    double minFeature = 1.0;     // pixels, at least 1
+    std::int32_t arrayMode = kArrayDrawAll;
+    bool showText = true;
+    bool outlineOnly = true;
+    int hierarchyDepth = 1 << 30;  // deepest level drawn (the top structure's own elements are level 1)
+    RasterFontSpec textFont;       // the canvas text font (already scaled by the view)
+    RasterColour axisColour = RasterRGB(0, 0, 0);
+    RasterColour background = RasterRGB(192, 192, 192);
+    bool drawGrid = false;
+    bool drawAxes = false;
+    bool drawOrigin = false;
+    SelectionQuery selection;
+    // The active top structure first, then the overlay one (null entries are skipped).
+    std::vector<CGDSStructure*> tops;
+    IShellDocument* document = nullptr;
+};
+
+// Fills visible[] from the picture size, scale, origin, flip height and view
+// transform: the world box the picture shows.
+void ComputeVisibleWorldBox(DrawParams& p);
+
+// What the drawing engine asks of the canvas that owns the picture. The canvas
+// implements it; every call may come from the drawing thread. The user-interface
+// actions (status texts, cursors, log messages, the end of a drawing, creating a
+// missing layer style) must be carried out on the user-interface thread in the
+// order they were issued (CallAfter); the drawing thread does not wait for them.
+// The Draw* calls paint canvas decorations into the given device on the calling
+// thread and must not touch wx GUI objects.
+class ICanvasServices {
+public:
+    virtual ~ICanvasServices() = default;
+
+    // --- user-interface actions (marshalled by the canvas)
+    virtual void SetStatusText(const std::string& text, int field) = 0;
+    virtual void SetWaitCursor() = 0;
+    virtual void RestoreModeCursor() = 0;
+    // level: 0 error, 1 information.
+    virtual void LogMessage(const std::string& text, int level) = 0;
+    // Leaves the drawing state (frame tools, timer, cursor) and repaints.
+    virtual void OnDrawingEnd() = 0;
+    // A pair without a style was met: create its default style in the document's table.
+    virtual void CreateMissingLayerStyle(std::int32_t layer, std::int32_t datatype) = 0;
+    // The selection test hit the top-level element.
+    virtual void RecordSelectionHit(const CGDSElement* element) = 0;
+
+    // --- decorations, drawn on the calling thread
+    virtual void DrawBackground(CRasterDevice& dev, const DrawParams& p) = 0;
+    virtual void DrawGrid(CRasterDevice& dev, const DrawParams& p) = 0;
+    virtual void DrawAxes(CRasterDevice& dev, const DrawParams& p) = 0;
+    virtual void DrawOrigin(CRasterDevice& dev, const DrawParams& p) = 0;
+};

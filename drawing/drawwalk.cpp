@@ -1,0 +1,765 @@
+#include "drawing/drawwalk.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "database/crtm.h"
+#include "database/gdselement.h"
+#include "database/gdsstructure.h"
+#include "database/layerstatus.h"
+#include "database/shellservices.h"
+#include "platform/rasterdevice.h"
+
+namespace {
+
+// Deeper nesting than any real layout; keeps a malformed hierarchy off the stack's end.
+constexpr size_t kMaxWalkDepth = 4096;
+// Most array instances one reference may visit; closer pitches are thinned (instances
+// then lie less than a pixel apart, so the picture does not change).
+constexpr double kMaxInstanceVisits = double(1 << 22);
+
+bool Overlap(const double* a, const double* b)
+{
+    return a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3];
+}
+
+double Extent(const double* b)
+{
+    return std::max(std::fabs(b[2] - b[0]), std::fabs(b[3] - b[1]));
+}
+
+bool Inside(const double* win, double x, double y)
+{
+    return x >= win[0] && x <= win[2] && y >= win[1] && y <= win[3];
+}
+
+void AddSpread(const Placement& pl, double* box)
+{
+    if (!pl.spread)
+        return;
+    box[0] += pl.sx0;
+    box[2] += pl.sx1;
+    box[1] += pl.sy0;
+    box[3] += pl.sy1;
+}
+
+}  // namespace
+
+Affine Affine::Then(const Affine& n) const
+{
+    Affine r;
+    r.a = a * n.a + c * n.b;
+    r.b = b * n.a + d * n.b;
+    r.c = a * n.c + c * n.d;
+    r.d = b * n.c + d * n.d;
+    r.tx = a * n.tx + c * n.ty + tx;
+    r.ty = b * n.tx + d * n.ty + ty;
+    return r;
+}
+
+void Affine::MapBox(const double* in, double* out) const
+{
+    if (b == 0 && c == 0) {
+        const double x0 = a * in[0] + tx, x1 = a * in[2] + tx;
+        const double y0 = d * in[1] + ty, y1 = d * in[3] + ty;
+        out[0] = std::min(x0, x1);
+        out[2] = std::max(x0, x1);
+        out[1] = std::min(y0, y1);
+        out[3] = std::max(y0, y1);
+        return;
+    }
+    double xs[4], ys[4];
+    Apply(in[0], in[1], xs[0], ys[0]);
+    Apply(in[2], in[1], xs[1], ys[1]);
+    Apply(in[2], in[3], xs[2], ys[2]);
+    Apply(in[0], in[3], xs[3], ys[3]);
+    out[0] = std::min(std::min(xs[0], xs[1]), std::min(xs[2], xs[3]));
+    out[2] = std::max(std::max(xs[0], xs[1]), std::max(xs[2], xs[3]));
+    out[1] = std::min(std::min(ys[0], ys[1]), std::min(ys[2], ys[3]));
+    out[3] = std::max(std::max(ys[0], ys[1]), std::max(ys[2], ys[3]));
+}
+
+double Affine::LinearScale() const
+{
+    return std::sqrt(std::fabs(a * d - b * c));
+}
+
+short SelectTestPolygon(const SelectionQuery& q, const double* pts, std::int64_t count, const double* scale, int kind)
+{
+    if (!pts || count <= 0)
+        return 0;
+    if (q.mode == SelectionQuery::kWindow) {
+        for (std::int64_t i = 0; i < count; ++i) {
+            const double x = pts[2 * i], y = pts[2 * i + 1];
+            if (!(x >= q.minX && x <= q.maxX && y >= q.minY && y <= q.maxY))
+                return 0;
+        }
+        return kind == ELEM_SREF ? 3 : kind == ELEM_AREF ? 4 : 1;
+    }
+    if (q.mode == SelectionQuery::kPoint) {
+        const double tol = (scale && *scale > 0) ? 4.0 / *scale : 4.0;
+        for (std::int64_t i = 0; i < count; ++i)
+            if (std::fabs(pts[2 * i] - q.minX) <= tol && std::fabs(pts[2 * i + 1] - q.minY) <= tol)
+                return 5;
+    }
+    return 0;
+}
+
+void ComputeVisibleWorldBox(DrawParams& p)
+{
+    // Device corners (0, 0) and (width, height) back through the view and the canvas mapping.
+    const CViewTransformer& v = p.view;
+    const double s = p.scale;
+    if (!(s > 0) || v.sx == 0 || v.sy == 0) {
+        p.visible[0] = p.visible[1] = p.visible[2] = p.visible[3] = 0;
+        return;
+    }
+    const double cx0 = (0 - v.tx) / v.sx, cx1 = (p.width - v.tx) / v.sx;
+    const double cy0 = (0 - v.ty) / v.sy, cy1 = (p.height - v.ty) / v.sy;
+    const double wx0 = cx0 / s + p.originX, wx1 = cx1 / s + p.originX;
+    const double wy0 = (p.flipHeight - cy0) / s + p.originY, wy1 = (p.flipHeight - cy1) / s + p.originY;
+    p.visible[0] = std::min(wx0, wx1);
+    p.visible[2] = std::max(wx0, wx1);
+    p.visible[1] = std::min(wy0, wy1);
+    p.visible[3] = std::max(wy0, wy1);
+}
+
+struct CDrawWalk::PlacedItem {
+    const CGDSElement* e;
+    const DrawStyle* style;
+    const Placement* pl;
+    double box[4];
+    int level;
+    short selCode;
+    const CGDSElement* topElem;
+};
+
+CDrawWalk::CDrawWalk(CRasterDevice& dev, const DrawParams& params, ICanvasServices* services, IDrawStopTest* stop)
+    : m_dev(dev), m_p(params), m_services(services), m_stop(stop)
+{
+    const CViewTransformer& v = params.view;
+    const double s = params.scale;
+    m_toDevice.a = v.sx * s;
+    m_toDevice.d = -v.sy * s;
+    m_toDevice.tx = v.tx - v.sx * s * params.originX;
+    m_toDevice.ty = v.sy * (params.flipHeight + params.originY * s) + v.ty;
+    m_pixelScale = v.sx * s;
+    const double minFeature = std::max(1.0, std::isfinite(params.minFeature) ? params.minFeature : 1.0);
+    m_f = m_pixelScale > 0 ? minFeature / m_pixelScale : 0;
+    m_visible[0] = std::min(params.visible[0], params.visible[2]);
+    m_visible[2] = std::max(params.visible[0], params.visible[2]);
+    m_visible[1] = std::min(params.visible[1], params.visible[3]);
+    m_visible[3] = std::max(params.visible[1], params.visible[3]);
+    m_ctx.outlineOnly = params.outlineOnly;
+    m_ctx.axisColour = params.axisColour;
+    m_dev.SetFont(params.textFont);
+    int w = 0, h = 0;
+    m_dev.GetTextExtent("WWW", &w, &h);
+    m_textHeight = h;
+}
+
+CDrawWalk::~CDrawWalk() = default;
+
+void CDrawWalk::ToDevice(double x, double y, double& dx, double& dy) const
+{
+    m_toDevice.Apply(x, y, dx, dy);
+}
+
+void CDrawWalk::Log(const std::string& text, int level)
+{
+    if (m_services)
+        m_services->LogMessage(text, level);
+}
+
+bool CDrawWalk::StopTest()
+{
+    if (m_stopped)
+        return true;
+    if (!m_stop)
+        return false;
+    if ((m_stop->m_elementCounter++ & 127) == 0 && m_stop->TestDestroy())
+        m_stopped = true;
+    return m_stopped;
+}
+
+const DrawStyle* CDrawWalk::StyleFor(std::int32_t layer, std::int32_t datatype)
+{
+    const std::int64_t key = (std::int64_t(layer) << 32) ^ std::uint32_t(datatype);
+    if (key == m_lastKey)
+        return m_lastStyle;
+    auto it = m_styles.find(key);
+    if (it == m_styles.end()) {
+        auto ds = std::make_unique<DrawStyle>();
+        LayerStatus* st = m_p.document ? m_p.document->GetLayerStyle(layer, datatype) : nullptr;
+        if (st) {
+            MakeDrawStyle(*st, *ds);
+        } else {
+            // The document's style is made on the user-interface thread; until then this
+            // drawing uses the same default values.
+            char text[64];
+            std::snprintf(text, sizeof text, "unidentified layer %d??\n", int(layer));
+            Log(text, 1);
+            if (m_services)
+                m_services->CreateMissingLayerStyle(layer, datatype);
+            MakeDefaultDrawStyle(layer, datatype, *ds);
+        }
+        it = m_styles.emplace(key, std::move(ds)).first;
+    }
+    m_lastKey = key;
+    m_lastStyle = it->second.get();
+    return m_lastStyle;
+}
+
+const DrawStyle* CDrawWalk::StructureStyle(CGDSStructure* s)
+{
+    auto it = m_structStyles.find(s);
+    if (it != m_structStyles.end())
+        return it->second;
+    int layer = 0, datatype = 0;
+    const DrawStyle* st = nullptr;
+    if (s->FindFirstRealElement(&layer, &datatype))
+        st = StyleFor(layer, datatype);
+    if (st && !st->visible)
+        st = nullptr;
+    m_structStyles.emplace(s, st);
+    return st;
+}
+
+void CDrawWalk::DrawLayout()
+{
+    const RasterOp old = m_dev.GetRasterOp();
+    m_dev.SetRasterOp(RasterOp::And);
+    for (CGDSStructure* top : m_p.tops) {
+        if (m_stopped)
+            break;
+        DrawTopStructure(top);
+    }
+    m_dev.SetRasterOp(old);
+}
+
+void CDrawWalk::DrawTopStructure(CGDSStructure* top)
+{
+    if (!top || !(m_pixelScale > 0) || !std::isfinite(m_pixelScale))
+        return;
+    double box[4];
+    if (!top->GetBBox(&box[0], &box[1], &box[2], &box[3]) || box[0] == kUnsetBox)
+        return;
+    const size_t w = size_t(std::max(0, m_p.width)), h = size_t(std::max(0, m_p.height));
+    m_occupancy.assign(w * h, 0);
+    if (!Overlap(box, m_visible))
+        return;
+    m_path.clear();
+    m_path.push_back(top);
+    Placement identity;
+    if (m_f > Extent(box)) {
+        // The whole structure is below the minimum feature: one pixel, then the references.
+        if (const DrawStyle* st = StructureStyle(top))
+            DrawLodPoint(box[0], box[1], *st, true);
+    } else if (auto* lists = top->GetLayerLists()) {
+        for (LayerElemList* list : *lists) {
+            if (!list)
+                continue;
+            for (CGDSElement* e : list->elements) {
+                if (!e || e->IsReference())
+                    continue;
+                if (StopTest())
+                    return;
+                DrawPlacedElement(e, identity, 1, nullptr);
+            }
+        }
+    }
+    if (auto* lists = top->GetLayerLists())
+        for (LayerElemList* list : *lists)
+            if (list)
+                for (CGDSElement* e : list->elements)
+                    if (e && e->IsReference() && !m_stopped)
+                        DrawReference(top, e, identity, 1, e);
+    if (auto* refs = top->GetReferences())
+        for (CGDSElement* e : *refs)
+            if (e && e->IsReference() && !m_stopped)
+                DrawReference(top, e, identity, 1, e);
+    m_path.clear();
+}
+
+void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, const Placement& pl, int depth,
+                                       const CGDSElement* topElem)
+{
+    if (!s || (!s->GetLayerLists() && !s->GetReferences()) || m_stopped)
+        return;
+    if (m_path.size() >= kMaxWalkDepth)
+        return;
+    top->UpdateDepth(depth);
+    m_path.push_back(s);
+    if (auto* lists = s->GetLayerLists()) {
+        for (LayerElemList* list : *lists) {
+            if (!list)
+                continue;
+            for (CGDSElement* e : list->elements) {
+                if (!e)
+                    continue;
+                if (e->IsReference()) {
+                    DrawReference(top, e, pl, depth, topElem);
+                } else {
+                    if (StopTest())
+                        break;
+                    DrawPlacedElement(e, pl, depth, topElem);
+                }
+            }
+            if (m_stopped)
+                break;
+        }
+    }
+    if (auto* refs = s->GetReferences())
+        for (CGDSElement* e : *refs) {
+            if (m_stopped)
+                break;
+            if (e && e->IsReference())
+                DrawReference(top, e, pl, depth, topElem);
+        }
+    m_path.pop_back();
+}
+
+void CDrawWalk::DrawReference(CGDSStructure* top, const CGDSElement* ref, const Placement& pl, int depth,
+                              const CGDSElement* topElem)
+{
+    if (StopTest())
+        return;
+    CGDSStructure* target = ref->GetRefStructure();
+    if (!target || (ref->GetFlags() & ELEM_FLAG_EMPTY_REF))
+        return;
+    const int childDepth = depth + 1;
+    if (childDepth > m_p.hierarchyDepth)
+        return;
+    if (std::find(m_path.begin(), m_path.end(), target) != m_path.end()) {
+        ++m_stats.cyclesFound;
+        if (!m_reportedCycle) {
+            m_reportedCycle = true;
+            const char* name = target->GetName();
+            Log(std::string("Reference cycle through structure ") + (name ? name : "?") + ": not drawn again\n", 1);
+        }
+        return;
+    }
+    double tbox[4];
+    if (!target->GetBBox(&tbox[0], &tbox[1], &tbox[2], &tbox[3]) || tbox[0] == kUnsetBox)
+        return;
+
+    CRTM crtm;
+    if (ref->GetKind() == ELEM_SREF)
+        crtm.SetFromSRef(ref);
+    else if (ref->GetKind() == ELEM_AREF)
+        crtm.SetFromARef(ref);
+    else
+        Log("Unknown Elem type for ref. structure\n", 1);
+    Affine local;
+    local.a = crtm.a;
+    local.b = crtm.b;
+    local.c = crtm.c;
+    local.d = crtm.d;
+    local.tx = crtm.tx;
+    local.ty = crtm.ty;
+    Placement child = pl;
+    child.m = pl.m.Then(local);
+    if (!std::isfinite(child.m.a + child.m.b + child.m.c + child.m.d + child.m.tx + child.m.ty))
+        return;
+    if (ref->GetKind() != ELEM_AREF || !crtm.steps) {
+        DrawInstance(top, target, child, childDepth, topElem);
+        return;
+    }
+
+    const ARefSteps& st = *crtm.steps;
+    if (st.columns <= 0 || st.rows <= 0)
+        return;
+    const std::int64_t C = st.columns, R = st.rows;
+    const double u = ref->GetUnit();
+    // Lattice vectors in top-structure units.
+    const double cxl = st.colStepX * u, cyl = st.colStepY * u;
+    const double rxl = st.rowStepX * u, ryl = st.rowStepY * u;
+    const double cvx = pl.m.a * cxl + pl.m.c * cyl, cvy = pl.m.b * cxl + pl.m.d * cyl;
+    const double rvx = pl.m.a * rxl + pl.m.c * ryl, rvy = pl.m.b * rxl + pl.m.d * ryl;
+    // Offsets of the last column and row; the array's instances lie between.
+    const double lcx = cvx * double(C - 1), lcy = cvy * double(C - 1);
+    const double lrx = rvx * double(R - 1), lry = rvy * double(R - 1);
+    const double spx0 = std::min(0.0, lcx) + std::min(0.0, lrx), spx1 = std::max(0.0, lcx) + std::max(0.0, lrx);
+    const double spy0 = std::min(0.0, lcy) + std::min(0.0, lry), spy1 = std::max(0.0, lcy) + std::max(0.0, lry);
+
+    if (m_p.arrayMode == kArrayDrawOutline) {
+        child.spread = true;
+        child.sx0 += spx0;
+        child.sx1 += spx1;
+        child.sy0 += spy0;
+        child.sy1 += spy1;
+        DrawInstance(top, target, child, childDepth, topElem);
+        return;
+    }
+
+    double b0[4];
+    child.m.MapBox(tbox, b0);
+    AddSpread(pl, b0);
+    double all[4] = {b0[0] + spx0, b0[1] + spy0, b0[2] + spx1, b0[3] + spy1};
+    if (!Overlap(all, m_visible)) {
+        ++m_stats.refsCulled;
+        return;
+    }
+    if (m_f > Extent(all)) {
+        ++m_stats.refsCulled;
+        if (const DrawStyle* s = StructureStyle(target))
+            DrawLodPoint(all[0], all[1], *s, true);
+        return;
+    }
+
+    // Instances whose offset v = i*cv + j*rv keeps their box on the picture:
+    // v must lie in q (the visible box shrunk by instance 0's box).
+    const double q[4] = {m_visible[0] - b0[2], m_visible[1] - b0[3], m_visible[2] - b0[0], m_visible[3] - b0[1]};
+    double i0 = 0, i1 = double(C - 1), j0 = 0, j1 = double(R - 1);
+    const double det = cvx * rvy - cvy * rvx;
+    const double norm = std::hypot(cvx, cvy) * std::hypot(rvx, rvy);
+    if (norm > 0 && std::fabs(det) > 1e-9 * norm) {
+        double imin = INFINITY, imax = -INFINITY, jmin = INFINITY, jmax = -INFINITY;
+        const double cx[4] = {q[0], q[2], q[2], q[0]}, cy[4] = {q[1], q[1], q[3], q[3]};
+        for (int k = 0; k < 4; ++k) {
+            const double ii = (cx[k] * rvy - cy[k] * rvx) / det;
+            const double jj = (cvx * cy[k] - cvy * cx[k]) / det;
+            imin = std::min(imin, ii);
+            imax = std::max(imax, ii);
+            jmin = std::min(jmin, jj);
+            jmax = std::max(jmax, jj);
+        }
+        i0 = std::max(i0, std::floor(imin));
+        i1 = std::min(i1, std::ceil(imax));
+        j0 = std::max(j0, std::floor(jmin));
+        j1 = std::min(j1, std::ceil(jmax));
+    } else {
+        // Degenerate lattice: one axis alone (or none) moves the instances.
+        auto range1d = [&](double vx, double vy, double& lo, double& hi) {
+            double a = -INFINITY, b = INFINITY;
+            if (vx != 0) {
+                const double t0 = q[0] / vx, t1 = q[2] / vx;
+                a = std::max(a, std::min(t0, t1));
+                b = std::min(b, std::max(t0, t1));
+            }
+            if (vy != 0) {
+                const double t0 = q[1] / vy, t1 = q[3] / vy;
+                a = std::max(a, std::min(t0, t1));
+                b = std::min(b, std::max(t0, t1));
+            }
+            lo = std::max(lo, std::floor(a));
+            hi = std::min(hi, std::ceil(b));
+        };
+        const bool cz = cvx == 0 && cvy == 0, rz = rvx == 0 && rvy == 0;
+        if (cz)
+            i1 = i0;  // every column in the same place
+        if (rz)
+            j1 = j0;
+        if (cz && !rz)
+            range1d(rvx, rvy, j0, j1);
+        else if (rz && !cz)
+            range1d(cvx, cvy, i0, i1);
+    }
+    if (!(i0 <= i1) || !(j0 <= j1))
+        return;
+    // Thin out instances closer than a pixel, and cap the visits.
+    auto strideFor = [&](double vx, double vy) {
+        const double pitch = std::hypot(vx, vy) * m_pixelScale;
+        return pitch >= 1.0 ? 1.0 : (pitch > 0 ? std::ceil(1.0 / pitch) : 1.0);
+    };
+    double si = strideFor(cvx, cvy), sj = strideFor(rvx, rvy);
+    double ni = std::floor((i1 - i0) / si) + 1, nj = std::floor((j1 - j0) / sj) + 1;
+    if (ni * nj > kMaxInstanceVisits) {
+        const double k = std::ceil(std::sqrt(ni * nj / kMaxInstanceVisits));
+        si *= k;
+        sj *= k;
+    }
+    const bool border = m_p.arrayMode == kArrayDrawBorder;
+    for (double fi = i0; fi <= i1 && !m_stopped;) {
+        const std::int64_t i = std::int64_t(fi);
+        for (double fj = j0; fj <= j1 && !m_stopped;) {
+            const std::int64_t j = std::int64_t(fj);
+            Placement inst = child;
+            inst.hasArray = true;
+            inst.colFirst = pl.colFirst && i == 0;
+            inst.colLast = pl.colLast && i == C - 1;
+            inst.rowFirst = pl.rowFirst && j == 0;
+            inst.rowLast = pl.rowLast && j == R - 1;
+            if (!border || inst.IsBorder()) {
+                const double vx = double(i) * cvx + double(j) * rvx, vy = double(i) * cvy + double(j) * rvy;
+                inst.m.tx += vx;
+                inst.m.ty += vy;
+                if (StopTest())
+                    break;
+                DrawInstance(top, target, inst, childDepth, topElem);
+            }
+            // The last row and column are always visited, whatever the stride.
+            if (fj < j1 && fj + sj > j1)
+                fj = j1;
+            else
+                fj += sj;
+        }
+        if (fi < i1 && fi + si > i1)
+            fi = i1;
+        else
+            fi += si;
+    }
+}
+
+void CDrawWalk::DrawInstance(CGDSStructure* top, CGDSStructure* target, const Placement& child, int depth,
+                             const CGDSElement* topElem)
+{
+    double tbox[4], box[4];
+    target->GetBBox(&tbox[0], &tbox[1], &tbox[2], &tbox[3]);
+    child.m.MapBox(tbox, box);
+    AddSpread(child, box);
+    if (!Overlap(box, m_visible)) {
+        ++m_stats.refsCulled;
+        return;
+    }
+    if (m_f > Extent(box)) {
+        ++m_stats.refsCulled;
+        if (const DrawStyle* s = StructureStyle(target))
+            DrawLodPoint(box[0], box[1], *s, true);
+        return;
+    }
+    ++m_stats.instancesWalked;
+    WalkStructureHierarchy(top, target, child, depth, topElem);
+}
+
+short CDrawWalk::SelectionCode(const CGDSElement* topElem) const
+{
+    if (m_p.selection.mode == SelectionQuery::kNone || !topElem)
+        return 0;
+    double b[4];
+    if (!topElem->GetBBox(b[0], b[1], b[2], b[3]))
+        return 0;
+    const SelectionQuery& q = m_p.selection;
+    return (b[0] >= q.minX && b[2] <= q.maxX && b[1] >= q.minY && b[3] <= q.maxY) ? 4 : 0;
+}
+
+void CDrawWalk::DrawPlacedElement(const CGDSElement* e, const Placement& pl, int level, const CGDSElement* topElem)
+{
+    if (!e || !e->IsBBoxValid() || e->GetNumPoints() == 0 || level > m_p.hierarchyDepth)
+        return;
+    ++m_stats.elementsVisited;
+    if (m_p.arrayMode == kArrayDrawBorder && !pl.IsBorder())
+        return;
+    const ElemKind kind = e->GetKind();
+    if (kind == ELEM_TEXT) {
+        const char* str = e->GetString();
+        if (!m_p.showText || !str || !*str)
+            return;
+    }
+    const DrawStyle* style = StyleFor(e->GetLayer(), e->GetDataType());
+    if (!style->visible)
+        return;
+    double eb[4];
+    if (!e->GetBBox(eb[0], eb[1], eb[2], eb[3]))
+        return;
+    PlacedItem it;
+    it.e = e;
+    it.style = style;
+    it.pl = &pl;
+    pl.m.MapBox(eb, it.box);
+    AddSpread(pl, it.box);
+    it.level = level;
+    it.topElem = topElem;
+    it.selCode = level > 1 ? SelectionCode(topElem) : 0;
+    switch (kind) {
+    case ELEM_BOUNDARY:
+    case ELEM_BOX:
+        PaintPlacedPolygon(it);
+        break;
+    case ELEM_PATH:
+        PaintPlacedPath(it);
+        break;
+    case ELEM_TEXT:
+        PaintPlacedText(it);
+        break;
+    default:
+        Log("Unknown Elem type!", 1);
+        break;
+    }
+}
+
+void CDrawWalk::DrawLodPoint(double x, double y, const DrawStyle& style, bool useMap)
+{
+    if (!Inside(m_visible, x, y))
+        return;
+    double dx, dy;
+    m_toDevice.Apply(x, y, dx, dy);
+    dx = std::trunc(dx);
+    dy = std::trunc(dy);
+    // x and y are checked on their own: an index off one side must not wrap onto another row.
+    if (!(dx >= 0 && dx < m_p.width && dy >= 0 && dy < m_p.height))
+        return;
+    const int ix = int(dx), iy = int(dy);
+    if (useMap && !m_occupancy.empty()) {
+        std::uint8_t& cell = m_occupancy[size_t(iy) * size_t(m_p.width) + size_t(ix)];
+        if (cell)
+            return;
+        cell = 1;
+    }
+    m_dev.SetPixel(ix, iy, style.outline);
+    ++m_stats.pointsDrawn;
+    ++m_stats.elementsDrawn;
+}
+
+void CDrawWalk::DrawCrossedBox(const double* b, const DrawStyle& style)
+{
+    const double wx[8] = {b[0], b[2], b[2], b[0], b[0], b[2], b[2], b[0]};
+    const double wy[8] = {b[1], b[1], b[3], b[3], b[1], b[3], b[1], b[3]};
+    double pts[16];
+    for (int k = 0; k < 8; ++k)
+        m_toDevice.Apply(wx[k], wy[k], pts[2 * k], pts[2 * k + 1]);
+    m_dev.SetPen(style.OutlinePen());
+    CPaintPolygon poly(pts, 8, &m_scratch);
+    poly.Draw(m_dev, m_ctx, m_identity, style, 0);
+    ++m_stats.elementsDrawn;
+}
+
+bool CDrawWalk::PlaceVertices(const PlacedItem& it)
+{
+    const int n = it.e->GetNumPoints();
+    const std::int32_t* xy = n > 0 ? it.e->GetXY() : nullptr;
+    if (!xy)
+        return false;
+    const double u = it.e->GetUnit();
+    Affine unit;
+    unit.a = unit.d = u;
+    const Affine userM = it.pl->m.Then(unit);
+    const Affine devM = m_toDevice.Then(userM);
+    m_pts.resize(size_t(n) * 2);
+    for (int k = 0; k < n; ++k)
+        devM.Apply(xy[2 * k], xy[2 * k + 1], m_pts[2 * k], m_pts[2 * k + 1]);
+    if (m_p.selection.mode != SelectionQuery::kNone) {
+        m_userPts.resize(size_t(n) * 2);
+        for (int k = 0; k < n; ++k)
+            userM.Apply(xy[2 * k], xy[2 * k + 1], m_userPts[2 * k], m_userPts[2 * k + 1]);
+    }
+    return true;
+}
+
+void CDrawWalk::TestSelection(const PlacedItem& it)
+{
+    if (m_p.selection.mode == SelectionQuery::kNone || !m_services)
+        return;
+    const std::int64_t n = std::int64_t(m_userPts.size() / 2);
+    if (it.level == 1) {
+        // Elements of the top structure: the test decides the highlight itself.
+        const short code = SelectTestPolygon(m_p.selection, m_userPts.data(), n, &m_pixelScale, it.e->GetKind());
+        const_cast<PlacedItem&>(it).selCode = code;
+        if (code)
+            m_services->RecordSelectionHit(it.e);
+    } else if (it.selCode != 0) {
+        if (SelectTestPolygon(m_p.selection, m_userPts.data(), n, &m_pixelScale, it.e->GetKind()))
+            m_services->RecordSelectionHit(it.topElem);
+    }
+}
+
+void CDrawWalk::PaintPlacedPolygon(const PlacedItem& it)
+{
+    if (!Overlap(it.box, m_visible))
+        return;
+    if (m_f > Extent(it.box)) {
+        DrawLodPoint(it.box[0], it.box[1], *it.style, true);
+        return;
+    }
+    if (m_p.arrayMode == kArrayDrawOutline && it.level > 1) {
+        DrawCrossedBox(it.box, *it.style);
+        return;
+    }
+    if (!PlaceVertices(it))
+        return;
+    TestSelection(it);
+    m_dev.SetPen(it.style->OutlinePen());
+    CPaintPolygon poly(m_pts.data(), std::uint32_t(m_pts.size() / 2), &m_scratch);
+    poly.Draw(m_dev, m_ctx, m_identity, *it.style, it.selCode);
+    ++m_stats.elementsDrawn;
+    ++m_stats.polygons;
+}
+
+void CDrawWalk::PaintPlacedPath(const PlacedItem& it)
+{
+    if (!Overlap(it.box, m_visible))
+        return;
+    if (m_f > Extent(it.box)) {
+        DrawLodPoint(it.box[0], it.box[1], *it.style, false);
+        return;
+    }
+    if (m_p.arrayMode == kArrayDrawOutline && it.level > 1) {
+        DrawCrossedBox(it.box, *it.style);
+        return;
+    }
+    if (!PlaceVertices(it))
+        return;
+    TestSelection(it);
+    const int n = int(m_pts.size() / 2);
+    // Pixels per user unit of the element, magnification of the chain included.
+    const double len = it.pl->m.LinearScale() * m_pixelScale;
+    const int type = it.e->GetPathType();
+    if (type == 4 && n >= 2) {
+        // Extensions run along the end segments, whatever their direction.
+        auto extend = [&](int end, int next, double ext) {
+            if (ext == 0)
+                return;
+            double dx = m_pts[2 * end] - m_pts[2 * next], dy = m_pts[2 * end + 1] - m_pts[2 * next + 1];
+            const double l = std::hypot(dx, dy);
+            if (!(l > 0))
+                return;
+            m_pts[2 * end] += dx / l * ext * len;
+            m_pts[2 * end + 1] += dy / l * ext * len;
+        };
+        extend(0, 1, it.e->GetBgnExtn());
+        extend(n - 1, n - 2, it.e->GetEndExtn());
+    } else if (type == 2 && n >= 2) {
+        bool zero = true;
+        for (int k = 1; k < n && zero; ++k)
+            zero = m_pts[2 * k] == m_pts[0] && m_pts[2 * k + 1] == m_pts[1];
+        if (zero)
+            m_pts[2] += 1.0;
+    }
+    CPaintPath path(m_pts.data(), n);
+    path.m_width = it.e->GetWidth() * len;
+    path.m_pathType = type;
+    path.Draw(m_dev, m_ctx, m_identity, *it.style, it.selCode);
+    ++m_stats.elementsDrawn;
+    ++m_stats.paths;
+}
+
+void CDrawWalk::PaintPlacedText(const PlacedItem& it)
+{
+    const char* label = it.e->GetString();
+    if (!label || !*label)
+        return;
+    int w = 0, h = 0;
+    m_dev.GetTextExtent(label, &w, &h);
+    // The margin is measured in pixels: in user units it is that over the pixel scale.
+    const double t = double(std::max(m_textHeight, w)) / m_pixelScale;
+    const double wide[4] = {it.box[0] - t, it.box[1] - t, it.box[2] + t, it.box[3] + t};
+    if (!Overlap(wide, m_visible))
+        return;
+    if (m_f > Extent(wide)) {
+        DrawLodPoint(it.box[0], it.box[1], *it.style, false);
+        return;
+    }
+    if (m_p.arrayMode == kArrayDrawOutline && it.level > 1) {
+        DrawCrossedBox(it.box, *it.style);
+        return;
+    }
+    if (!PlaceVertices(it))
+        return;
+    TestSelection(it);
+    if (m_f > t) {
+        // Back to user units for the visibility test of the point.
+        double ux, uy;
+        const Affine unit{it.e->GetUnit(), 0, 0, it.e->GetUnit(), 0, 0};
+        const std::int32_t* xy = it.e->GetXY();
+        it.pl->m.Then(unit).Apply(xy[0], xy[1], ux, uy);
+        DrawLodPoint(ux, uy, *it.style, false);
+        return;
+    }
+    double anchor[2] = {m_pts[0], m_pts[1]};
+    CPaintFastText text(anchor, m_p.textFont);
+    text.SetAngle(it.e->GetAngle());
+    text.Draw(m_dev, m_ctx, m_identity, label, *it.style, it.selCode);
+    ++m_stats.elementsDrawn;
+    ++m_stats.texts;
+}

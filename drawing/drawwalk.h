@@ -1,0 +1,145 @@
+#pragma once
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "drawing/canvasservices.h"
+#include "drawing/drawstyle.h"
+#include "drawing/paintobjects.h"
+
+class CGDSElement;
+class CGDSStructure;
+class CRasterDevice;
+
+// The stop test a drawing asks every 128 elements. The drawing thread implements
+// it; the element counter is written by the drawing thread only.
+class IDrawStopTest {
+public:
+    virtual ~IDrawStopTest() = default;
+    virtual bool TestDestroy() = 0;
+    std::uint64_t m_elementCounter = 0;
+};
+
+// x' = a*x + c*y + tx, y' = b*x + d*y + ty.
+struct Affine {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    void Apply(double x, double y, double& ox, double& oy) const
+    {
+        ox = a * x + c * y + tx;
+        oy = b * x + d * y + ty;
+    }
+    // this o inner (inner applied first).
+    Affine Then(const Affine& inner) const;
+    // Box of the four placed corners of (xmin, ymin, xmax, ymax).
+    void MapBox(const double* in, double* out) const;
+    double LinearScale() const;
+};
+
+// Where the elements of the structure being walked land: the composed placement of
+// the chain that leads to it, the spread of array levels drawn as one box, and the
+// combined column and row of the array instance (for the border display mode).
+struct Placement {
+    Affine m;
+    bool spread = false;             // array levels folded into one box (outline mode)
+    double sx0 = 0, sx1 = 0, sy0 = 0, sy1 = 0;  // spread offsets in top-structure units
+    // Border state of the combined array index over every array level of the chain: the
+    // combined column is the first (last) one exactly when it is the first (last) one on
+    // every level, so two flags per axis carry it without any product of counts.
+    bool hasArray = false;
+    bool colFirst = true, colLast = true;
+    bool rowFirst = true, rowLast = true;
+    bool IsBorder() const { return !hasArray || colFirst || colLast || rowFirst || rowLast; }
+};
+
+// Window / point selection test of placed points (user units of the top structure):
+// window mode: every point inside (edges included) gives 3 for an SREF, 4 for an AREF
+// and 1 otherwise; point mode: a point within 4/scale of the clicked point gives 5.
+short SelectTestPolygon(const SelectionQuery& q, const double* pts, std::int64_t count, const double* scale, int kind);
+
+// Counters of one drawing, for tools and tests.
+struct DrawStats {
+    std::uint64_t elementsDrawn = 0;    // elements put on the picture (points included)
+    std::uint64_t pointsDrawn = 0;      // elements shown as one pixel
+    std::uint64_t refsCulled = 0;       // reference instances left out as invisible or drawn as a pixel
+    std::uint64_t cyclesFound = 0;
+    std::uint64_t elementsVisited = 0;  // non-reference elements looked at
+    std::uint64_t instancesWalked = 0;  // structure placements descended into
+    std::uint64_t polygons = 0, paths = 0, texts = 0;
+};
+
+// One drawing of the top structures into a raster device: the canvas's top loop,
+// the hierarchy walk and the element painters. Every walk owns its scratch (pixel
+// occupancy map, style snapshots, point buffers), so walks on different canvases or
+// threads share nothing but the read-only layout.
+class CDrawWalk {
+public:
+    CDrawWalk(CRasterDevice& dev, const DrawParams& params, ICanvasServices* services, IDrawStopTest* stop);
+    ~CDrawWalk();
+    CDrawWalk(const CDrawWalk&) = delete;
+    CDrawWalk& operator=(const CDrawWalk&) = delete;
+
+    // Every top structure of the parameters, with AND mixing; the raster op is restored.
+    void DrawLayout();
+    // One top structure: its own elements (level 1), then everything below its references.
+    void DrawTopStructure(CGDSStructure* top);
+
+    // Everything below one reference placement of the structure s (its elements at `depth`).
+    void WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, const Placement& pl, int depth,
+                                const CGDSElement* topElem);
+    // One non-reference element placed by pl.
+    void DrawPlacedElement(const CGDSElement* e, const Placement& pl, int level, const CGDSElement* topElem);
+
+    bool Stopped() const { return m_stopped; }
+    const DrawStats& Stats() const { return m_stats; }
+    // The occupancy map of the current top structure (width x height bytes).
+    const std::vector<std::uint8_t>& OccupancyMap() const { return m_occupancy; }
+    // Device point of a top-structure point.
+    void ToDevice(double x, double y, double& dx, double& dy) const;
+    // The style a pair is drawn with (created from the default when the document has none).
+    const DrawStyle* StyleFor(std::int32_t layer, std::int32_t datatype);
+
+private:
+    struct PlacedItem;
+    bool StopTest();
+    void DrawReference(CGDSStructure* top, const CGDSElement* ref, const Placement& pl, int depth,
+                       const CGDSElement* topElem);
+    void DrawInstance(CGDSStructure* top, CGDSStructure* target, const Placement& child, int depth,
+                      const CGDSElement* topElem);
+    void PaintPlacedPolygon(const PlacedItem& it);
+    void PaintPlacedPath(const PlacedItem& it);
+    void PaintPlacedText(const PlacedItem& it);
+    void DrawLodPoint(double x, double y, const DrawStyle& style, bool useMap);
+    void DrawCrossedBox(const double* box, const DrawStyle& style);
+    bool PlaceVertices(const PlacedItem& it);
+    short SelectionCode(const CGDSElement* topElem) const;
+    void TestSelection(const PlacedItem& it);
+    void Log(const std::string& text, int level);
+    const DrawStyle* StructureStyle(CGDSStructure* s);
+
+    CRasterDevice& m_dev;
+    const DrawParams& m_p;
+    ICanvasServices* m_services;
+    IDrawStopTest* m_stop;
+    bool m_stopped = false;
+    DrawStats m_stats;
+    PaintContext m_ctx;
+    CViewTransformer m_identity;
+    Affine m_toDevice;       // top-structure user units to device pixels
+    double m_pixelScale = 1; // sx * s
+    double m_f = 0;          // minimum feature in user units
+    double m_visible[4];
+    int m_textHeight = 0;
+    std::vector<std::uint8_t> m_occupancy;
+    std::unordered_map<std::int64_t, std::unique_ptr<DrawStyle>> m_styles;
+    std::int64_t m_lastKey = INT64_MIN;
+    const DrawStyle* m_lastStyle = nullptr;
+    std::unordered_map<const CGDSStructure*, const DrawStyle*> m_structStyles;
+    std::vector<const CGDSStructure*> m_path;  // structures being walked, for cycle detection
+    std::vector<double> m_pts;       // placed vertices (device)
+    std::vector<double> m_userPts;   // placed vertices (user units), for selection
+    std::vector<double> m_scratch;   // polygon painter buffer
+    bool m_reportedCycle = false;
+};

@@ -1,0 +1,252 @@
+#include "drawing/paintobjects.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "drawing/drawstyle.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+void ApplyView(const CViewTransformer& view, double* pts, std::int64_t count)
+{
+    if (view.IsIdentity())
+        return;
+    for (std::int64_t i = 0; i < count; ++i)
+        view.WorldToDevice(pts + 2 * i);
+}
+
+}  // namespace
+
+CPaintRawText::CPaintRawText(const PaintRect& rect) : CPaintRect(rect), m_text("Text")
+{
+    m_font.pixelSize = 13;  // a 10-point font at 96 dpi
+}
+
+void CPaintRawText::Draw(CRasterDevice& dev)
+{
+    const RasterFontSpec oldFont = dev.GetFont();
+    const RasterColour oldColour = dev.GetTextColour();
+    dev.SetFont(m_font);
+    dev.SetTextColour(m_colour);
+    const int x = std::min(m_rect.x, m_rect.x + m_rect.width - 1);
+    const int y = std::max(m_rect.y, m_rect.y + m_rect.height - 1);
+    dev.DrawText(m_text, x, y);
+    dev.SetTextColour(oldColour);
+    dev.SetFont(oldFont);
+}
+
+void CPaintFastText::Draw(CRasterDevice& dev, const PaintContext& ctx, const CViewTransformer& view,
+                          const char* text, const DrawStyle& style, short selCode)
+{
+    if (!text || !m_anchor)
+        return;
+    const RasterColour oldColour = dev.GetTextColour();
+    dev.SetTextColour(style.fill);
+    if (!view.IsIdentity())
+        view.WorldToDevice(m_anchor);
+    const RasterFontSpec oldFont = dev.GetFont();
+    if (!(oldFont == m_font))
+        dev.SetFont(m_font);
+    const std::string s(text);
+    int w = 0, h = 0;
+    dev.GetTextExtent(s, &w, &h);
+    double c, sn;
+    if (m_angle == 0) {
+        c = 1;
+        sn = 0;
+    } else if (m_angle == 180) {
+        c = -1;
+        sn = 0;
+    } else if (m_angle == 90) {
+        c = 0;
+        sn = 1;
+    } else if (m_angle == 270) {
+        c = 0;
+        sn = -1;
+    } else {
+        c = std::cos(m_angle * kPi / 180.0);
+        sn = std::sin(m_angle * kPi / 180.0);
+    }
+    const double hd = c * h + sn * w;
+    const int H = std::isfinite(hd) ? int(hd) : 0;
+    const double ax = std::trunc(m_anchor[0]);
+    const double ay = std::trunc(m_anchor[1]) - H / 2;
+    dev.DrawText(s, ax, ay, m_angle == 0 ? 0.0 : m_angle);
+    dev.SetTextColour(oldColour);
+    if (!(oldFont == m_font))
+        dev.SetFont(oldFont);
+    if (selCode != 0) {
+        const double pt[2] = {ax, ay};
+        DrawSelectionHighlight(dev, pt, 1, selCode, ctx.axisColour);
+    }
+}
+
+void CPaintPolygon::Draw(CRasterDevice& dev, const PaintContext& ctx, const CViewTransformer& view,
+                         const DrawStyle& style, short selCode)
+{
+    if (!m_points || m_count == 0)
+        return;
+    ApplyView(view, m_points, m_count);
+    std::vector<double>& buf = m_scratch ? *m_scratch : m_own;
+    buf.resize(size_t(m_count) * 2);
+    for (size_t i = 0; i < size_t(m_count) * 2; ++i)
+        buf[i] = std::trunc(m_points[i]);
+    if (ctx.outlineOnly) {
+        dev.SetPen(style.OutlinePen());
+        if (m_count == 1) {
+            if (std::fabs(buf[0]) < 2e9 && std::fabs(buf[1]) < 2e9)
+                dev.DrawPoint(int(buf[0]), int(buf[1]));
+        } else {
+            dev.MoveTo(buf[0], buf[1]);
+            for (size_t i = 1; i < m_count; ++i)
+                dev.LineTo(buf[2 * i], buf[2 * i + 1]);
+        }
+    } else {
+        RasterBrush brush;
+        if (style.drawHatch && style.hasPattern) {
+            brush.kind = RasterBrush::Stipple;
+            brush.colour = style.fill;
+            brush.pattern = &style.pattern;
+            dev.SetBrush(brush);
+            dev.DrawPolygon(buf.data(), m_count, FillRule::OddEven);
+        }
+        if (style.fillSolid) {
+            brush.kind = RasterBrush::Solid;
+            brush.colour = style.fill;
+            brush.pattern = nullptr;
+            dev.SetBrush(brush);
+            dev.DrawPolygon(buf.data(), m_count, FillRule::OddEven);
+        }
+    }
+    if (selCode != 0)
+        DrawSelectionHighlight(dev, buf.data(), m_count, selCode, ctx.axisColour);
+}
+
+void PathCapJoin(int pathType, LineCap& cap, LineJoin& join)
+{
+    switch (pathType) {
+    case 0:
+    case 4:
+        cap = LineCap::Flat;
+        join = LineJoin::Miter;
+        break;
+    case 1:
+        cap = LineCap::Round;
+        join = LineJoin::Round;
+        break;
+    case 2:
+        cap = LineCap::Square;
+        join = LineJoin::Miter;
+        break;
+    default:
+        cap = LineCap::Flat;
+        join = LineJoin::Round;
+        break;
+    }
+}
+
+void CPaintPath::Draw(CRasterDevice& dev, const PaintContext& ctx, const CViewTransformer& view,
+                      const DrawStyle& style, short selCode)
+{
+    if (!m_points || m_count <= 0)
+        return;
+    ApplyView(view, m_points, m_count);
+    const RasterPen old = dev.GetPen();
+    RasterPen pen;
+    pen.colour = style.fill;
+    const double w = view.sx * m_width;
+    pen.width = (std::isfinite(w) && w < 1e6) ? int(w) : 1000000;
+    pen.style = RasterPenSolid;
+    PathCapJoin(m_pathType, pen.cap, pen.join);
+    dev.SetPen(pen);
+    std::vector<double> pts(size_t(m_count) * 2);
+    for (size_t i = 0; i < pts.size(); ++i)
+        pts[i] = std::trunc(m_points[i]);
+    dev.DrawLines(pts.data(), size_t(m_count));
+    dev.SetPen(old);
+    if (selCode != 0)
+        DrawSelectionHighlight(dev, pts.data(), m_count, selCode, ctx.axisColour);
+}
+
+void DrawSelectionHighlight(CRasterDevice& dev, const double* points, std::int64_t count, short selCode,
+                            RasterColour axisColour)
+{
+    if (!points || count <= 0)
+        return;
+    const RasterPen old = dev.GetPen();
+    RasterPen pen;
+    pen.colour = axisColour;
+    pen.width = 2;
+    pen.style = RasterPenLongDash;
+    dev.SetPen(pen);
+    dev.MoveTo(std::trunc(points[0]), std::trunc(points[1]));
+    for (std::int64_t i = 1; i < count; ++i)
+        dev.LineTo(std::trunc(points[2 * i]), std::trunc(points[2 * i + 1]));
+    const std::int64_t n = (selCode >= 5 && selCode <= 7) ? count : 1;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const double x = points[2 * i], y = points[2 * i + 1];
+        switch (selCode) {
+        case 1:
+        case 5:
+            DrawSquareSymbol(dev, x, y, axisColour);
+            break;
+        case 3:
+        case 6:
+            DrawCrossSymbol(dev, x, y, axisColour);
+            break;
+        case 4:
+        case 7:
+            DrawDiamondSymbol(dev, x, y, axisColour);
+            break;
+        default:
+            break;
+        }
+    }
+    dev.SetPen(old);
+}
+
+namespace {
+
+void SymbolPen(CRasterDevice& dev, int width, RasterColour colour)
+{
+    RasterPen pen;
+    pen.colour = colour;
+    pen.width = width;
+    dev.SetPen(pen);
+}
+
+}  // namespace
+
+void DrawSquareSymbol(CRasterDevice& dev, double x, double y, RasterColour axisColour)
+{
+    const double h = kSymbolHalfSize;
+    SymbolPen(dev, 1, axisColour);
+    dev.MoveTo(std::trunc(x - h), std::trunc(y - h));
+    dev.LineTo(std::trunc(x + h), std::trunc(y - h));
+    dev.LineTo(std::trunc(x + h), std::trunc(y + h));
+    dev.LineTo(std::trunc(x - h), std::trunc(y + h));
+    dev.LineTo(std::trunc(x - h), std::trunc(y - h));
+}
+
+void DrawCrossSymbol(CRasterDevice& dev, double x, double y, RasterColour axisColour)
+{
+    const double h = kSymbolHalfSize;
+    SymbolPen(dev, 2, axisColour);
+    dev.MoveTo(std::trunc(x - h), std::trunc(y - h));
+    dev.LineTo(std::trunc(x + h), std::trunc(y + h));
+    dev.MoveTo(std::trunc(x - h), std::trunc(y + h));
+    dev.LineTo(std::trunc(x + h), std::trunc(y - h));
+}
+
+void DrawDiamondSymbol(CRasterDevice& dev, double x, double y, RasterColour axisColour)
+{
+    const double h = kSymbolHalfSize;
+    SymbolPen(dev, 2, axisColour);
+    dev.MoveTo(std::trunc(x - h), std::trunc(y));
+    dev.LineTo(std::trunc(x), std::trunc(y + h));
+    dev.LineTo(std::trunc(x + h), std::trunc(y));
+    dev.LineTo(std::trunc(x), std::trunc(y - h));
+    dev.LineTo(std::trunc(x - h), std::trunc(y));
+}
