@@ -2,6 +2,7 @@
 #include "polygop/pbinternal.h"
 
 #include <algorithm>
+#include <tuple>
 #include <cstdlib>
 #include <unordered_map>
 #include <utility>
@@ -22,13 +23,6 @@ bool SameRay(const PolyNode* a, const PolyNode* b) { return a->dx == b->dx && a-
 
 // The vertex whose edge (to its ring successor) the node stands for.
 PolyVertex* EdgeOwner(const PolyNode* n) { return IsPredSide(n) ? n->vertex->prev : n->vertex; }
-
-void ClearVertexLink(PolyNode* n) {
-  if (IsPredSide(n))
-    n->vertex->link1 = nullptr;
-  else
-    n->vertex->link2 = nullptr;
-}
 
 int Quadrant(const PolyNode* n) {
   if (n->dx > 0 && n->dy >= 0) return 0;
@@ -66,28 +60,84 @@ void ForEachRingVertex(PolyContour* c, F f) {
   } while (v != c->first);
 }
 
+struct SegmentEdge {
+  bool first;
+  int32_t x1, y1, x2, y2;  // the smaller end first
+  bool forward;            // the edge runs from (x1, y1) to (x2, y2)
+  PolyVertex* owner;
+  PolyContour* contour;
+};
+
 struct Assembly {
   int op;
   std::unordered_map<PolyVertex*, PolyVertex*> partner;  // start vertices of shared edges
   std::vector<PolyNode*> scratch;
+  std::vector<SegmentEdge> segments;
   std::vector<std::pair<int32_t, int32_t>> points;
   std::vector<std::pair<PolyContour*, bool>> pending;  // holes; true when walked
   size_t edgeCount = 0;
 };
 
-// Sorts the ring of crossing nodes at v by angle and cancels coinciding edges of one
-// operand; a ring that no longer joins anything is dissolved.
+void RemoveNode(PolyNode* n) {
+  if (!n) return;
+  n->prev->next = n->next;
+  n->next->prev = n->prev;
+  n->next = n->prev = n;
+}
+
+// Edges of one operand that cover the same segment both ways (a zero-width spike
+// or slit left by the input or by snapping) cancel in pairs. Pairing whole segments
+// keeps the choice the same at both ends, however many times the segment is run.
+void CancelCoincidentEdges(Assembly& as, PolyPolygon* first, PolyPolygon* second) {
+  std::vector<SegmentEdge>& edges = as.segments;
+  edges.clear();
+  for (PolyPolygon* set : {first, second}) {
+    ForEachContour(set, [&](PolyContour* k) {
+      ForEachRingVertex(k, [&](PolyVertex* u) {
+        const PolyVertex* w = u->next;
+        bool fwd = u->x < w->x || (u->x == w->x && u->y < w->y);
+        const PolyVertex* lo = fwd ? u : w;
+        const PolyVertex* hi = fwd ? w : u;
+        edges.push_back(SegmentEdge{IsFirst(u), lo->x, lo->y, hi->x, hi->y, fwd, u, k});
+      });
+    });
+  }
+  auto key = [](const SegmentEdge& e) { return std::make_tuple(e.first, e.x1, e.y1, e.x2, e.y2); };
+  std::stable_sort(edges.begin(), edges.end(),
+                   [&](const SegmentEdge& a, const SegmentEdge& b) { return key(a) < key(b); });
+  auto cancel = [](const SegmentEdge& e) {
+    PolyVertex* u = e.owner;
+    PolyVertex* w = u->next;
+    SetLabel(u, POLY_LABEL_CANCELLED);
+    SetClass(e.contour, POLY_CLASS_CUT);
+    RemoveNode(PolySuccNode(u));
+    u->link2 = nullptr;
+    RemoveNode(PolyPredNode(w));
+    w->link1 = nullptr;
+  };
+  for (size_t i = 0; i < edges.size();) {
+    size_t end = i + 1;
+    while (end < edges.size() && key(edges[end]) == key(edges[i])) ++end;
+    size_t fwd = 0, back = 0;
+    for (size_t j = i; j < end; ++j) (edges[j].forward ? fwd : back)++;
+    size_t pairs = std::min(fwd, back), fwdGone = 0, backGone = 0;
+    for (size_t j = i; j < end && (fwdGone < pairs || backGone < pairs); ++j) {
+      size_t& gone = edges[j].forward ? fwdGone : backGone;
+      if (gone < pairs) {
+        ++gone;
+        cancel(edges[j]);
+      }
+    }
+    i = end;
+  }
+}
+
+// Sorts the ring of crossing nodes at v by angle. A ring left with only the two
+// nodes of one vertex joins nothing and is dissolved; one that lost nodes to
+// cancelling may join the ends of a slit and stays, so the walk can pass across.
 void CrossingRing(Assembly& as, PolyContour* k, PolyVertex* v) {
   PolyNode* n = PolyPredNode(v) ? PolyPredNode(v) : PolySuccNode(v);
   if (!n) return;
-  if (PolyPredNode(v) && PolySuccNode(v)) {
-    PolyNode* p = PolyPredNode(v);
-    PolyNode* s = PolySuccNode(v);
-    if (p->next == s && s->next == p) {
-      v->link1 = v->link2 = nullptr;
-      return;
-    }
-  }
   if (n->flags & POLY_NODE_PROCESSED) {
     SetClass(k, POLY_CLASS_CUT);
     return;
@@ -95,60 +145,30 @@ void CrossingRing(Assembly& as, PolyContour* k, PolyVertex* v) {
   std::vector<PolyNode*>& list = as.scratch;
   list.clear();
   PolyNode* m = n;
+  bool oneVertex = true;
   do {
     const PolyVertex* nb = IsPredSide(m) ? m->vertex->prev : m->vertex->next;
     m->dx = int64_t(nb->x) - v->x;
     m->dy = int64_t(nb->y) - v->y;
     m->flags = (m->flags & ~POLY_NODE_FIRST) | (IsFirst(m->vertex) ? POLY_NODE_FIRST : 0);
+    oneVertex = oneVertex && m->vertex == v;
     list.push_back(m);
     m = m->next;
   } while (m != n);
+  if (oneVertex) {
+    v->link1 = v->link2 = nullptr;
+    return;
+  }
   bool firstSeen = false, secondSeen = false;
   for (PolyNode* r : list) (NodeFirst(r) ? firstSeen : secondSeen) = true;
   if (firstSeen && secondSeen)
     for (PolyNode* r : list) r->vertex->flags |= POLY_TOUCHED;
   std::stable_sort(list.begin(), list.end(), AngleBefore);
-
-  // On one ray, an edge arriving and an edge leaving of the same operand run along
-  // each other both ways: a zero-width spike or slit, so both are cancelled. Two
-  // edges of one operand leaving the same way are not a spike and stay.
-  size_t kept = 0;
-  bool cancelled = false;
-  for (size_t i = 0; i < list.size();) {
-    size_t end = i + 1;
-    while (end < list.size() && SameRay(list[i], list[end]) && NodeFirst(list[i]) == NodeFirst(list[end])) ++end;
-    size_t preds = 0, succs = 0;
-    for (size_t j = i; j < end; ++j) (IsPredSide(list[j]) ? preds : succs)++;
-    size_t pairs = std::min(preds, succs), predsGone = 0, succsGone = 0;
-    for (size_t j = i; j < end; ++j) {
-      PolyNode* n = list[j];
-      size_t& gone = IsPredSide(n) ? predsGone : succsGone;
-      if (gone < pairs) {
-        ++gone;
-        SetLabel(EdgeOwner(n), POLY_LABEL_CANCELLED);
-        ClearVertexLink(n);
-        SetClass(k, POLY_CLASS_CUT);
-        cancelled = true;
-      } else {
-        list[kept++] = n;
-      }
-    }
-    i = end;
-  }
-  list.resize(kept);
-  if (kept == 0) return;
-  if (kept <= 2 && !cancelled) {
-    for (PolyNode* r : list) ClearVertexLink(r);
-    return;
-  }
-  // After a cancellation the ring stays even with two nodes or fewer: they may belong
-  // to different vertices (the ends of a slit), and the walk must pass from one to
-  // the other instead of following the cancelled edge.
-
   SetClass(k, POLY_CLASS_CUT);
-  for (size_t i = 0; i < kept; ++i) {
-    list[i]->next = list[(i + 1) % kept];
-    list[i]->prev = list[(i + kept - 1) % kept];
+  const size_t count = list.size();
+  for (size_t i = 0; i < count; ++i) {
+    list[i]->next = list[(i + 1) % count];
+    list[i]->prev = list[(i + count - 1) % count];
     list[i]->flags |= POLY_NODE_PROCESSED;
   }
 }
@@ -409,6 +429,7 @@ void PolyLabelAndAssemble(PolyPolygon* first, PolyPolygon* second, PolyPolygon**
   Assembly as;
   as.op = op;
   try {
+    CancelCoincidentEdges(as, first, second);
     ForEachContour(first, [&](PolyContour* k) { ForEachRingVertex(k, [&](PolyVertex* v) { CrossingRing(as, k, v); }); });
     ForEachContour(second, [&](PolyContour* k) { ForEachRingVertex(k, [&](PolyVertex* v) { CrossingRing(as, k, v); }); });
     LabelOperand(as, first, second);

@@ -367,6 +367,27 @@ TEST_F(BoolFixture, EdgeAlongACancelledSpikeOfTheOther) {
   EXPECT_EQ(SetArea2(both.set) + inter, SetArea2(result.set));
 }
 
+TEST_F(BoolFixture, SegmentRunThreeTimesCancelsTheSameWayAtBothEnds) {
+  // Snapping turns b's edges near (7, -1)-(8, -1) into that segment run forward,
+  // back and forward again: one pair cancels, one edge stays, seen alike from both ends.
+  SetHolder a(MakeSet({{{14, 6}, {11, 6}, {9, 10}, {6, 11}, {4, 11}, {-1, 10}, {-1, 9}, {0, 4}, {-2, 1},
+                        {2, 1}, {-1, -4}, {4, 0}, {6, 0}, {9, -5}, {10, -1}, {11, 1}}}));
+  SetHolder b(MakeSet({{{9, 2}, {8, 2}, {8, 4}, {5, 4}, {4, 3}, {4, 2}, {2, 2}, {1, 0}, {2, -2}, {6, -2},
+                        {8, -1}, {7, -1}, {9, 0}}}));
+  Run(a.set, b.set, POLY_INTERSECTION);
+  EXPECT_TRUE(PolyPointInSet(6, 2, result.set));
+  EXPECT_FALSE(PolyPointInSet(6, 6, result.set));
+  EXPECT_FALSE(PolyPointInSet(2, 8, result.set));
+  __int128 inter = SetArea2(result.set);
+  Run(a.set, b.set, POLY_XOR);
+  EXPECT_TRUE(PolyPointInSet(6, 6, result.set));
+  EXPECT_FALSE(PolyPointInSet(6, 2, result.set));
+  __int128 both = SetArea2(result.set);
+  Run(a.set, b.set, POLY_UNION);
+  EXPECT_TRUE(PolyPointInSet(6, 6, result.set));
+  EXPECT_EQ(both + inter, SetArea2(result.set));
+}
+
 TEST_F(BoolFixture, HoleLeftWithoutOuterGivesCode3) {
   // A malformed operand: its only contour runs clockwise. Taken whole into the
   // intersection it is a hole with nowhere to go.
