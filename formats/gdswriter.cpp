@@ -368,7 +368,7 @@ void CDBGDSWriter::WriteElement(const CGDSElement* e, const LayerStatus* style)
         if (xy) {
             Record0(R_BOX);
             Int16(R_LAYER, style->m_layer, "a BOX layer");
-            Int16(R_BOXTYPE, style->m_datatype, "a BOX boxtype");
+            Int16(R_BOXTYPE, std::max(0, style->m_datatype), "a BOX boxtype");
             XY(xy, n);
             Record0(R_ENDEL);
             ++m_boxes;
@@ -385,7 +385,8 @@ void CDBGDSWriter::WriteBoundary(const LayerStatus* style, const int32_t* xy, in
         return;
     Record0(R_BOUNDARY);
     Int16(R_LAYER, style->m_layer, "a BOUNDARY layer");
-    Int16(R_DATATYPE, style->m_datatype, "a BOUNDARY datatype");
+    // An element read without DATATYPE (-1) gets the default 0.
+    Int16(R_DATATYPE, std::max(0, style->m_datatype), "a BOUNDARY datatype");
     XY(xy, count);
     Record0(R_ENDEL);
     ++m_polygons;
@@ -398,7 +399,7 @@ void CDBGDSWriter::WritePath(const CGDSElement* path, const LayerStatus* style, 
     const PathData* pd = path->GetPathData();
     Record0(R_PATH);
     Int16(R_LAYER, style->m_layer, "a PATH layer");
-    Int16(R_DATATYPE, style->m_datatype, "a PATH datatype");
+    Int16(R_DATATYPE, std::max(0, style->m_datatype), "a PATH datatype");
     Header(R_PATHTYPE, 2, 2);
     Put16(uint16_t(path->GetPathType()));
     Int32(R_WIDTH, pd ? pd->width : 0);

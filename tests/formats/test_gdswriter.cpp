@@ -242,7 +242,8 @@ TEST(GdsWriter, FailedWritesKeepTheOldFile)
             } catch (const CGDSError& e) {
                 reported = e.GetMessage().find("Cannot write file") != std::string::npos;
             }
-            std::exit(reported && ReadFile(target) == Bytes{'o', 'l', 'd'} ? 0 : 1);
+            // _exit: nothing of the parent's objects is torn down in the child.
+            _exit(reported && ReadFile(target) == Bytes{'o', 'l', 'd'} ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     // No temporary file is left behind.
