@@ -1,0 +1,164 @@
+#pragma once
+// The layout canvas of one view: draws the document's active (and overlay) top
+// structure on a drawing thread into a picture of its own, shows a snapshot of
+// that picture every second and at the end, and repaints from the last picture
+// without drawing again until something invalidates it. Holds the fit and the
+// zoom history.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/image.h>
+#include <wx/scrolwin.h>
+#include <wx/timer.h>
+
+#include "canvas/canvashost.h"
+#include "canvas/viewtransform.h"
+#include "drawing/canvasservices.h"
+
+class CWUlventThd;
+class CCanvasDrawServices;
+
+class CWBrevnorScrWindow : public wxScrolledWindow {
+public:
+    CWBrevnorScrWindow(wxWindow* parent, ICanvasDocument* document, const wxPoint& pos = wxDefaultPosition,
+                       const wxSize& size = wxDefaultSize, long style = 0);
+    ~CWBrevnorScrWindow() override;
+
+    // --- document
+    ICanvasDocument* GetDocument() const { return m_document; }
+    // The view is closing: stops a drawing and forgets the document. The canvas
+    // never closes or deletes its document itself.
+    void DetachDocument();
+
+    // --- redraw control
+    // The picture is stale: the next paint draws anew. Skipped while drawing.
+    void DiscardBackingDC();
+    // DiscardBackingDC and a repaint.
+    void Invalidate();
+    bool IsDrawing() const { return m_drawing; }
+    bool HasBacking() const { return m_backing.IsOk() && m_upToDate; }
+    // Ends the drawing state (frame tools, timer, cursor) and repaints.
+    void OnDrawingEnd();
+    // F7 and F8. False when no drawing runs.
+    bool TogglePauseDrawing();
+    bool IsDrawingPaused() const;
+    bool StopDrawing();
+    // Draws now on the user-interface thread (the way without progressive painting).
+    void DrawSynchronous();
+
+    // --- display settings (each change redraws)
+    void SetCanvasBgColour(const wxColour& c) { m_bgColour = c; }
+    wxColour GetCanvasBgColour() const { return m_bgColour; }
+    void SetProgressive(bool on) { m_progressive = on; }
+    bool IsProgressive() const { return m_progressive; }
+    void SetShowAxes(bool on) { m_showAxes = on; }
+    bool IsShowAxes() const { return m_showAxes; }
+    void ToggleFillOutline();
+    void ToggleText();
+    void SetArrayModeFill();
+    void SetArrayModeEdges();
+    void SetArrayModeOutline();
+    void SetDisplayDepth(int depth);
+    int GetDisplayDepth() const { return m_displayDepth; }
+    bool IsOutlineMode() const { return m_outlineMode; }
+    bool IsShowText() const { return m_showText; }
+    int GetArrayMode() const { return m_arrayMode; }
+    void SetParentTitle(const wxString& title);
+
+    // --- coordinates and zoom
+    const CViewTransformer& GetCurrentTransformer() const { return m_history.Current(); }
+    const CZoomHistory& GetZoomHistory() const { return m_history; }
+    double GetFitScale() const { return m_fitScale; }
+    // User-unit point (x, y) to client pixels; nulls are ignored.
+    void WorldToDevice(const double* p, int* out) const;
+    // Client pixel to user units; output untouched without a document or extent.
+    void DeviceToWorld(const int* q, double* out) const;
+    // (xmin, ymin, xmax, ymax) of the user-unit area the client shows.
+    void GetVisibleWorldRect(double* box) const;
+    // Fits the active extent (with the overlay) into the client area. False when
+    // there is no extent or no client area; nothing changes then.
+    bool FitLayout();
+    void FitIfShown();
+    void FitToWindow();
+    void PushZoom(const CViewTransformer& t);
+    // Answers whether the zoom was accepted (within the document's limits).
+    bool ZoomByFactor(double f);
+    bool ZoomIn();
+    bool ZoomOut();
+    bool ZoomToArea(double x, double y, double w, double h);
+    // Absolute scale clamped to 1e-5..1e9, no limits; the caller redraws.
+    void ZoomToScale(double scale);
+    void ZoomPrevious();
+    void ZoomNext();
+    void UpdateZoomButtons();
+    void ClearHitsForView();
+
+    // --- the last picture, for tests and image export
+    wxImage GetPictureImage() const;
+    int GetDrawingsStarted() const { return m_drawingsStarted; }
+    int GetDrawingsFinished() const { return m_drawingsFinished; }
+    // Called on the user-interface thread whenever a drawing of any canvas ends.
+    static void SetDrawingEndHook(std::function<void(CWBrevnorScrWindow*)> hook);
+
+private:
+    friend class CCanvasDrawServices;
+
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void OnEraseBackground(wxEraseEvent&) {}
+
+    bool CanStartDrawing() const;
+    void PrepareDrawing();
+    bool BuildParams(DrawParams& p);
+    void StartProgressive();
+    void StartBlitTimer(int ms);
+    void AbandonStart();
+    void TakeSnapshot();
+    void SetPicture(const std::vector<std::uint32_t>& pixels, int w, int h);
+    void OnThreadEnd(unsigned generation);
+    void BlitBacking(wxDC& dc);
+    CCanvasMapping Mapping() const;
+    void AfterZoom(bool clearHits);
+    void StopBeforeChange();
+
+    ICanvasDocument* m_document = nullptr;
+    double m_minFeature = 1.0;
+    bool m_outlineMode = true;
+    bool m_showText = true;
+    int m_arrayMode = 0;
+    int m_displayDepth = 0;
+    bool m_showAxes = true;
+    bool m_progressive = true;
+    bool m_firstPaint = true;
+    bool m_axesDrawn = false;
+    wxColour m_bgColour;
+
+    // Fit.
+    double m_fitScale = 1.0;
+    bool m_haveFit = false;
+    double m_fitExtent[4] = {0, 0, 0, 0};
+    int m_layoutW = 0, m_layoutH = 0;
+    int m_recordedW = 0, m_recordedH = 0;
+    CZoomHistory m_history;
+
+    // Picture.
+    wxBitmap m_backing;       // the last snapshot
+    bool m_upToDate = false;  // the picture matches the settings (no redraw needed)
+    int m_pictureW = 0, m_pictureH = 0;
+
+    // Drawing thread.
+    std::unique_ptr<CCanvasDrawServices> m_services;
+    std::unique_ptr<CWUlventThd> m_thread;
+    bool m_drawing = false;
+    unsigned m_generation = 0;
+    wxTimer m_blitTimer;
+    int m_drawingsStarted = 0;
+    int m_drawingsFinished = 0;
+
+    wxDECLARE_EVENT_TABLE();
+};
