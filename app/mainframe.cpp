@@ -151,7 +151,17 @@ void CWMainFrame::SetStatusMessage(const char* text, int field)
 {
     if (!text)
         return;
-    SetStatusMessage(wxString::FromUTF8(text), field);
+    // Texts carry names from the files: UTF-8 when valid, else Latin-1, so no
+    // byte is lost.
+    wxString shown = wxString::FromUTF8(text);
+    if (shown.empty() && *text)
+        shown = wxString(text, wxConvISO8859_1);
+    SetStatusMessage(shown, field);
+}
+
+void CWMainFrame::SetStatusMessage(const std::string& text, int field)
+{
+    SetStatusMessage(text.c_str(), field);
 }
 
 void CWMainFrame::SetStatusMessage(const wxString& text, int field)

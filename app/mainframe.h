@@ -10,6 +10,8 @@
 #include <wx/panel.h>
 #include <wx/progdlg.h>
 
+#include <string>
+
 #include "app/commandids.h"
 
 class wxComboBox;
@@ -136,6 +138,7 @@ public:
     // off the user-interface thread the text is queued and shown there, in
     // the order the calls were made.
     void SetStatusMessage(const char* text, int field);
+    void SetStatusMessage(const std::string& text, int field);
     void SetStatusMessage(const wxString& text, int field);
     // Sets a stock cursor on `window` (null: on every canvas); safe from any
     // thread in the same way. A window that is gone by then is skipped.

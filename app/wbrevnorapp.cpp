@@ -19,6 +19,10 @@
 #include "XRC_resource/dialogresources.h"
 #define QVR_HAVE_DIALOG_RESOURCES 1
 #endif
+#if __has_include("database/gdselement.h")
+#include "database/gdselement.h"
+#define QVR_HAVE_COORD_SCRATCH 1
+#endif
 #if __has_include("database/fillpatterns.h")
 #include "database/fillpatterns.h"
 #define QVR_HAVE_FILL_PATTERNS 1
@@ -82,6 +86,9 @@ int CWBrevnorApp::OnExit()
     m_docManager = nullptr;
     delete m_aboutBitmap;
     m_aboutBitmap = nullptr;
+#ifdef QVR_HAVE_COORD_SCRATCH
+    FreeCoordScratch();
+#endif
     delete m_printData;
     m_printData = nullptr;
     delete m_pageSetupData;

@@ -297,7 +297,18 @@ TEST_F(MenuTest, RebuiltMenuBarIsLikeTheFirstAndKeepsTheRecentFiles)
     EXPECT_TRUE(fileMenuHas("before_rebuild.gds"));
     manager->AddFileToHistory("/tmp/after_rebuild.gds");
     EXPECT_TRUE(fileMenuHas("after_rebuild.gds"));
-    // The recent files come last, after Exit.
-    const wxMenuItemList& items = app.GetFileMenu()->GetMenuItems();
-    EXPECT_TRUE(items.GetLast()->GetData()->GetItemLabelText().Find("before_rebuild.gds") != wxNOT_FOUND);
+    // The recent files come after Exit, the newest first.
+    int exitAt = -1, newestAt = -1, olderAt = -1, index = 0;
+    for (wxMenuItem* item : app.GetFileMenu()->GetMenuItems()) {
+        if (item->GetId() == wxID_EXIT)
+            exitAt = index;
+        if (item->GetItemLabelText().Find("after_rebuild.gds") != wxNOT_FOUND)
+            newestAt = index;
+        if (item->GetItemLabelText().Find("before_rebuild.gds") != wxNOT_FOUND)
+            olderAt = index;
+        ++index;
+    }
+    EXPECT_GT(exitAt, 0);
+    EXPECT_GT(newestAt, exitAt);
+    EXPECT_GT(olderAt, newestAt);
 }

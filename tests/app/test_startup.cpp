@@ -51,6 +51,11 @@ TEST_F(StartupTest, StatusBarHasThreeFieldsAndShowsMessages)
     EXPECT_EQ(bar->GetStatusText(0), "");
     frame->SetStatusMessage("[1e-06 m]", 1);
     EXPECT_EQ(bar->GetStatusText(1), "[1e-06 m]");
+    // File names that are not UTF-8 are shown as Latin-1, not dropped.
+    frame->SetStatusMessage("Done Loading file:caf\xe9.gds", 2);
+    EXPECT_EQ(bar->GetStatusText(2), wxString::FromUTF8("Done Loading file:caf\xc3\xa9.gds"));
+    frame->SetStatusMessage(std::string("Selected 3 objects"), 2);
+    EXPECT_EQ(bar->GetStatusText(2), "Selected 3 objects");
 }
 
 TEST_F(StartupTest, FiveDocumentTemplatesInFilterOrder)
