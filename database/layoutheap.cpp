@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr size_t kSpan = 64 * 1024;          // span size and alignment of every mapping
-constexpr size_t kSpansPerSegment = 64;      // 4 MiB segments
+constexpr size_t kSpan = 256 * 1024;         // span size and alignment of every mapping
+constexpr size_t kSpansPerSegment = 16;      // 4 MiB segments
 constexpr size_t kSegment = kSpan * kSpansPerSegment;
 constexpr size_t kHeader = 128;              // span header, at the start of every span
 constexpr size_t kTrimThreshold = 2 * 1024 * 1024;
@@ -49,9 +49,10 @@ struct Segment {
     Segment* next;
 };
 
-// Block sizes: 8-byte steps up to 256, then four steps per doubling up to 8 KiB.
+// Block sizes: 8-byte steps up to 256, then four steps per doubling up to 32 KiB (at
+// least seven blocks per span, at most an eighth of a span wasted).
 constexpr size_t kSmallClasses = 32;
-constexpr size_t kClasses = kSmallClasses + 20;
+constexpr size_t kClasses = kSmallClasses + 28;
 
 struct ClassTable {
     uint32_t size[kClasses] = {};

@@ -4,12 +4,13 @@
 // The layout heap: a private heap for the bulk records of the layout database (element and
 // structure records, vertex bytes), apart from the general heap.
 //
-// Small requests (up to 8 KiB) come from 64 KiB spans of one block size each, with no
+// Requests up to 32 KiB come from 256 KiB spans of one block size each, with no
 // per-block overhead; a freed record goes back to its span's free list and is reused at
 // once. Larger requests get a mapping of their own that is returned to the system the
-// moment the block is freed. Spans left entirely free are collected; once more than 2 MiB
-// of them have gathered, whole free segments are unmapped and the pages of the remaining
-// free spans are handed back to the system.
+// moment the block is freed. Spans left entirely free are collected for reuse; each time
+// another 2 MiB of them has gathered, every 4 MiB segment without a block in use is
+// unmapped. LayoutHeapTrim also hands back the pages of the remaining free spans (the
+// loader can call it when a document is closed).
 //
 // Thread safety: every operation takes one internal spin lock, so a drawing thread can
 // allocate and free placement nodes while the user-interface thread loads or closes
@@ -33,8 +34,8 @@ struct LayoutHeapStats {
 };
 LayoutHeapStats LayoutHeapGetStats();
 
-// Gives free memory back to the system now (normally done on its own when frees pile up).
+// Gives all free memory back to the system now: free segments and the pages of free spans.
 void LayoutHeapTrim();
 
 // The largest request served from spans; anything larger is mapped directly.
-constexpr size_t kLayoutHeapMaxSpanBlock = 8192;
+constexpr size_t kLayoutHeapMaxSpanBlock = 32768;

@@ -39,7 +39,7 @@ TEST(LayoutHeap, NullZeroAndOverflow)
 TEST(LayoutHeap, AlignmentAndZeroedReuse)
 {
     // Dirty blocks of every size class, free them, and ask for zeroed ones of the same sizes.
-    const size_t sizes[] = {1, 7, 8, 9, 23, 56, 100, 240, 256, 257, 1000, 4096, 8191, 8192, 8193, 300000};
+    const size_t sizes[] = {1, 7, 8, 9, 23, 56, 100, 240, 256, 257, 1000, 4096, 8193, 32767, 32768, 32769, 300000};
     std::vector<void*> blocks;
     for (size_t n : sizes) {
         void* p = LayoutHeapAlloc(n);
