@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <wx/log.h>
 
@@ -206,11 +207,15 @@ int main(int argc, char** argv)
 
     CRasterDevice dev(width, height);
     BenchCanvas canvas;
+    timespec c0{}, c1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
     const auto t0 = std::chrono::steady_clock::now();
     canvas.DrawBackground(dev, p);
     CDrawWalk walk(dev, p, &canvas, nullptr);
     walk.DrawLayout();
     const double drawS = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+    const double drawCpu = double(c1.tv_sec - c0.tv_sec) + double(c1.tv_nsec - c0.tv_nsec) * 1e-9;
 
     long long pixelsSet = 0;
     const std::uint32_t* px = dev.GetPixels();
@@ -223,6 +228,7 @@ int main(int argc, char** argv)
                 PeakRssKb());
     if (std::getenv("QVR_DRAWSTATS")) {
         const DrawStats& st = walk.Stats();
+        std::fprintf(stderr, "cpu %.3f s; ", drawCpu);
         std::fprintf(stderr, "visited %llu instances %llu points %llu polygons %llu paths %llu texts %llu culled %llu\n",
                      (unsigned long long)st.elementsVisited, (unsigned long long)st.instancesWalked,
                      (unsigned long long)st.pointsDrawn, (unsigned long long)st.polygons, (unsigned long long)st.paths,

@@ -6,6 +6,7 @@
 
 #include "database/crtm.h"
 #include "database/gdselement.h"
+#include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "database/layerstatus.h"
 #include "database/shellservices.h"
@@ -283,7 +284,7 @@ void CDrawWalk::DrawTopStructure(CGDSStructure* top)
 }
 
 void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, const Placement& pl, int depth,
-                                       const CGDSElement* topElem)
+                                       const CGDSElement* topElem, const double* placedBox)
 {
     if (!s || (!s->GetLayerLists() && !s->GetReferences()) || m_stopped)
         return;
@@ -291,6 +292,35 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
         return;
     top->UpdateDepth(depth);
     m_path.push_back(s);
+    if (placedBox && !pl.spread && BoxFullyOccupied(placedBox)) {
+        // Every pixel of this placement already holds a point: the elements below the
+        // minimum feature would each be one of them and draw nothing, so only the larger
+        // elements and the references are visited. AND mixing makes the order irrelevant.
+        double scale = pl.m.LinearScale();
+        if (!(pl.m.b == 0 && pl.m.c == 0) && !(pl.m.a == 0 && pl.m.d == 0))
+            scale *= 1.4142135623730951;
+        const BigList& big = BigElementsOf(s, scale > 0 ? m_f / scale : INFINITY);
+        for (const CGDSElement* e : big.elements) {
+            if (StopTest())
+                break;
+            DrawPlacedElement(e, pl, depth, topElem);
+        }
+        for (const CGDSElement* e : big.refs) {
+            if (m_stopped)
+                break;
+            DrawReference(top, e, pl, depth, topElem);
+        }
+        m_path.pop_back();
+        return;
+    }
+    const bool fast = !pl.spread && !m_occupancy.empty() && s->GetLibrary();
+    Affine mu;
+    if (fast) {
+        const double u = s->GetLibrary()->GetUnit();
+        Affine unit;
+        unit.a = unit.d = u;
+        mu = pl.m.Then(unit);
+    }
     if (auto* lists = s->GetLayerLists()) {
         for (LayerElemList* list : *lists) {
             if (!list)
@@ -303,6 +333,8 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
                 } else {
                     if (StopTest())
                         break;
+                    if (fast && PointAlreadyTaken(e, mu))
+                        continue;
                     DrawPlacedElement(e, pl, depth, topElem);
                 }
             }
@@ -520,7 +552,169 @@ void CDrawWalk::DrawInstance(CGDSStructure* top, CGDSStructure* target, const Pl
         return;
     }
     ++m_stats.instancesWalked;
-    WalkStructureHierarchy(top, target, child, depth, topElem);
+    WalkStructureHierarchy(top, target, child, depth, topElem, box);
+}
+
+const CDrawWalk::BigList& CDrawWalk::BigElementsOf(const CGDSStructure* s, double tau)
+{
+    BigList& bl = m_bigLists[s];
+    if (bl.tau == tau)
+        return bl;
+    bl.tau = tau;
+    bl.elements.clear();
+    bl.refs.clear();
+    if (auto* lists = s->GetLayerLists())
+        for (LayerElemList* list : *lists)
+            if (list)
+                for (CGDSElement* e : list->elements) {
+                    if (!e)
+                        continue;
+                    if (e->IsReference()) {
+                        bl.refs.push_back(e);
+                        continue;
+                    }
+                    double b[4];
+                    // Texts are measured in pixels, not by their box: always kept. Elements
+                    // without a box are never drawn.
+                    if (e->GetKind() != ELEM_TEXT && !(e->GetBBox(b[0], b[1], b[2], b[3]) && Extent(b) >= tau))
+                        continue;
+                    bl.elements.push_back(e);
+                }
+    if (auto* refs = s->GetReferences())
+        for (CGDSElement* e : *refs)
+            if (e && e->IsReference())
+                bl.refs.push_back(e);
+    return bl;
+}
+
+bool CDrawWalk::PointAlreadyTaken(const CGDSElement* e, const Affine& mu) const
+{
+    // A shape below the minimum feature is one pixel at its box's corner through the
+    // occupancy map; when that pixel is taken (or off the picture) it draws nothing, and
+    // neither its style nor its vertices need to be looked at.
+    if (e->GetKind() == ELEM_TEXT || !e->IsBBoxValid() || e->IsBoxEmpty())
+        return false;
+    const double in[4] = {double(e->BoxXMin()), double(e->BoxYMin()), double(e->BoxXMax()), double(e->BoxYMax())};
+    double b[4];
+    mu.MapBox(in, b);
+    if (!(m_f > Extent(b)))
+        return false;
+    if (!Inside(m_visible, b[0], b[1]))
+        return true;
+    double dx, dy;
+    m_toDevice.Apply(b[0], b[1], dx, dy);
+    dx = std::trunc(dx);
+    dy = std::trunc(dy);
+    if (!(dx >= 0 && dx < m_p.width && dy >= 0 && dy < m_p.height))
+        return true;
+    return m_occupancy[size_t(dy) * size_t(m_p.width) + size_t(dx)] != 0;
+}
+
+CDrawWalk::TextInk& CDrawWalk::InkOf(const char* label, double angle)
+{
+    InkKey key{label, angle};
+    auto found = m_inks.find(key);
+    if (found == m_inks.end()) {
+        // First placement: measured only, drawn by the device.
+        TextInk& ink = m_inks[key];
+        m_dev.GetTextExtent(key.label, &ink.width, &ink.height);
+        ink.seen = 1;
+        return ink;
+    }
+    TextInk& ink = found->second;
+    if (ink.cached || ++ink.seen != 2)
+        return ink;
+    const std::string& text = key.label;
+    // Labels of bounded size are rasterised once, in black on white at a whole-pixel
+    // origin; the device renders a label the same at every whole-pixel origin.
+    constexpr std::size_t kMaxInkPixels = std::size_t(1) << 21;  // 8 MB of offsets at most
+    constexpr int kPad = 4;  // glyph overhang beyond the measured box
+    const int r = std::max(ink.width, ink.height) + kPad;
+    if (r > 2000 || m_inkPixels > kMaxInkPixels || !std::isfinite(angle))
+        return ink;
+    // Unturned labels stay in their measured box (plus overhang); turned ones within r.
+    const bool flat = angle == 0;
+    const int ox = flat ? kPad : r, oy = flat ? kPad : r;
+    const int sw = flat ? ink.width + 2 * kPad : 2 * r + 1, sh = flat ? ink.height + 2 * kPad : 2 * r + 1;
+    if (!m_inkScratch)
+        m_inkScratch.reset(new CRasterDevice);
+    CRasterDevice& sc = *m_inkScratch;
+    if (sc.GetWidth() != sw || sc.GetHeight() != sh)
+        sc.Resize(sw, sh);
+    const RasterColour white = RasterRGB(255, 255, 255);
+    sc.Clear(white);
+    sc.SetRasterOp(RasterOp::Copy);
+    if (!(sc.GetFont() == m_p.textFont))
+        sc.SetFont(m_p.textFont);
+    sc.SetTextColour(RasterRGB(0, 0, 0));
+    sc.DrawText(text, ox, oy, flat ? 0.0 : angle);
+    const std::uint32_t* px = sc.GetPixels();
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x)
+            if (px[size_t(y) * size_t(sc.GetStride()) + size_t(x)] != white) {
+                ink.ink.push_back(std::int16_t(x - ox));
+                ink.ink.push_back(std::int16_t(y - oy));
+            }
+    m_inkPixels += ink.ink.size() / 2 + 1;
+    ink.cached = true;
+    return ink;
+}
+
+void CDrawWalk::DrawInk(const TextInk& ink, int x, int y, RasterColour colour)
+{
+    std::uint32_t* px = m_dev.GetPixels();
+    const int W = m_dev.GetWidth(), H = m_dev.GetHeight();
+    const size_t stride = size_t(m_dev.GetStride());
+    for (size_t k = 0; k < ink.ink.size(); k += 2) {
+        const int X = x + ink.ink[k], Y = y + ink.ink[k + 1];
+        if (X >= 0 && X < W && Y >= 0 && Y < H)
+            px[size_t(Y) * stride + size_t(X)] &= colour;
+    }
+}
+
+bool CDrawWalk::BoxFullyOccupied(const double* box) const
+{
+    if (m_occupancy.empty())
+        return false;
+    double x0, y0, x1, y1;
+    m_toDevice.Apply(box[0], box[1], x0, y0);
+    m_toDevice.Apply(box[2], box[3], x1, y1);
+    const double W = m_p.width, H = m_p.height;
+    const double ax = std::max(0.0, std::trunc(std::min(x0, x1))), bx = std::min(W - 1, std::trunc(std::max(x0, x1)));
+    const double ay = std::max(0.0, std::trunc(std::min(y0, y1))), by = std::min(H - 1, std::trunc(std::max(y0, y1)));
+    if (!(ax <= bx && ay <= by))
+        return false;
+    if ((bx - ax + 1) * (by - ay + 1) > 4096)
+        return false;
+    for (size_t y = size_t(ay); y <= size_t(by); ++y) {
+        const std::uint8_t* row = m_occupancy.data() + y * size_t(m_p.width);
+        for (size_t x = size_t(ax); x <= size_t(bx); ++x)
+            if (!row[x])
+                return false;
+    }
+    return true;
+}
+
+bool CDrawWalk::Saturated(double x0, double y0, double x1, double y1, RasterColour colour) const
+{
+    if (m_dev.GetRasterOp() != RasterOp::And)
+        return false;
+    const double W = m_dev.GetWidth(), H = m_dev.GetHeight();
+    x0 = std::max(0.0, std::floor(x0));
+    y0 = std::max(0.0, std::floor(y0));
+    x1 = std::min(W - 1, std::floor(x1));
+    y1 = std::min(H - 1, std::floor(y1));
+    if (!(x0 <= x1 && y0 <= y1))
+        return true;  // nothing of it on the picture
+    const std::uint32_t* px = m_dev.GetPixels();
+    const size_t stride = size_t(m_dev.GetStride());
+    for (size_t y = size_t(y0); y <= size_t(y1); ++y) {
+        const std::uint32_t* row = px + y * stride;
+        for (size_t x = size_t(x0); x <= size_t(x1); ++x)
+            if ((row[x] & colour) != row[x])
+                return false;
+    }
+    return true;
 }
 
 short CDrawWalk::SelectionCode(const CGDSElement* topElem) const
@@ -666,6 +860,23 @@ void CDrawWalk::PaintPlacedPolygon(const PlacedItem& it)
         DrawCrossedBox(it.box, *it.style);
         return;
     }
+    if (it.selCode == 0 && m_p.selection.mode == SelectionQuery::kNone) {
+        RasterColour c = it.style->outline;
+        if (!m_ctx.outlineOnly) {
+            if (!it.style->fillSolid && !(it.style->drawHatch && it.style->hasPattern))
+                return;  // nothing is drawn in filled mode without a fill
+            c &= it.style->fill;
+        }
+        double x0, y0, x1, y1;
+        m_toDevice.Apply(it.box[0], it.box[1], x0, y0);
+        m_toDevice.Apply(it.box[2], it.box[3], x1, y1);
+        const double r = it.style->penWidth / 2.0 + 1;
+        if (std::fabs(x1 - x0) * std::fabs(y1 - y0) < 4096 &&
+            Saturated(std::min(x0, x1) - r, std::min(y0, y1) - r, std::max(x0, x1) + r, std::max(y0, y1) + r, c)) {
+            ++m_stats.elementsDrawn;
+            return;
+        }
+    }
     if (!PlaceVertices(it))
         return;
     TestSelection(it);
@@ -681,7 +892,8 @@ void CDrawWalk::PaintPlacedPath(const PlacedItem& it)
     if (!Overlap(it.box, m_visible))
         return;
     if (m_f > Extent(it.box)) {
-        DrawLodPoint(it.box[0], it.box[1], *it.style, false);
+        // Through the occupancy map like polygons: one pixel per tiny shape, whatever its kind.
+        DrawLodPoint(it.box[0], it.box[1], *it.style, true);
         return;
     }
     if (m_p.arrayMode == kArrayDrawOutline && it.level > 1) {
@@ -729,8 +941,8 @@ void CDrawWalk::PaintPlacedText(const PlacedItem& it)
     const char* label = it.e->GetString();
     if (!label || !*label)
         return;
-    int w = 0, h = 0;
-    m_dev.GetTextExtent(label, &w, &h);
+    TextInk& ink = InkOf(label, it.e->GetAngle());
+    const int w = ink.width, h = ink.height;
     // The margin is measured in pixels: in user units it is that over the pixel scale.
     const double t = double(std::max(m_textHeight, w)) / m_pixelScale;
     const double wide[4] = {it.box[0] - t, it.box[1] - t, it.box[2] + t, it.box[3] + t};
@@ -754,6 +966,39 @@ void CDrawWalk::PaintPlacedText(const PlacedItem& it)
         const std::int32_t* xy = it.e->GetXY();
         it.pl->m.Then(unit).Apply(xy[0], xy[1], ux, uy);
         DrawLodPoint(ux, uy, *it.style, false);
+        return;
+    }
+    if (!ink.cached && it.selCode == 0 && m_p.selection.mode == SelectionQuery::kNone && std::fabs(m_pts[0]) < 1e9 &&
+        std::fabs(m_pts[1]) < 1e9) {
+        // Glyphs stay within the measured box turned about the anchor (a small margin for overhangs).
+        const double ax = std::trunc(m_pts[0]), ay = std::trunc(m_pts[1]);
+        const double r = double(std::max(w, h)) + 2;
+        const bool flat = it.e->GetAngle() == 0;
+        const double y0 = ay - double(h / 2) - 2;
+        if (flat ? Saturated(ax - 2, y0, ax + w + 2, y0 + h + 4, it.style->fill)
+                 : Saturated(ax - r, ay - r, ax + r, ay + r, it.style->fill)) {
+            ++m_stats.elementsDrawn;
+            return;
+        }
+    }
+    if (ink.cached && it.selCode == 0 && m_dev.GetRasterOp() == RasterOp::And && std::fabs(m_pts[0]) < 1e9 &&
+        std::fabs(m_pts[1]) < 1e9) {
+        // The same placement CPaintFastText computes, with the label's ink from the cache.
+        const double a = it.e->GetAngle();
+        double c = 1, sn = 0;
+        if (a == 180)
+            c = -1;
+        else if (a == 90)
+            c = 0, sn = 1;
+        else if (a == 270)
+            c = 0, sn = -1;
+        else if (a != 0)
+            c = std::cos(a * 3.14159265358979323846 / 180.0), sn = std::sin(a * 3.14159265358979323846 / 180.0);
+        const double hd = c * h + sn * w;
+        const int H = std::isfinite(hd) ? int(hd) : 0;
+        DrawInk(ink, int(std::trunc(m_pts[0])), int(std::trunc(m_pts[1])) - H / 2, it.style->fill);
+        ++m_stats.elementsDrawn;
+        ++m_stats.texts;
         return;
     }
     double anchor[2] = {m_pts[0], m_pts[1]};

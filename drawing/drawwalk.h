@@ -88,7 +88,7 @@ public:
 
     // Everything below one reference placement of the structure s (its elements at `depth`).
     void WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, const Placement& pl, int depth,
-                                const CGDSElement* topElem);
+                                const CGDSElement* topElem, const double* placedBox = nullptr);
     // One non-reference element placed by pl.
     void DrawPlacedElement(const CGDSElement* e, const Placement& pl, int level, const CGDSElement* topElem);
 
@@ -118,6 +118,29 @@ private:
     void TestSelection(const PlacedItem& it);
     void Log(const std::string& text, int level);
     const DrawStyle* StructureStyle(CGDSStructure* s);
+    // The elements of s that stay shapes (or texts) at a minimum feature of tau structure
+    // units, and its references; built once per structure and threshold.
+    struct BigList {
+        double tau = -1;
+        std::vector<const CGDSElement*> elements;
+        std::vector<const CGDSElement*> refs;
+    };
+    const BigList& BigElementsOf(const CGDSStructure* s, double tau);
+    bool BoxFullyOccupied(const double* box) const;
+    bool PointAlreadyTaken(const CGDSElement* e, const Affine& mu) const;
+    // Rendered labels, by the element's string and angle: the ink pixels relative to the
+    // drawing origin, so that a label placed many times is rasterised once per walk.
+    struct TextInk {
+        int width = 0, height = 0;  // measured extent
+        bool cached = false;        // ink below is valid
+        int seen = 0;               // placements met; a label is rasterised on its second
+        std::vector<std::int16_t> ink;  // dx, dy pairs
+    };
+    TextInk& InkOf(const char* label, double angle);
+    void DrawInk(const TextInk& ink, int x, int y, RasterColour colour);
+    // Whether every pixel of the device rectangle (inclusive, clipped) already lies within
+    // the colour's bits, so that AND-drawing the colour there changes nothing.
+    bool Saturated(double x0, double y0, double x1, double y1, RasterColour colour) const;
 
     CRasterDevice& m_dev;
     const DrawParams& m_p;
@@ -137,6 +160,21 @@ private:
     std::int64_t m_lastKey = INT64_MIN;
     const DrawStyle* m_lastStyle = nullptr;
     std::unordered_map<const CGDSStructure*, const DrawStyle*> m_structStyles;
+    std::unordered_map<const CGDSStructure*, BigList> m_bigLists;
+    struct InkKey {
+        std::string label;
+        double angle;
+        bool operator==(const InkKey& o) const { return angle == o.angle && label == o.label; }
+    };
+    struct InkHash {
+        size_t operator()(const InkKey& k) const
+        {
+            return std::hash<std::string>()(k.label) ^ (std::hash<double>()(k.angle) * 31);
+        }
+    };
+    std::unordered_map<InkKey, TextInk, InkHash> m_inks;
+    std::size_t m_inkPixels = 0;
+    std::unique_ptr<CRasterDevice> m_inkScratch;
     std::vector<const CGDSStructure*> m_path;  // structures being walked, for cycle detection
     std::vector<double> m_pts;       // placed vertices (device)
     std::vector<double> m_userPts;   // placed vertices (user units), for selection
