@@ -1,0 +1,745 @@
+#include "formats/oasreader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+
+#include <wx/log.h>
+#include <zlib.h>
+
+#include "database/dbutils.h"
+#include "database/gdselement.h"
+#include "database/gdslib.h"
+#include "database/hierarchy.h"
+#include "database/shellservices.h"
+#include "formats/gdserror.h"
+#include "formats/gdsreader.h"
+#include "formats/gzstream.h"
+#include "formats/loadservices.h"
+#include "formats/oasstream.h"
+#include "formats/oasreader_impl.h"
+
+namespace oasimpl {
+
+std::string Printf(const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    va_list ap2;
+    va_copy(ap2, ap);
+    const int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    va_end(ap);
+    std::string s(n > 0 ? size_t(n) : 0, '\0');
+    if (n > 0)
+        std::vsnprintf(&s[0], size_t(n) + 1, fmt, ap2);
+    va_end(ap2);
+    return s;
+}
+
+}  // namespace oasimpl
+
+using namespace oasimpl;
+
+namespace {
+
+const char* const kFileError = "OASParser: File Error";
+
+enum : uint8_t {
+    R_PAD = 0, R_START = 1, R_END = 2, R_CELLNAME = 3, R_CELLNAME_REF = 4, R_TEXTSTRING = 5,
+    R_TEXTSTRING_REF = 6, R_PROPNAME = 7, R_PROPNAME_REF = 8, R_PROPSTRING = 9, R_PROPSTRING_REF = 10,
+    R_LAYERNAME = 11, R_LAYERNAME_TEXT = 12, R_CELL_REF = 13, R_CELL = 14, R_XYABSOLUTE = 15,
+    R_XYRELATIVE = 16, R_PLACEMENT = 17, R_PLACEMENT_MA = 18, R_TEXT = 19, R_RECTANGLE = 20,
+    R_POLYGON = 21, R_PATH = 22, R_TRAPEZOID = 23, R_TRAPEZOID_A = 24, R_TRAPEZOID_B = 25,
+    R_CTRAPEZOID = 26, R_CIRCLE = 27, R_PROPERTY = 28, R_PROPERTY_REPEAT = 29, R_XNAME = 30,
+    R_XNAME_REF = 31, R_XELEMENT = 32, R_XGEOMETRY = 33, R_CBLOCK = 34,
+};
+
+// Largest inflated size of one compressed block; deflate cannot expand more than about
+// 1032:1, so a larger claim for the bytes given is a damaged count.
+constexpr uint64_t kMaxBlockBytes = uint64_t(1) << 31;
+
+}  // namespace
+
+// ---------------------------------------------------------------- life cycle
+
+COASReader::COASReader() = default;
+
+COASReader::~COASReader()
+{
+    if (m_current && std::find(m_libraries.begin(), m_libraries.end(), m_current) == m_libraries.end())
+        delete m_current;
+    m_current = nullptr;
+    for (CGDSLib* lib : m_libraries)
+        delete lib;
+    m_libraries.clear();
+    for (auto& kv : m_registry)
+        delete kv.second;
+}
+
+// ---------------------------------------------------------------- queries
+
+void COASReader::CollectStructures(std::vector<CGDSStructure*>& out) const
+{
+    for (CGDSLib* lib : m_libraries)
+        lib->CollectStructures(out);
+}
+
+void COASReader::CollectAllNodes(std::vector<CGDSStructure*>& out) const
+{
+    for (CGDSLib* lib : m_libraries)
+        lib->CollectAllNodes(out);
+}
+
+void COASReader::ResolvePendingRefs(CGDSStructure* s)
+{
+    if (!s)
+        return;
+    for (CGDSLib* lib : m_libraries)
+        lib->ResolvePendingRefs(s);
+}
+
+void COASReader::CalcBBoxesByDepth(CGDSStructure* top)
+{
+    if (!top)
+        return;
+    for (CGDSLib* lib : m_libraries)
+        lib->CalcBBoxesByDepth(top);
+}
+
+void COASReader::ReportBBoxes(IShellDocument* doc, const std::vector<CGDSStructure*>& structures)
+{
+    if (!doc)
+        return;
+    for (CGDSStructure* s : structures) {
+        if (!s || !s->GetLayerLists())
+            continue;
+        s->ReportBBoxes(doc);
+        int depth = 1;
+        s->CalcDepth(s, &depth);
+        s->UpdateDepth(depth);
+    }
+}
+
+void COASReader::CheckReferenceCycles() const
+{
+    std::unordered_set<const CGDSStructure*> done;
+    for (CGDSLib* lib : m_libraries) {
+        for (CGDSStructure* s : lib->GetStructures()) {
+            if (done.count(s))
+                continue;
+            const std::vector<CGDSStructure*> order =
+                HierarchyPostOrder(s, lib, [&](const CGDSStructure* t) { return done.count(t) == 0; });
+            done.insert(order.begin(), order.end());
+        }
+    }
+}
+
+LayerPair* COASReader::GetLayerRecord(int layer, int datatype)
+{
+    if (!m_current || layer == -1)
+        return nullptr;
+    const LayerKey key = MakeLayerKey(layer, datatype);
+    auto it = m_registry.find(key);
+    if (it != m_registry.end())
+        return it->second;
+    LayerPair* rec = new LayerPair{layer, datatype};
+    m_registry.emplace(key, rec);
+    return rec;
+}
+
+// ---------------------------------------------------------------- file
+
+void COASReader::ParseFile(const char* path)
+{
+    if (!path)
+        return;
+    if (m_fileType == LOAD_TYPE_OASIS) {
+        COASfstream in;
+        if (!in.Open(path))
+            throw COASError(Printf("Cannot open file %s!", path), kFileError);
+        const uint64_t size = in.FileSize();
+        if (size < 15)
+            throw COASError(Printf("file %s size (%ld bytes) is too small!", path, long(size)), kFileError);
+        RunFile(in, path, size, false);
+        in.Close();
+        return;
+    }
+    if (m_fileType == LOAD_TYPE_OASIS_GZ) {
+        uint64_t size = 0;
+        if (FILE* f = std::fopen(path, "rb")) {
+            if (std::fseek(f, 0, SEEK_END) == 0) {
+                const long n = std::ftell(f);
+                size = n > 0 ? uint64_t(n) : 0;
+            }
+            std::fclose(f);
+        }
+        if (size < 15)
+            throw COASError(Printf("file %s size (%ld bytes) is too small!", path, long(size)), kFileError);
+        CGZipOAS gz;
+        if (!gz.Open(path, zlib::CZipper::ModeRead))
+            throw CGDSError(Printf("Could not open file %s\n", path), "COASReader: File Error", 0);
+        if (!gz.IsCompressed())
+            throw CGDSError(Printf("COASReader::ParseFile file %s is not zipped!", path), "GDSParser: File Error", 0);
+        RunFile(gz, path, size, true);
+        gz.Close();
+        return;
+    }
+    throw COASError(Printf("COASReader::ParseFile file %s unknown type!", path), "COASReader: File Error");
+}
+
+void COASReader::ParseInput(CByteInput& in, const char* name, uint64_t size)
+{
+    RunFile(in, name ? name : "", size, false);
+}
+
+void COASReader::RunFile(CByteInput& in, const char* name, uint64_t size, bool gzip)
+{
+    if (ILoadFrame* frame = GetLoadFrame()) {
+        const char* base = GetFileNameFromPath(name);
+        frame->CreateProgressDialog(Printf("Read File %s (Stage 4)", base ? base : name),
+                                    "Wait until the process terminates or press [Cancel]");
+    }
+    m_outer = &in;
+    m_size = size;
+    m_gzip = gzip;
+    m_nextProgress = 0;
+    m_nextBytes = 0;
+    m_recordCount = 0;
+
+    if (in.AtEnd())
+        throw COASError("Unexpected end of OASIS-file!", "Driver Error");
+    char magic[13];
+    if (in.Read(magic, 13) != 13 || std::memcmp(magic, "%SEMI-OASIS\r", 12) != 0)
+        throw COASError("Invalid start of OASIS-file!", "File Read Error");
+
+    for (;;) {
+        if (in.AtEnd()) {
+            if (in.HasError())
+                OASThrowEnd(in);
+            throw COASError(Printf("OASIS file %s ends without an END record!", name), "File Read Error");
+        }
+        Progress(in);
+        if (!ReadRecord(in, false))
+            break;
+    }
+    if (ILoadFrame* frame = GetLoadFrame())
+        frame->SetStatusMessage(" ", 0);
+    m_outer = nullptr;
+}
+
+void COASReader::Progress(CByteInput& in)
+{
+    if (!m_size)
+        return;
+    uint64_t pos;
+    if (m_gzip) {
+        // The compressed position costs a little: look at it every 1024 records.
+        if ((++m_recordCount & 1023) != 1)
+            return;
+        pos = static_cast<zlib::CGZip*>(m_outer)->GetCompressedPos();
+    } else {
+        pos = in.Position();
+        if (pos < m_nextBytes)
+            return;
+    }
+    const double fraction = double(pos) / double(m_size);
+    if (fraction < m_nextProgress)
+        return;
+    ILoadFrame* frame = GetLoadFrame();
+    if (frame) {
+        char text[64];
+        std::snprintf(text, sizeof text, "reading %.2f%%", fraction * 100.0);
+        frame->SetStatusMessage(text, 0);
+    }
+    m_nextProgress += GetProgressStep();
+    if (m_nextProgress <= fraction)
+        m_nextProgress = fraction + GetProgressStep();
+    m_nextBytes = uint64_t(std::ceil(m_nextProgress * double(m_size)));
+    if (frame && !frame->UpdateProgress(int(std::min(fraction, 1.0) * 100.0)) && !frame->AskResumeProgress())
+        throw COASError("Canceled reading!", "File Read Error");
+}
+
+// ---------------------------------------------------------------- records
+
+bool COASReader::ReadRecord(CByteInput& in, bool inBlock)
+{
+    const uint64_t type = OASReadUnsigned(in);
+    m_recordType = type < 256 ? uint8_t(type) : 255;
+    if (inBlock && (type == R_START || type == R_END || type == R_CBLOCK))
+        throw COASError(Printf("record type %d is not allowed inside a CBLOCK", int(type)), kReadCaption);
+    if (!m_started && type != R_START && type != R_PAD)
+        throw COASError(Printf("record type %d before START", int(m_recordType)), kReadCaption);
+    switch (type) {
+    case R_PAD: return true;
+    case R_START: ParseStart(in); return true;
+    case R_END: ParseEnd(in); return false;
+    case R_CELLNAME:
+    case R_CELLNAME_REF: ParseCellName(in, int(type)); return true;
+    case R_TEXTSTRING:
+    case R_TEXTSTRING_REF: ParseTextString(in, int(type)); return true;
+    case R_PROPNAME:
+    case R_PROPNAME_REF: {
+        std::string s;
+        ReadName(in, s, true);
+        if (type == R_PROPNAME_REF)
+            OASReadUnsigned(in);
+        return true;
+    }
+    case R_PROPSTRING:
+    case R_PROPSTRING_REF: {
+        std::string s;
+        OASReadBString(in, s);
+        if (type == R_PROPSTRING_REF)
+            OASReadUnsigned(in);
+        return true;
+    }
+    case R_LAYERNAME:
+    case R_LAYERNAME_TEXT: ParseLayerName(in); return true;
+    case R_CELL_REF:
+    case R_CELL: ParseCell(in, int(type)); return true;
+    case R_XYABSOLUTE: m_modal.relative = false; return true;
+    case R_XYRELATIVE: m_modal.relative = true; return true;
+    case R_PLACEMENT:
+    case R_PLACEMENT_MA: ParsePlacement(in, int(type)); return true;
+    case R_TEXT: ParseText(in); return true;
+    case R_RECTANGLE: ParseRectangle(in); return true;
+    case R_POLYGON: ParsePolygon(in); return true;
+    case R_PATH: ParsePath(in); return true;
+    case R_TRAPEZOID:
+    case R_TRAPEZOID_A:
+    case R_TRAPEZOID_B: ParseTrapezoid(in, int(type)); return true;
+    case R_CTRAPEZOID: ParseCTrapezoid(in); return true;
+    case R_CIRCLE: ParseCircle(in); return true;
+    case R_PROPERTY: ParseProperty(in); return true;
+    case R_PROPERTY_REPEAT: return true;
+    case R_XNAME:
+    case R_XNAME_REF: {
+        OASReadUnsigned(in);
+        std::string s;
+        OASReadBString(in, s);
+        if (type == R_XNAME_REF)
+            OASReadUnsigned(in);
+        return true;
+    }
+    case R_XELEMENT: {
+        OASReadUnsigned(in);
+        std::string s;
+        OASReadBString(in, s);
+        return true;
+    }
+    case R_XGEOMETRY: ParseXGeometry(in); return true;
+    case R_CBLOCK: ParseCBlock(in); return true;
+    default:
+        throw COASError(Printf("record type %d is unknown", int(m_recordType)), "COASReader::isValidRecordType File Error");
+    }
+}
+
+void COASReader::ReadName(CByteInput& in, std::string& out, bool allowEmpty)
+{
+    // Names are taken byte for byte: other tools load names with characters outside the
+    // printable range, and so do we.
+    OASReadBString(in, out);
+    if (out.empty() && !allowEmpty)
+        throw COASError("zero length n-string!", "OASParser::ParseNString File Error");
+}
+
+void COASReader::UpdateXY(int64_t& modal, int64_t value) const
+{
+    if (!m_modal.relative) {
+        modal = value;
+        return;
+    }
+    int64_t sum;
+    if (__builtin_add_overflow(modal, value, &sum))
+        throw COASError("coordinate out of range", kReadCaption);
+    modal = sum;
+}
+
+void COASReader::CheckCell(const char* what) const
+{
+    if (!m_current || !m_current->GetCurrentStructure())
+        throw COASError(Printf("%s record outside a CELL", what), kReadCaption);
+}
+
+void COASReader::ParseStart(CByteInput& in)
+{
+    if (m_started)
+        throw COASError("second START record in the file", "COASReader::ParseStart File Error");
+    std::string version;
+    OASReadBString(in, version);
+    const double unit = OASReadReal(in);
+    const uint64_t flag = OASReadUnsigned(in);
+    if (flag > 1)
+        throw COASError(Printf("unknown table offset value %d", int(std::min<uint64_t>(flag, INT32_MAX))),
+                        "COASReader::ParseStart File Error");
+    if (flag == 0)
+        for (int i = 0; i < 12; ++i)
+            OASReadUnsigned(in);
+    m_tableAtEnd = flag == 1;
+    // Database units per micron: every coordinate is a multiple of its inverse.
+    if (!(unit > 0) || !std::isfinite(unit))
+        throw COASError(Printf("Invalid unit %g in START record", unit), "COASReader::ParseStart File Error");
+    m_started = true;
+    m_current = new CGDSLib();
+    m_current->SetUnit(1.0 / unit);
+    m_current->SetMetersPerUnit(1e-6 / unit);
+    if (m_doc) {
+        m_doc->SetUserUnitsPerDbUnit(1.0 / unit);
+        m_doc->SetMetersPerDbUnit(1e-6 / unit);
+    }
+    ResetModal();
+}
+
+void COASReader::ParseEnd(CByteInput& in)
+{
+    if (m_tableAtEnd)
+        for (int i = 0; i < 12; ++i)
+            OASReadUnsigned(in);
+    std::string padding;
+    OASReadBString(in, padding);
+    const uint64_t scheme = OASReadUnsigned(in);
+    if (scheme == 1 || scheme == 2)
+        for (int i = 0; i < 4; ++i)
+            OASReadByte(in);
+    Finish();
+}
+
+void COASReader::Finish()
+{
+    m_ended = true;
+    if (!m_current)
+        return;
+    if (m_current->GetCurrentStructure())
+        m_current->EndStructure(m_doc);
+    ResolveNames();
+    if (std::find(m_libraries.begin(), m_libraries.end(), m_current) == m_libraries.end())
+        m_libraries.push_back(m_current);
+}
+
+void COASReader::ResolveNames()
+{
+    CGDSLib* lib = m_current;
+    // Cells named by reference number before their CELLNAME record.
+    for (const auto& pc : m_pendingCells) {
+        auto it = m_cellNames.find(pc.second);
+        if (it == m_cellNames.end())
+            throw COASError(Printf("could not find accoc.str name for refnum %llu", (unsigned long long)pc.second),
+                            "COASReader::ParseCell_RefNum File Error");
+        // The library names only its current structure.
+        lib->SetCurrentStructure(this, pc.first);
+        NameCurrentStructure(pc.second);
+        lib->EndStructure(m_doc);
+    }
+    m_pendingCells.clear();
+    std::unordered_map<uint64_t, int> indexOf;
+    for (const auto& pr : m_pendingRefs) {
+        auto idx = indexOf.find(pr.second);
+        if (idx == indexOf.end()) {
+            auto it = m_cellNames.find(pr.second);
+            if (it == m_cellNames.end())
+                throw COASError(Printf("COASReader::ParsePlacement_R could not find ref %llu", (unsigned long long)pr.second),
+                                kReadCaption);
+            int i = -1;
+            lib->LocateNdx4Sname(std::string_view(CellName(pr.second)), &i);
+            idx = indexOf.emplace(pr.second, i).first;
+        }
+        pr.first->SetSNameIndex(idx->second);
+    }
+    if (!m_pendingRefs.empty())
+        lib->NoteHierarchyChange();
+    m_pendingRefs.clear();
+    for (const auto& pt : m_pendingTexts) {
+        auto it = m_textStrings.find(pt.second);
+        if (it == m_textStrings.end())
+            throw COASError(Printf("COASReader::ParseText_Rec could not find ref %llu", (unsigned long long)pt.second),
+                            kReadCaption);
+        if (!it->second.empty())
+            pt.first->SetString(it->second.data(), it->second.size());
+    }
+    m_pendingTexts.clear();
+}
+
+void COASReader::ResetModal()
+{
+    Modal& m = m_modal;
+    m.layer = m.datatype = m.textlayer = m.texttype = -1;
+    m.placementX = m.placementY = m.textX = m.textY = m.geomX = m.geomY = 0;
+    m.relative = false;
+    m.geomW = m.geomH = m.radius = m.halfWidth = -1;
+    m.ctrapType = -1;
+    m.startExt = PathExt();
+    m.endExt = PathExt();
+    m.placementCell = NameRef();
+    m.textString = NameRef();
+    m.repetition.Reset();
+    m.polygon.type = -1;
+    m.polygon.points.clear();
+    m.path.type = -1;
+    m.path.points.clear();
+}
+
+void COASReader::ParseCellName(CByteInput& in, int type)
+{
+    std::string name;
+    ReadName(in, name, false);
+    uint64_t number;
+    if (type == R_CELLNAME) {
+        if (m_cellNameMode == R_CELLNAME_REF)
+            throw COASError("while parsing rec.type 3, already encountered rec.type 4", kReadCaption);
+        number = m_nextCellName++;
+        if (m_cellNames.count(number))
+            throw COASError(Printf("implicit reference_number %llu already occured", (unsigned long long)number), kReadCaption);
+    } else {
+        number = OASReadUnsigned(in);
+        if (m_cellNameMode == R_CELLNAME)
+            throw COASError("while parsing rec.type 4, already encountered rec.type 3", kReadCaption);
+        if (m_cellNames.count(number))
+            throw COASError(Printf("reference_number %llu already occured", (unsigned long long)number), kReadCaption);
+    }
+    m_cellNameMode = type;
+    m_cellNames.emplace(number, std::move(name));
+}
+
+void COASReader::ParseTextString(CByteInput& in, int type)
+{
+    std::string text;
+    OASReadBString(in, text);
+    uint64_t number;
+    if (type == R_TEXTSTRING) {
+        if (m_textStringMode == R_TEXTSTRING_REF)
+            throw COASError("while parsing rec.type 5, already encountered rec.type 6", kReadCaption);
+        // An empty string is a string too: it takes its number like any other.
+        number = m_nextTextString++;
+        if (m_textStrings.count(number))
+            throw COASError(Printf("implicit reference_number %llu already occured", (unsigned long long)number), kReadCaption);
+    } else {
+        number = OASReadUnsigned(in);
+        if (m_textStringMode == R_TEXTSTRING)
+            throw COASError("while parsing rec.type 6, already encountered rec.type 5", kReadCaption);
+        if (m_textStrings.count(number))
+            throw COASError(Printf("reference_number %llu already occured", (unsigned long long)number), kReadCaption);
+    }
+    m_textStringMode = type;
+    m_textStrings.emplace(number, std::move(text));
+}
+
+void COASReader::ParseCell(CByteInput& in, int type)
+{
+    ResetModal();
+    uint64_t number = 0;
+    const std::string* name = nullptr;
+    std::string own;
+    if (type == R_CELL_REF) {
+        number = OASReadUnsigned(in);
+        auto it = m_cellNames.find(number);
+        if (it != m_cellNames.end())
+            name = &it->second;
+    } else {
+        ReadName(in, own, false);
+        name = &own;
+    }
+    if (m_current->GetCurrentStructure())
+        m_current->EndStructure(m_doc);
+    CGDSStructure* s = CGDSStructure::Create();
+    try {
+        m_current->AddStructure(s);
+    } catch (...) {
+        CGDSStructure::Destroy(s);
+        throw;
+    }
+    m_lastElement = nullptr;
+    if (type == R_CELL)
+        m_current->SetStrName(name->data(), int(name->size()));
+    else if (name)
+        NameCurrentStructure(number);
+    else
+        m_pendingCells.emplace_back(s, number);
+}
+
+const std::string& COASReader::CellName(uint64_t number) const
+{
+    auto alias = m_cellAlias.find(number);
+    return alias != m_cellAlias.end() ? alias->second : m_cellNames.at(number);
+}
+
+void COASReader::NameCurrentStructure(uint64_t number)
+{
+    const std::string& name = m_cellNames.at(number);
+    if (!m_current->FindStructure(std::string_view(name))) {
+        m_current->SetStrName(name.data(), int(name.size()));
+        return;
+    }
+    // Two CELLNAME records of one name, each with its own cell: the later cell gets a
+    // name of its own so that both load; placements by number find it by that name.
+    std::unordered_set<std::string> taken;
+    for (const auto& kv : m_cellNames)
+        taken.insert(kv.second);
+    std::string alias;
+    for (int k = 1;; ++k) {
+        alias = name + "$" + std::to_string(k);
+        if (!taken.count(alias) && !m_current->FindStructure(std::string_view(alias)))
+            break;
+    }
+    wxLogMessage("Cell name '%s' names more than one cell: cell %llu is read as '%s'.", name.c_str(),
+                 (unsigned long long)number, alias.c_str());
+    m_current->SetStrName(alias.data(), int(alias.size()));
+    m_cellAlias[number] = alias;
+}
+
+void COASReader::ParsePropertyValue(CByteInput& in)
+{
+    const uint64_t type = OASReadUnsigned(in);
+    std::string s;
+    if (type <= 7) {
+        OASReadRealOfType(in, type);
+    } else if (type == 8 || type == 9 || type >= 13) {
+        if (type > 15)
+            throw COASError(Printf("PropertyValue type %d is not implemented", int(std::min<uint64_t>(type, INT32_MAX))),
+                            kReadCaption);
+        OASReadUnsigned(in);
+    } else {
+        OASReadBString(in, s);
+    }
+}
+
+void COASReader::ParseProperty(CByteInput& in)
+{
+    const uint8_t info = OASReadByte(in);
+    if (info & 0x04) {
+        if (info & 0x02) {
+            OASReadUnsigned(in);
+        } else {
+            std::string name;
+            ReadName(in, name, true);
+        }
+    }
+    const unsigned uuuu = info >> 4;
+    if (info & 0x08) {
+        // Reuse of the last value list (other tools accept a count here and ignore it).
+        // Properties are not kept, so an undefined list costs nothing.
+        return;
+    }
+    uint64_t count = uuuu;
+    if (uuuu == 15)
+        count = OASReadUnsigned(in);
+    for (uint64_t i = 0; i < count; ++i)
+        ParsePropertyValue(in);
+    m_haveValueList = true;
+}
+
+void COASReader::ReadInterval(CByteInput& in)
+{
+    const uint64_t type = OASReadUnsigned(in);
+    if (type == 0)
+        return;
+    if (type <= 3) {
+        OASReadUnsigned(in);
+        return;
+    }
+    if (type == 4) {
+        OASReadUnsigned(in);
+        OASReadUnsigned(in);
+        return;
+    }
+    throw COASError(Printf("COASReader::ReadInterval unknown bound type %d\n", int(std::min<uint64_t>(type, INT32_MAX))),
+                    kReadCaption);
+}
+
+void COASReader::ParseLayerName(CByteInput& in)
+{
+    std::string name;
+    ReadName(in, name, true);
+    ReadInterval(in);
+    ReadInterval(in);
+}
+
+void COASReader::ParseXGeometry(CByteInput& in)
+{
+    const uint8_t info = OASReadByte(in);
+    OASReadUnsigned(in);  // attribute
+    ReadLayerDatatype(in, info, R_XGEOMETRY);
+    std::string data;
+    OASReadBString(in, data);
+    if (info & 0x10)
+        UpdateXY(m_modal.geomX, OASReadSigned(in));
+    if (info & 0x08)
+        UpdateXY(m_modal.geomY, OASReadSigned(in));
+    if (info & 0x04)
+        ReadRepetition(in);
+}
+
+void COASReader::ParseCBlock(CByteInput& in)
+{
+    const uint64_t method = OASReadUnsigned(in);
+    const uint64_t rawBytes = OASReadUnsigned(in);
+    const uint64_t packedBytes = OASReadUnsigned(in);
+    if (method != 0)
+        throw COASError(Printf("CBLOCK compression type %llu is not supported", (unsigned long long)method), kReadCaption);
+    if (rawBytes > kMaxBlockBytes || rawBytes / 1100 > packedBytes + 1)
+        throw COASError(Printf("CBLOCK of %llu bytes holding %llu bytes is damaged", (unsigned long long)packedBytes,
+                               (unsigned long long)rawBytes),
+                        kReadCaption);
+    const int64_t left = in.RemainingHint();
+    if (left >= 0 && packedBytes > uint64_t(left))
+        OASThrowEnd(in);
+    m_blockIn.clear();
+    if (!in.ReadAppend(m_blockIn, packedBytes))
+        OASThrowEnd(in);
+    // The inflated size is checked against what the block really holds before it is
+    // trusted for more than the first megabyte.
+    std::vector<uint8_t> out;
+    out.swap(m_blockOut);
+    out.resize(size_t(std::min<uint64_t>(rawBytes, uint64_t(1) << 20)));
+    z_stream zs;
+    std::memset(&zs, 0, sizeof zs);
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
+        throw COASError("CBLOCK: cannot start decompression", kReadCaption);
+    zs.next_in = m_blockIn.data();
+    zs.avail_in = uInt(m_blockIn.size());
+    size_t produced = 0;
+    int rc = Z_OK;
+    for (;;) {
+        if (produced == out.size()) {
+            if (out.size() >= rawBytes) {
+                // All claimed bytes are out: the stream must end here.
+                uint8_t probe;
+                zs.next_out = &probe;
+                zs.avail_out = 1;
+                rc = inflate(&zs, Z_FINISH);
+                if (rc != Z_STREAM_END || zs.avail_out == 0)
+                    rc = Z_DATA_ERROR;
+                break;
+            }
+            out.resize(size_t(std::min<uint64_t>(rawBytes, uint64_t(out.size()) * 2 + 1)));
+        }
+        zs.next_out = out.data() + produced;
+        zs.avail_out = uInt(out.size() - produced);
+        rc = inflate(&zs, Z_NO_FLUSH);
+        produced = out.size() - zs.avail_out;
+        if (rc == Z_STREAM_END || rc != Z_OK)
+            break;
+        if (zs.avail_in == 0 && produced < out.size()) {
+            rc = Z_BUF_ERROR;
+            break;
+        }
+    }
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END || produced != rawBytes) {
+        m_blockOut.swap(out);
+        throw COASError(Printf("CBLOCK data is damaged: %llu bytes inflated, %llu expected", (unsigned long long)produced,
+                               (unsigned long long)rawBytes),
+                        kReadCaption);
+    }
+    COASMemStream block(out.data(), size_t(produced));
+    try {
+        while (!block.AtEnd())
+            ReadRecord(block, true);
+    } catch (...) {
+        m_blockOut.swap(out);
+        throw;
+    }
+    m_blockOut.swap(out);
+}
