@@ -139,6 +139,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: layout_bench FILE [--detail] [--write OUT.gds]\n");
         return 2;
     }
+    wxLog::DisableTimestamp();
     CollectLog* log = new CollectLog;
     delete wxLog::SetActiveTarget(log);
 
