@@ -237,6 +237,10 @@ void Visit(PolySweep* s, PolySweepEdge* e, int32_t x, HotPixel& hp) {
 }
 
 void SnapEdge(PolySweep* s, PolySweepEdge* e, int32_t x, std::vector<HotPixel>& pixels) {
+  // The rounded y range at the column lies within the edge's own y extent: an edge
+  // that stays clear of every hot pixel row needs no divisions.
+  int32_t ey0 = std::min(e->left->y, e->right->y), ey1 = std::max(e->left->y, e->right->y);
+  if (ey1 < pixels.front().y || ey0 > pixels.back().y) return;
   int64_t ylo = e->left->x == x ? e->left->y : YAtHalf(e, x, -1);
   int64_t yhi = e->right->x == x ? e->right->y : YAtHalf(e, x, +1);
   int64_t lo = std::min(ylo, yhi), hi = std::max(ylo, yhi);
@@ -325,8 +329,7 @@ void SetUpOperand(PolyPolygon* set, bool first) {
     p = p->next;
   } while (p && p != set);
   ForEachVertex(set, [first](PolyContour*, PolyVertex* v) {
-    v->flags = (v->flags & ~(POLY_LABEL_MASK | POLY_VISITED | POLY_FIRST_OPERAND)) |
-               POLY_LABEL_UNDECIDED | (first ? POLY_FIRST_OPERAND : 0);
+    v->flags = POLY_LABEL_UNDECIDED | (first ? POLY_FIRST_OPERAND : 0);
     v->link1 = v->link2 = nullptr;
   });
 }
