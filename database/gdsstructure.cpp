@@ -279,21 +279,24 @@ CGDSElement* CGDSStructure::EndElement(LayerPair* layerRecord, LayerElemList** h
     if (!(m_flags & kBuildingOpen))
         return e;  // ended already
     LayerElemList* list = nullptr;
+    if (hint && *hint && (*hint)->key == layerRecord)
+        list = *hint;
+    else
+        list = FindLayerListByKey(layerRecord);
+    if (!list)
+        list = AppendLayerList(layerRecord);
+    if (hint)
+        *hint = list;
     if (e->IsReference()) {
+        // A reference has no layer: it leaves its (empty) list without key behind, so that
+        // every structure with elements has element lists.
         if (!m_refs)
             m_refs = new std::vector<CGDSElement*>();
         m_refs->push_back(e);
         if (m_lib)
             m_lib->NoteHierarchyChange();
+        list = nullptr;
     } else {
-        if (hint && *hint && (*hint)->key == layerRecord)
-            list = *hint;
-        else
-            list = FindLayerListByKey(layerRecord);
-        if (!list)
-            list = AppendLayerList(layerRecord);
-        if (hint)
-            *hint = list;
         list->elements.push_back(e);
     }
     m_flags &= static_cast<uint8_t>(~kBuildingOpen);
@@ -376,7 +379,7 @@ CGDSElement* CGDSStructure::AddElement(int layer, int datatype, CLayerRegistry* 
     CGDSElement* e = m_building;
     if (!(m_flags & kBuildingOpen))
         return e;
-    LayerElemList* list = nullptr;
+    LayerElemList* list = ListForPair(layer, datatype, registry);
     if (e->IsReference()) {
         if (!m_refs)
             m_refs = new std::vector<CGDSElement*>();
@@ -384,7 +387,6 @@ CGDSElement* CGDSStructure::AddElement(int layer, int datatype, CLayerRegistry* 
         if (m_lib)
             m_lib->NoteHierarchyChange();
     } else {
-        list = ListForPair(layer, datatype, registry);
         list->elements.push_back(e);
     }
     m_flags &= static_cast<uint8_t>(~kBuildingOpen);

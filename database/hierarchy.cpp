@@ -88,8 +88,9 @@ CGDSStructure* CGDSStructure::RefTarget(const CGDSElement* ref, const CGDSLib* l
         return nullptr;
     if (CGDSStructure* t = ref->GetRefStructure())
         return t;
-    if (!lib)
-        lib = ref->GetLibrary();
+    // Name indices mean something only in the element's own library.
+    if (const CGDSLib* own = ref->GetLibrary())
+        lib = own;
     return lib ? lib->FindStructureByIndex(ref->GetSNameIndex()) : nullptr;
 }
 
@@ -406,7 +407,8 @@ void CGDSStructure::GetStatistics(StructTotals& totals, uint8_t (*layerTable)[25
 
 void CGDSLib::CalcBBoxesByDepth(CGDSStructure* top)
 {
-    if (!top)
+    // Readers holding several libraries offer the top to each: only its own acts.
+    if (!top || (top->GetLibrary() && top->GetLibrary() != this))
         return;
     const std::vector<CGDSStructure*> order = HierarchyPostOrder(top, this, [](const CGDSStructure*) { return true; });
     const auto h = Heights(order, this);
@@ -435,7 +437,7 @@ CGDSStructure* CGDSLib::ResolvePendingRefs(CGDSStructure* s)
 {
     if (!s)
         return nullptr;
-    if (s->GetFlags() & CGDSStructure::kLayerRefs) {
+    if ((s->GetFlags() & CGDSStructure::kLayerRefs) && (!s->GetLibrary() || s->GetLibrary() == this)) {
         s->ResolveLayerRefs(this);
         return nullptr;
     }

@@ -36,6 +36,11 @@ struct ChainABC : ModelBuilder {
 TEST(Hierarchy, DepthsAndBoxesLeavesFirst)
 {
     ChainABC m;
+    // A reader offers the top to each of its libraries: only the top's own library acts.
+    ChainABC other;
+    other.lib.CalcBBoxesByDepth(m.a);
+    EXPECT_FALSE(m.a->IsBBoxValid());
+    EXPECT_EQ(nullptr, m.a->GetChildren());
     m.lib.CalcBBoxesByDepth(m.a);
     EXPECT_EQ(1, m.c->GetDepth());
     EXPECT_EQ(2, m.b->GetDepth());

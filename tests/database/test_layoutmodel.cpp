@@ -38,8 +38,11 @@ TEST(LayoutModel, ProtocolSortsElementsIntoListsAndCountsThem)
     EXPECT_EQ(5, a->GetElementCount());
     ASSERT_NE(nullptr, a->GetReferences());
     EXPECT_EQ(1u, a->GetReferences()->size());
-    // References never enter a layer list: two lists, (1, 0) in the order ended and (5, 3).
-    ASSERT_EQ(2u, a->GetLayerLists()->size());
+    // References never enter a layer list (they leave one empty list without key): (1, 0)
+    // in the order ended and (5, 3).
+    ASSERT_EQ(3u, a->GetLayerLists()->size());
+    EXPECT_EQ(nullptr, a->GetLayerLists()->at(0)->key);
+    EXPECT_TRUE(a->GetLayerLists()->at(0)->elements.empty());
     LayerElemList* l10 = a->FindLayerList(1, 0);
     ASSERT_NE(nullptr, l10);
     EXPECT_EQ((std::vector<CGDSElement*>{b1, b2, p}), l10->elements);
