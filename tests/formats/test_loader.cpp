@@ -62,6 +62,13 @@ TEST(Loader, FileTypeFromContent)
     EXPECT_EQ(CLoader::GetFileType(TempPath("type_oas15").c_str()), 0);
     EXPECT_EQ(CLoader::GetFileType(TempPath("type_oasgz").c_str()), 4);
 
+    // Real files: the type comes from the content, not the name.
+    const std::string data = QVR_TESTDATA_DIR;
+    EXPECT_EQ(CLoader::GetFileType((data + "/gz/klayout/t166.oas.gz").c_str()), 4);
+    EXPECT_EQ(CLoader::GetFileType((data + "/gz/klayout/meander.gds.gz").c_str()), 3);
+    EXPECT_EQ(CLoader::GetFileType((data + "/oasis/klayout/issue-1214_au_NOT_GZIP.oas.gz").c_str()), 2);
+    EXPECT_EQ(CLoader::GetFileType((data + "/gds/klayout/t9.gds").c_str()), 1);
+
     LogCapture log;
     WriteFile(TempPath("type_empty"), {});
     EXPECT_EQ(CLoader::GetFileType(TempPath("type_empty").c_str()), 0);
