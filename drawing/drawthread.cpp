@@ -99,6 +99,7 @@ void CWUlventThd::Wait()
 
 bool CWUlventThd::TestDestroy()
 {
+    m_progress.store(m_elementCounter, std::memory_order_relaxed);
     const bool held = m_pictureLock.owns_lock();
     if (held)
         m_pictureLock.unlock();
@@ -258,6 +259,12 @@ bool CDrawingThreadSlot::CopyPicture(std::vector<std::uint32_t>& pixels, int& wi
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_thread && m_thread->CopyPicture(pixels, width, height);
+}
+
+std::uint64_t CDrawingThreadSlot::Progress() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_thread ? m_thread->Progress() : 0;
 }
 
 DrawStats CDrawingThreadSlot::LastStats() const

@@ -47,6 +47,8 @@ public:
     // Counters of the drawing; read them after Wait.
     const DrawStats& Stats() const { return m_stats; }
     bool WasStopped() const { return m_stopRequested.load(); }
+    // Elements counted so far, as seen from another thread (updated at every stop test).
+    std::uint64_t Progress() const { return m_progress.load(); }
 
     // Tests only: make the next construction (1) or start (2) fail.
     static void FailNextForTest(int which);
@@ -61,6 +63,7 @@ private:
     bool m_started = false;
     std::atomic<bool> m_finished{false};
     std::atomic<bool> m_stopRequested{false};
+    std::atomic<std::uint64_t> m_progress{0};
 
     mutable std::mutex m_stateMutex;  // pause state
     std::condition_variable m_stateCv;
@@ -98,6 +101,7 @@ public:
     // available until the next Start.
     void Reap();
     bool CopyPicture(std::vector<std::uint32_t>& pixels, int& width, int& height) const;
+    std::uint64_t Progress() const;
     // Counters of the last drawing (after it ended).
     DrawStats LastStats() const;
 

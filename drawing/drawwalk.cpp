@@ -744,6 +744,8 @@ void CDrawWalk::DrawPlacedElement(const CGDSElement* e, const Placement& pl, int
     const DrawStyle* style = StyleFor(e->GetLayer(), e->GetDataType());
     if (!style->visible)
         return;
+    if (onElement)
+        onElement(e, pl, level);
     double eb[4];
     if (!e->GetBBox(eb[0], eb[1], eb[2], eb[3]))
         return;

@@ -1,6 +1,7 @@
 #pragma once
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -93,6 +94,8 @@ public:
     void DrawPlacedElement(const CGDSElement* e, const Placement& pl, int level, const CGDSElement* topElem);
 
     bool Stopped() const { return m_stopped; }
+    // Observer of every placed element that reaches the painters (tests and tools).
+    std::function<void(const CGDSElement*, const Placement&, int level)> onElement;
     const DrawStats& Stats() const { return m_stats; }
     // The occupancy map of the current top structure (width x height bytes).
     const std::vector<std::uint8_t>& OccupancyMap() const { return m_occupancy; }

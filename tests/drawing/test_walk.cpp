@@ -1,0 +1,397 @@
+// The hierarchy walk and the element painters: instance order, level of detail,
+// array display modes, cycles, unknown layers, huge arrays and the edge cases of the
+// painters, all drawn into a raster device.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "database/gdslib.h"
+#include "drawing/drawwalk.h"
+#include "support_draw.h"
+
+namespace {
+
+constexpr RasterColour kWhite = RasterRGB(255, 255, 255);
+constexpr RasterColour kRed = RasterRGB(255, 0, 0);
+constexpr RasterColour kBlue = RasterRGB(0, 0, 255);
+
+struct Drawn {
+    std::vector<std::pair<double, double>> origins;  // placement translation per element reached
+    std::vector<Placement> placements;
+    DrawStats stats;
+};
+
+Drawn Draw(CRasterDevice& dev, DrawParams& p, FakeCanvas* canvas = nullptr)
+{
+    dev.Resize(p.width, p.height);
+    dev.Clear(p.background);
+    CDrawWalk walk(dev, p, canvas, nullptr);
+    Drawn d;
+    walk.onElement = [&](const CGDSElement*, const Placement& pl, int level) {
+        if (level > 1) {
+            d.origins.emplace_back(pl.m.tx, pl.m.ty);
+            d.placements.push_back(pl);
+        }
+    };
+    walk.DrawLayout();
+    d.stats = walk.Stats();
+    return d;
+}
+
+size_t CountNot(const CRasterDevice& dev, RasterColour c)
+{
+    size_t n = 0;
+    for (int y = 0; y < dev.GetHeight(); ++y)
+        for (int x = 0; x < dev.GetWidth(); ++x)
+            n += dev.GetPixel(x, y) != c;
+    return n;
+}
+
+class WalkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AddStyle(doc, 1, 0, 255, 0, 0);
+        AddStyle(doc, 2, 0, 0, 0, 255);
+    }
+    void Finish(CGDSStructure* top) { m.lib.CalcBBoxesByDepth(top); }
+
+    ModelBuilder m;
+    FakeShellDocument doc;
+    CRasterDevice dev;
+};
+
+TEST_F(WalkTest, ArrayInstancesComeColumnByColumnWithRowsInside)
+{
+    m.Begin("C");
+    m.Rect(1, 0, 0, 10, 10);
+    m.End();
+    CGDSStructure* top = m.Begin("T");
+    m.ARef("C", 3, 2, {0, 0}, {300, 0}, {0, 200});
+    m.End();
+    Finish(top);
+    DrawParams p = MakeParams(doc, top, 400, 300, 1.0, -10, -10);
+    const Drawn d = Draw(dev, p);
+    const std::vector<std::pair<double, double>> want = {{0, 0}, {0, 100}, {100, 0}, {100, 100}, {200, 0}, {200, 100}};
+    EXPECT_EQ(want, d.origins);
+}
+
+TEST_F(WalkTest, NestedArraysExpandTheInnerArrayInsideEachOuterInstance)
+{
+    m.Begin("C");
+    m.Rect(1, 0, 0, 10, 10);
+    m.End();
+    m.Begin("I");
+    m.ARef("C", 1, 3, {0, 0}, {10, 0}, {0, 300});
+    m.End();
+    CGDSStructure* top = m.Begin("T");
+    m.ARef("I", 2, 1, {0, 0}, {2000, 0}, {0, 10});
+    m.End();
+    Finish(top);
+    DrawParams p = MakeParams(doc, top, 440, 100, 0.2, -10, -10);
+    const Drawn d = Draw(dev, p);
+    const std::vector<std::pair<double, double>> want = {{0, 0},    {0, 100},    {0, 200},
+                                                         {1000, 0}, {1000, 100}, {1000, 200}};
+    EXPECT_EQ(want, d.origins);
+}
+
+TEST_F(WalkTest, SubFeatureShapesBecomeOnePixelAndTheFirstOneKeepsIt)
+{
+    m.Begin("C");
+    m.Rect(1, 0, 0, 1, 1);  // red, half a pixel
+    m.Rect(2, 0, 0, 1, 1);  // blue, same pixel
+    m.End();
+    CGDSStructure* top = m.Begin("T");
+    m.Rect(1, 100, 100, 200, 200);
+    m.SRef("C", 0, 0);
+    m.End();
+    Finish(top);
+    DrawParams p = MakeParams(doc, top, 200, 200, 0.5, -10, -10);
+    const Drawn d = Draw(dev, p);
+    // World (0, 0) is device (5, 195): red, not red AND blue.
+    EXPECT_EQ(kRed, dev.GetPixel(5, 195));
+    EXPECT_EQ(1u, d.stats.pointsDrawn);
+}
+
+TEST_F(WalkTest, LevelOfDetailIsStrictlyGreaterThanTheExtent)
+{
+    struct Case {
+        int x1, y1;  // database units of 0.1 user units
+        bool point;
+    };
+    for (const Case& c : {Case{9, 5, true}, Case{10, 2, false}}) {
+        ModelBuilder mb;
+        mb.lib.SetUnit(0.1);
+        CGDSStructure* top = mb.Begin("T");
+        mb.Rect(1, 0, 0, c.x1, c.y1);
+        mb.Rect(1, 1000, 1000, 2000, 2000);
+        mb.End();
+        mb.lib.CalcBBoxesByDepth(top);
+        DrawParams p = MakeParams(doc, top, 300, 300, 1.0, -10, -10);
+        const Drawn d = Draw(dev, p);
+        EXPECT_EQ(c.point ? 1u : 0u, d.stats.pointsDrawn) << c.x1 << "x" << c.y1;
+    }
+}
+
+TEST_F(WalkTest, ArrayDisplayModes)
+{
+    struct Case {
+        int cols, rows, mode;
+        size_t drawn;
+    };
+    for (const Case& c : {Case{4, 3, kArrayDrawAll, 12}, Case{4, 3, kArrayDrawBorder, 10},
+                          Case{2, 2, kArrayDrawBorder, 4}, Case{1, 5, kArrayDrawBorder, 5},
+                          Case{4, 3, kArrayDrawOutline, 1}}) {
+        ModelBuilder mb;
+        mb.Begin("C");
+        mb.Rect(1, 0, 0, 10, 10);
+        mb.End();
+        CGDSStructure* top = mb.Begin("T");
+        mb.ARef("C", c.cols, c.rows, {0, 0}, {100 * c.cols, 0}, {0, 100 * c.rows});
+        mb.End();
+        mb.lib.CalcBBoxesByDepth(top);
+        DrawParams p = MakeParams(doc, top, 600, 600, 1.0, -10, -10);
+        p.arrayMode = c.mode;
+        const Drawn d = Draw(dev, p);
+        EXPECT_EQ(c.drawn, d.origins.size()) << c.cols << "x" << c.rows << " mode " << c.mode;
+        if (c.mode == kArrayDrawOutline) {
+            ASSERT_EQ(1u, d.placements.size());
+            EXPECT_TRUE(d.placements[0].spread);
+            // The crossed box spans every instance: its top edge runs over the gap between
+            // the first two columns (world (55, 210), device (65, 380)).
+            EXPECT_NE(kWhite, dev.GetPixel(65, 380));
+            EXPECT_EQ(kWhite, dev.GetPixel(65, 381));
+        }
+    }
+}
+
+TEST_F(WalkTest, BorderModeOfNestedArraysFollowsTheCombinedGrid)
+{
+    // Two levels: 2 x 2 outer copies of a 3 x 3 array make one 6 x 6 grid of pitch 100.
+    m.Begin("C");
+    m.Rect(1, 0, 0, 10, 10);
+    m.End();
+    m.Begin("I");
+    m.ARef("C", 3, 3, {0, 0}, {300, 0}, {0, 300});
+    m.End();
+    CGDSStructure* top = m.Begin("T");
+    m.ARef("I", 2, 2, {0, 0}, {600, 0}, {0, 600});
+    m.End();
+    Finish(top);
+    DrawParams p = MakeParams(doc, top, 700, 700, 1.0, -10, -10);
+    p.arrayMode = kArrayDrawBorder;
+    const Drawn d = Draw(dev, p);
+    std::set<std::pair<int, int>> cells;
+    for (auto& o : d.origins)
+        cells.insert({int(std::lround(o.first / 100)), int(std::lround(o.second / 100))});
+    EXPECT_EQ(20u, cells.size());
+    for (auto corner : {std::make_pair(0, 0), std::make_pair(5, 0), std::make_pair(0, 5), std::make_pair(5, 5)})
+        EXPECT_TRUE(cells.count(corner)) << corner.first << "," << corner.second;
+    for (int i = 1; i < 5; ++i)
+        for (int j = 1; j < 5; ++j)
+            EXPECT_FALSE(cells.count({i, j})) << i << "," << j;
+}
+
+TEST_F(WalkTest, ReferenceCycleIsDrawnOnceAndReportedOnce)
+{
+    CGDSStructure* a = m.Begin("A");
+    m.Rect(1, 0, 0, 100, 100);
+    m.SRef("B", 200, 0);
+    m.End();
+    m.Begin("B");
+    m.Rect(1, 0, 0, 100, 100);
+    m.SRef("C", 200, 0);
+    m.End();
+    CGDSStructure* c = m.Begin("C");
+    m.Rect(1, 0, 0, 100, 100);
+    CGDSElement* back = m.SRef("D", 200, 0);
+    m.End();
+    m.Begin("D");
+    m.Rect(1, 0, 0, 100, 100);
+    m.End();
+    Finish(a);
+    back->SetRefStructure(a);  // C now places A: A -> B -> C -> A
+    ASSERT_EQ(a, back->GetRefStructure());
+    (void)c;
+
+    FakeCanvas canvas;
+    DrawParams p = MakeParams(doc, a, 1000, 200, 1.0, -10, -10);
+    const Drawn d = Draw(dev, p, &canvas);
+    EXPECT_EQ(2u, d.origins.size());  // B's and C's rectangles; A's own is level 1
+    EXPECT_GE(d.stats.cyclesFound, 1u);
+    size_t reports = 0;
+    for (const auto& e : canvas.Events())
+        reports += e.find("Reference cycle") != std::string::npos;
+    EXPECT_EQ(1u, reports);
+}
+
+TEST_F(WalkTest, LayersOutsideTheTableDrawWithADefaultStyleAndAreReportedOnce)
+{
+    CGDSStructure* top = m.Begin("T");
+    m.Rect(1000, 0, 0, 100, 100);
+    m.Rect(1000, 200, 0, 300, 100);
+    m.Rect(65535, 400, 0, 500, 100);
+    m.End();
+    Finish(top);
+    FakeCanvas canvas;
+    DrawParams p = MakeParams(doc, top, 600, 200, 1.0, -10, -10);
+    Draw(dev, p, &canvas);
+    EXPECT_EQ(1u, canvas.Count("info:unidentified layer 1000??\n"));
+    EXPECT_EQ(1u, canvas.Count("create style 1000 0"));
+    EXPECT_EQ(1u, canvas.Count("create style 65535 0"));
+    // The document's table is left to the user-interface thread.
+    EXPECT_EQ(nullptr, doc.GetLayerStyle(1000, 0));
+    const NamedColour& nc = NamedColourTable[1000 % kNamedColourCount];
+    EXPECT_EQ(RasterRGB(nc.red, nc.green, nc.blue), dev.GetPixel(10, 200 - 10 - 50));  // left edge of the first box
+}
+
+TEST_F(WalkTest, HugeArraysVisitOnlyWhatThePictureCanShow)
+{
+    m.Begin("C");
+    m.Rect(1, 0, 0, 1, 1);
+    m.End();
+    CGDSStructure* top = m.Begin("T");
+    m.ARef("C", 2147483647, 2147483647, {0, 0}, {2147483647, 0}, {0, 2147483647});
+    m.End();
+    Finish(top);
+    // Whole array in view: each copy is far below a pixel.
+    DrawParams whole = MakeParams(doc, top, 400, 400, 400.0 / 2147483648.0, 0, 0);
+    const Drawn d1 = Draw(dev, whole);
+    EXPECT_LE(d1.stats.instancesWalked + d1.stats.refsCulled, 4000000u);
+    EXPECT_GT(CountNot(dev, kWhite), 1000u);
+    // Zoomed in far inside: only the copies in the window are reached.
+    DrawParams zoom = MakeParams(doc, top, 100, 100, 10.0, 1e9, 1e9);
+    const Drawn d2 = Draw(dev, zoom);
+    EXPECT_GT(d2.origins.size(), 50u);
+    EXPECT_LE(d2.origins.size(), 200u);
+}
+
+TEST_F(WalkTest, AnOffPictureColumnDoesNotWrapToTheRowAbove)
+{
+    m.lib.SetUnit(0.1);
+    CGDSStructure* top = m.Begin("T");
+    m.Rect(1, -10, 950, -5, 952);    // tiny, at device (-1, 5)
+    m.Rect(1, 500, 0, 900, 900);     // keeps the structure large
+    m.End();
+    Finish(top);
+    DrawParams p = MakeParams(doc, top, 100, 100, 1.0, 0, 0);
+    p.visible[0] -= 50;  // a visible box reaching past the picture
+    const Drawn d = Draw(dev, p);
+    EXPECT_EQ(0u, d.stats.pointsDrawn);
+    EXPECT_EQ(kWhite, dev.GetPixel(99, 4));
+}
+
+TEST_F(WalkTest, TextMarginIsInUserUnitsAtEveryScale)
+{
+    CGDSStructure* top = m.Begin("T");
+    m.Text(1, 0, -200, 500, "WWWWWWWWWW");  // 20 pixels left of the picture at s = 0.1
+    m.Rect(1, 0, 0, 5000, 5000);
+    m.End();
+    Finish(top);
+    DrawParams p = MakeParams(doc, top, 600, 600, 0.1, 0, 0);
+    p.textFont.pixelSize = 20;
+    Draw(dev, p);
+    size_t inked = 0;
+    for (int y = 530; y < 570; ++y)
+        for (int x = 1; x < 60; ++x)
+            inked += dev.GetPixel(x, y) != kWhite;
+    EXPECT_GT(inked, 10u);
+}
+
+CGDSElement* AddPath(ModelBuilder& mb, int type, int width, int bgn, std::vector<std::pair<int, int>> pts)
+{
+    mb.lib.NewPath();
+    mb.lib.SetLayer(1);
+    mb.lib.SetDataType(0);
+    mb.lib.SetPathType(type);
+    mb.lib.SetWidth(width);
+    if (type == 4) {
+        mb.lib.SetBgnExtn(bgn);
+        mb.lib.SetEndExtn(0);
+    }
+    mb.lib.SetNumXY(int(pts.size()));
+    for (size_t i = 0; i < pts.size(); ++i)
+        mb.lib.SetXY(int(i), pts[i].first, pts[i].second);
+    return mb.EndEl();
+}
+
+TEST_F(WalkTest, PathExtensionsFollowADiagonalSegment)
+{
+    CGDSStructure* top = m.Begin("T");
+    AddPath(m, 4, 1, 5, {{0, 0}, {10, 10}});
+    m.Rect(1, -40, -40, -39, -39);
+    m.End();
+    Finish(top);
+    DrawParams p = MakeParams(doc, top, 100, 100, 1.0, -50, -50);
+    Draw(dev, p);
+    // (0, 0) -> (50, 50); the start moves by 5 along (-1, 1)/sqrt 2 to (46.5, 53.5).
+    EXPECT_NE(kWhite, dev.GetPixel(47, 52));
+    EXPECT_EQ(kWhite, dev.GetPixel(50, 54));  // where an extension along y would go
+}
+
+TEST_F(WalkTest, ZeroLengthPathShowsOnlyWithSquareEnds)
+{
+    for (int type : {2, 0}) {
+        ModelBuilder mb;
+        CGDSStructure* top = mb.Begin("T");
+        AddPath(mb, type, 6, 0, {{0, 0}, {0, 0}});
+        mb.Rect(1, -40, -40, -39, -39);
+        mb.End();
+        mb.lib.CalcBBoxesByDepth(top);
+        DrawParams p = MakeParams(doc, top, 100, 100, 1.0, -50, -50);
+        Draw(dev, p);
+        size_t inked = 0;
+        for (int y = 40; y < 60; ++y)
+            for (int x = 40; x < 60; ++x)
+                inked += dev.GetPixel(x, y) != kWhite;
+        if (type == 2)
+            EXPECT_GE(inked, 20u);
+        else
+            EXPECT_LE(inked, 2u);
+    }
+}
+
+TEST_F(WalkTest, SelectionWindowHighlightsAndRecordsTheTopLevelElement)
+{
+    m.Begin("C");
+    m.Rect(1, 0, 0, 50, 50);
+    m.End();
+    CGDSStructure* top = m.Begin("T");
+    CGDSElement* own = m.Rect(1, 0, 0, 50, 50);
+    CGDSElement* ref = m.SRef("C", 100, 0);
+    m.End();
+    Finish(top);
+    FakeCanvas canvas;
+    DrawParams p = MakeParams(doc, top, 300, 100, 1.0, -20, -20);
+    p.axisColour = RasterRGB(0, 0, 0);
+    p.selection.mode = SelectionQuery::kWindow;
+    p.selection.minX = -5;
+    p.selection.minY = -5;
+    p.selection.maxX = 200;
+    p.selection.maxY = 60;
+    Draw(dev, p, &canvas);
+    ASSERT_EQ(2u, canvas.hits.size());
+    EXPECT_EQ(own, canvas.hits[0]);
+    EXPECT_EQ(ref, canvas.hits[1]);
+    // Symbols in the axis colour: a square at the own box's first vertex (20, 80).
+    EXPECT_EQ(RasterRGB(0, 0, 0), dev.GetPixel(20 - 3, 80 - 3));
+}
+
+TEST_F(WalkTest, StructuresWithoutContentOrUnresolvedReferencesDrawNothing)
+{
+    CGDSStructure* top = m.Begin("T");
+    m.SRef("MISSING", 0, 0);
+    m.Rect(1, 0, 0, 10, 10);
+    m.End();
+    Finish(top);
+    DrawParams p = MakeParams(doc, top, 100, 100, 1.0, -10, -10);
+    const Drawn d = Draw(dev, p);
+    EXPECT_TRUE(d.origins.empty());
+    CDrawWalk walk(dev, p, nullptr, nullptr);
+    walk.WalkStructureHierarchy(top, nullptr, Placement(), 2, nullptr);  // no structure: nothing
+}
+
+}  // namespace
