@@ -11,7 +11,7 @@ const char* OpName(int op) {
   return op >= 0 && op < 4 ? names[op] : "?";
 }
 
-struct BoolFixture : ::testing::Test {
+struct PolyBoolean : ::testing::Test {
   // Runs the operation and checks the shape of what comes back.
   PolyPolygon* Run(PolyPolygon* a, PolyPolygon* b, int op, int expectCode = POLY_OK) {
     int code = PolyBooleanOp(a, b, result.out(), op);
@@ -22,7 +22,7 @@ struct BoolFixture : ::testing::Test {
   SetHolder result;
 };
 
-TEST_F(BoolFixture, SquaresOverlappingAtACorner) {
+TEST_F(PolyBoolean, SquaresOverlappingAtACorner) {
   SetHolder a(MakeSet({Square(0, 0, 2, 2)}));
   SetHolder b(MakeSet({Square(1, 1, 3, 3)}));
 
@@ -52,7 +52,7 @@ TEST_F(BoolFixture, SquaresOverlappingAtACorner) {
   EXPECT_EQ(Points(b.set->contours), Square(1, 1, 3, 3));
 }
 
-TEST_F(BoolFixture, InnerSquare) {
+TEST_F(PolyBoolean, InnerSquare) {
   SetHolder outer(MakeSet({Square(0, 0, 10, 10)}));
   SetHolder inner(MakeSet({Square(3, 3, 6, 6)}));
 
@@ -82,7 +82,7 @@ TEST_F(BoolFixture, InnerSquare) {
   EXPECT_EQ(result.set, nullptr);
 }
 
-TEST_F(BoolFixture, DisjointSquares) {
+TEST_F(PolyBoolean, DisjointSquares) {
   SetHolder a(MakeSet({Square(0, 0, 2, 2)}));
   SetHolder b(MakeSet({Square(5, 0, 7, 2)}));
   Run(a.set, b.set, POLY_XOR);
@@ -96,7 +96,7 @@ TEST_F(BoolFixture, DisjointSquares) {
   EXPECT_EQ(Points(result.set->contours), Square(0, 0, 2, 2));
 }
 
-TEST_F(BoolFixture, SquaresSharingAnEdge) {
+TEST_F(PolyBoolean, SquaresSharingAnEdge) {
   SetHolder a(MakeSet({Square(0, 0, 2, 2)}));
   SetHolder b(MakeSet({Square(2, 0, 4, 2)}));
   Run(a.set, b.set, POLY_UNION);
@@ -122,7 +122,7 @@ TEST_F(BoolFixture, SquaresSharingAnEdge) {
   EXPECT_EQ(Points(result.set->contours).size(), 8u);
 }
 
-TEST_F(BoolFixture, ContourTouchingNothingIsTakenOrDroppedWhole) {
+TEST_F(PolyBoolean, ContourTouchingNothingIsTakenOrDroppedWhole) {
   // a: two squares, the second far from b; b overlaps the first.
   SetHolder a(MakeSet({Square(0, 0, 4, 4), Square(20, 20, 24, 24)}));
   SetHolder b(MakeSet({Square(2, 2, 6, 6)}));
@@ -146,7 +146,7 @@ TEST_F(BoolFixture, ContourTouchingNothingIsTakenOrDroppedWhole) {
   }
 }
 
-TEST_F(BoolFixture, EmptyOperands) {
+TEST_F(PolyBoolean, EmptyOperands) {
   SetHolder a(MakeSet({Square(0, 0, 2, 2)}));
   // An operand made only of polygons without contours is empty, not a failure.
   PolyPolygon* hollow = static_cast<PolyPolygon*>(calloc(1, sizeof(PolyPolygon)));
@@ -181,7 +181,7 @@ TEST_F(BoolFixture, EmptyOperands) {
   }
 }
 
-TEST_F(BoolFixture, ZeroLengthEdgesAreDropped) {
+TEST_F(PolyBoolean, ZeroLengthEdgesAreDropped) {
   // A ring with a repeated point, handed over without normalising.
   PolyContour* c = RawContour({{0, 0}, {4, 0}, {4, 0}, {4, 4}, {4, 4}, {0, 4}, {0, 0}});
   c->flags |= POLY_CONTOUR_CCW;
@@ -195,7 +195,7 @@ TEST_F(BoolFixture, ZeroLengthEdgesAreDropped) {
   EXPECT_EQ(SetArea2(result.set), 2 * 4);
 }
 
-TEST_F(BoolFixture, CrossingsRoundToTheNearestGridPoint) {
+TEST_F(PolyBoolean, CrossingsRoundToTheNearestGridPoint) {
   // Diagonals crossing at (2.5, 1.5): rounded halves upwards to (3, 2).
   SetHolder a(MakeSet({{{0, 0}, {5, 3}, {0, 3}}}));
   SetHolder b(MakeSet({{{0, 3}, {5, 0}, {5, 3}}}));
@@ -210,7 +210,7 @@ TEST_F(BoolFixture, CrossingsRoundToTheNearestGridPoint) {
   EXPECT_TRUE(SameRing(Points(result.set->contours), {{-2, 1}, {0, 2}, {-5, 2}}));
 }
 
-TEST_F(BoolFixture, CrossingAtAVertexIsNotACrossing) {
+TEST_F(PolyBoolean, CrossingAtAVertexIsNotACrossing) {
   // b's diagonal passes exactly through a's corner (4, 4): no crossing event there,
   // the corner's hot pixel puts a vertex on the diagonal instead.
   SetHolder a(MakeSet({Square(0, 0, 4, 4)}));
@@ -223,7 +223,7 @@ TEST_F(BoolFixture, CrossingAtAVertexIsNotACrossing) {
   EXPECT_TRUE(SameRing(Points(result.set->contours), {{2, 2}, {4, 2}, {4, 4}}));
 }
 
-TEST_F(BoolFixture, SquaresTouchingAtACornerStayTwoPolygons) {
+TEST_F(PolyBoolean, SquaresTouchingAtACornerStayTwoPolygons) {
   SetHolder a(MakeSet({Square(0, 0, 2, 2)}));
   SetHolder b(MakeSet({Square(2, 2, 4, 4)}));
   Run(a.set, b.set, POLY_UNION);
@@ -233,7 +233,7 @@ TEST_F(BoolFixture, SquaresTouchingAtACornerStayTwoPolygons) {
   EXPECT_EQ(result.set, nullptr);
 }
 
-TEST_F(BoolFixture, KeyholeInput) {
+TEST_F(PolyBoolean, KeyholeInput) {
   // One counter-clockwise ring: a square with a slit at y = 5 leading to a hole [3,7]^2.
   Ring keyhole = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 5}, {3, 5}, {3, 7},
                   {7, 7}, {7, 3}, {3, 3}, {3, 5}, {0, 5}};
@@ -263,7 +263,7 @@ TEST_F(BoolFixture, KeyholeInput) {
   EXPECT_EQ(SetArea2(result.set), 2 * (40 - 4));
 }
 
-TEST_F(BoolFixture, HugeCoordinatesAreExact) {
+TEST_F(PolyBoolean, HugeCoordinatesAreExact) {
   // Far beyond the 64-bit range of the crossing products.
   const int32_t M = INT_MAX, m = INT_MIN;
   SetHolder a(MakeSet({Square(m, m, 1000000001, 1000000001)}));
@@ -284,7 +284,7 @@ TEST_F(BoolFixture, HugeCoordinatesAreExact) {
   EXPECT_TRUE(hasCentre);
 }
 
-TEST_F(BoolFixture, FigureEightIsNotLost) {
+TEST_F(PolyBoolean, FigureEightIsNotLost) {
   // A bow-tie whose lobes cancel in area: both lobes survive as outer contours.
   PolyContour* c = RawContour({{0, 0}, {4, 4}, {4, 0}, {0, 4}});
   ASSERT_TRUE(PolyNormalizeContour(c));
@@ -301,7 +301,7 @@ TEST_F(BoolFixture, FigureEightIsNotLost) {
   EXPECT_EQ(SetArea2(result.set), 2 * 8);
 }
 
-TEST_F(BoolFixture, HoleOperands) {
+TEST_F(PolyBoolean, HoleOperands) {
   // a ring with a hole, intersected and united with a bar across the hole.
   SetHolder ring(MakeSet({Square(0, 0, 10, 10)}, {Square(2, 2, 8, 8)}));
   SetHolder bar(MakeSet({Square(-2, 4, 12, 6)}));
@@ -318,7 +318,7 @@ TEST_F(BoolFixture, HoleOperands) {
   EXPECT_EQ(SetArea2(result.set), 2 * (56 + 20));
 }
 
-TEST_F(BoolFixture, SnappedSpikesCancelInPairs) {
+TEST_F(PolyBoolean, SnappedSpikesCancelInPairs) {
   // The ring touches itself at (4, 2); snapping its edges through the hot pixels
   // (3, 3), (4, 3) and (3, 4) adds zero-width spikes that run along other edges.
   SetHolder a(MakeSet({{{5, 2}, {4, 3}, {4, 2}, {3, 4}, {3, 3}, {2, 4}, {2, 2},
@@ -334,7 +334,7 @@ TEST_F(BoolFixture, SnappedSpikesCancelInPairs) {
   EXPECT_EQ(SetArea2(result.set), SetArea2(united.set));
 }
 
-TEST_F(BoolFixture, EdgeAlongACancelledSpikeOfTheOther) {
+TEST_F(PolyBoolean, EdgeAlongACancelledSpikeOfTheOther) {
   // Near (-24, 8) both operands have spikes after snapping, and an edge of b runs
   // along a cancelled spike of a: it lies inside a, not outside.
   SetHolder a(MakeSet(
@@ -367,7 +367,7 @@ TEST_F(BoolFixture, EdgeAlongACancelledSpikeOfTheOther) {
   EXPECT_EQ(SetArea2(both.set) + inter, SetArea2(result.set));
 }
 
-TEST_F(BoolFixture, SegmentRunThreeTimesCancelsTheSameWayAtBothEnds) {
+TEST_F(PolyBoolean, SegmentRunThreeTimesCancelsTheSameWayAtBothEnds) {
   // Snapping turns b's edges near (7, -1)-(8, -1) into that segment run forward,
   // back and forward again: one pair cancels, one edge stays, seen alike from both ends.
   SetHolder a(MakeSet({{{14, 6}, {11, 6}, {9, 10}, {6, 11}, {4, 11}, {-1, 10}, {-1, 9}, {0, 4}, {-2, 1},
@@ -388,7 +388,7 @@ TEST_F(BoolFixture, SegmentRunThreeTimesCancelsTheSameWayAtBothEnds) {
   EXPECT_EQ(both + inter, SetArea2(result.set));
 }
 
-TEST_F(BoolFixture, HoleLeftWithoutOuterGivesCode3) {
+TEST_F(PolyBoolean, HoleLeftWithoutOuterGivesCode3) {
   // A malformed operand: its only contour runs clockwise. Taken whole into the
   // intersection it is a hole with nowhere to go.
   PolyContour* c = RawContour({{0, 0}, {0, 4}, {4, 4}, {4, 0}});

@@ -41,7 +41,7 @@ PolyPolygon* GarbageSet(std::mt19937& rng, int32_t span) {
   return set;
 }
 
-TEST(BooleanGarbage, EndsWithACodeAndASoundResult) {
+TEST(PolyBooleanGarbage, EndsWithACodeAndASoundResult) {
   std::mt19937 rng(777);
   const int32_t spans[] = {3, 20, INT_MAX};
   for (int32_t span : spans) {

@@ -54,9 +54,9 @@ PolyPolygon* RandomRegion(std::mt19937& rng, const Grid& g, Bitmap& bits) {
   return ::testing::AssertionSuccess();
 }
 
-class GridRegions : public ::testing::TestWithParam<Grid> {};
+class PolyGridRegions : public ::testing::TestWithParam<Grid> {};
 
-TEST_P(GridRegions, EveryOperationMatchesTheBitmaps) {
+TEST_P(PolyGridRegions, EveryOperationMatchesTheBitmaps) {
   const Grid g = GetParam();
   std::mt19937 rng(12345);
   for (int trial = 0; trial < 400; ++trial) {
@@ -80,7 +80,7 @@ TEST_P(GridRegions, EveryOperationMatchesTheBitmaps) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, GridRegions,
+INSTANTIATE_TEST_SUITE_P(Scales, PolyGridRegions,
                          ::testing::Values(Grid{0, 2},
                                            // Spanning the whole int32 range.
                                            Grid{INT_MIN, 536870910}));

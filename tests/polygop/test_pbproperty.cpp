@@ -215,9 +215,9 @@ struct PropertyCase {
   int trials;
 };
 
-class BooleanIdentities : public ::testing::TestWithParam<PropertyCase> {};
+class PolyBooleanIdentities : public ::testing::TestWithParam<PropertyCase> {};
 
-TEST_P(BooleanIdentities, HoldOverRandomPolygons) {
+TEST_P(PolyBooleanIdentities, HoldOverRandomPolygons) {
   std::mt19937_64 rng(0x9e3779b97f4a7c15ULL);
   for (int t = 0; t < GetParam().trials; ++t) {
     CheckPair(rng, GetParam().shape, t);
@@ -226,7 +226,7 @@ TEST_P(BooleanIdentities, HoldOverRandomPolygons) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Ranges, BooleanIdentities,
+    Ranges, PolyBooleanIdentities,
     ::testing::Values(
         // Whole int32 range: coordinates up to about +-2.1e9.
         PropertyCase{"full_range", {1000000000, 1100000000, 3, 24, true}, 400},
