@@ -290,7 +290,8 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
         return;
     if (m_path.size() >= kMaxWalkDepth)
         return;
-    top->UpdateDepth(depth);
+    // The layout is only read here (its depths come from the hierarchy passes), so that
+    // two canvases may draw one document at the same time.
     m_path.push_back(s);
     if (placedBox && !pl.spread && BoxFullyOccupied(placedBox)) {
         // Every pixel of this placement already holds a point: the elements below the

@@ -38,7 +38,33 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         hits.push_back(e);
     }
-    void DrawBackground(CRasterDevice& dev, const DrawParams& p) override { dev.Clear(p.background); }
+    void DrawBackground(CRasterDevice& dev, const DrawParams& p) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_events.push_back("background");
+            m_cv.notify_all();
+            m_cv.wait(lock, [&] { return m_gateOpen; });
+        }
+        dev.Clear(p.background);
+    }
+    // While closed, a drawing waits in its background step.
+    void CloseGate()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_gateOpen = false;
+    }
+    void OpenGate()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_gateOpen = true;
+        m_cv.notify_all();
+    }
+    void WaitForEvent(const std::string& e)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait(lock, [&] { return std::find(m_events.begin(), m_events.end(), e) != m_events.end(); });
+    }
     void DrawGrid(CRasterDevice&, const DrawParams&) override { Add("grid"); }
     void DrawAxes(CRasterDevice&, const DrawParams&) override { Add("axes"); }
     void DrawOrigin(CRasterDevice&, const DrawParams&) override { Add("origin"); }
@@ -76,6 +102,7 @@ private:
     std::condition_variable m_cv;
     std::vector<std::string> m_events;
     int m_ends = 0;
+    bool m_gateOpen = true;
 };
 
 // A document whose styles exist for the given layers: visible, outline and fill colour.

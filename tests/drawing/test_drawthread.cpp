@@ -1,0 +1,202 @@
+// The drawing thread: start, end, pause, resume and stop with their status texts,
+// failures to start, picture snapshots, and walks on two threads at once. No GTK:
+// these run under ThreadSanitizer too.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "database/gdslib.h"
+#include "drawing/drawthread.h"
+#include "drawing/drawwalk.h"
+#include "support_draw.h"
+
+namespace {
+
+constexpr RasterColour kWhite = RasterRGB(255, 255, 255);
+
+class DrawThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AddStyle(doc, 1, 0, 255, 0, 0);
+        m.Begin("C");
+        m.Rect(1, 0, 0, 8, 8);
+        m.End();
+        top = m.Begin("T");
+        m.Rect(1, 0, 0, 5000, 5000);
+        m.ARef("C", 200, 200, {0, 0}, {2000, 0}, {0, 2000});  // 40000 copies, each drawn
+        m.End();
+        m.lib.CalcBBoxesByDepth(top);
+        params = MakeParams(doc, top, 300, 300, 0.12, -10, -10);
+    }
+    void WaitForProgress(CDrawingThreadSlot& slot, std::uint64_t at_least)
+    {
+        while (slot.Progress() < at_least && slot.IsDrawing())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    ModelBuilder m;
+    FakeShellDocument doc;
+    CGDSStructure* top = nullptr;
+    DrawParams params;
+    FakeCanvas canvas;
+};
+
+TEST_F(DrawThreadTest, FinishedDrawingReportsItsSteps)
+{
+    params.drawGrid = true;
+    params.drawAxes = true;
+    CDrawingThreadSlot slot(&canvas);
+    ASSERT_TRUE(slot.Start(params));
+    canvas.WaitForEnds(1);
+    slot.Reap();
+    EXPECT_FALSE(slot.IsDrawing());
+    const auto ev = canvas.Events();
+    ASSERT_GE(ev.size(), 7u);
+    EXPECT_EQ("status2:drawing...use Pause(F7)/Stop(F8)..", ev[0]);
+    EXPECT_EQ("wait cursor", ev[1]);
+    EXPECT_EQ("background", ev[2]);
+    EXPECT_EQ("grid", ev[3]);
+    EXPECT_EQ("axes", ev[4]);
+    EXPECT_EQ("end", ev[5]);
+    EXPECT_EQ("mode cursor", ev[6]);
+    EXPECT_TRUE(std::regex_match(ev[7], std::regex("status2:Refresh [0-9]{2}m:[0-9]{2}s\n"))) << ev[7];
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(slot.CopyPicture(px, w, h));
+    EXPECT_EQ(300, w);
+    EXPECT_EQ(300, h);
+    EXPECT_GT(std::count(px.begin(), px.end(), RasterRGB(255, 0, 0)), 1000);
+    EXPECT_GT(slot.LastStats().elementsDrawn, 30000u);
+}
+
+TEST_F(DrawThreadTest, PauseResumeAndStopWithTheirStatusTexts)
+{
+    CDrawingThreadSlot slot(&canvas);
+    canvas.CloseGate();
+    ASSERT_TRUE(slot.Start(params));
+    canvas.WaitForEvent("background");
+    ASSERT_TRUE(slot.TogglePause());  // takes effect at the first stop test
+    canvas.OpenGate();
+    WaitForProgress(slot, 1);
+    const std::uint64_t at = slot.Progress();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(slot.IsDrawing());
+    EXPECT_EQ(at, slot.Progress());
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(slot.CopyPicture(px, w, h));  // the timer's copy while paused
+    EXPECT_EQ(size_t(300 * 300), px.size());
+
+    ASSERT_TRUE(slot.TogglePause());
+    ASSERT_TRUE(slot.TogglePause());
+    ASSERT_TRUE(slot.Stop());
+    EXPECT_FALSE(slot.IsDrawing());
+    EXPECT_FALSE(slot.Stop());
+    EXPECT_FALSE(slot.TogglePause());
+    EXPECT_LT(slot.LastStats().elementsDrawn, 40000u);
+
+    std::vector<std::string> status;
+    for (const auto& e : canvas.Events())
+        if (e.rfind("status2:", 0) == 0)
+            status.push_back(e.substr(8));
+    const std::vector<std::string> want = {"drawing...use Pause(F7)/Stop(F8)..", "drawing paused..use (F7) to resume",
+                                           "drawing resumed..use (F7) to pause again",
+                                           "drawing paused..use (F7) to resume", "drawing stopped"};
+    EXPECT_EQ(want, status);
+    EXPECT_GE(canvas.Ends(), 1);
+}
+
+TEST_F(DrawThreadTest, CommandsWithoutADrawingDoNothing)
+{
+    CDrawingThreadSlot slot(&canvas);
+    EXPECT_FALSE(slot.TogglePause());
+    EXPECT_FALSE(slot.Stop());
+    EXPECT_FALSE(slot.IsDrawing());
+    EXPECT_TRUE(canvas.Events().empty());
+}
+
+TEST_F(DrawThreadTest, FailingToCreateOrStartEndsTheDrawingState)
+{
+    struct Case {
+        int which;
+        const char* message;
+    };
+    for (const Case& c : {Case{1, "error:Can't create draw!"}, Case{2, "error:Can't start drawing!"}}) {
+        FakeCanvas ui;
+        CDrawingThreadSlot slot(&ui);
+        CWUlventThd::FailNextForTest(c.which);
+        EXPECT_FALSE(slot.Start(params));
+        EXPECT_FALSE(slot.IsDrawing());
+        EXPECT_EQ(1u, ui.Count(c.message));
+        EXPECT_EQ(1, ui.Ends());
+        // The next start works again.
+        ASSERT_TRUE(slot.Start(params));
+        ui.WaitForEnds(2);
+    }
+}
+
+TEST_F(DrawThreadTest, StopRightAfterTheStartEndsAtTheFirstStopTest)
+{
+    CDrawingThreadSlot slot(&canvas);
+    canvas.CloseGate();
+    ASSERT_TRUE(slot.Start(params));
+    canvas.WaitForEvent("background");
+    std::thread opener([&] {
+        canvas.WaitForEvent("end");  // the Stop command's end of the drawing state
+        canvas.OpenGate();
+    });
+    EXPECT_TRUE(slot.Stop());
+    opener.join();
+    EXPECT_EQ(0u, slot.LastStats().elementsDrawn);
+    for (const auto& e : canvas.Events())
+        EXPECT_EQ(std::string::npos, e.find("Refresh")) << e;
+}
+
+TEST_F(DrawThreadTest, DestroyingTheSlotStopsAndWaits)
+{
+    canvas.CloseGate();
+    {
+        CDrawingThreadSlot slot(&canvas);
+        ASSERT_TRUE(slot.Start(params));
+        canvas.WaitForEvent("background");
+        ASSERT_TRUE(slot.TogglePause());
+        canvas.OpenGate();
+    }
+    EXPECT_EQ(1u, canvas.Count("status2:drawing stopped"));
+}
+
+TEST_F(DrawThreadTest, TwoWalksOnTwoThreadsDrawWhatOneDraws)
+{
+    FakeCanvas quiet;
+    CRasterDevice alone(300, 300);
+    alone.Clear(kWhite);
+    {
+        CDrawWalk walk(alone, params, &quiet, nullptr);
+        walk.DrawLayout();
+    }
+    CRasterDevice a(300, 300), b(300, 300);
+    auto draw = [&](CRasterDevice* dev) {
+        dev->Clear(kWhite);
+        CDrawWalk walk(*dev, params, &quiet, nullptr);
+        walk.DrawLayout();
+    };
+    std::thread ta(draw, &a), tb(draw, &b);
+    ta.join();
+    tb.join();
+    const size_t n = size_t(300) * 300;
+    EXPECT_TRUE(std::equal(alone.GetPixels(), alone.GetPixels() + n, a.GetPixels()));
+    EXPECT_TRUE(std::equal(alone.GetPixels(), alone.GetPixels() + n, b.GetPixels()));
+}
+
+TEST(RefreshText, MinutesAndSecondsWithTwoDigits)
+{
+    EXPECT_EQ("Refresh 00m:00s\n", FormatRefreshText(0));
+    EXPECT_EQ("Refresh 00m:07s\n", FormatRefreshText(7));
+    EXPECT_EQ("Refresh 02m:05s\n", FormatRefreshText(125));
+    EXPECT_EQ("Refresh 00m:00s\n", FormatRefreshText(-3));
+}
+
+}  // namespace
