@@ -146,10 +146,17 @@ void CGDSStructure::Clear()
         m_refs = nullptr;
     }
     if (m_children) {
-        for (CGDSStructure* c : *m_children)
-            Destroy(c);
+        // Node trees are as deep as the hierarchy: free them without recursion.
+        std::vector<CGDSStructure*> nodes;
+        CollectChildren(nodes);
         delete m_children;
         m_children = nullptr;
+        for (CGDSStructure* c : nodes) {
+            delete c->m_children;
+            c->m_children = nullptr;
+        }
+        for (CGDSStructure* c : nodes)
+            Destroy(c);
     }
     delete m_stats;
     m_stats = nullptr;

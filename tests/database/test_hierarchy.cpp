@@ -350,6 +350,40 @@ TEST(Hierarchy, SharedHierarchyIsVisitedOncePerStructure)
     EXPECT_EQ((Box{0, 0, double(levels), 1}), BoxOf(top));
 }
 
+TEST(Hierarchy, DeepHierarchiesNeedNoDeepStack)
+{
+    const int levels = 100000;
+    ModelBuilder m;
+    m.Begin("L0");
+    m.Rect(1, 0, 0, 1, 1);
+    m.End();
+    for (int i = 1; i < levels; ++i) {
+        m.Begin("L" + std::to_string(i));
+        m.SRef("L" + std::to_string(i - 1), 1, 0);
+        m.End();
+    }
+    CGDSStructure* top = m.Find("L" + std::to_string(levels - 1));
+    m.lib.CalcBBoxesByDepth(top);
+    EXPECT_EQ(levels, top->GetDepth());
+    EXPECT_EQ((Box{double(levels - 1), 0, double(levels), 1}), BoxOf(top));
+    m.lib.RecalcAllBBoxes();
+    EXPECT_EQ((Box{double(levels - 1), 0, double(levels), 1}), BoxOf(top));
+
+    // A chain of placement nodes as deep as the hierarchy, as a walk builds it.
+    CGDSStructure* node = top;
+    for (int i = 0; i < levels; ++i) {
+        CGDSStructure* child = CGDSStructure::Create();
+        child->SetParent(node);
+        node->AddChild(child);
+        node = child;
+    }
+    EXPECT_EQ(top, node->GetRoot());
+    std::vector<CGDSStructure*> all;
+    top->CollectChildren(all);
+    EXPECT_EQ(size_t(levels) + 1, all.size());  // the pass's node for the one reference too
+    m.lib.Clear();
+}
+
 class RecordingDoc : public IShellDocument {
 public:
     LayerStatus* GetLayerStyle(int32_t, int32_t) override { return nullptr; }
