@@ -1,0 +1,36 @@
+#include "dialogs/structlistctrl.h"
+
+#include <cstring>
+
+#include "database/gdsstructure.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(myListCtrl2, wxListCtrl);
+wxIMPLEMENT_DYNAMIC_CLASS(myListCtrl3, myListCtrl2);
+
+wxString StructureNameToUi(const char* name)
+{
+    if (!name)
+        return wxString();
+    wxString s = wxString::FromUTF8(name);
+    if (s.empty() && *name)
+        s = wxString(name, wxConvISO8859_1);
+    return s;
+}
+
+void myListCtrl2::OnItemSelected(wxListEvent& event)
+{
+    if (!HasFlag(wxLC_REPORT))
+        return;
+    const long item = event.GetIndex();
+    if (item >= 0 && item < GetItemCount())
+        m_selected = item;
+}
+
+wxString myListCtrl3::OnGetItemText(long item, long) const
+{
+    if (!m_structures || item < 0 || size_t(item) >= m_structures->size())
+        return "A";
+    const CGDSStructure* s = (*m_structures)[size_t(item)];
+    const char* name = s ? s->GetName() : nullptr;
+    return name ? StructureNameToUi(name) : wxString("A");
+}
