@@ -101,6 +101,7 @@ TEST_P(GdsTestFile, LoadsAndRoundTrips)
     ASSERT_TRUE(loader.LoadFile(&doc, path.c_str(), type)) << log.All();
     CGDSLib* lib = loader.FindGDSReader(path.c_str())->GetLibrary();
     EXPECT_FALSE(lib->GetStructures().empty());
+    EXPECT_FALSE(log.Contains("not correct")) << log.All();
     LayerMap layers;
     loader.CollectLayers(&doc, layers);
 
