@@ -50,8 +50,9 @@ struct PolyPolygon {
 // Appends a vertex at the end of the ring; creates the contour when *contour is null.
 void PolyAddVertex(PolyContour** contour, int32_t x, int32_t y);
 // Removes repeated and collinear vertices, rebuilds the box and sets the orientation
-// flag. False when the contour is unusable (fewer than 3 vertices left, or no area
-// at all); the caller then frees it.
+// flag. False when fewer than 3 vertices are left; the caller then frees it. A ring
+// whose signed area sums to zero without being flat (a figure-eight) is kept as an
+// outer contour: PolyBooleanOp separates its lobes.
 bool PolyNormalizeContour(PolyContour* contour);
 void PolyReverseContour(PolyContour* contour);
 // With link set, link1 of every source vertex and of its copy point at each other.
