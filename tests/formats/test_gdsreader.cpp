@@ -246,6 +246,19 @@ TEST(GdsReader, ProgressStatusAndCancel)
         EXPECT_EQ(frame.status.back(), "0: ");
     }
     {
+        // Compressed input reports the compressed bytes consumed.
+        FakeLoadFrame frame;
+        const std::string gz = TempPath("progress.gds.gz");
+        WriteGzip(gz, g.b);
+        CGDSReader r;
+        r.SetFileType(3);
+        r.ParseFile(gz.c_str());
+        ASSERT_FALSE(frame.status.empty());
+        EXPECT_EQ(frame.status.front(), "0:reading 0.00% unzipped");
+        EXPECT_EQ(frame.titles.at(0), "Read File progress.gds.gz (Stage 4)");
+        EXPECT_EQ(r.GetLibrary()->FindStructure("A")->GetElementCount(), 4000);
+    }
+    {
         FakeLoadFrame frame;
         frame.cancelAt = 3;
         frame.resume = true;
