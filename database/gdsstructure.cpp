@@ -274,6 +274,8 @@ LayerElemList* CGDSStructure::AppendLayerList(LayerPair* key)
         m_layers = new std::vector<LayerElemList*>();
     LayerElemList* list = new LayerElemList();
     list->key = key;
+    // Fewer regrowths while a file is read; FinishRead gives the slack back.
+    list->elements.reserve(16);
     m_layers->push_back(list);
     return list;
 }
