@@ -5,6 +5,8 @@
 #include <new>
 #include <set>
 
+#include <sys/stat.h>
+
 #include <wx/log.h>
 
 #include "database/dbutils.h"
@@ -14,6 +16,8 @@
 #include "formats/gdserror.h"
 #include "formats/gzstream.h"
 #include "formats/loadservices.h"
+#include "formats/oasreader.h"
+#include "formats/oasstream.h"
 
 namespace {
 
@@ -44,6 +48,9 @@ void CLoader::Clear()
     for (auto& kv : m_gdsReaders)
         delete kv.second;
     m_gdsReaders.clear();
+    for (auto& kv : m_oasReaders)
+        delete kv.second;
+    m_oasReaders.clear();
     m_layerMap.clear();
     FreeCoordScratch();
 }
@@ -52,6 +59,12 @@ int CLoader::GetFileType(const char* path)
 {
     if (!path)
         return LOAD_TYPE_UNKNOWN;
+    // Only regular files: opening a pipe or a device would wait for data forever.
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+        wxLogMessage("Failed to open file:%s", path);
+        return LOAD_TYPE_UNKNOWN;
+    }
     FILE* f = std::fopen(path, "rb");
     if (!f) {
         wxLogMessage("Failed to open file:%s", path);
@@ -105,8 +118,45 @@ bool CLoader::LoadFile(ILoadDocument* doc, const char* path, int fileType)
     if (frame)
         frame->SetBusyCursor();
     if (fileType == LOAD_TYPE_OASIS || fileType == LOAD_TYPE_OASIS_GZ) {
-        wxLogMessage("OASIS files cannot be read yet:%s", path);
-        return false;
+        if (m_oasReaders.count(path) || m_gdsReaders.count(path)) {
+            wxLogMessage("file:%s has been already loaded!", path);
+            return false;
+        }
+        std::unique_ptr<COASReader> reader(new COASReader());
+        reader->SetDocument(doc);
+        reader->SetFileType(fileType);
+        doc->SetFilePath(path);
+        doc->SetFileType(fileType);
+        try {
+            reader->ParseFile(path);
+            reader->CheckReferenceCycles();
+        } catch (const COASError& e) {
+            LogError(e.GetMessage().c_str());
+            FreeCoordScratch();
+            return false;
+        } catch (const CGDSError& e) {
+            LogError(e.GetMessage().c_str());
+            FreeCoordScratch();
+            return false;
+        } catch (const std::bad_alloc&) {
+            FatalOutOfMemory();
+        } catch (const std::exception& e) {
+            LogError(e.what());
+            FreeCoordScratch();
+            return false;
+        }
+        COASReader* r = reader.release();
+        m_oasReaders.emplace(path, r);
+        FreeCoordScratch();
+        if (r->GetLayerRegistry().empty()) {
+            std::vector<CGDSStructure*> structures;
+            r->CollectStructures(structures);
+            wxLogMessage("No layers have been loaded for file:%s!", path);
+            return !structures.empty();
+        }
+        for (const auto& kv : r->GetLayerRegistry())
+            m_layerMap.emplace(kv.first, kv.second);
+        return true;
     }
     if (!IsGdsType(fileType)) {
         wxLogMessage("Unsupported file type:%d", fileType);
@@ -243,6 +293,14 @@ CGDSReader* CLoader::FindGDSReader(const char* path) const
     return it == m_gdsReaders.end() ? nullptr : it->second;
 }
 
+COASReader* CLoader::FindOASReader(const char* path) const
+{
+    if (!path)
+        return nullptr;
+    auto it = m_oasReaders.find(path);
+    return it == m_oasReaders.end() ? nullptr : it->second;
+}
+
 CGDSReader* CLoader::GetOrCreateGDSReader(ILoadDocument* doc, const char* path, int fileType)
 {
     if (!path)
@@ -267,8 +325,11 @@ void CLoader::GetStructures(const char* path, std::vector<CGDSStructure*>& out, 
             r->CollectStructures(out);
         return;
     }
-    if (fileType == LOAD_TYPE_OASIS || fileType == LOAD_TYPE_OASIS_GZ)
+    if (fileType == LOAD_TYPE_OASIS || fileType == LOAD_TYPE_OASIS_GZ) {
+        if (COASReader* r = FindOASReader(path))
+            r->CollectStructures(out);
         return;
+    }
     wxLogMessage("Unsupported file type:%d", fileType);
 }
 
@@ -276,10 +337,19 @@ void CLoader::GetAllNodes(const char* path, std::vector<CGDSStructure*>& out)
 {
     if (CGDSReader* r = FindGDSReader(path))
         r->CollectAllNodes(out);
+    else if (COASReader* o = FindOASReader(path))
+        o->CollectAllNodes(out);
 }
 
 void CLoader::ResolveAllRefs(ILoadDocument* doc, const char* path)
 {
+    if (COASReader* o = doc ? FindOASReader(path) : nullptr) {
+        std::vector<CGDSStructure*> all;
+        o->CollectStructures(all);
+        for (CGDSStructure* s : all)
+            o->ResolvePendingRefs(s);
+        return;
+    }
     CGDSReader* r = doc ? FindGDSReader(path) : nullptr;
     if (!r)
         return;
@@ -294,6 +364,9 @@ void CLoader::CalcStructureBBoxes(ILoadDocument* doc, const char* path, CGDSStru
     CGDSReader* r = doc ? FindGDSReader(path) : nullptr;
     if (r && top)
         r->CalcBBoxesByDepth(top);
+    COASReader* o = doc ? FindOASReader(path) : nullptr;
+    if (o && top)
+        o->CalcBBoxesByDepth(top);
 }
 
 void CLoader::ReportBBoxes(IShellDocument* doc, const char* path, int docFileType, const std::vector<CGDSStructure*>& structures)
@@ -303,8 +376,11 @@ void CLoader::ReportBBoxes(IShellDocument* doc, const char* path, int docFileTyp
             r->ReportBBoxes(doc, structures);
         return;
     }
-    if (docFileType == LOAD_TYPE_OASIS || docFileType == LOAD_TYPE_OASIS_GZ)
+    if (docFileType == LOAD_TYPE_OASIS || docFileType == LOAD_TYPE_OASIS_GZ) {
+        if (COASReader* r = FindOASReader(path))
+            r->ReportBBoxes(doc, structures);
         return;
+    }
     wxLogMessage("CLoader Unsupported file type:%d", docFileType);
 }
 

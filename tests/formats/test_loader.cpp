@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "database/layerstatus.h"
@@ -74,6 +76,10 @@ TEST(Loader, FileTypeFromContent)
     EXPECT_EQ(CLoader::GetFileType(TempPath("type_empty").c_str()), 0);
     EXPECT_EQ(CLoader::GetFileType(TempPath("type_missing").c_str()), 0);
     EXPECT_EQ(CLoader::GetFileType(nullptr), 0);
+    EXPECT_EQ(CLoader::GetFileType(TempDir().c_str()), 0);
+    const std::string fifo = TempPath("type_fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(CLoader::GetFileType(fifo.c_str()), 0);  // must not wait for a writer
     EXPECT_TRUE(log.Contains("Empty file:")) << log.All();
     EXPECT_TRUE(log.Contains("Failed to open file:")) << log.All();
 }
