@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <ftw.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -110,16 +111,27 @@ public:
     Bytes b;
 };
 
+// A folder of this process's own, removed with everything in it at exit.
 inline std::string TempDir()
 {
-    static std::string dir;
-    if (dir.empty()) {
-        std::string pattern = ::testing::TempDir() + "qvr_gds_XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        dir = mkdtemp(buf.data()) ? std::string(buf.data()) + "/" : ::testing::TempDir();
-    }
-    return dir;
+    struct Folder {
+        std::string path;
+        Folder()
+        {
+            std::string pattern = ::testing::TempDir() + "qvr_gds_XXXXXX";
+            std::vector<char> buf(pattern.begin(), pattern.end());
+            buf.push_back('\0');
+            path = mkdtemp(buf.data()) ? std::string(buf.data()) + "/" : std::string();
+        }
+        ~Folder()
+        {
+            if (!path.empty())
+                nftw(path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
+                     FTW_DEPTH | FTW_PHYS);
+        }
+    };
+    static Folder folder;
+    return folder.path.empty() ? ::testing::TempDir() : folder.path;
 }
 
 inline std::string TempPath(const std::string& name)
