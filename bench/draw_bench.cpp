@@ -229,6 +229,7 @@ int main(int argc, char** argv)
     if (std::getenv("QVR_DRAWSTATS")) {
         const DrawStats& st = walk.Stats();
         std::fprintf(stderr, "cpu %.3f s; ", drawCpu);
+        std::fprintf(stderr, "scanned %llu ", (unsigned long long)st.elementsScanned);
         std::fprintf(stderr, "visited %llu instances %llu points %llu polygons %llu paths %llu texts %llu culled %llu\n",
                      (unsigned long long)st.elementsVisited, (unsigned long long)st.instancesWalked,
                      (unsigned long long)st.pointsDrawn, (unsigned long long)st.polygons, (unsigned long long)st.paths,

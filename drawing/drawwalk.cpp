@@ -293,27 +293,43 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
     // The layout is only read here (its depths come from the hierarchy passes), so that
     // two canvases may draw one document at the same time.
     m_path.push_back(s);
-    if (placedBox && !pl.spread && BoxFullyOccupied(placedBox)) {
-        // Every pixel of this placement already holds a point: the elements below the
-        // minimum feature would each be one of them and draw nothing, so only the larger
-        // elements and the references are visited. AND mixing makes the order irrelevant.
+
+    // Every point drawn below this placement lands in its box. Once each pixel of the box
+    // is taken, the elements below the minimum feature would draw nothing more: only the
+    // larger elements and the references are visited from there on (AND mixing makes
+    // their order irrelevant). Reading the map pays while it is cheaper than the elements.
+    double own = 0;
+    if (auto* lists = s->GetLayerLists())
+        for (LayerElemList* list : *lists)
+            own += list ? double(list->elements.size()) : 0.0;
+    const long long freeLeft =
+        (placedBox && !pl.spread) ? FreePixels(placedBox, std::max(4096.0, 4.0 * own)) : -1;
+    const std::uint64_t setsAtStart = m_mapSets;
+    auto exhausted = [&] { return freeLeft >= 0 && (long long)(m_mapSets - setsAtStart) >= freeLeft; };
+    auto bigFrom = [&](size_t ordinal) {
         double scale = pl.m.LinearScale();
         if (!(pl.m.b == 0 && pl.m.c == 0) && !(pl.m.a == 0 && pl.m.d == 0))
             scale *= 1.4142135623730951;
         const BigList& big = BigElementsOf(s, scale > 0 ? m_f / scale : INFINITY);
-        for (const CGDSElement* e : big.elements) {
-            if (StopTest())
-                break;
-            DrawPlacedElement(e, pl, depth, topElem);
-        }
-        for (const CGDSElement* e : big.refs) {
-            if (m_stopped)
-                break;
-            DrawReference(top, e, pl, depth, topElem);
+        auto it = std::lower_bound(big.entries.begin(), big.entries.end(), ordinal,
+                                   [](const BigList::Entry& e, size_t k) { return e.ordinal < k; });
+        for (; it != big.entries.end() && !m_stopped; ++it) {
+            ++m_stats.elementsScanned;
+            if (it->element->IsReference()) {
+                DrawReference(top, it->element, pl, depth, topElem);
+            } else {
+                if (StopTest())
+                    break;
+                DrawPlacedElement(it->element, pl, depth, topElem);
+            }
         }
         m_path.pop_back();
+    };
+    if (freeLeft == 0) {
+        bigFrom(0);
         return;
     }
+
     const bool fast = !pl.spread && !m_occupancy.empty() && s->GetLibrary();
     Affine mu;
     if (fast) {
@@ -322,13 +338,20 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
         unit.a = unit.d = u;
         mu = pl.m.Then(unit);
     }
+    size_t ordinal = 0;
     if (auto* lists = s->GetLayerLists()) {
         for (LayerElemList* list : *lists) {
             if (!list)
                 continue;
             for (CGDSElement* e : list->elements) {
+                const size_t k = ordinal++;
                 if (!e)
                     continue;
+                ++m_stats.elementsScanned;
+                if (exhausted()) {
+                    bigFrom(k);
+                    return;
+                }
                 if (e->IsReference()) {
                     DrawReference(top, e, pl, depth, topElem);
                 } else {
@@ -562,30 +585,53 @@ const CDrawWalk::BigList& CDrawWalk::BigElementsOf(const CGDSStructure* s, doubl
     if (bl.tau == tau)
         return bl;
     bl.tau = tau;
-    bl.elements.clear();
-    bl.refs.clear();
+    bl.entries.clear();
+    size_t ordinal = 0;
     if (auto* lists = s->GetLayerLists())
-        for (LayerElemList* list : *lists)
-            if (list)
-                for (CGDSElement* e : list->elements) {
-                    if (!e)
-                        continue;
-                    if (e->IsReference()) {
-                        bl.refs.push_back(e);
-                        continue;
-                    }
-                    double b[4];
-                    // Texts are measured in pixels, not by their box: always kept. Elements
-                    // without a box are never drawn.
-                    if (e->GetKind() != ELEM_TEXT && !(e->GetBBox(b[0], b[1], b[2], b[3]) && Extent(b) >= tau))
-                        continue;
-                    bl.elements.push_back(e);
-                }
+        for (LayerElemList* list : *lists) {
+            if (!list)
+                continue;
+            for (CGDSElement* e : list->elements) {
+                const size_t k = ordinal++;
+                if (!e)
+                    continue;
+                double b[4];
+                // References and texts (measured in pixels, not by their box) are always
+                // kept; elements without a box are never drawn.
+                if (!e->IsReference() && e->GetKind() != ELEM_TEXT &&
+                    !(e->GetBBox(b[0], b[1], b[2], b[3]) && Extent(b) >= tau))
+                    continue;
+                bl.entries.push_back({k, e});
+            }
+        }
     if (auto* refs = s->GetReferences())
         for (CGDSElement* e : *refs)
             if (e && e->IsReference())
-                bl.refs.push_back(e);
+                bl.entries.push_back({ordinal, e});
     return bl;
+}
+
+long long CDrawWalk::FreePixels(const double* box, double maxPixels) const
+{
+    if (m_occupancy.empty())
+        return -1;
+    double x0, y0, x1, y1;
+    m_toDevice.Apply(box[0], box[1], x0, y0);
+    m_toDevice.Apply(box[2], box[3], x1, y1);
+    const double W = m_p.width, H = m_p.height;
+    const double ax = std::max(0.0, std::trunc(std::min(x0, x1))), bx = std::min(W - 1, std::trunc(std::max(x0, x1)));
+    const double ay = std::max(0.0, std::trunc(std::min(y0, y1))), by = std::min(H - 1, std::trunc(std::max(y0, y1)));
+    if (!(ax <= bx && ay <= by))
+        return 0;
+    if ((bx - ax + 1) * (by - ay + 1) > maxPixels)
+        return -1;
+    long long n = 0;
+    for (size_t y = size_t(ay); y <= size_t(by); ++y) {
+        const std::uint8_t* row = m_occupancy.data() + y * size_t(m_p.width);
+        for (size_t x = size_t(ax); x <= size_t(bx); ++x)
+            n += row[x] == 0;
+    }
+    return n;
 }
 
 bool CDrawWalk::PointAlreadyTaken(const CGDSElement* e, const Affine& mu) const
@@ -613,6 +659,9 @@ bool CDrawWalk::PointAlreadyTaken(const CGDSElement* e, const Affine& mu) const
 
 CDrawWalk::TextInk& CDrawWalk::InkOf(const char* label, double angle)
 {
+    TextInk*& byAddress = m_inkByAddress[{label, angle}];
+    if (byAddress && byAddress->cached)
+        return *byAddress;
     InkKey key{label, angle};
     auto found = m_inks.find(key);
     if (found == m_inks.end()) {
@@ -620,9 +669,11 @@ CDrawWalk::TextInk& CDrawWalk::InkOf(const char* label, double angle)
         TextInk& ink = m_inks[key];
         m_dev.GetTextExtent(key.label, &ink.width, &ink.height);
         ink.seen = 1;
+        byAddress = &ink;
         return ink;
     }
     TextInk& ink = found->second;
+    byAddress = &ink;
     if (ink.cached || ++ink.seen != 2)
         return ink;
     const std::string& text = key.label;
@@ -671,29 +722,6 @@ void CDrawWalk::DrawInk(const TextInk& ink, int x, int y, RasterColour colour)
         if (X >= 0 && X < W && Y >= 0 && Y < H)
             px[size_t(Y) * stride + size_t(X)] &= colour;
     }
-}
-
-bool CDrawWalk::BoxFullyOccupied(const double* box) const
-{
-    if (m_occupancy.empty())
-        return false;
-    double x0, y0, x1, y1;
-    m_toDevice.Apply(box[0], box[1], x0, y0);
-    m_toDevice.Apply(box[2], box[3], x1, y1);
-    const double W = m_p.width, H = m_p.height;
-    const double ax = std::max(0.0, std::trunc(std::min(x0, x1))), bx = std::min(W - 1, std::trunc(std::max(x0, x1)));
-    const double ay = std::max(0.0, std::trunc(std::min(y0, y1))), by = std::min(H - 1, std::trunc(std::max(y0, y1)));
-    if (!(ax <= bx && ay <= by))
-        return false;
-    if ((bx - ax + 1) * (by - ay + 1) > 4096)
-        return false;
-    for (size_t y = size_t(ay); y <= size_t(by); ++y) {
-        const std::uint8_t* row = m_occupancy.data() + y * size_t(m_p.width);
-        for (size_t x = size_t(ax); x <= size_t(bx); ++x)
-            if (!row[x])
-                return false;
-    }
-    return true;
 }
 
 bool CDrawWalk::Saturated(double x0, double y0, double x1, double y1, RasterColour colour) const
@@ -793,6 +821,7 @@ void CDrawWalk::DrawLodPoint(double x, double y, const DrawStyle& style, bool us
         if (cell)
             return;
         cell = 1;
+        ++m_mapSets;
     }
     m_dev.SetPixel(ix, iy, style.outline);
     ++m_stats.pointsDrawn;

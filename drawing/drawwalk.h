@@ -66,7 +66,8 @@ struct DrawStats {
     std::uint64_t pointsDrawn = 0;      // elements shown as one pixel
     std::uint64_t refsCulled = 0;       // reference instances left out as invisible or drawn as a pixel
     std::uint64_t cyclesFound = 0;
-    std::uint64_t elementsVisited = 0;  // non-reference elements looked at
+    std::uint64_t elementsVisited = 0;  // non-reference elements handed to the painters
+    std::uint64_t elementsScanned = 0;  // elements the walk's loops went through
     std::uint64_t instancesWalked = 0;  // structure placements descended into
     std::uint64_t polygons = 0, paths = 0, texts = 0;
 };
@@ -125,11 +126,15 @@ private:
     // units, and its references; built once per structure and threshold.
     struct BigList {
         double tau = -1;
-        std::vector<const CGDSElement*> elements;
-        std::vector<const CGDSElement*> refs;
+        struct Entry {
+            std::size_t ordinal;  // position in the structure's element order
+            const CGDSElement* element;
+        };
+        std::vector<Entry> entries;
     };
     const BigList& BigElementsOf(const CGDSStructure* s, double tau);
-    bool BoxFullyOccupied(const double* box) const;
+    // Untaken occupancy pixels of a placed box; -1 when more than maxPixels would be read.
+    long long FreePixels(const double* box, double maxPixels) const;
     bool PointAlreadyTaken(const CGDSElement* e, const Affine& mu) const;
     // Rendered labels, by the element's string and angle: the ink pixels relative to the
     // drawing origin, so that a label placed many times is rasterised once per walk.
@@ -159,6 +164,7 @@ private:
     double m_visible[4];
     int m_textHeight = 0;
     std::vector<std::uint8_t> m_occupancy;
+    std::uint64_t m_mapSets = 0;  // occupancy bytes set so far
     std::unordered_map<std::int64_t, std::unique_ptr<DrawStyle>> m_styles;
     std::int64_t m_lastKey = INT64_MIN;
     const DrawStyle* m_lastStyle = nullptr;
@@ -176,6 +182,14 @@ private:
         }
     };
     std::unordered_map<InkKey, TextInk, InkHash> m_inks;
+    // The same labels by the address of the element's string (texts placed many times).
+    struct PtrKeyHash {
+        size_t operator()(const std::pair<const char*, double>& k) const
+        {
+            return std::hash<const void*>()(k.first) ^ (std::hash<double>()(k.second) * 31);
+        }
+    };
+    std::unordered_map<std::pair<const char*, double>, TextInk*, PtrKeyHash> m_inkByAddress;
     std::size_t m_inkPixels = 0;
     std::unique_ptr<CRasterDevice> m_inkScratch;
     std::vector<const CGDSStructure*> m_path;  // structures being walked, for cycle detection
