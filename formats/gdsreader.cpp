@@ -557,7 +557,8 @@ void CGDSReader::OnBgnLib(const GdsRecord& rec)
     if (rec.dataLength != 24)
         throw CGDSError("Incorrect size of BGNLIB record!", kGdsError, 0);
     if (m_addInFile) {
-        if (m_libraries.empty())
+        // The library of a new document is current without being listed.
+        if (!m_current && m_libraries.empty())
             throw CGDSError("Could not add info to empty Library", kAddError, 0);
         if (!m_current)
             m_current = m_libraries.front();

@@ -225,6 +225,19 @@ TEST(Loader, AddFileMergesAllOrNothing)
     EXPECT_EQ(doc.addedFiles, 1);
     EXPECT_EQ(loader.GetLayerMap().size(), 2u);
 
+    // A new document's empty library takes an added file too.
+    {
+        CLoader fresh;
+        FakeLoadDocument created(&fresh);
+        CGDSReader* r = fresh.GetOrCreateGDSReader(&created, "new.gds", 1);
+        CGDSLib* empty = new CGDSLib();
+        empty->SetUnit(0.001);
+        empty->SetMetersPerUnit(1e-9);
+        r->SetLibrary(empty);
+        ASSERT_TRUE(fresh.AddFile(good.c_str(), &created));
+        EXPECT_NE(empty->FindStructure("E"), nullptr);
+    }
+
     LogCapture log;
     CLoader other;
     FakeLoadDocument empty(&other);
