@@ -513,13 +513,17 @@ void COASReader::ParseCircle(CByteInput& in)
         n = need >= 1024.0 ? 1024 : std::max(8, int(std::ceil(need)));
         n = std::min(1024, (n + 3) / 4 * 4);
     }
-    m_verts.resize(size_t(2 * n));
-    for (int k = 0; k < n; ++k) {
-        const double phi = 2.0 * M_PI * k / n;
-        m_verts[2 * k] = int64_t(std::llround(r * std::cos(phi)));
-        m_verts[2 * k + 1] = int64_t(std::llround(r * std::sin(phi)));
+    // Files repeat the same few radii: the last outline is kept.
+    if (m_circleRadius != m_modal.radius) {
+        m_verts.resize(size_t(2 * n));
+        for (int k = 0; k < n; ++k) {
+            const double phi = 2.0 * M_PI * k / n;
+            m_verts[2 * k] = int64_t(std::llround(r * std::cos(phi)));
+            m_verts[2 * k + 1] = int64_t(std::llround(r * std::sin(phi)));
+        }
+        m_circleRadius = m_modal.radius;
     }
-    EmitBoundaries(m_verts.data(), size_t(n), info & 0x04);
+    EmitBoundaries(m_verts.data(), m_verts.size() / 2, info & 0x04);
 }
 
 void COASReader::ParseText(CByteInput& in)

@@ -206,7 +206,8 @@ private:
 
     // Scratch.
     std::vector<uint8_t> m_blockIn, m_blockOut;
-    std::vector<int64_t> m_verts, m_offsets;
+    std::vector<int64_t> m_verts, m_offsets;  // circle outline of m_circleRadius; positions
+    int64_t m_circleRadius = -1;
     std::vector<int32_t> m_xy;
     std::string m_text;
 };
