@@ -9,6 +9,7 @@
 #include "formats/gdsreader.h"
 
 class CGDSStructure;
+class COASReader;
 class ILoadDocument;
 class IShellDocument;
 
@@ -45,6 +46,7 @@ public:
     void CollectLayers(ILoadDocument* doc, LayerMap& docLayerMap);
 
     CGDSReader* FindGDSReader(const char* path) const;
+    COASReader* FindOASReader(const char* path) const;
     CGDSReader* GetOrCreateGDSReader(ILoadDocument* doc, const char* path, int fileType);
     const std::map<LayerKey, LayerPair*>& GetLayerMap() const { return m_layerMap; }
     const std::string& GetLastChosenStructure() const { return m_lastChosen; }
@@ -57,6 +59,7 @@ public:
 private:
     std::map<LayerKey, LayerPair*> m_layerMap;
     std::map<std::string, CGDSReader*> m_gdsReaders;
+    std::map<std::string, COASReader*> m_oasReaders;
     std::string m_lastChosen;
     bool m_skipScanWithoutFrame = false;
 };
