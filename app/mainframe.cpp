@@ -79,7 +79,6 @@ void CWMainFrame::InitState()
     m_3dShowAxis = true;
     m_3dAxisColour = wxColour(255, 255, 255);
     m_3dBgColour = wxColour(0, 0, 0);
-    m_progressDlg = nullptr;
     m_serverPort = -1;
     m_xmlDebug = false;
 }

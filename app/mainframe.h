@@ -9,6 +9,7 @@
 #include <wx/font.h>
 #include <wx/panel.h>
 #include <wx/progdlg.h>
+#include <wx/weakref.h>
 
 #include <string>
 
@@ -130,7 +131,7 @@ public:
     // destroys it (false). False without a dialog.
     bool AskResumeProgress();
     void DestroyProgressDialog();
-    wxProgressDialog* GetProgressDialog() const { return m_progressDlg; }
+    wxProgressDialog* GetProgressDialog() const { return m_progressDlg.get(); }
 
     // --- Status bar ---
     // Shows a copy of `text` in status field 0..2; nothing for a null text, a
@@ -174,7 +175,8 @@ private:
     wxComboBox* m_scaleCombo = nullptr;
     wxStaticText* m_depthText = nullptr;
     wxSlider* m_depthSlider = nullptr;
-    wxProgressDialog* m_progressDlg = nullptr;
+    // Weak: a dialog parented to another window goes with that window.
+    wxWeakRef<wxProgressDialog> m_progressDlg;
     int m_serverPort = -1;
 
     wxDECLARE_CLASS(CWMainFrame);

@@ -43,7 +43,7 @@ void CWMainFrame::DestroyProgressDialog()
 {
     if (!m_progressDlg)
         return;
-    wxProgressDialog* dlg = m_progressDlg;
+    wxProgressDialog* dlg = m_progressDlg.get();
     m_progressDlg = nullptr;
     // At once, not at idle time: an application-modal dialog keeps the other
     // windows disabled until it is gone.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <wx/dialog.h>
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
 
@@ -116,5 +117,21 @@ TEST_F(ProgressTest, SecondDialogReplacesTheFirst)
     EXPECT_TRUE(frame->UpdateProgress(-5));
     frame->DestroyProgressDialog();
     EXPECT_EQ(frame->GetProgressDialog(), nullptr);
+    EXPECT_EQ(CountProgressDialogs(), 0);
+}
+
+// A dialog parented to another window (the structure selection dialog that
+// started a load) goes with that window; the frame then holds none.
+TEST_F(ProgressTest, DialogGoneWithItsParentIsNotUsedAgain)
+{
+    CWMainFrame* frame = GetMainFrame();
+    auto* selection = new wxDialog(frame, wxID_ANY, "Load Selection");
+    selection->Show();
+    frame->CreateProgressDialog("Read File a.gds (Stage 4)", "Wait", selection, 100);
+    ASSERT_NE(frame->GetProgressDialog(), nullptr);
+    delete selection;
+    EXPECT_EQ(frame->GetProgressDialog(), nullptr);
+    EXPECT_TRUE(frame->UpdateProgress(10));
+    frame->DestroyProgressDialog();
     EXPECT_EQ(CountProgressDialogs(), 0);
 }

@@ -6,7 +6,18 @@
 //
 // Modal dialogs never block: the hook answers them (scripted answers first,
 // then a default) and records what was asked. Log messages are recorded
-// instead of being shown. wx assertions fail the running test.
+// instead of being shown. wx assertions fail the running test (outside a
+// test, the whole run). File and colour dialogs asked through
+// QvrGetUiChooser() are answered by Choosers().
+//
+// Use: in tests/<folder>/CMakeLists.txt
+//     qvr_test(<exe> GUI LIBS <libs> qvr_gui_harness)
+// and, to run against the real application (main frame, menus, document
+// manager), a support_*.cpp with
+//     #include "app/wbrevnorapp.h"
+//     wxIMPLEMENT_APP_NO_MAIN(CWBrevnorApp);
+// Fixtures derive from qvrtest::GuiTest. Events queued with CallAfter run
+// when a test calls PumpEvents().
 #include <gtest/gtest.h>
 
 #include <deque>
