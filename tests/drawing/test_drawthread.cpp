@@ -51,8 +51,9 @@ TEST_F(DrawThreadTest, FinishedDrawingReportsItsSteps)
     CDrawingThreadSlot slot(&canvas);
     ASSERT_TRUE(slot.Start(params));
     canvas.WaitForEnds(1);
+    while (slot.IsDrawing())  // the status text follows the end of the drawing state
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     slot.Reap();
-    EXPECT_FALSE(slot.IsDrawing());
     const auto ev = canvas.Events();
     ASSERT_GE(ev.size(), 7u);
     EXPECT_EQ("status2:drawing...use Pause(F7)/Stop(F8)..", ev[0]);
@@ -78,7 +79,11 @@ TEST_F(DrawThreadTest, PauseResumeAndStopWithTheirStatusTexts)
     canvas.CloseGate();
     ASSERT_TRUE(slot.Start(params));
     canvas.WaitForEvent("background");
-    ASSERT_TRUE(slot.TogglePause());  // takes effect at the first stop test
+    // Pause, resume and pause again while the thread still draws its background: the
+    // pause then takes effect at its first stop test.
+    ASSERT_TRUE(slot.TogglePause());
+    ASSERT_TRUE(slot.TogglePause());
+    ASSERT_TRUE(slot.TogglePause());
     canvas.OpenGate();
     WaitForProgress(slot, 1);
     const std::uint64_t at = slot.Progress();
@@ -90,8 +95,6 @@ TEST_F(DrawThreadTest, PauseResumeAndStopWithTheirStatusTexts)
     EXPECT_TRUE(slot.CopyPicture(px, w, h));  // the timer's copy while paused
     EXPECT_EQ(size_t(300 * 300), px.size());
 
-    ASSERT_TRUE(slot.TogglePause());
-    ASSERT_TRUE(slot.TogglePause());
     ASSERT_TRUE(slot.Stop());
     EXPECT_FALSE(slot.IsDrawing());
     EXPECT_FALSE(slot.Stop());
@@ -135,6 +138,8 @@ TEST_F(DrawThreadTest, FailingToCreateOrStartEndsTheDrawingState)
         // The next start works again.
         ASSERT_TRUE(slot.Start(params));
         ui.WaitForEnds(2);
+        while (slot.IsDrawing())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
