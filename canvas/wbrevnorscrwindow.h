@@ -64,6 +64,8 @@ public:
     void SetArrayModeOutline();
     void SetDisplayDepth(int depth);
     int GetDisplayDepth() const { return m_displayDepth; }
+    // Remembers the depth without redrawing (the canvas becomes the current one).
+    void SetDisplayDepthQuiet(int depth) { m_displayDepth = depth; }
     bool IsOutlineMode() const { return m_outlineMode; }
     bool IsShowText() const { return m_showText; }
     int GetArrayMode() const { return m_arrayMode; }
