@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -85,5 +86,96 @@ TEST(OasFiles, EveryValidFileLoadsAndTheNegativeOnesFail)
         if (!r)
             continue;
         ASSERT_EQ(r->GetLibraries().size(), 1u);
+    }
+}
+
+namespace {
+
+LayerCountMap CountOas(const std::string& path)
+{
+    LayerCountMap counts;
+    std::unique_ptr<COASReader> r = ReadFile(path);
+    for (CGDSLib* lib : r->GetLibraries())
+        CountLibrary(lib, counts);
+    return counts;
+}
+
+LayerCountMap CountGds(const std::string& path)
+{
+    LayerCountMap counts;
+    CGDSReader r;
+    r.SetFileType(CLoader::GetFileType(path.c_str()));
+    r.SetReadAll(true);
+    r.ParseFile(path.c_str());
+    for (CGDSLib* lib : r.GetLibraries())
+        CountLibrary(lib, counts);
+    return counts;
+}
+
+std::vector<uint8_t> Slurp(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// Reads bytes that may be damaged: true when they load, false for a reader error; any
+// other outcome fails the test.
+bool TryRead(const std::vector<uint8_t>& bytes)
+{
+    try {
+        ReadBytes(bytes);
+        return true;
+    } catch (const COASError&) {
+    } catch (const CGDSError&) {
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(OasFiles, SameElementCountsPerLayerAsTheGdsTwin)
+{
+    // The GDS-II file is what another tool made of both OASIS files read into one layout.
+    LayerCountMap oas = CountOas(kData + "/oasis/klayout/blend_crash1.oas");
+    for (const auto& kv : CountOas(kData + "/oasis/klayout/blend_crash2.oas")) {
+        auto& c = oas[kv.first];
+        std::get<0>(c) += std::get<0>(kv.second);
+        std::get<1>(c) += std::get<1>(kv.second);
+        std::get<2>(c) += std::get<2>(kv.second);
+    }
+    const LayerCountMap gds = CountGds(kData + "/gz/klayout/blend_crash_au.gds.gz");
+    EXPECT_GT(gds.size(), 10u);
+    EXPECT_EQ(oas, gds);
+}
+
+TEST(OasFiles, DamagedCopiesFailCleanly)
+{
+    const char* files[] = {"oasis/klayout/t14.1.oas",     "oasis/klayout/t3.1.oas",        "oasis/klayout/t8.1.oas",
+                           "oasis/klayout/t9.1.oas",      "oasis/klayout/t6.1.oas",        "oasis/klayout/paths_au.oas",
+                           "oasis/klayout/blend_crash1.oas", "oasis/oasistools_jl/nested.oas", "oasis/ihp/SP01.oas"};
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const char* name : files) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> original = Slurp(kData + "/" + name);
+        ASSERT_GT(original.size(), 20u);
+        ASSERT_TRUE(TryRead(original));
+        // Cut at 40 places: every cut before END fails.
+        for (int i = 0; i < 40; ++i) {
+            const size_t cut = 13 + size_t(next()) % (original.size() - 13);
+            std::vector<uint8_t> bytes(original.begin(), original.begin() + cut);
+            TryRead(bytes);
+        }
+        // Overwrite one to three bytes at 150 places.
+        for (int i = 0; i < 150; ++i) {
+            std::vector<uint8_t> bytes = original;
+            const int n = 1 + int(next() % 3);
+            for (int k = 0; k < n; ++k)
+                bytes[13 + next() % (bytes.size() - 13)] = uint8_t(next());
+            TryRead(bytes);
+        }
     }
 }
