@@ -41,6 +41,15 @@ void Magnifier(wxDC& dc)
     dc.DrawLine(10, 10, 14, 14);
 }
 
+void SmallMagnifier(wxDC& dc)
+{
+    Pen(dc, kInk);
+    Brush(dc, wxColour(200, 230, 255));
+    dc.DrawCircle(5, 5, 4);
+    Pen(dc, kInk, 2);
+    dc.DrawLine(8, 8, 11, 11);
+}
+
 void Plus(wxDC& dc, int cx, int cy, const wxColour& c)
 {
     Pen(dc, c, 2);
@@ -171,8 +180,8 @@ const std::map<wxString, Painter>& Painters()
          }},
         {"PREVIOUS", [](wxDC& dc) { Arrow(dc, true); }},
         {"NEXT", [](wxDC& dc) { Arrow(dc, false); }},
-        {"ZOOMIN2", [](wxDC& dc) { Magnifier(dc); Label(dc, "2", 3, 0, kInk); }},
-        {"ZOOMOUT2", [](wxDC& dc) { Magnifier(dc); Minus(dc, 6, 6, kInk); Label(dc, "2", 10, 0, kRed, 6); }},
+        {"ZOOMIN2", [](wxDC& dc) { SmallMagnifier(dc); Plus(dc, 5, 5, kInk); Label(dc, "2", 10, 5, kRed, 6); }},
+        {"ZOOMOUT2", [](wxDC& dc) { SmallMagnifier(dc); Minus(dc, 5, 5, kInk); Label(dc, "2", 10, 5, kRed, 6); }},
         {"PAUSEDRAW", [](wxDC& dc) {
              Pen(dc, kInk);
              Brush(dc, kBlue);
