@@ -144,22 +144,7 @@ void CWUlventThd::Entry()
         if (!m_picture.Resize(std::max(0, m_params.width), std::max(0, m_params.height)))
             throw std::bad_alloc();
         m_havePicture = true;
-        ui->DrawBackground(m_picture, m_params);
-        if (m_params.drawGrid) {
-            m_pictureLock.unlock();
-            m_pictureLock.lock();
-            ui->DrawGrid(m_picture, m_params);
-        }
-        CDrawWalk walk(m_picture, m_params, ui, this);
-        walk.DrawLayout();
-        m_stats = walk.Stats();
-        stopped = walk.Stopped() || m_stopRequested.load();
-        if (!stopped) {
-            if (m_params.drawAxes)
-                ui->DrawAxes(m_picture, m_params);
-            if (m_params.drawOrigin)
-                ui->DrawOrigin(m_picture, m_params);
-        }
+        stopped = !DrawCanvasPicture(m_picture, m_params, ui, this, &m_stats) || m_stopRequested.load();
         m_pictureLock.unlock();
     } catch (const std::bad_alloc&) {
         FatalOutOfMemory();
@@ -175,6 +160,29 @@ void CWUlventThd::Entry()
         ui->SetStatusText(FormatRefreshText(std::int64_t(std::time(nullptr) - start)), 2);
     }
     m_finished = true;
+}
+
+bool DrawCanvasPicture(CRasterDevice& dev, const DrawParams& params, ICanvasServices* canvas, IDrawStopTest* stop,
+                       DrawStats* stats)
+{
+    if (canvas) {
+        canvas->DrawBackground(dev, params);
+        if (params.drawGrid)
+            canvas->DrawGrid(dev, params);
+    }
+    CDrawWalk walk(dev, params, canvas, stop);
+    walk.DrawLayout();
+    if (stats)
+        *stats = walk.Stats();
+    if (walk.Stopped())
+        return false;
+    if (canvas) {
+        if (params.drawAxes)
+            canvas->DrawAxes(dev, params);
+        if (params.drawOrigin)
+            canvas->DrawOrigin(dev, params);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- slot

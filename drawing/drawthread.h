@@ -111,5 +111,12 @@ private:
     std::unique_ptr<CWUlventThd> m_thread;
 };
 
+// The steps of one canvas picture: background, grid (when on), the layout of the top
+// structures, then, unless the stop test ended the drawing, axes and origin (when on).
+// The drawing thread runs it; synchronous drawing runs it on the user-interface thread
+// without a stop test. Answers false when the drawing was stopped.
+bool DrawCanvasPicture(CRasterDevice& dev, const DrawParams& params, ICanvasServices* canvas, IDrawStopTest* stop,
+                       DrawStats* stats = nullptr);
+
 // Elapsed drawing time as the status field shows it: "Refresh 00m:07s\n".
 std::string FormatRefreshText(std::int64_t seconds);

@@ -152,6 +152,9 @@ CDrawWalk::CDrawWalk(CRasterDevice& dev, const DrawParams& params, ICanvasServic
     m_visible[2] = std::max(params.visible[0], params.visible[2]);
     m_visible[1] = std::min(params.visible[1], params.visible[3]);
     m_visible[3] = std::max(params.visible[1], params.visible[3]);
+    // The occupancy map covers the picture the device really has.
+    m_mapW = std::max(0, std::min(params.width, dev.GetWidth()));
+    m_mapH = std::max(0, std::min(params.height, dev.GetHeight()));
     m_ctx.outlineOnly = params.outlineOnly;
     m_ctx.axisColour = params.axisColour;
     m_dev.SetFont(params.textFont);
@@ -246,7 +249,7 @@ void CDrawWalk::DrawTopStructure(CGDSStructure* top)
     double box[4];
     if (!top->GetBBox(&box[0], &box[1], &box[2], &box[3]) || box[0] == kUnsetBox)
         return;
-    const size_t w = size_t(std::max(0, m_p.width)), h = size_t(std::max(0, m_p.height));
+    const size_t w = size_t(m_mapW), h = size_t(m_mapH);
     m_occupancy.assign(w * h, 0);
     if (!Overlap(box, m_visible))
         return;
@@ -618,7 +621,7 @@ long long CDrawWalk::FreePixels(const double* box, double maxPixels) const
     double x0, y0, x1, y1;
     m_toDevice.Apply(box[0], box[1], x0, y0);
     m_toDevice.Apply(box[2], box[3], x1, y1);
-    const double W = m_p.width, H = m_p.height;
+    const double W = m_mapW, H = m_mapH;
     const double ax = std::max(0.0, std::trunc(std::min(x0, x1))), bx = std::min(W - 1, std::trunc(std::max(x0, x1)));
     const double ay = std::max(0.0, std::trunc(std::min(y0, y1))), by = std::min(H - 1, std::trunc(std::max(y0, y1)));
     if (!(ax <= bx && ay <= by))
@@ -627,7 +630,7 @@ long long CDrawWalk::FreePixels(const double* box, double maxPixels) const
         return -1;
     long long n = 0;
     for (size_t y = size_t(ay); y <= size_t(by); ++y) {
-        const std::uint8_t* row = m_occupancy.data() + y * size_t(m_p.width);
+        const std::uint8_t* row = m_occupancy.data() + y * size_t(m_mapW);
         for (size_t x = size_t(ax); x <= size_t(bx); ++x)
             n += row[x] == 0;
     }
@@ -652,9 +655,9 @@ bool CDrawWalk::PointAlreadyTaken(const CGDSElement* e, const Affine& mu) const
     m_toDevice.Apply(b[0], b[1], dx, dy);
     dx = std::trunc(dx);
     dy = std::trunc(dy);
-    if (!(dx >= 0 && dx < m_p.width && dy >= 0 && dy < m_p.height))
+    if (!(dx >= 0 && dx < m_mapW && dy >= 0 && dy < m_mapH))
         return true;
-    return m_occupancy[size_t(dy) * size_t(m_p.width) + size_t(dx)] != 0;
+    return m_occupancy[size_t(dy) * size_t(m_mapW) + size_t(dx)] != 0;
 }
 
 CDrawWalk::TextInk& CDrawWalk::InkOf(const char* label, double angle)
@@ -813,11 +816,11 @@ void CDrawWalk::DrawLodPoint(double x, double y, const DrawStyle& style, bool us
     dx = std::trunc(dx);
     dy = std::trunc(dy);
     // x and y are checked on their own: an index off one side must not wrap onto another row.
-    if (!(dx >= 0 && dx < m_p.width && dy >= 0 && dy < m_p.height))
+    if (!(dx >= 0 && dx < m_mapW && dy >= 0 && dy < m_mapH))
         return;
     const int ix = int(dx), iy = int(dy);
     if (useMap && !m_occupancy.empty()) {
-        std::uint8_t& cell = m_occupancy[size_t(iy) * size_t(m_p.width) + size_t(ix)];
+        std::uint8_t& cell = m_occupancy[size_t(iy) * size_t(m_mapW) + size_t(ix)];
         if (cell)
             return;
         cell = 1;

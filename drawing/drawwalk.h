@@ -163,6 +163,7 @@ private:
     double m_f = 0;          // minimum feature in user units
     double m_visible[4];
     int m_textHeight = 0;
+    int m_mapW = 0, m_mapH = 0;
     std::vector<std::uint8_t> m_occupancy;
     std::uint64_t m_mapSets = 0;  // occupancy bytes set so far
     std::unordered_map<std::int64_t, std::unique_ptr<DrawStyle>> m_styles;

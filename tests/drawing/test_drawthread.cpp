@@ -196,6 +196,27 @@ TEST_F(DrawThreadTest, TwoWalksOnTwoThreadsDrawWhatOneDraws)
     EXPECT_TRUE(std::equal(alone.GetPixels(), alone.GetPixels() + n, b.GetPixels()));
 }
 
+TEST_F(DrawThreadTest, SynchronousPictureRunsTheSameStepsWithoutAStopTest)
+{
+    struct Case {
+        bool grid, axes, origin;
+        std::vector<std::string> steps;
+    };
+    for (const Case& c : {Case{false, false, false, {"background"}},
+                          Case{true, true, true, {"background", "grid", "axes", "origin"}},
+                          Case{false, true, false, {"background", "axes"}}}) {
+        FakeCanvas ui;
+        params.drawGrid = c.grid;
+        params.drawAxes = c.axes;
+        params.drawOrigin = c.origin;
+        CRasterDevice dev(300, 300);
+        DrawStats stats;
+        EXPECT_TRUE(DrawCanvasPicture(dev, params, &ui, nullptr, &stats));
+        EXPECT_EQ(c.steps, ui.Events());
+        EXPECT_GT(stats.elementsDrawn, 30000u);
+    }
+}
+
 TEST(RefreshText, MinutesAndSecondsWithTwoDigits)
 {
     EXPECT_EQ("Refresh 00m:00s\n", FormatRefreshText(0));
