@@ -662,9 +662,15 @@ bool CDrawWalk::PointAlreadyTaken(const CGDSElement* e, const Affine& mu) const
 
 CDrawWalk::TextInk& CDrawWalk::InkOf(const char* label, double angle)
 {
-    TextInk*& byAddress = m_inkByAddress[{label, angle}];
-    if (byAddress && byAddress->cached)
-        return *byAddress;
+    constexpr size_t kSlots = 1 << 14;
+    if (m_inkSlots.empty())
+        m_inkSlots.resize(kSlots);
+    InkSlot& slot = m_inkSlots[(reinterpret_cast<std::uintptr_t>(label) >> 3) & (kSlots - 1)];
+    if (slot.label == label && slot.angle == angle && slot.ink && slot.ink->cached)
+        return *slot.ink;
+    slot.label = label;
+    slot.angle = angle;
+    TextInk*& byAddress = slot.ink;
     InkKey key{label, angle};
     auto found = m_inks.find(key);
     if (found == m_inks.end()) {

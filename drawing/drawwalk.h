@@ -183,14 +183,14 @@ private:
         }
     };
     std::unordered_map<InkKey, TextInk, InkHash> m_inks;
-    // The same labels by the address of the element's string (texts placed many times).
-    struct PtrKeyHash {
-        size_t operator()(const std::pair<const char*, double>& k) const
-        {
-            return std::hash<const void*>()(k.first) ^ (std::hash<double>()(k.second) * 31);
-        }
+    // The same labels by the address of the element's string (texts placed many times):
+    // a direct-mapped table in front of the map above.
+    struct InkSlot {
+        const char* label = nullptr;
+        double angle = 0;
+        TextInk* ink = nullptr;
     };
-    std::unordered_map<std::pair<const char*, double>, TextInk*, PtrKeyHash> m_inkByAddress;
+    std::vector<InkSlot> m_inkSlots;
     std::size_t m_inkPixels = 0;
     std::unique_ptr<CRasterDevice> m_inkScratch;
     std::vector<const CGDSStructure*> m_path;  // structures being walked, for cycle detection
