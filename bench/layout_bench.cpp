@@ -3,6 +3,9 @@
 // --write OUT.gds then saves the library with the GDS-II writer.
 //
 //   layout_bench FILE [--detail] [--write OUT.gds]
+//
+// load_s and cpu_s cover type detection and the load (read and reference-cycle check);
+// vertices counts the points of the non-reference elements; bbox is in database units.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
