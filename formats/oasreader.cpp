@@ -163,7 +163,14 @@ void COASReader::ParseFile(const char* path)
         const uint64_t size = in.FileSize();
         if (size < 15)
             throw COASError(Printf("file %s size (%ld bytes) is too small!", path, long(size)), kFileError);
-        RunFile(in, path, size, false);
+        m_path = path;
+        try {
+            RunFile(in, path, size, false);
+        } catch (...) {
+            m_path.clear();
+            throw;
+        }
+        m_path.clear();
         in.Close();
         return;
     }
@@ -375,9 +382,10 @@ void COASReader::ParseStart(CByteInput& in)
     if (flag > 1)
         throw COASError(Printf("unknown table offset value %d", int(std::min<uint64_t>(flag, INT32_MAX))),
                         "COASReader::ParseStart File Error");
+    uint64_t table[12] = {};
     if (flag == 0)
         for (int i = 0; i < 12; ++i)
-            OASReadUnsigned(in);
+            table[i] = OASReadUnsigned(in);
     m_tableAtEnd = flag == 1;
     // Database units per micron: every coordinate is a multiple of its inverse.
     if (!(unit > 0) || !std::isfinite(unit))
@@ -391,6 +399,129 @@ void COASReader::ParseStart(CByteInput& in)
         m_doc->SetMetersPerDbUnit(1e-6 / unit);
     }
     ResetModal();
+    if (!m_path.empty())
+        PrereadNameTables(table);
+}
+
+// A file whose name tables are strict (all CELLNAME or all TEXTSTRING records in one
+// table at a known offset) has its names read first, so that cells, placements and
+// texts get their names as they are read. Anything unexpected leaves the names to be
+// resolved after the read.
+void COASReader::PrereadNameTables(const uint64_t* startTable)
+{
+    uint64_t table[12];
+    std::copy(startTable, startTable + 12, table);
+    FILE* f = std::fopen(m_path.c_str(), "rb");
+    if (!f)
+        return;
+    struct Closer {
+        FILE* f;
+        ~Closer() { std::fclose(f); }
+    } closer{f};
+    if (std::fseek(f, 0, SEEK_END) != 0)
+        return;
+    const long size = std::ftell(f);
+    if (size < 256 + 13)
+        return;
+    try {
+        if (m_tableAtEnd) {
+            // The END record is the last 256 bytes of the file.
+            if (std::fseek(f, size - 256, SEEK_SET) != 0)
+                return;
+            COASfstream in;
+            in.Attach(f);
+            if (OASReadUnsigned(in) != 2)
+                return;
+            for (uint64_t& v : table)
+                v = OASReadUnsigned(in);
+            std::string padding;
+            OASReadBString(in, padding);
+            const uint64_t scheme = OASReadUnsigned(in);
+            if (scheme == 1 || scheme == 2)
+                for (int i = 0; i < 4; ++i)
+                    OASReadByte(in);
+            if (in.Position() != 256)
+                return;
+            in.Close();
+        }
+        for (int kind = 0; kind < 2; ++kind) {
+            const uint64_t strict = table[2 * kind], offset = table[2 * kind + 1];
+            if (strict != 1 || offset < 13 || offset >= uint64_t(size))
+                continue;
+            if (std::fseek(f, long(offset), SEEK_SET) != 0)
+                throw COASError("seek", kReadCaption);
+            COASfstream in;
+            in.Attach(f);
+            ReadNameTable(in, kind == 0 ? 3 : 5, false);
+            in.Close();
+            (kind == 0 ? m_presetCellNames : m_presetTextStrings) = true;
+        }
+        // The main pass meets the same records again and checks them against these.
+        m_cellNameMode = m_textStringMode = 0;
+        m_nextCellName = m_nextTextString = 0;
+    } catch (const COASError&) {
+        m_presetCellNames = m_presetTextStrings = false;
+        m_cellNames.clear();
+        m_textStrings.clear();
+        m_cellNameMode = m_textStringMode = 0;
+        m_nextCellName = m_nextTextString = 0;
+    }
+}
+
+void COASReader::ReadNameTable(CByteInput& in, int wanted, bool inBlock)
+{
+    while (!in.AtEnd()) {
+        const uint64_t type = OASReadUnsigned(in);
+        switch (type) {
+        case 0: break;
+        case 28: ParseProperty(in); break;
+        case 29: break;
+        case 3:
+        case 4:
+        case 5:
+        case 6: {
+            if ((type <= 4) == (wanted == 3)) {
+                if (type <= 4)
+                    ParseCellName(in, int(type));
+                else
+                    ParseTextString(in, int(type));
+            } else {
+                return;  // the next table
+            }
+            break;
+        }
+        case 34: {
+            if (inBlock)
+                return;
+            const uint64_t method = OASReadUnsigned(in), rawBytes = OASReadUnsigned(in), packed = OASReadUnsigned(in);
+            if (method != 0 || rawBytes > (uint64_t(1) << 30))
+                throw COASError("CBLOCK", kReadCaption);
+            std::vector<uint8_t> src, dst(rawBytes);
+            if (!in.ReadAppend(src, packed))
+                OASThrowEnd(in);
+            uLongf outLen = uLongf(rawBytes);
+            z_stream zs;
+            std::memset(&zs, 0, sizeof zs);
+            if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
+                throw COASError("CBLOCK", kReadCaption);
+            zs.next_in = src.data();
+            zs.avail_in = uInt(src.size());
+            zs.next_out = dst.data();
+            zs.avail_out = uInt(outLen);
+            const int rc = inflate(&zs, Z_FINISH);
+            inflateEnd(&zs);
+            if (rc != Z_STREAM_END || zs.total_out != rawBytes)
+                throw COASError("CBLOCK", kReadCaption);
+            COASMemStream block(dst.data(), dst.size());
+            ReadNameTable(block, wanted, true);
+            if (!block.AtEnd())
+                return;  // the table ended inside the block
+            break;
+        }
+        default:
+            return;
+        }
+    }
 }
 
 void COASReader::ParseEnd(CByteInput& in)
@@ -433,7 +564,7 @@ void COASReader::ResolveNames()
         NameCurrentStructure(pc.second);
         lib->EndStructure(m_doc);
     }
-    m_pendingCells.clear();
+    std::deque<std::pair<CGDSStructure*, uint64_t>>().swap(m_pendingCells);
     std::unordered_map<uint64_t, int> indexOf;
     for (const auto& pr : m_pendingRefs) {
         auto idx = indexOf.find(pr.second);
@@ -450,7 +581,7 @@ void COASReader::ResolveNames()
     }
     if (!m_pendingRefs.empty())
         lib->NoteHierarchyChange();
-    m_pendingRefs.clear();
+    std::deque<std::pair<CGDSElement*, uint64_t>>().swap(m_pendingRefs);
     for (const auto& pt : m_pendingTexts) {
         auto it = m_textStrings.find(pt.second);
         if (it == m_textStrings.end())
@@ -459,7 +590,7 @@ void COASReader::ResolveNames()
         if (!it->second.empty())
             pt.first->SetString(it->second.data(), it->second.size());
     }
-    m_pendingTexts.clear();
+    std::deque<std::pair<CGDSElement*, uint64_t>>().swap(m_pendingTexts);
 }
 
 void COASReader::ResetModal()
@@ -489,13 +620,19 @@ void COASReader::ParseCellName(CByteInput& in, int type)
     if (type == R_CELLNAME) {
         if (m_cellNameMode == R_CELLNAME_REF)
             throw COASError("while parsing rec.type 3, already encountered rec.type 4", kReadCaption);
+        m_cellNameMode = type;
         number = m_nextCellName++;
+        if (SameAsPreread(m_cellNames, m_presetCellNames, number, name))
+            return;
         if (m_cellNames.count(number))
             throw COASError(Printf("implicit reference_number %llu already occured", (unsigned long long)number), kReadCaption);
     } else {
         number = OASReadUnsigned(in);
         if (m_cellNameMode == R_CELLNAME)
             throw COASError("while parsing rec.type 4, already encountered rec.type 3", kReadCaption);
+        m_cellNameMode = type;
+        if (SameAsPreread(m_cellNames, m_presetCellNames, number, name))
+            return;
         if (m_cellNames.count(number))
             throw COASError(Printf("reference_number %llu already occured", (unsigned long long)number), kReadCaption);
     }
@@ -511,14 +648,20 @@ void COASReader::ParseTextString(CByteInput& in, int type)
     if (type == R_TEXTSTRING) {
         if (m_textStringMode == R_TEXTSTRING_REF)
             throw COASError("while parsing rec.type 5, already encountered rec.type 6", kReadCaption);
+        m_textStringMode = type;
         // An empty string is a string too: it takes its number like any other.
         number = m_nextTextString++;
+        if (SameAsPreread(m_textStrings, m_presetTextStrings, number, text))
+            return;
         if (m_textStrings.count(number))
             throw COASError(Printf("implicit reference_number %llu already occured", (unsigned long long)number), kReadCaption);
     } else {
         number = OASReadUnsigned(in);
         if (m_textStringMode == R_TEXTSTRING)
             throw COASError("while parsing rec.type 6, already encountered rec.type 5", kReadCaption);
+        m_textStringMode = type;
+        if (SameAsPreread(m_textStrings, m_presetTextStrings, number, text))
+            return;
         if (m_textStrings.count(number))
             throw COASError(Printf("reference_number %llu already occured", (unsigned long long)number), kReadCaption);
     }
@@ -557,6 +700,20 @@ void COASReader::ParseCell(CByteInput& in, int type)
         NameCurrentStructure(number);
     else
         m_pendingCells.emplace_back(s, number);
+}
+
+bool COASReader::SameAsPreread(std::unordered_map<uint64_t, std::string>& table, bool preset, uint64_t number,
+                               const std::string& text)
+{
+    if (!preset)
+        return false;
+    auto it = table.find(number);
+    if (it == table.end())
+        return false;
+    // The record in its place in the file wins over what the table offsets led to.
+    if (it->second != text)
+        it->second = text;
+    return true;
 }
 
 const std::string& COASReader::CellName(uint64_t number) const

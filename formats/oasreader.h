@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -118,6 +119,8 @@ private:
     bool ReadRecord(CByteInput& in, bool inBlock);
     void Progress(CByteInput& in);
     void ParseStart(CByteInput& in);
+    void PrereadNameTables(const uint64_t* startTable);
+    void ReadNameTable(CByteInput& in, int wanted, bool inBlock);
     void ParseEnd(CByteInput& in);
     void ParseCellName(CByteInput& in, int type);
     void ParseTextString(CByteInput& in, int type);
@@ -133,6 +136,8 @@ private:
     void ResolveNames();
     void ReadName(CByteInput& in, std::string& out, bool allowEmpty);
     const std::string& CellName(uint64_t number) const;
+    static bool SameAsPreread(std::unordered_map<uint64_t, std::string>& table, bool preset, uint64_t number,
+                              const std::string& text);
     void NameCurrentStructure(uint64_t number);
     void UpdateXY(int64_t& modal, int64_t value) const;
     void CheckCell(const char* what) const;
@@ -188,11 +193,15 @@ private:
     std::unordered_map<uint64_t, std::string> m_textStrings;
     std::unordered_map<uint64_t, std::string> m_cellAlias;  // cells renamed for a duplicate name
     bool m_haveValueList = false;
+    // Strict name tables read ahead through the offset table (plain files).
+    std::string m_path;
+    bool m_presetCellNames = false, m_presetTextStrings = false;
 
     // Names resolved once the whole file has been read.
-    std::vector<std::pair<CGDSStructure*, uint64_t>> m_pendingCells;
-    std::vector<std::pair<CGDSElement*, uint64_t>> m_pendingRefs;
-    std::vector<std::pair<CGDSElement*, uint64_t>> m_pendingTexts;
+    // (Deques: they grow without copying what they hold.)
+    std::deque<std::pair<CGDSStructure*, uint64_t>> m_pendingCells;
+    std::deque<std::pair<CGDSElement*, uint64_t>> m_pendingRefs;
+    std::deque<std::pair<CGDSElement*, uint64_t>> m_pendingTexts;
 
     Modal m_modal;
 
