@@ -340,7 +340,7 @@ bool COASReader::ReadRecord(CByteInput& in, bool inBlock)
     case R_XGEOMETRY: ParseXGeometry(in); return true;
     case R_CBLOCK: ParseCBlock(in); return true;
     default:
-        throw COASError(Printf("record type %d is unknown", int(m_recordType)), "COASReader::isValidRecordType File Error");
+        throw COASError(Printf("record type %llu is unknown", (unsigned long long)type), "COASReader::isValidRecordType File Error");
     }
 }
 
