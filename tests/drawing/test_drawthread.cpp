@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 #include <thread>
 
 #include "database/gdslib.h"
@@ -63,7 +62,14 @@ TEST_F(DrawThreadTest, FinishedDrawingReportsItsSteps)
     EXPECT_EQ("axes", ev[4]);
     EXPECT_EQ("end", ev[5]);
     EXPECT_EQ("mode cursor", ev[6]);
-    EXPECT_TRUE(std::regex_match(ev[7], std::regex("status2:Refresh [0-9]{2}m:[0-9]{2}s\n"))) << ev[7];
+    // "Refresh MMm:SSs\n" with two digits each.
+    const std::string& r = ev[7];
+    ASSERT_EQ(std::string("status2:Refresh 00m:00s\n").size(), r.size()) << r;
+    EXPECT_EQ(0u, r.rfind("status2:Refresh ", 0)) << r;
+    for (size_t i : {16u, 17u, 20u, 21u})
+        EXPECT_TRUE(r[i] >= '0' && r[i] <= '9') << r;
+    EXPECT_EQ("m:", r.substr(18, 2));
+    EXPECT_EQ("s\n", r.substr(22, 2));
     std::vector<std::uint32_t> px;
     int w = 0, h = 0;
     ASSERT_TRUE(slot.CopyPicture(px, w, h));
