@@ -49,11 +49,12 @@ void EnterPair(LayerCountsMap* map, const LayerPair* key)
     }
 }
 
-// Heights (1 for a structure without references) of the structures of a post-order.
-std::unordered_map<const CGDSStructure*, int> Heights(const std::vector<CGDSStructure*>& order, const CGDSLib* lib)
+using HeightMap = std::unordered_map<const CGDSStructure*, int>;
+
+// Adds the heights (1 for a structure without references) of the structures of a
+// post-order to h, which may already hold those of structures below them.
+void AddHeights(HeightMap& h, const std::vector<CGDSStructure*>& order, const CGDSLib* lib)
 {
-    std::unordered_map<const CGDSStructure*, int> h;
-    h.reserve(order.size() * 2);
     for (CGDSStructure* s : order) {
         int best = 1;
         ForEachRefTarget(s, lib, [&](CGDSStructure* t, CGDSElement*) {
@@ -63,6 +64,13 @@ std::unordered_map<const CGDSStructure*, int> Heights(const std::vector<CGDSStru
         });
         h[s] = best;
     }
+}
+
+HeightMap Heights(const std::vector<CGDSStructure*>& order, const CGDSLib* lib)
+{
+    HeightMap h;
+    h.reserve(order.size() * 2);
+    AddHeights(h, order, lib);
     return h;
 }
 
@@ -350,15 +358,7 @@ int CGDSLib::HeightOf(CGDSStructure* s)
         return it->second;
     const std::vector<CGDSStructure*> order =
         HierarchyPostOrder(s, this, [this](const CGDSStructure* t) { return m_heights.find(t) == m_heights.end(); });
-    for (CGDSStructure* x : order) {
-        int best = 1;
-        ForEachRefTarget(x, this, [&](CGDSStructure* t, CGDSElement*) {
-            auto k = m_heights.find(t);
-            if (k != m_heights.end())
-                best = std::max(best, k->second + 1);
-        });
-        m_heights[x] = best;
-    }
+    AddHeights(m_heights, order, this);
     return m_heights[s];
 }
 
