@@ -997,9 +997,16 @@ void CDrawWalk::PaintPlacedText(const PlacedItem& it)
         DrawCrossedBox(it.box, *it.style);
         return;
     }
-    if (!PlaceVertices(it))
-        return;
-    TestSelection(it);
+    if (m_p.selection.mode == SelectionQuery::kNone && it.e->GetNumPoints() == 1 && it.box[0] == it.box[2] &&
+        it.box[1] == it.box[3]) {
+        // A one-point text's box is its point: no need to decode it.
+        m_pts.resize(2);
+        m_toDevice.Apply(it.box[0], it.box[1], m_pts[0], m_pts[1]);
+    } else {
+        if (!PlaceVertices(it))
+            return;
+        TestSelection(it);
+    }
     if (m_f > t) {
         // Back to user units for the visibility test of the point.
         double ux, uy;
