@@ -50,22 +50,27 @@ void CRTM::Copy(const CRTM& source)
     steps.reset(source.steps ? new ARefSteps(*source.steps) : nullptr);
 }
 
+void ExactCosSin(double angle, double& c, double& s)
+{
+    if (angle == 0) {
+        c = 1, s = 0;
+    } else if (angle == 90) {
+        c = 0, s = 1;
+    } else if (angle == 180) {
+        c = -1, s = 0;
+    } else if (angle == 270) {
+        c = 0, s = -1;
+    } else {
+        const double rad = angle * 0.017453292519943295;
+        c = std::cos(rad);
+        s = std::sin(rad);
+    }
+}
+
 void CRTM::SetMatrix(double magnification, double angle, bool reflected)
 {
     double cs, sn;
-    if (angle == 0) {
-        cs = 1, sn = 0;
-    } else if (angle == 90) {
-        cs = 0, sn = 1;
-    } else if (angle == 180) {
-        cs = -1, sn = 0;
-    } else if (angle == 270) {
-        cs = 0, sn = -1;
-    } else {
-        const double rad = angle * 0.017453292519943295;
-        cs = std::cos(rad);
-        sn = std::sin(rad);
-    }
+    ExactCosSin(angle, cs, sn);
     const double s = reflected ? -1.0 : 1.0;
     const double m = magnification;
     a = m * cs;

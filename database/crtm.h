@@ -4,6 +4,9 @@
 
 class CGDSElement;
 
+// Cosine and sine of an angle in degrees; 0, 90, 180 and 270 give exact values.
+void ExactCosSin(double angle, double& c, double& s);
+
 // Column and row counts and step vectors (database units) of an array reference.
 struct ARefSteps {
     std::int32_t columns = 0;

@@ -5,33 +5,13 @@
 
 #include <wx/log.h>
 
+#include "database/crtm.h"
 #include "database/gdselement.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "database/refplacement.h"
 
 namespace {
-
-void ExactCosSin(double angle, double& c, double& s)
-{
-    if (angle == 0.0) {
-        c = 1.0;
-        s = 0.0;
-    } else if (angle == 90.0) {
-        c = 0.0;
-        s = 1.0;
-    } else if (angle == 180.0) {
-        c = -1.0;
-        s = 0.0;
-    } else if (angle == 270.0) {
-        c = 0.0;
-        s = -1.0;
-    } else {
-        const double r = angle * 0.017453292519943295;
-        c = std::cos(r);
-        s = std::sin(r);
-    }
-}
 
 void FillTransform(const CGDSElement* e, RefPlacement& p)
 {
