@@ -31,6 +31,16 @@ unsigned char* NewBytes(size_t n)
     return p;
 }
 
+// Where a TEXT or reference keeps its transform; null for other kinds.
+StransData** StransSlot(const CGDSElement& e)
+{
+    if (TextData* t = e.GetTextData())
+        return &t->strans;
+    if (RefData* r = e.GetRefData())
+        return &r->strans;
+    return nullptr;
+}
+
 // PRESENTATION justification bits: 11 reads as the middle value, not 3.
 int Justification(int bits)
 {
@@ -184,20 +194,13 @@ RefData* CGDSElement::GetRefData() const
 
 StransData* CGDSElement::GetStransData() const
 {
-    if (TextData* t = GetTextData())
-        return t->strans;
-    if (RefData* r = GetRefData())
-        return r->strans;
-    return nullptr;
+    StransData** slot = StransSlot(*this);
+    return slot ? *slot : nullptr;
 }
 
 StransData* CGDSElement::EnsureStrans()
 {
-    StransData** slot = nullptr;
-    if (TextData* t = GetTextData())
-        slot = &t->strans;
-    else if (RefData* r = GetRefData())
-        slot = &r->strans;
+    StransData** slot = StransSlot(*this);
     if (!slot)
         return nullptr;
     if (!*slot)
@@ -280,19 +283,16 @@ void CGDSElement::SetPresentation(const unsigned char* bytes, int length)
 
 void CGDSElement::SetStrans(const unsigned char* bytes, int length)
 {
-    StransData** slot = nullptr;
-    if (TextData* t = GetTextData())
-        slot = &t->strans;
-    else if (RefData* r = GetRefData())
-        slot = &r->strans;
+    StransData** slot = StransSlot(*this);
     if (!slot)
         return;
     StransData* s = NewRecord<StransData>();
     // Always two flag bytes: a short (damaged) record leaves the missing ones 0.
-    s->flags = new (std::nothrow) unsigned char[2]();
-    if (!s->flags) {
+    try {
+        s->flags = NewBytes(2);
+    } catch (...) {
         delete s;
-        throw CGDSError(kOutOfMemory);
+        throw;
     }
     size_t n = bytes ? std::min<size_t>(2, size_t(uint16_t(length))) : 0;
     if (n)
@@ -317,11 +317,8 @@ static void SetFlagBit(StransData* s, int byte, unsigned char bit, bool on)
 {
     if (!s)
         return;
-    if (!s->flags) {
-        s->flags = new (std::nothrow) unsigned char[2]();
-        if (!s->flags)
-            throw CGDSError(kOutOfMemory);
-    }
+    if (!s->flags)
+        s->flags = NewBytes(2);
     if (on)
         s->flags[byte] |= bit;
     else
