@@ -713,8 +713,18 @@ CDrawWalk::TextInk& CDrawWalk::InkOf(const char* label, double angle)
     for (int y = 0; y < sh; ++y)
         for (int x = 0; x < sw; ++x)
             if (px[size_t(y) * size_t(sc.GetStride()) + size_t(x)] != white) {
-                ink.ink.push_back(std::int16_t(x - ox));
-                ink.ink.push_back(std::int16_t(y - oy));
+                const int dx = x - ox, dy = y - oy;
+                if (ink.ink.empty()) {
+                    ink.x0 = ink.x1 = dx;
+                    ink.y0 = ink.y1 = dy;
+                }
+                ink.x0 = std::min(ink.x0, dx);
+                ink.x1 = std::max(ink.x1, dx);
+                ink.y0 = std::min(ink.y0, dy);
+                ink.y1 = std::max(ink.y1, dy);
+                ink.ink.push_back(std::int16_t(dx));
+                ink.ink.push_back(std::int16_t(dy));
+                ink.offsets.push_back(std::int32_t(dy * m_dev.GetStride() + dx));
             }
     m_inkPixels += ink.ink.size() / 2 + 1;
     ink.cached = true;
@@ -726,6 +736,13 @@ void CDrawWalk::DrawInk(const TextInk& ink, int x, int y, RasterColour colour)
     std::uint32_t* px = m_dev.GetPixels();
     const int W = m_dev.GetWidth(), H = m_dev.GetHeight();
     const size_t stride = size_t(m_dev.GetStride());
+    if (x + ink.x0 >= 0 && x + ink.x1 < W && y + ink.y0 >= 0 && y + ink.y1 < H) {
+        // Wholly on the picture: no test per pixel.
+        std::uint32_t* origin = px + std::ptrdiff_t(y) * std::ptrdiff_t(stride) + x;
+        for (std::int32_t off : ink.offsets)
+            origin[off] &= colour;
+        return;
+    }
     for (size_t k = 0; k < ink.ink.size(); k += 2) {
         const int X = x + ink.ink[k], Y = y + ink.ink[k + 1];
         if (X >= 0 && X < W && Y >= 0 && Y < H)

@@ -143,6 +143,8 @@ private:
         bool cached = false;        // ink below is valid
         int seen = 0;               // placements met; a label is rasterised on its second
         std::vector<std::int16_t> ink;  // dx, dy pairs
+        int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // their bounds
+        std::vector<std::int32_t> offsets;  // dy * stride + dx for the walk's device
     };
     TextInk& InkOf(const char* label, double angle);
     void DrawInk(const TextInk& ink, int x, int y, RasterColour colour);
