@@ -261,6 +261,10 @@ void CDrawWalk::DrawTopStructure(CGDSStructure* top)
         if (const DrawStyle* st = StructureStyle(top))
             DrawLodPoint(box[0], box[1], *st, true);
     } else if (auto* lists = top->GetLayerLists()) {
+        const bool fast = !m_occupancy.empty() && top->GetLibrary();
+        Affine mu;
+        if (fast)
+            mu.a = mu.d = top->GetLibrary()->GetUnit();
         for (LayerElemList* list : *lists) {
             if (!list)
                 continue;
@@ -269,6 +273,8 @@ void CDrawWalk::DrawTopStructure(CGDSStructure* top)
                     continue;
                 if (StopTest())
                     return;
+                if (fast && PointAlreadyTaken(e, mu))
+                    continue;
                 DrawPlacedElement(e, identity, 1, nullptr);
             }
         }
