@@ -1,5 +1,7 @@
 #pragma once
-// The child window of a view (a page of the main frame's MDI client).
+// The child window of a view (a page of the main frame's MDI client). It holds
+// the canvas, which redraws by itself when it grows; a maximize redraws once
+// until the next enlarging resize.
 #include <wx/docmdi.h>
 
 class CWBrDocMDIChildFrame : public wxDocMDIChildFrame {
@@ -8,4 +10,17 @@ public:
                          const wxString& title, const wxPoint& pos = wxDefaultPosition,
                          const wxSize& size = wxDefaultSize, long style = wxDEFAULT_FRAME_STYLE,
                          const wxString& name = "frame");
+
+    // Activates the view, then the child.
+    void Activate() override;
+    bool IsRedrawnAfterMaximize() const { return m_redrawnAfterMaximize; }
+
+private:
+    void OnMaximize(wxMaximizeEvent& event);
+    void OnSize(wxSizeEvent& event);
+
+    wxSize m_lastSize;
+    bool m_redrawnAfterMaximize = false;
+
+    wxDECLARE_EVENT_TABLE();
 };

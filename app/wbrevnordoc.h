@@ -1,12 +1,144 @@
 #pragma once
-// The document of one open layout file. For now a minimal document: the
-// loading document replaces it.
+// The document of one open layout file: the loader with the readers and the
+// library, the layer styles of every (layer, datatype) pair, the structures of
+// the file with the top structures flagged, one box per structure, the active
+// and overlay structure, units and zoom limits.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <wx/docview.h>
 
-class CWBrevnorDoc : public wxDocument {
+#include "canvas/canvashost.h"
+#include "database/layerstatus.h"
+#include "database/layerstyletable.h"
+#include "database/shellservices.h"
+#include "formats/loadservices.h"
+
+class CGDSLib;
+class CGDSStructure;
+class CLoader;
+class CWBrevnorScrWindow;
+
+// One entry of the document's structure list.
+struct CTopStructure {
+    struct LayerRecord {
+        int layer;
+        short datatype;
+    };
+    int topFlag = 0;  // 1: a top structure
+    std::vector<LayerRecord> layers;
+    CGDSStructure* structure = nullptr;  // not owned
+};
+
+class CWBrevnorDoc : public wxDocument, public ILoadDocument, public ICanvasDocument {
 public:
-    CWBrevnorDoc() = default;
+    CWBrevnorDoc();
+    ~CWBrevnorDoc() override;
+
+    // --- the toolkit's document
+    bool OnOpenDocument(const wxString& path) override;
+
+    // --- layer styles (IShellDocument)
+    LayerStatus* GetLayerStyle(std::int32_t layer, std::int32_t datatype) override;
+    LayerStatus* GetOrCreateLayerStyle(std::int32_t layer, std::int32_t datatype) override;
+    void SetLayerStyle(LayerStatus* style) override;
+    // For every style of the map whose key the document has: copies it when it differs.
+    void SetLayers(const LayerMap& layers);
+    LayerMap& GetLayerMap() { return m_layerMap; }
+    const CLayerStyleTable& GetStyleTable() const { return m_styles; }
+    // Whether the pair was recorded in the top-structure entries.
+    bool HasLayerPresence(int layer, int datatype) const;
+
+    // --- units
+    double GetUserUnitsPerDbUnit() const override { return m_userUnits; }
+    void SetUserUnitsPerDbUnit(double v) override { m_userUnits = v; }
+    double GetMetersPerDbUnit() const override { return m_meters; }
+    void SetMetersPerDbUnit(double v) override { m_meters = v; }
+    double GetMetersPerUserUnit() const;
+
+    // --- boxes and feature sizes
+    void AddTopBBox(const double* box, CGDSStructure* structure) override;
+    void UpdateFeatureSizes(CGDSStructure* structure) override;
+    const CFeatureSizes& GetFeatureSizes() const { return m_features; }
+    void UpdateActiveTopBBox();
+    void RefreshActiveStructureBBox() override;
+    void ScaleTopBBoxes(double factor) { m_boxes.Scale(factor); }
+    const CTopBoxTable& GetTopBoxes() const { return m_boxes; }
+
+    // --- file (ILoadDocument)
+    void SetFilePath(const char* path) override;
+    const char* GetFilePath() const override { return m_filePath.empty() ? nullptr : m_filePath.c_str(); }
+    void SetFileType(int type) override { m_fileType = type; }
+    int GetFileType() const { return m_fileType; }
+    CLoader* GetLoader() const { return m_loader.get(); }
+    CGDSLib* GetLibrary() const;
+    void AddLayerToTopStructures(int layer, int datatype) override;
+    void AddFileTopStructures(CLoader* loader) override;
+    void GetStructureList(std::vector<CGDSStructure*>& out) override;
+
+    // --- top structures
+    const std::vector<std::unique_ptr<CTopStructure>>& GetTopStructures() const { return m_tops; }
+    int GetActiveTopIndex() const { return m_activeIndex; }
+    void SetActiveTopIndex(int index);
+    CGDSStructure* GetActiveTopStructure() override;
+    const char* GetActiveTopStructureName();
+    int GetOverlayTopIndex() const { return m_overlayIndex; }
+    void SetOverlayTopIndex(int index);
+    CGDSStructure* GetOverlayTopStructure() override;
+    int FindTopStructure(const char* name) const;
+    const char* GetActiveLibModDate();
+    const char* GetActiveLibAccessDate();
+
+    // --- open steps
+    void ClassifyStructures(std::vector<CGDSStructure*>& out);
+    void MakeTopStructureList(CLoader* loader, const char* path, bool add);
+    void ReportTopStructures(const char* path, const std::vector<CGDSStructure*>& classified);
+    void SetOpenTitle(const char* path, CGDSStructure* structure);
+    void UpdateViewTitle(CGDSStructure* structure);
+    void SetViewTitle(const wxString& title);
+    void ComputeZoomLimits();
+    bool IsInteractiveSelection() const { return m_interactive; }
+
+    // --- canvas (ICanvasDocument)
+    bool IsLoaded() const override { return m_loaded; }
+    const double* GetActiveExtent() override;
+    void AddOverlayExtent(double* box) override;
+    double GetMinZoomScale() const override { return m_minScale; }
+    double GetMaxZoomScale() const override { return m_maxScale; }
+    IShellDocument* GetShellDocument() override { return this; }
+    void ActivateCanvas(CWBrevnorScrWindow* canvas, bool reset) override;
+    // The canvas of the first view, or null.
+    CWBrevnorScrWindow* GetCanvas() const;
 
 private:
+    void RestoreAfterFailedOpen(const wxCursor& cursor);
+
+    CLayerStyleTable m_styles;
+    std::vector<std::uint8_t> m_presence;  // 256 x 257
+    std::unique_ptr<CLoader> m_loader;
+    std::string m_filePath;
+    std::vector<std::unique_ptr<CTopStructure>> m_tops;
+    CTopBoxTable m_boxes;
+    CFeatureSizes m_features;
+    LayerMap m_layerMap;
+    bool m_interactive = false;
+    double m_maxScale = 1.0;
+    double m_minScale = 1.0;
+    double m_minScaleFactor = 10.0;
+    std::vector<std::string>* m_chosenNames = nullptr;
+    int m_activeIndex = -1;
+    bool m_loaded = false;
+    bool m_newCell = false;
+    int m_fileType = 0;
+    std::map<std::string, CGDSStructure*> m_structureNames;
+    std::map<std::string, int> m_refCounts;
+    double m_userUnits;
+    double m_meters;
+    int m_overlayIndex = -1;
+    double m_extent[4] = {0, 0, 0, 0};
+
     wxDECLARE_DYNAMIC_CLASS(CWBrevnorDoc);
 };

@@ -1,9 +1,36 @@
 #include "app/wbrevnorview.h"
 
+#include "app/commandids.h"
+#include "app/mainframe.h"
 #include "app/wbrdocmdichildframe.h"
 #include "app/wbrevnorapp.h"
+#include "app/wbrevnordoc.h"
+#include "canvas/wbrevnorscrwindow.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CWBrevnorView, wxView);
+
+wxBEGIN_EVENT_TABLE(CWBrevnorView, wxView)
+    EVT_MENU(ID_ZOOM_IN, CWBrevnorView::OnZoomIn)
+    EVT_MENU(ID_TOOL_ZOOM_IN2, CWBrevnorView::OnZoomIn)
+    EVT_MENU(ID_ZOOM_OUT, CWBrevnorView::OnZoomOut)
+    EVT_MENU(ID_TOOL_ZOOM_OUT2, CWBrevnorView::OnZoomOut)
+    EVT_MENU(ID_FIT, CWBrevnorView::OnFit)
+    EVT_MENU(ID_TOOL_FIT, CWBrevnorView::OnFit)
+    EVT_MENU(ID_TOOL_PREVIOUS, CWBrevnorView::OnPrevious)
+    EVT_MENU(ID_TOOL_NEXT, CWBrevnorView::OnNext)
+    EVT_MENU(ID_REFRESH, CWBrevnorView::OnRefresh)
+    EVT_MENU(ID_TOOL_REFRESH, CWBrevnorView::OnRefresh)
+    EVT_MENU(ID_PAUSE_RESUME, CWBrevnorView::OnPause)
+    EVT_MENU(ID_TOOL_PAUSE, CWBrevnorView::OnPause)
+    EVT_MENU(ID_STOP_DRAWING, CWBrevnorView::OnStop)
+    EVT_MENU(ID_TOOL_STOP, CWBrevnorView::OnStop)
+    EVT_MENU(ID_FILL_OUTLINE, CWBrevnorView::OnFillOutline)
+    EVT_MENU(ID_TOOL_FILL_MODE, CWBrevnorView::OnFillOutline)
+    EVT_MENU(ID_TEXT_ONOFF, CWBrevnorView::OnTextOnOff)
+    EVT_MENU(ID_TOOL_SHOW_TEXT, CWBrevnorView::OnTextOnOff)
+    EVT_MENU_RANGE(ID_ARRAY_FILL, ID_ARRAY_OUTLINE, CWBrevnorView::OnArrayMode)
+    EVT_MENU_RANGE(ID_TOOL_ARRAY_FILL, ID_TOOL_ARRAY_OUTLINE, CWBrevnorView::OnArrayMode)
+wxEND_EVENT_TABLE()
 
 bool CWBrevnorView::OnCreate(wxDocument* doc, long)
 {
@@ -11,17 +38,60 @@ bool CWBrevnorView::OnCreate(wxDocument* doc, long)
     if (!m_childFrame)
         return false;
     SetFrame(m_childFrame);
-    m_childFrame->Show(true);
+    m_childFrame->SetTitle(wxString(' ', 12));
+    auto* d = wxDynamicCast(doc, CWBrevnorDoc);
+    m_canvas = new CWBrevnorScrWindow(m_childFrame, d, wxPoint(0, 0), m_childFrame->GetClientSize());
+    // Shown once the document has been opened.
+    m_childFrame->Hide();
     Activate(true);
     return true;
 }
 
 void CWBrevnorView::OnDraw(wxDC*) {}
 
+void CWBrevnorView::OnUpdate(wxView*, wxObject*)
+{
+    if (m_canvas)
+        m_canvas->Refresh();
+}
+
+wxWindow* CWBrevnorView::GetCanvasWindow() const
+{
+    return m_canvas;
+}
+
+void CWBrevnorView::SetTitle(const wxString& title)
+{
+    if (m_canvas)
+        m_canvas->SetParentTitle(title);
+}
+
+void CWBrevnorView::ShowAndActivate()
+{
+    if (m_childFrame) {
+        m_childFrame->Show(true);
+        m_childFrame->Activate();
+    }
+    Activate(true);
+    if (m_canvas)
+        m_canvas->Refresh();
+}
+
 bool CWBrevnorView::OnClose(bool deleteWindow)
 {
     if (!GetDocument()->Close())
         return false;
+    if (m_canvas) {
+        // Ends a drawing first: nothing of the document is read after this.
+        m_canvas->DetachDocument();
+        m_canvas->ClearBackground();
+        if (CWMainFrame* f = GetMainFrame())
+            if (f->m_currentCanvas == m_canvas)
+                f->m_currentCanvas = nullptr;
+        m_canvas = nullptr;
+    }
+    if (m_childFrame)
+        m_childFrame->SetTitle(wxTheApp->GetAppDisplayName());
     Activate(false);
     if (deleteWindow && m_childFrame) {
         m_childFrame->Destroy();
@@ -29,4 +99,88 @@ bool CWBrevnorView::OnClose(bool deleteWindow)
         SetFrame(nullptr);
     }
     return true;
+}
+
+CWBrevnorScrWindow* CWBrevnorView::IdleCanvas() const
+{
+    return m_canvas && !m_canvas->IsDrawing() ? m_canvas : nullptr;
+}
+
+void CWBrevnorView::OnZoomIn(wxCommandEvent&)
+{
+    if (CWBrevnorScrWindow* c = IdleCanvas())
+        c->ZoomIn();
+}
+
+void CWBrevnorView::OnZoomOut(wxCommandEvent&)
+{
+    if (CWBrevnorScrWindow* c = IdleCanvas())
+        c->ZoomOut();
+}
+
+void CWBrevnorView::OnFit(wxCommandEvent&)
+{
+    if (CWBrevnorScrWindow* c = IdleCanvas())
+        c->FitToWindow();
+}
+
+void CWBrevnorView::OnPrevious(wxCommandEvent&)
+{
+    if (CWBrevnorScrWindow* c = IdleCanvas())
+        c->ZoomPrevious();
+}
+
+void CWBrevnorView::OnNext(wxCommandEvent&)
+{
+    if (CWBrevnorScrWindow* c = IdleCanvas())
+        c->ZoomNext();
+}
+
+void CWBrevnorView::OnRefresh(wxCommandEvent&)
+{
+    if (CWBrevnorScrWindow* c = IdleCanvas())
+        c->Invalidate();
+}
+
+void CWBrevnorView::OnPause(wxCommandEvent&)
+{
+    if (m_canvas)
+        m_canvas->TogglePauseDrawing();
+}
+
+void CWBrevnorView::OnStop(wxCommandEvent&)
+{
+    if (m_canvas)
+        m_canvas->StopDrawing();
+}
+
+void CWBrevnorView::OnFillOutline(wxCommandEvent&)
+{
+    if (CWBrevnorScrWindow* c = IdleCanvas()) {
+        c->ToggleFillOutline();
+        wxGetApp().UpdateViewMenuChecks(c->GetArrayMode(), !c->IsOutlineMode(), c->IsShowText());
+    }
+}
+
+void CWBrevnorView::OnTextOnOff(wxCommandEvent&)
+{
+    if (CWBrevnorScrWindow* c = IdleCanvas()) {
+        c->ToggleText();
+        wxGetApp().UpdateViewMenuChecks(c->GetArrayMode(), !c->IsOutlineMode(), c->IsShowText());
+    }
+}
+
+void CWBrevnorView::OnArrayMode(wxCommandEvent& event)
+{
+    CWBrevnorScrWindow* c = IdleCanvas();
+    if (!c)
+        return;
+    const int id = event.GetId();
+    if (id == ID_ARRAY_FILL || id == ID_TOOL_ARRAY_FILL)
+        c->SetArrayModeFill();
+    else if (id == ID_ARRAY_EDGES || id == ID_TOOL_ARRAY_EDGES)
+        c->SetArrayModeEdges();
+    else
+        c->SetArrayModeOutline();
+    wxGetApp().UpdateViewMenuChecks(c->GetArrayMode(), !c->IsOutlineMode(), c->IsShowText());
 }

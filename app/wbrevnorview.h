@@ -1,9 +1,11 @@
 #pragma once
-// The view of a document: owns its child window. For now a minimal view
-// without a canvas.
+// The view of a document: owns its child window, which holds the layout
+// canvas. Zoom, fit, refresh, drawing-control and view-style commands of the
+// main frame reach the active view first and act on its canvas.
 #include <wx/docview.h>
 
 class CWBrDocMDIChildFrame;
+class CWBrevnorScrWindow;
 class wxWindow;
 
 class CWBrevnorView : public wxView {
@@ -12,13 +14,37 @@ public:
 
     bool OnCreate(wxDocument* doc, long flags) override;
     void OnDraw(wxDC* dc) override;
+    void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
 
-    // The layout canvas of this view, null while it has none.
-    wxWindow* GetCanvasWindow() const { return nullptr; }
+    // Titles the child frame (through the canvas).
+    void SetTitle(const wxString& title);
+    // Shows the child frame and makes the view the active one.
+    void ShowAndActivate();
+
+    CWBrevnorScrWindow* GetCanvas() const { return m_canvas; }
+    wxWindow* GetCanvasWindow() const;
+    CWBrDocMDIChildFrame* GetChildFrame() const { return m_childFrame; }
 
 private:
+    void OnZoomIn(wxCommandEvent& event);
+    void OnZoomOut(wxCommandEvent& event);
+    void OnFit(wxCommandEvent& event);
+    void OnPrevious(wxCommandEvent& event);
+    void OnNext(wxCommandEvent& event);
+    void OnRefresh(wxCommandEvent& event);
+    void OnPause(wxCommandEvent& event);
+    void OnStop(wxCommandEvent& event);
+    void OnFillOutline(wxCommandEvent& event);
+    void OnTextOnOff(wxCommandEvent& event);
+    void OnArrayMode(wxCommandEvent& event);
+    // The canvas, when it exists and draws nothing (commands that change the view
+    // wait for the end of a drawing).
+    CWBrevnorScrWindow* IdleCanvas() const;
+
     CWBrDocMDIChildFrame* m_childFrame = nullptr;
+    CWBrevnorScrWindow* m_canvas = nullptr;
 
     wxDECLARE_DYNAMIC_CLASS(CWBrevnorView);
+    wxDECLARE_EVENT_TABLE();
 };

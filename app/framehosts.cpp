@@ -1,0 +1,163 @@
+#include "app/framehosts.h"
+
+#include <wx/aui/auibar.h>
+#include <wx/combobox.h>
+#include <wx/slider.h>
+
+#include "app/mainframe.h"
+#include "app/wbrevnorapp.h"
+#include "canvas/canvashost.h"
+#include "formats/loadservices.h"
+
+namespace {
+
+class CMainFrameHosts : public ILoadFrame, public ICanvasFrame {
+public:
+    // --- loading
+    void CreateProgressDialog(const std::string& title, const std::string& message) override
+    {
+        if (CWMainFrame* f = GetMainFrame())
+            f->CreateProgressDialog(wxString::FromUTF8(title.c_str()), wxString::FromUTF8(message.c_str()), nullptr,
+                                    100);
+    }
+    bool UpdateProgress(int value) override
+    {
+        CWMainFrame* f = GetMainFrame();
+        return f ? f->UpdateProgress(value) : true;
+    }
+    bool AskResumeProgress() override
+    {
+        CWMainFrame* f = GetMainFrame();
+        return f ? f->AskResumeProgress() : false;
+    }
+    void DestroyProgressDialog() override
+    {
+        if (CWMainFrame* f = GetMainFrame())
+            f->DestroyProgressDialog();
+    }
+    void SetStatusMessage(const char* text, int field) override
+    {
+        if (CWMainFrame* f = GetMainFrame())
+            f->SetStatusMessage(text, field);
+    }
+    void SetBusyCursor() override
+    {
+        if (CWMainFrame* f = GetMainFrame())
+            f->SetCursor(wxCursor(wxCURSOR_WAIT));
+    }
+    bool IsSkipScanning() const override
+    {
+        CWMainFrame* f = GetMainFrame();
+        return f ? f->m_skipScan : true;
+    }
+    float Get3DHeightStep() const override
+    {
+        CWMainFrame* f = GetMainFrame();
+        return f ? f->m_3dHeightStep : 1.0f;
+    }
+
+    // --- canvas
+    wxColour GetBgColour() const override
+    {
+        CWMainFrame* f = GetMainFrame();
+        return f ? f->GetBgColour() : wxColour(192, 192, 192);
+    }
+    wxColour GetAxisColour() const override
+    {
+        CWMainFrame* f = GetMainFrame();
+        return f ? f->GetAxisColour() : wxColour(0, 0, 128);
+    }
+    bool IsProgressivePaint() const override
+    {
+        CWMainFrame* f = GetMainFrame();
+        return f ? f->m_progressivePaint : true;
+    }
+    bool IsOnlyLoad() const override
+    {
+        CWMainFrame* f = GetMainFrame();
+        return f && f->IsOnlyLoad();
+    }
+    bool IsDrawGrid() const override
+    {
+        CWMainFrame* f = GetMainFrame();
+        return f && f->m_drawGrid;
+    }
+    bool IsDrawOrigin() const override
+    {
+        CWMainFrame* f = GetMainFrame();
+        return f && f->m_drawOrigin;
+    }
+    bool IsDrawAxis() const override
+    {
+        CWMainFrame* f = GetMainFrame();
+        return f ? f->m_drawAxis : true;
+    }
+    int GetMinFeatureSize() const override
+    {
+        CWMainFrame* f = GetMainFrame();
+        return f ? f->m_minFeatureSize : 10;
+    }
+    int GetHierarchyDepth() const override
+    {
+        CWMainFrame* f = GetMainFrame();
+        wxSlider* s = f ? f->GetDepthSlider() : nullptr;
+        return s ? s->GetValue() : 0;
+    }
+    int GetTextFontPointSize() const override
+    {
+        CWMainFrame* f = GetMainFrame();
+        return f && f->m_textFont.IsOk() ? f->m_textFont.GetPointSize() : 10;
+    }
+    wxCursor GetModeCursor() const override
+    {
+        CWMainFrame* f = GetMainFrame();
+        return f ? f->GetModeCursor() : wxCursor(wxCURSOR_ARROW);
+    }
+    void SetDrawingState(bool drawing) override
+    {
+        CWMainFrame* f = GetMainFrame();
+        if (!f)
+            return;
+        wxGetApp().EnableMenusWhileDrawing(drawing);
+        f->EnableTools(!drawing);
+        for (int id : {ID_TOOL_PAUSE, ID_TOOL_STOP})
+            if (wxAuiToolBar* bar = f->FindToolBarOf(id)) {
+                bar->EnableTool(id, drawing);
+                bar->Refresh(false);
+            }
+    }
+    void SetStatusMessage(const std::string& text, int field) override
+    {
+        if (CWMainFrame* f = GetMainFrame())
+            f->SetStatusMessage(text.c_str(), field);
+    }
+    void SetZoomPercent(double percent) override
+    {
+        CWMainFrame* f = GetMainFrame();
+        if (wxComboBox* c = f ? f->GetScaleCombo() : nullptr)
+            c->SetValue(wxString::Format("%g", percent));
+    }
+    void EnableViewHistoryTools(bool previous, bool next) override
+    {
+        CWMainFrame* f = GetMainFrame();
+        if (!f)
+            return;
+        for (auto [id, on] : {std::pair<int, bool>{ID_TOOL_PREVIOUS, previous}, {ID_TOOL_NEXT, next}})
+            if (wxAuiToolBar* bar = f->FindToolBarOf(id)) {
+                bar->EnableTool(id, on);
+                bar->Refresh(false);
+            }
+    }
+};
+
+CMainFrameHosts g_hosts;
+
+}  // namespace
+
+void EnsureFrameHosts()
+{
+    if (!GetLoadFrame())
+        SetLoadFrame(&g_hosts);
+    if (!GetCanvasFrame())
+        SetCanvasFrame(&g_hosts);
+}

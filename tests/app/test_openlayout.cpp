@@ -1,0 +1,308 @@
+// File > Open of layout files through the document framework: type detection,
+// the Load Selection dialog, top structures, layers, title, zoom limits, the
+// first drawing, failures, closing while drawing and several open documents.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include <wx/combobox.h>
+#include <wx/dir.h>
+#include <wx/slider.h>
+#include <wx/docview.h>
+#include <wx/filehistory.h>
+#include <wx/filename.h>
+#include <wx/statusbr.h>
+#include <wx/utils.h>
+
+#include "app/commandids.h"
+#include "app/mainframe.h"
+#include "app/wbrdocmdichildframe.h"
+#include "app/wbrevnorapp.h"
+#include "app/wbrevnordoc.h"
+#include "app/wbrevnorview.h"
+#include "canvas/wbrevnorscrwindow.h"
+#include "database/gdsstructure.h"
+#include "dialogs/dlgloadselection.h"
+#include "formats/loader.h"
+#include "gui_harness/gui_harness.h"
+
+namespace {
+
+std::string TestPath(const char* rel)
+{
+    return std::string(QVR_TESTDATA_DIR) + "/" + rel;
+}
+
+template <class Pred>
+bool WaitFor(Pred pred, int seconds = 120)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        qvrtest::PumpEvents(1);
+        wxMilliSleep(2);
+    }
+    return true;
+}
+
+class OpenLayoutTest : public qvrtest::GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        frame = GetMainFrame();
+        ASSERT_NE(frame, nullptr);
+        manager = wxGetApp().GetDocManager();
+        frame->m_interactiveLoadSelection = true;
+        frame->m_topStructureChoice = 1;
+        frame->m_onlyLoad = false;
+    }
+    void TearDown() override
+    {
+        manager->CloseDocuments(true);
+        qvrtest::PumpEvents(5);
+        frame->m_interactiveLoadSelection = true;
+        // Leave the frame as a fresh start has it, for the tests that follow.
+        for (int i = 0; i < 3; ++i)
+            frame->GetStatusBar()->SetStatusText("", i);
+        if (wxComboBox* c = frame->GetScaleCombo())
+            c->SetValue("");
+        if (wxSlider* s = frame->GetDepthSlider()) {
+            s->SetRange(1, 20);
+            s->SetValue(1);
+        }
+        frame->DisableAllTools();
+        GuiTest::TearDown();
+    }
+    // File > Open of a path; the Load Selection dialog, when it shows, gets `answer`.
+    CWBrevnorDoc* Open(const std::string& path, int answer = wxID_OK)
+    {
+        const size_t before = manager->GetDocumentsVector().size();
+        const bool gz = path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0;
+        qvrtest::Choosers().PushFile(wxString::FromUTF8(path.c_str()), gz ? 2 : 3);
+        if (frame->m_interactiveLoadSelection)
+            qvrtest::Dialogs().PushAnswer(answer);
+        wxCommandEvent open(wxEVT_MENU, wxID_OPEN);
+        frame->GetEventHandler()->ProcessEvent(open);
+        if (manager->GetDocumentsVector().size() == before)
+            return nullptr;
+        return wxDynamicCast(manager->GetDocumentsVector().back(), CWBrevnorDoc);
+    }
+    static CWBrevnorScrWindow* CanvasOf(CWBrevnorDoc* doc)
+    {
+        auto* v = doc ? wxDynamicCast(doc->GetFirstView(), CWBrevnorView) : nullptr;
+        return v ? v->GetCanvas() : nullptr;
+    }
+    static wxString TitleOf(CWBrevnorDoc* doc)
+    {
+        auto* v = wxDynamicCast(doc->GetFirstView(), CWBrevnorView);
+        return v && v->GetChildFrame() ? v->GetChildFrame()->GetTitle() : wxString();
+    }
+    static long Ink(const wxImage& img, const wxColour& bg)
+    {
+        long n = 0;
+        if (!img.IsOk())
+            return 0;
+        const unsigned char* d = img.GetData();
+        for (long i = 0, e = long(img.GetWidth()) * img.GetHeight(); i < e; ++i, d += 3)
+            if (d[0] != bg.Red() || d[1] != bg.Green() || d[2] != bg.Blue())
+                ++n;
+        return n;
+    }
+    wxString Status(int field) const { return frame->GetStatusBar()->GetStatusText(field); }
+
+    CWMainFrame* frame = nullptr;
+    wxDocManager* manager = nullptr;
+};
+
+// Every GDS-II file of the test data, plain and compressed.
+std::vector<std::string> GdsFiles()
+{
+    std::vector<std::string> out;
+    wxArrayString files;
+    wxDir::GetAllFiles(QVR_TESTDATA_DIR "/gds", &files, "*.gds");
+    wxDir::GetAllFiles(QVR_TESTDATA_DIR "/gz", &files, "*.gds.gz");
+    files.Sort();
+    for (const wxString& f : files)
+        out.push_back(std::string(f.fn_str()));
+    return out;
+}
+
+TEST_F(OpenLayoutTest, EveryGdsFileOpensTitledWithLayersAndDraws)
+{
+    const std::vector<std::string> files = GdsFiles();
+    ASSERT_GT(files.size(), 40u);
+    int drawn = 0;
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        qvrtest::Logs().Clear();
+        CWBrevnorDoc* doc = Open(path);
+        if (!doc) {
+            // A file another reader also rejects must say why.
+            EXPECT_FALSE(qvrtest::Logs().Entries().empty());
+            continue;
+        }
+        EXPECT_TRUE(doc->IsLoaded());
+        ASSERT_NE(doc->GetActiveTopStructure(), nullptr);
+        std::vector<CGDSStructure*> all;
+        doc->GetStructureList(all);
+        EXPECT_EQ(doc->GetTopStructures().size(), all.size());
+        EXPECT_EQ(doc->GetTopBoxes().Size(), all.size());
+        // Interactive choice: exactly the chosen (first) structure is the top one.
+        EXPECT_EQ(doc->GetActiveTopStructure(), all.front());
+        const wxString name = wxFileName(wxString::FromUTF8(path.c_str())).GetName();
+        EXPECT_EQ(TitleOf(doc), name + ":" + wxString::FromUTF8(all.front()->GetName()));
+        EXPECT_EQ(Status(2), "Done Loading file:" + wxString::FromUTF8(path.c_str()));
+        EXPECT_TRUE(wxGetApp().GetChosenNames().empty());
+        if (doc->GetActiveExtent()) {
+            // The first structure has something to show (some files start with an empty cell).
+            EXPECT_FALSE(doc->GetLayerMap().empty());
+            EXPECT_LT(doc->GetMinZoomScale(), 1.0);
+            EXPECT_GT(doc->GetMaxZoomScale(), 1.0);
+        } else {
+            EXPECT_EQ(doc->GetMinZoomScale(), 1.0);
+            EXPECT_EQ(doc->GetMaxZoomScale(), 1.0);
+        }
+        EXPECT_EQ(manager->GetFileHistory()->GetHistoryFile(0), wxString::FromUTF8(path.c_str()));
+        CWBrevnorScrWindow* canvas = CanvasOf(doc);
+        ASSERT_NE(canvas, nullptr);
+        if (doc->GetActiveExtent()) {
+            ASSERT_TRUE(WaitFor([&] { return canvas->GetDrawingsFinished() >= 1 && !canvas->IsDrawing(); }));
+            if (Ink(canvas->GetPictureImage(), frame->GetBgColour()) > 0)
+                ++drawn;
+        }
+        manager->CloseDocuments(true);
+        qvrtest::PumpEvents(2);
+        EXPECT_TRUE(manager->GetDocumentsVector().empty());
+    }
+    EXPECT_GT(drawn, int(files.size()) * 3 / 4);
+}
+
+TEST_F(OpenLayoutTest, LoadSelectionChoosesTheStructureAndCancelRemovesTheDocument)
+{
+    const std::string path = TestPath("gds/klayout/t9.gds");
+    EXPECT_EQ(Open(path, wxID_CANCEL), nullptr);
+    EXPECT_TRUE(manager->GetDocumentsVector().empty());
+    ASSERT_FALSE(qvrtest::Dialogs().Seen().empty());
+    EXPECT_EQ(qvrtest::Dialogs().Seen().back().title, "Load Selection: t9.gds");
+
+    qvrtest::Dialogs().SetResponder([](wxDialog* d) {
+        if (auto* ls = dynamic_cast<CDlgLoadSelection*>(d))
+            ls->SelectRow(1);
+        return int(wxID_NONE);
+    });
+    CWBrevnorDoc* doc = Open(path);
+    qvrtest::Dialogs().SetResponder(nullptr);
+    ASSERT_NE(doc, nullptr);
+    std::vector<CGDSStructure*> all;
+    doc->GetStructureList(all);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(doc->GetActiveTopStructure(), all[1]);
+    int tops = 0;
+    for (const auto& t : doc->GetTopStructures())
+        tops += t->topFlag;
+    EXPECT_EQ(tops, 1);
+    EXPECT_EQ(doc->GetTopStructures()[1]->topFlag, 1);
+    EXPECT_EQ(TitleOf(doc), "t9:" + wxString::FromUTF8(all[1]->GetName()));
+}
+
+TEST_F(OpenLayoutTest, WithoutTheDialogEveryStructureIsATopStructure)
+{
+    frame->m_interactiveLoadSelection = false;
+    CWBrevnorDoc* doc = Open(TestPath("gds/klayout/issue-1353.gds"));
+    ASSERT_NE(doc, nullptr);
+    std::vector<CGDSStructure*> all;
+    doc->GetStructureList(all);
+    ASSERT_EQ(doc->GetTopStructures().size(), all.size());
+    for (const auto& t : doc->GetTopStructures())
+        EXPECT_EQ(t->topFlag, 1);
+    EXPECT_EQ(doc->GetActiveTopIndex(), 0);
+    EXPECT_EQ(TitleOf(doc), "issue-1353:" + wxString::FromUTF8(all[0]->GetName()));
+}
+
+TEST_F(OpenLayoutTest, UnreadableContentFailsWithItsTypeAndLeavesNoWindow)
+{
+    const wxString path = qvrtest::TestHome() + "/notalayout.gds";
+    {
+        std::ofstream f(std::string(path.fn_str()));
+        f << "this is plain text, not a layout\n";
+    }
+    const size_t children = frame->GetChildren().size();
+    EXPECT_EQ(Open(std::string(path.fn_str())), nullptr);
+    EXPECT_TRUE(qvrtest::Logs().Contains("Unsupported file type 0"));
+    EXPECT_TRUE(manager->GetDocumentsVector().empty());
+    qvrtest::PumpEvents(3);
+    EXPECT_LE(frame->GetChildren().size(), children);
+    qvrtest::Dialogs().Reset();  // the Load Selection answer was not needed
+}
+
+TEST_F(OpenLayoutTest, MenuZoomCommandsReachTheActiveCanvas)
+{
+    CWBrevnorDoc* doc = Open(TestPath("gds/ihp/S387.gds"));
+    ASSERT_NE(doc, nullptr);
+    CWBrevnorScrWindow* c = CanvasOf(doc);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return c->GetDrawingsFinished() >= 1 && !c->IsDrawing(); }));
+    auto send = [this](int id) {
+        wxCommandEvent ev(wxEVT_MENU, id);
+        frame->GetEventHandler()->ProcessEvent(ev);
+    };
+    send(ID_ZOOM_IN);
+    EXPECT_EQ(c->GetZoomHistory().Size(), 2);
+    ASSERT_TRUE(WaitFor([&] { return c->GetDrawingsFinished() >= 2 && !c->IsDrawing(); }));
+    send(ID_TOOL_PREVIOUS);
+    EXPECT_EQ(c->GetZoomHistory().Index(), 0);
+    ASSERT_TRUE(WaitFor([&] { return c->GetDrawingsFinished() >= 3 && !c->IsDrawing(); }));
+    send(ID_FIT);
+    EXPECT_EQ(c->GetZoomHistory().Size(), 1);
+    ASSERT_TRUE(WaitFor([&] { return c->GetDrawingsFinished() >= 4 && !c->IsDrawing(); }));
+}
+
+TEST_F(OpenLayoutTest, ClosingADocumentWhileAnotherDrawsIsClean)
+{
+    frame->m_interactiveLoadSelection = false;
+    CWBrevnorDoc* a = Open(TestPath("gds/orfs/sky130_sram_1rw1r_44x64_8.gds"));
+    CWBrevnorDoc* b = Open(TestPath("gds/ihp/S540_S565.gds"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    CWBrevnorScrWindow* cb = CanvasOf(b);
+    // Both canvases paint (and start drawing) once shown; close the first one now.
+    CanvasOf(a)->Update();
+    cb->Update();
+    a->DeleteAllViews();
+    qvrtest::PumpEvents(3);
+    ASSERT_EQ(manager->GetDocumentsVector().size(), 1u);
+    ASSERT_TRUE(WaitFor([&] { return cb->GetDrawingsFinished() >= 1 && !cb->IsDrawing(); }));
+    EXPECT_GT(Ink(cb->GetPictureImage(), frame->GetBgColour()), 100);
+}
+
+// Open-to-picture time of the generated 200 MB layout; run by hand with
+// QVR_BIG200=/work/benchdata/big200.gds.
+TEST_F(OpenLayoutTest, BigLayoutOpenToFirstPicture)
+{
+    const char* big = std::getenv("QVR_BIG200");
+    if (!big || !wxFileExists(big))
+        GTEST_SKIP() << "QVR_BIG200 not set";
+    frame->m_interactiveLoadSelection = false;
+    frame->Maximize();
+    qvrtest::PumpEvents(3);
+    double endSeconds = -1;
+    const auto start = std::chrono::steady_clock::now();
+    CWBrevnorScrWindow::SetDrawingEndHook([&](CWBrevnorScrWindow*) {
+        if (endSeconds < 0)
+            endSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+    CWBrevnorDoc* doc = Open(big);
+    const double opened = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return endSeconds >= 0; }, 600));
+    CWBrevnorScrWindow::SetDrawingEndHook(nullptr);
+    std::printf("big200: open %.2f s, open to first picture %.2f s, canvas %dx%d\n", opened, endSeconds,
+                CanvasOf(doc)->GetClientSize().x, CanvasOf(doc)->GetClientSize().y);
+}
+
+}  // namespace
