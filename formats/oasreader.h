@@ -85,7 +85,7 @@ public:
 
     // Largest number of elements one geometry repetition may expand to, and of array
     // references one placement lattice may be split into.
-    static constexpr uint64_t kMaxGeometryRepeat = uint64_t(1) << 25;
+    static constexpr uint64_t kMaxGeometryRepeat = uint64_t(1) << 24;
     static constexpr uint64_t kMaxArrayTiles = uint64_t(1) << 20;
     // Largest column or row count of one array reference (GDS-II COLROW is 16-bit signed).
     static constexpr int kMaxArrayCount = 32767;
