@@ -296,15 +296,23 @@ CGDSElement* CGDSStructure::EndElement(LayerPair* layerRecord, LayerElemList** h
         list = AppendLayerList(layerRecord);
     if (hint)
         *hint = list;
-    if (e->IsReference()) {
-        // A reference has no layer: it leaves its (empty) list without key behind, so that
-        // every structure with elements has element lists.
+    // A reference has no layer: it leaves its (empty) list without key behind, so that
+    // every structure with elements has element lists.
+    return FileOpenElement(list, true);
+}
+
+// Ends the open element into `list`, or into the reference list for a reference, and
+// counts it (through the list's cached statistics record when listCounts is set).
+CGDSElement* CGDSStructure::FileOpenElement(LayerElemList* list, bool listCounts)
+{
+    CGDSElement* e = m_building;
+    const bool isRef = e->IsReference();
+    if (isRef) {
         if (!m_refs)
             m_refs = new std::vector<CGDSElement*>();
         m_refs->push_back(e);
         if (m_lib)
             m_lib->NoteHierarchyChange();
-        list = nullptr;
     } else {
         list->elements.push_back(e);
     }
@@ -313,7 +321,7 @@ CGDSElement* CGDSStructure::EndElement(LayerPair* layerRecord, LayerElemList** h
     e->UpdateBBox(this);
     if (IsCoordCompression())
         e->CompressXY();
-    if (list)
+    if (listCounts && !isRef)
         AddToStatsIn(e, list);
     else
         AddToStats(e);
@@ -388,23 +396,7 @@ CGDSElement* CGDSStructure::AddElement(int layer, int datatype, CLayerRegistry* 
     CGDSElement* e = m_building;
     if (!(m_flags & kBuildingOpen))
         return e;
-    LayerElemList* list = ListForPair(layer, datatype, registry);
-    if (e->IsReference()) {
-        if (!m_refs)
-            m_refs = new std::vector<CGDSElement*>();
-        m_refs->push_back(e);
-        if (m_lib)
-            m_lib->NoteHierarchyChange();
-    } else {
-        list->elements.push_back(e);
-    }
-    m_flags &= static_cast<uint8_t>(~kBuildingOpen);
-    ++m_elemCount;
-    e->UpdateBBox(this);
-    if (IsCoordCompression())
-        e->CompressXY();
-    AddToStats(e);
-    return e;
+    return FileOpenElement(ListForPair(layer, datatype, registry), false);
 }
 
 void CGDSStructure::DeleteElement(CGDSElement* elem)

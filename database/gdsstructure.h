@@ -190,6 +190,7 @@ private:
     LayerElemList* AppendLayerList(LayerPair* key);
     LayerElemList* ListForPair(int layer, int datatype, CLayerRegistry* registry);
     LayerElemList* ListHolding(const CGDSElement* e) const;
+    CGDSElement* FileOpenElement(LayerElemList* list, bool listCounts);
     void RemoveChildNode(const CGDSElement* refElem);
     void AddToStatsIn(CGDSElement* e, LayerElemList* list);
     static void CountElement(LayerCounts& c, const CGDSElement* e, int delta);
