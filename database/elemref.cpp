@@ -174,15 +174,8 @@ bool CGDSElement::ResolveRef(CGDSStructure* parent, LayerCountsMap* layerMap)
             lib->ReportMissing(GetSName());
             return false;
         }
-        if (parent) {
-            CGDSStructure* node = CGDSStructure::Create();
-            node->SetParent(parent);
-            node->SetLibrary(lib);
-            node->SetNameIndex(GetSNameIndex());
-            node->SetReferencingElement(this);
-            node->SetShow(parent->GetShow());
-            parent->AddChild(node);
-        }
+        if (parent)
+            parent->AddPlacementNode(this, lib);
         SetRefStructure(target);
     }
     bool placed = false;

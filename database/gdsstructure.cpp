@@ -456,6 +456,18 @@ void CGDSStructure::AddChild(CGDSStructure* node)
     m_children->push_back(node);
 }
 
+CGDSStructure* CGDSStructure::AddPlacementNode(CGDSElement* ref, CGDSLib* lib)
+{
+    CGDSStructure* node = Create();
+    node->m_parent = this;
+    node->m_lib = lib;
+    node->m_nameIndex = ref->GetSNameIndex();
+    node->m_refElem = ref;
+    node->m_show = m_show;
+    AddChild(node);
+    return node;
+}
+
 CGDSStructure* CGDSStructure::GetRoot()
 {
     CGDSStructure* s = this;

@@ -143,6 +143,9 @@ public:
     CGDSStructure* GetParent() const { return m_parent; }
     void SetParent(CGDSStructure* p) { m_parent = p; }
     void AddChild(CGDSStructure* node);
+    // A new placement node for the reference element `ref` of this structure: a child that
+    // shares this structure's show state and takes its name from the reference.
+    CGDSStructure* AddPlacementNode(CGDSElement* ref, CGDSLib* lib);
     CGDSStructure* GetRoot();
     bool IsRoot() const { return m_parent == nullptr; }
     void CollectAncestors(std::vector<CGDSStructure*>& out) const;

@@ -254,13 +254,7 @@ void CGDSStructure::CalcSBBox(CGDSLib* lib)
                 e->SetFlags(e->GetFlags() | ELEM_FLAG_BBOX);
             }
             if (!e->GetRefStructure()) {
-                CGDSStructure* node = Create();
-                node->m_parent = this;
-                node->m_lib = lib ? lib : m_lib;
-                node->m_nameIndex = e->GetSNameIndex();
-                node->m_refElem = e;
-                node->m_show = m_show;
-                AddChild(node);
+                AddPlacementNode(e, lib ? lib : m_lib);
                 e->SetRefStructure(t);
             }
         }
