@@ -179,3 +179,18 @@ TEST(OasFiles, DamagedCopiesFailCleanly)
         }
     }
 }
+
+TEST(OasFiles, StrictTablesReadAheadGiveTheSameLayoutAsNamesResolvedAfterwards)
+{
+    // From a path the reader follows the table offsets to the names first; from memory
+    // it resolves them after the read.
+    for (const char* name : {"/oasis/ihp/SP01.oas", "/oasis/klayout/blend_crash1.oas", "/oasis/oasistools_jl/nested.oas",
+                             "/oasis/klayout/strm2oas_a.oas", "/oasis/klayout/issue-1214_au_NOT_GZIP.oas.gz"}) {
+        SCOPED_TRACE(name);
+        const std::unique_ptr<COASReader> fromPath = ReadFile(kData + name);
+        const std::unique_ptr<COASReader> fromMemory = ReadBytes(Slurp(kData + name));
+        const std::vector<std::string> a = ListAll(*fromPath), b = ListAll(*fromMemory);
+        EXPECT_GT(a.size(), 1u);
+        EXPECT_EQ(a, b);
+    }
+}
