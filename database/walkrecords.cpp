@@ -20,10 +20,7 @@ bool AllocPts(PtsBuf* buf, std::int64_t blocks, std::int32_t ptsPerBlock)
 {
     if (!buf)
         return false;
-    std::free(buf->points);
-    buf->points = nullptr;
-    buf->blocksUsed = 0;
-    buf->capacity = 0;
+    FreePts(buf);
     buf->ptsPerBlock = ptsPerBlock;
     const std::int64_t total = blocks * std::int64_t(ptsPerBlock);
     const bool sane = blocks >= 0 && blocks <= INT32_MAX && ptsPerBlock >= 0 &&
@@ -227,21 +224,9 @@ CRTM* CopyChainArray(const CRTM* chain, std::int32_t length)
     return copy;
 }
 
-void FreeElemInstance(ElemInstance* instance, bool ownChain)
-{
-    if (!instance)
-        return;
-    delete instance->result;
-    delete instance->boxBuf;
-    for (std::int32_t i = 0; instance->chain && i < instance->chainLength; ++i)
-        instance->chain[i].FreeARef();
-    if (ownChain)
-        delete[] instance->chain;
-    delete instance;
-}
-
 namespace {
 
+// Frees what the instance owns except the chain, which it lets go of.
 void ReleaseInstanceRecord(ElemInstance* instance)
 {
     delete instance->result;
@@ -254,6 +239,17 @@ void ReleaseInstanceRecord(ElemInstance* instance)
 }
 
 }  // namespace
+
+void FreeElemInstance(ElemInstance* instance, bool ownChain)
+{
+    if (!instance)
+        return;
+    CRTM* chain = instance->chain;
+    ReleaseInstanceRecord(instance);
+    if (ownChain)
+        delete[] chain;
+    delete instance;
+}
 
 ShapeItem::ShapeItem(std::int64_t n)
 {
