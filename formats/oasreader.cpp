@@ -540,7 +540,6 @@ void COASReader::ParseEnd(CByteInput& in)
 
 void COASReader::Finish()
 {
-    m_ended = true;
     if (!m_current)
         return;
     if (m_current->GetCurrentStructure())
@@ -784,7 +783,6 @@ void COASReader::ParseProperty(CByteInput& in)
         count = OASReadUnsigned(in);
     for (uint64_t i = 0; i < count; ++i)
         ParsePropertyValue(in);
-    m_haveValueList = true;
 }
 
 void COASReader::ReadInterval(CByteInput& in)

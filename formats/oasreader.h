@@ -183,7 +183,6 @@ private:
     CGDSElement* m_lastElement = nullptr;
 
     bool m_started = false;
-    bool m_ended = false;
     bool m_tableAtEnd = false;
     uint8_t m_recordType = 0;
     int m_cellNameMode = 0;    // 0 none yet, 3 implicit, 4 explicit
@@ -192,7 +191,6 @@ private:
     std::unordered_map<uint64_t, std::string> m_cellNames;
     std::unordered_map<uint64_t, std::string> m_textStrings;
     std::unordered_map<uint64_t, std::string> m_cellAlias;  // cells renamed for a duplicate name
-    bool m_haveValueList = false;
     // Strict name tables read ahead through the offset table (plain files).
     std::string m_path;
     bool m_presetCellNames = false, m_presetTextStrings = false;
@@ -218,5 +216,4 @@ private:
     std::vector<int64_t> m_verts, m_offsets;  // circle outline of m_circleRadius; positions
     int64_t m_circleRadius = -1;
     std::vector<int32_t> m_xy;
-    std::string m_text;
 };
