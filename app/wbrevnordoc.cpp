@@ -405,12 +405,17 @@ void CWBrevnorDoc::SetViewTitle(const wxString& title)
 
 void CWBrevnorDoc::ComputeZoomLimits()
 {
+    ComputeZoomLimitsForScreen(wxSystemSettings::GetMetric(wxSYS_SCREEN_X));
+}
+
+void CWBrevnorDoc::ComputeZoomLimitsForScreen(int screenWidth)
+{
     const double* e = GetActiveExtent();
     if (!e) {
         m_maxScale = m_minScale = 1.0;
         return;
     }
-    const double w = std::max(1, wxSystemSettings::GetMetric(wxSYS_SCREEN_X));
+    const double w = std::max(1, screenWidth);
     const double f = std::min(m_features.x, m_features.y);
     m_maxScale = f > 0 ? w * 1000000.0 / f : w * 1000000.0;
     const double ext = std::max(std::fabs(e[2] - e[0]), std::fabs(e[3] - e[1]));

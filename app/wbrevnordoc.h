@@ -100,6 +100,9 @@ public:
     void UpdateViewTitle(CGDSStructure* structure);
     void SetViewTitle(const wxString& title);
     void ComputeZoomLimits();
+    void ComputeZoomLimitsForScreen(int screenWidth);
+    // Feature sizes as the readers raise them (tests set them directly).
+    CFeatureSizes& FeatureSizes() { return m_features; }
     bool IsInteractiveSelection() const { return m_interactive; }
 
     // --- canvas (ICanvasDocument)
