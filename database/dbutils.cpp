@@ -4,6 +4,7 @@
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
+#include <wx/string.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
 
@@ -37,6 +38,16 @@ bool FileExists(const char* path)
         return false;
     struct stat st;
     return stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+wxString TextFromBytes(const char* bytes)
+{
+    if (!bytes)
+        return wxString();
+    wxString s = wxString::FromUTF8(bytes);
+    if (s.empty() && *bytes)
+        s = wxString(bytes, wxConvISO8859_1);
+    return s;
 }
 
 int32_t CompareBytes(const void* data, const void* pattern, int n)

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+class wxString;
+
 // Small helpers shared by the database, the readers and the drawing code.
 
 // Pointer to the last '.' of the file-name part of the path (directories are not searched),
@@ -12,6 +14,10 @@ const char* GetFileExtension(const char* path);
 const char* GetFileNameFromPath(const char* path);
 // True when the path names an existing file that is not a directory.
 bool FileExists(const char* path);
+
+// Bytes from a file (a name, a label) for display: UTF-8 when they are valid UTF-8, else
+// Latin-1, so that no byte is lost. Empty for null.
+wxString TextFromBytes(const char* bytes);
 
 // 0 when the first n bytes are equal; else at the first difference 1 or -1, the bytes
 // compared as signed 8-bit values.

@@ -7,6 +7,7 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
+#include "database/dbutils.h"
 #include "formats/gdserror.h"
 
 namespace {
@@ -16,15 +17,6 @@ std::string Format(const char* fmt, const std::string& arg)
     std::vector<char> buf(std::strlen(fmt) + arg.size() + 16);
     std::snprintf(buf.data(), buf.size(), fmt, arg.c_str());
     return std::string(buf.data());
-}
-
-// Structure names are bytes: show them as UTF-8 when they are, else as Latin-1.
-wxString NameForLog(const char* name)
-{
-    wxString s = wxString::FromUTF8(name);
-    if (s.empty() && name && *name)
-        s = wxString(name, wxConvISO8859_1);
-    return s;
 }
 
 void CopyTime(char (&dst)[20], const char* src)
@@ -268,5 +260,5 @@ void CGDSLib::ReportMissing(const char* name)
     if (!name)
         return;
     if (m_reportedMissing.insert(name).second)
-        wxLogMessage("Structure '%s' is referenced but not defined.", NameForLog(name));
+        wxLogMessage("Structure '%s' is referenced but not defined.", TextFromBytes(name));
 }

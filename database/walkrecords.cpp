@@ -9,6 +9,7 @@
 
 #include <wx/log.h>
 
+#include "database/dbutils.h"
 #include "database/gdselement.h"
 #include "formats/gdserror.h"
 
@@ -310,10 +311,7 @@ void TextItem::SetText(const char* text)
 {
     if (!text)
         return;
-    // Bytes from the file: UTF-8 when valid, else Latin-1, so no text is lost.
-    label = wxString::FromUTF8(text);
-    if (label.empty() && *text)
-        label = wxString(text, wxConvISO8859_1);
+    label = TextFromBytes(text);
 }
 
 void TextItem::FreeInstance()
