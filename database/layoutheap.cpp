@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <sched.h>
 
@@ -96,11 +97,7 @@ private:
     std::atomic<bool> m_flag{false};
 };
 
-struct Guard {
-    explicit Guard(SpinLock& l) : lock(l) { lock.lock(); }
-    ~Guard() { lock.unlock(); }
-    SpinLock& lock;
-};
+using Guard = std::lock_guard<SpinLock>;
 
 [[noreturn]] void Corrupt()
 {
@@ -121,7 +118,9 @@ private:
     void ReleaseSpan(SpanHeader* s);
     void TrimLocked(bool discardSpans);
 
-    static void Unlink(SpanHeader*& head, SpanHeader* s)
+    // Doubly linked lists of spans and of segments.
+    template <class Node>
+    static void Unlink(Node*& head, Node* s)
     {
         if (s->prev)
             s->prev->next = s->next;
@@ -131,7 +130,8 @@ private:
             s->next->prev = s->prev;
         s->prev = s->next = nullptr;
     }
-    static void PushFront(SpanHeader*& head, SpanHeader* s)
+    template <class Node>
+    static void PushFront(Node*& head, Node* s)
     {
         s->prev = nullptr;
         s->next = head;
@@ -178,10 +178,7 @@ SpanHeader* Heap::TakeSpan(size_t cls)
                 qvr::UnmapPages(base, kSegment);
                 return nullptr;
             }
-            seg->next = m_segments;
-            if (m_segments)
-                m_segments->prev = seg;
-            m_segments = seg;
+            PushFront(m_segments, seg);
             m_carving = seg;
             ++m_segmentCount;
             m_trimAt = m_freeSpans + kTrimSpans;   // new system memory: trimming may pay again
@@ -189,7 +186,6 @@ SpanHeader* Heap::TakeSpan(size_t cls)
         s = reinterpret_cast<SpanHeader*>(m_carving->base + m_carving->carved * kSpan);
         ++m_carving->carved;
         s->segment = m_carving;
-        s->discarded = 0;
     }
     s->magic = kMagic;
     s->kind = kSmall;
@@ -228,12 +224,7 @@ void Heap::TrimLocked(bool discardSpans)
                 Unlink(m_freePool, s);
                 --m_freeSpans;
             }
-            if (seg->prev)
-                seg->prev->next = seg->next;
-            else
-                m_segments = seg->next;
-            if (seg->next)
-                seg->next->prev = seg->prev;
+            Unlink(m_segments, seg);
             if (m_carving == seg)
                 m_carving = nullptr;
             qvr::UnmapPages(seg->base, kSegment);
