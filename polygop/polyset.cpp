@@ -47,26 +47,16 @@ int32_t PolyRingLength(const PolyContour* c) {
 }
 
 void PolyAddVertex(PolyContour** pc, int32_t x, int32_t y) {
+  PolyVertex* v = NewVertex(x, y);
   PolyContour* c = *pc;
   if (!c) {
     c = static_cast<PolyContour*>(calloc(1, sizeof(PolyContour)));
-    if (!c) throw int(POLY_ERR_MEMORY);
-    PolyVertex* v = static_cast<PolyVertex*>(calloc(1, sizeof(PolyVertex)));
-    if (!v) {
-      free(c);
+    if (!c) {
+      free(v);
       throw int(POLY_ERR_MEMORY);
     }
-    v->x = x;
-    v->y = y;
-    v->next = v->prev = v;
-    c->first = v;
-    c->count = 1;
-    c->xmin = c->xmax = x;
-    c->ymin = c->ymax = y;
     *pc = c;
-    return;
   }
-  PolyVertex* v = NewVertex(x, y);
   if (!c->first) {
     c->first = v;
     c->count = 1;
@@ -214,6 +204,30 @@ int PolyClassifyHalf(int64_t px, int64_t py, const PolyContour* c) {
   return inside ? 1 : -1;
 }
 
+namespace {
+
+// Whether some polygon of the set holds the point (or contour) asked about: inside(k)
+// answers for one contour, and a polygon holds it when its outer contour does and none
+// of its holes does.
+template <typename Inside>
+bool SetHolds(const PolyPolygon* set, Inside inside) {
+  if (!set) return false;
+  const PolyPolygon* p = set;
+  do {
+    if (const PolyContour* outer = p->contours) {
+      if (inside(outer)) {
+        bool inHole = false;
+        for (const PolyContour* h = outer->next; h && !inHole; h = h->next) inHole = inside(h);
+        if (!inHole) return true;
+      }
+    }
+    p = p->next;
+  } while (p && p != set);
+  return false;
+}
+
+}  // namespace
+
 bool PolyPointInContour(int32_t x, int32_t y, const PolyContour* c) {
   if (!c || !c->first) return false;
   if (!(c->xmin < x && x < c->xmax && c->ymin < y && y < c->ymax)) return false;
@@ -276,37 +290,11 @@ bool NudgedInContour(int64_t px, int64_t py, int64_t nx, int64_t ny, const PolyC
 }  // namespace
 
 bool PolySetContainsNudged(int64_t x2, int64_t y2, int64_t nx, int64_t ny, const PolyPolygon* set) {
-  if (!set) return false;
-  const PolyPolygon* p = set;
-  do {
-    if (const PolyContour* outer = p->contours) {
-      if (NudgedInContour(x2, y2, nx, ny, outer)) {
-        bool inHole = false;
-        for (const PolyContour* h = outer->next; h && !inHole; h = h->next)
-          inHole = NudgedInContour(x2, y2, nx, ny, h);
-        if (!inHole) return true;
-      }
-    }
-    p = p->next;
-  } while (p && p != set);
-  return false;
+  return SetHolds(set, [&](const PolyContour* k) { return NudgedInContour(x2, y2, nx, ny, k); });
 }
 
 bool PolyPointInSet(int32_t x, int32_t y, const PolyPolygon* set) {
-  if (!set) return false;
-  const PolyPolygon* p = set;
-  do {
-    if (const PolyContour* outer = p->contours) {
-      if (PolyPointInContour(x, y, outer)) {
-        bool inHole = false;
-        for (const PolyContour* h = outer->next; h && !inHole; h = h->next)
-          inHole = PolyPointInContour(x, y, h);
-        if (!inHole) return true;
-      }
-    }
-    p = p->next;
-  } while (p && p != set);
-  return false;
+  return SetHolds(set, [&](const PolyContour* k) { return PolyPointInContour(x, y, k); });
 }
 
 bool PolyContourInContour(const PolyContour* k, const PolyContour* o) {
@@ -329,20 +317,8 @@ bool PolyContourInContour(const PolyContour* k, const PolyContour* o) {
 }
 
 bool PolyContourInSet(const PolyContour* k, const PolyPolygon* set) {
-  if (!k || !set) return false;
-  const PolyPolygon* p = set;
-  do {
-    if (const PolyContour* outer = p->contours) {
-      if (PolyContourInContour(k, outer)) {
-        bool inHole = false;
-        for (const PolyContour* h = outer->next; h && !inHole; h = h->next)
-          inHole = PolyContourInContour(k, h);
-        if (!inHole) return true;
-      }
-    }
-    p = p->next;
-  } while (p && p != set);
-  return false;
+  if (!k) return false;
+  return SetHolds(set, [&](const PolyContour* o) { return PolyContourInContour(k, o); });
 }
 
 PolyPolygon* PolyFindHoleOwner(PolyPolygon* set, const PolyContour* hole) {
