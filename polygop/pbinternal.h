@@ -65,6 +65,31 @@ void PolyAddNodePair(PolyNode** ring, PolyVertex* vertex, PolyNodePool* pool);
 inline PolyNode* PolyPredNode(const PolyVertex* v) { return static_cast<PolyNode*>(v->link1); }
 inline PolyNode* PolySuccNode(const PolyVertex* v) { return static_cast<PolyNode*>(v->link2); }
 
+// Calls f(contour) for every contour of the set, outer contours and holes.
+template <typename F>
+void PolyForEachContour(const PolyPolygon* set, F&& f) {
+  if (!set) return;
+  const PolyPolygon* p = set;
+  do {
+    for (PolyContour* c = p->contours; c; c = c->next) f(c);
+    p = p->next;
+  } while (p && p != set);
+}
+
+// Calls f(vertex) for every vertex of the contour's ring, reading each successor
+// before the call.
+template <typename F>
+void PolyForEachRingVertex(const PolyContour* c, F&& f) {
+  PolyVertex* first = c->first;
+  if (!first) return;
+  PolyVertex* v = first;
+  do {
+    PolyVertex* n = v->next;
+    f(v);
+    v = n;
+  } while (v != first);
+}
+
 // Point classification in half units (coordinates doubled, so edge midpoints are exact):
 // 1 inside, 0 on the boundary, -1 outside.
 int PolyClassifyHalf(int64_t x2, int64_t y2, const PolyContour* contour);

@@ -40,26 +40,6 @@ bool AngleBefore(const PolyNode* a, const PolyNode* b) {
   return !NodeFirst(a) && NodeFirst(b);
 }
 
-template <typename F>
-void ForEachContour(PolyPolygon* set, F f) {
-  if (!set) return;
-  PolyPolygon* p = set;
-  do {
-    for (PolyContour* c = p->contours; c; c = c->next) f(c);
-    p = p->next;
-  } while (p && p != set);
-}
-
-template <typename F>
-void ForEachRingVertex(PolyContour* c, F f) {
-  if (!c->first) return;
-  PolyVertex* v = c->first;
-  do {
-    f(v);
-    v = v->next;
-  } while (v != c->first);
-}
-
 struct SegmentEdge {
   bool first;
   int32_t x1, y1, x2, y2;  // the smaller end first
@@ -92,8 +72,8 @@ void CancelCoincidentEdges(Assembly& as, PolyPolygon* first, PolyPolygon* second
   std::vector<SegmentEdge>& edges = as.segments;
   edges.clear();
   for (PolyPolygon* set : {first, second}) {
-    ForEachContour(set, [&](PolyContour* k) {
-      ForEachRingVertex(k, [&](PolyVertex* u) {
+    PolyForEachContour(set, [&](PolyContour* k) {
+      PolyForEachRingVertex(k, [&](PolyVertex* u) {
         const PolyVertex* w = u->next;
         bool fwd = u->x < w->x || (u->x == w->x && u->y < w->y);
         const PolyVertex* lo = fwd ? u : w;
@@ -199,12 +179,12 @@ bool Decide(Assembly& as, PolyVertex* v, PolyNode* p) {
 }
 
 void LabelOperand(Assembly& as, PolyPolygon* self, PolyPolygon* other) {
-  ForEachContour(self, [&](PolyContour* k) {
+  PolyForEachContour(self, [&](PolyContour* k) {
     if (Class(k) != POLY_CLASS_CUT) {
       SetClass(k, PolyContourInSet(k, other) ? POLY_CLASS_INSIDE : POLY_CLASS_OUTSIDE);
       return;
     }
-    ForEachRingVertex(k, [&](PolyVertex* v) {
+    PolyForEachRingVertex(k, [&](PolyVertex* v) {
       if (Label(v) != POLY_LABEL_UNDECIDED) return;
       PolyNode* p = PolySuccNode(v) ? PolySuccNode(v) : PolyPredNode(v->next);
       if (p && Decide(as, v, p)) return;
@@ -368,7 +348,7 @@ void Walk(Assembly& as, PolyPolygon** result, PolyVertex* start, int dir) {
 }
 
 void Collect(Assembly& as, PolyPolygon* self, PolyPolygon** result) {
-  ForEachContour(self, [&](PolyContour* k) {
+  PolyForEachContour(self, [&](PolyContour* k) {
     if (!k->first) return;
     if (Class(k) != POLY_CLASS_CUT) {
       int dir = ContourRule(as.op, Class(k), IsFirst(k->first));
@@ -384,7 +364,7 @@ void Collect(Assembly& as, PolyPolygon* self, PolyPolygon** result) {
       AddResultContour(as, result, c, false);
       return;
     }
-    ForEachRingVertex(k, [&](PolyVertex* v) {
+    PolyForEachRingVertex(k, [&](PolyVertex* v) {
       if (Visited(v)) return;
       int dir = EdgeRule(as, v);
       if (dir > 0) Walk(as, result, v, 1);
@@ -430,12 +410,14 @@ void PolyLabelAndAssemble(PolyPolygon* first, PolyPolygon* second, PolyPolygon**
   as.op = op;
   try {
     CancelCoincidentEdges(as, first, second);
-    ForEachContour(first, [&](PolyContour* k) { ForEachRingVertex(k, [&](PolyVertex* v) { CrossingRing(as, k, v); }); });
-    ForEachContour(second, [&](PolyContour* k) { ForEachRingVertex(k, [&](PolyVertex* v) { CrossingRing(as, k, v); }); });
+    for (PolyPolygon* set : {first, second})
+      PolyForEachContour(set, [&](PolyContour* k) {
+        PolyForEachRingVertex(k, [&](PolyVertex* v) { CrossingRing(as, k, v); });
+      });
     LabelOperand(as, first, second);
     LabelOperand(as, second, first);
-    ForEachContour(first, [&](PolyContour* k) { as.edgeCount += size_t(PolyRingLength(k)); });
-    ForEachContour(second, [&](PolyContour* k) { as.edgeCount += size_t(PolyRingLength(k)); });
+    PolyForEachContour(first, [&](PolyContour* k) { as.edgeCount += size_t(PolyRingLength(k)); });
+    PolyForEachContour(second, [&](PolyContour* k) { as.edgeCount += size_t(PolyRingLength(k)); });
     Collect(as, first, result);
     Collect(as, second, result);
     AttachHoles(as, result);

@@ -304,38 +304,22 @@ void RunSweep(PolySweep* s, PolySweepEdge* edges, size_t n) {
   }
 }
 
+// Calls f(vertex) for every vertex of every contour of the set.
 template <typename F>
 void ForEachVertex(const PolyPolygon* set, F f) {
-  if (!set) return;
-  const PolyPolygon* p = set;
-  do {
-    for (PolyContour* c = p->contours; c; c = c->next) {
-      if (!c->first) continue;
-      PolyVertex* v = c->first;
-      do {
-        PolyVertex* n = v->next;
-        f(c, v);
-        v = n;
-      } while (v != c->first);
-    }
-    p = p->next;
-  } while (p && p != set);
+  PolyForEachContour(set, [&](PolyContour* c) { PolyForEachRingVertex(c, f); });
 }
 
 void SetUpOperand(PolyPolygon* set, bool first) {
-  PolyPolygon* p = set;
-  do {
-    for (PolyContour* c = p->contours; c; c = c->next) c->flags = (c->flags & ~3) | POLY_CLASS_UNKNOWN;
-    p = p->next;
-  } while (p && p != set);
-  ForEachVertex(set, [first](PolyContour*, PolyVertex* v) {
+  PolyForEachContour(set, [](PolyContour* c) { c->flags = (c->flags & ~3) | POLY_CLASS_UNKNOWN; });
+  ForEachVertex(set, [first](PolyVertex* v) {
     v->flags = POLY_LABEL_UNDECIDED | (first ? POLY_FIRST_OPERAND : 0);
     v->link1 = v->link2 = nullptr;
   });
 }
 
 void FillEdges(const PolyPolygon* set, PolySweepEdge* edges, size_t& k) {
-  ForEachVertex(set, [&](PolyContour*, PolyVertex* v) {
+  ForEachVertex(set, [&](PolyVertex* v) {
     PolySweepEdge& e = edges[k++];
     PolyVertex* n = v->next;
     bool vLeft = v->x < n->x || (v->x == n->x && v->y < n->y);
@@ -403,17 +387,12 @@ void CleanOperand(PolyPolygon** set) {
 }
 
 void ClearLinks(PolyPolygon* set) {
-  ForEachVertex(set, [](PolyContour*, PolyVertex* v) { v->link1 = v->link2 = nullptr; });
+  ForEachVertex(set, [](PolyVertex* v) { v->link1 = v->link2 = nullptr; });
 }
 
 void ClearResult(PolyPolygon* set) {
-  if (!set) return;
-  PolyPolygon* p = set;
-  do {
-    for (PolyContour* c = p->contours; c; c = c->next) c->flags &= POLY_CONTOUR_CCW;
-    p = p->next;
-  } while (p && p != set);
-  ForEachVertex(set, [](PolyContour*, PolyVertex* v) {
+  PolyForEachContour(set, [](PolyContour* c) { c->flags &= POLY_CONTOUR_CCW; });
+  ForEachVertex(set, [](PolyVertex* v) {
     v->flags = 0;
     v->link1 = v->link2 = nullptr;
   });
@@ -427,8 +406,8 @@ int Core(PolyPolygon* a, PolyPolygon* b, PolyPolygon** result, int op) {
     SetUpOperand(a, true);
     SetUpOperand(b, false);
     size_t n = 0;
-    ForEachVertex(a, [&n](PolyContour*, PolyVertex*) { ++n; });
-    ForEachVertex(b, [&n](PolyContour*, PolyVertex*) { ++n; });
+    ForEachVertex(a, [&n](PolyVertex*) { ++n; });
+    ForEachVertex(b, [&n](PolyVertex*) { ++n; });
     if (n >= size_t(INT32_MAX / 4)) throw int(POLY_ERR_MEMORY);  // sequence numbers are int32
     edges = static_cast<PolySweepEdge*>(calloc(n, sizeof(PolySweepEdge)));
     if (!edges) throw int(POLY_ERR_MEMORY);
@@ -522,7 +501,7 @@ void PolyConsistencyFailure(int line) {
 void PolyVerifySweep(const PolyPolygon* first, const PolyPolygon* second) {
   // Every vertex lies on an event point of its own column, so it must have its nodes.
   bool ok = true;
-  auto check = [&ok](PolyContour*, PolyVertex* v) {
+  auto check = [&ok](PolyVertex* v) {
     if (!v->link1 || !v->link2) ok = false;
   };
   ForEachVertex(first, check);
