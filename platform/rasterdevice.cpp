@@ -338,13 +338,7 @@ void CRasterDevice::SetPixel(int x, int y, RasterColour colour)
     if (x < m_cx0 || y < m_cy0 || x >= m_cx1 || y >= m_cy1)
         return;
     uint32_t& d = m_pixels[static_cast<size_t>(y) * m_width + x];
-    switch (m_op) {
-    case RasterOp::Copy: OpCopy::A(d, colour); break;
-    case RasterOp::And: OpAnd::A(d, colour); break;
-    case RasterOp::Or: OpOr::A(d, colour); break;
-    case RasterOp::Xor: OpXor::A(d, colour); break;
-    case RasterOp::Invert: OpInvert::A(d, colour); break;
-    }
+    WithOp(m_op, [&](auto o) { decltype(o)::A(d, colour); });
 }
 
 void CRasterDevice::DrawPoint(int x, int y)
@@ -652,20 +646,21 @@ bool CRasterDevice::PenDashed(const int** lengths, int* count) const
 
 void CRasterDevice::ThinLine(double x0, double y0, double x1, double y1, bool lastPixel)
 {
+    const int* pat = nullptr;
+    int npat = 0;
+    const bool dashed = PenDashed(&pat, &npat);
+    DashWalker dash;
+    if (dashed)
+        dash.Init(pat, npat, 1.0);
+    const double fx0 = std::floor(x0), fy0 = std::floor(y0);
+    const double dx = std::floor(x1) - fx0, dy = std::floor(y1) - fy0;
+    const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+    const double len = xMajor ? std::fabs(dx) : std::fabs(dy);
+    const double phase = m_dashPhase;
     if (std::fabs(x0) > kBig || std::fabs(y0) > kBig || std::fabs(x1) > kBig || std::fabs(y1) > kBig) {
         // Far end points: cut the line to a box just around the clip, keeping the
         // dash phase of the cut-off part, and rasterise only what is left.
-        const int* pat = nullptr;
-        int npat = 0;
-        const bool dashed = PenDashed(&pat, &npat);
-        DashWalker dash;
-        if (dashed)
-            dash.Init(pat, npat, 1.0);
-        const double fx0 = std::floor(x0), fy0 = std::floor(y0);
-        const double dx = std::floor(x1) - fx0, dy = std::floor(y1) - fy0;
-        const bool xMajor = std::fabs(dx) >= std::fabs(dy);
-        const double phase = m_dashPhase;
-        const double endPhase = dashed ? std::fmod(phase + (xMajor ? std::fabs(dx) : std::fabs(dy)), dash.period) : 0;
+        const double endPhase = dashed ? std::fmod(phase + len, dash.period) : 0;
         double cx0 = x0, cy0 = y0, cx1 = x1, cy1 = y1;
         bool cutA, cutB;
         if (ClipToBox(cx0, cy0, cx1, cy1, m_cx0 - 2.0, m_cy0 - 2.0, m_cx1 + 2.0, m_cy1 + 2.0, &cutA, &cutB)) {
@@ -680,19 +675,8 @@ void CRasterDevice::ThinLine(double x0, double y0, double x1, double y1, bool la
         m_dashPhase = std::isfinite(endPhase) ? endPhase : 0;
         return;
     }
-    const double fx0 = std::floor(x0), fy0 = std::floor(y0), fx1 = std::floor(x1), fy1 = std::floor(y1);
-    const double dx = fx1 - fx0, dy = fy1 - fy0;
-    const int* pat = nullptr;
-    int npat = 0;
-    const bool dashed = PenDashed(&pat, &npat);
-    DashWalker dash;
     if (dashed)
-        dash.Init(pat, npat, 1.0);
-    const bool xMajor = std::fabs(dx) >= std::fabs(dy);
-    const double len = xMajor ? std::fabs(dx) : std::fabs(dy);
-    const double phase = m_dashPhase;
-    if (dashed)
-        m_dashPhase = std::fmod(m_dashPhase + len, dash.period);
+        m_dashPhase = std::fmod(phase + len, dash.period);
     const double steps = lastPixel ? len + 1 : len;
     if (steps <= 0 || m_cx0 >= m_cx1 || m_cy0 >= m_cy1)
         return;
@@ -1006,13 +990,18 @@ void CRasterDevice::SetFont(const RasterFontSpec& spec)
         m_font->SetSpec(spec);
 }
 
-bool CRasterDevice::GetTextExtent(const std::string& text, int* width, int* height)
+CRasterFont& CRasterDevice::Font()
 {
     if (!m_font) {
         m_font.reset(new CRasterFont);
         m_font->SetSpec(m_fontSpec);
     }
-    return m_font->Measure(text, width, height);
+    return *m_font;
+}
+
+bool CRasterDevice::GetTextExtent(const std::string& text, int* width, int* height)
+{
+    return Font().Measure(text, width, height);
 }
 
 void CRasterDevice::ApplyMask(const uint8_t* mask, int mw, int mh, int ox, int oy, uint32_t colour)
@@ -1040,13 +1029,9 @@ void CRasterDevice::DrawText(const std::string& text, double x, double y, double
         return;
     if (m_cx0 >= m_cx1 || m_cy0 >= m_cy1)
         return;
-    if (!m_font) {
-        m_font.reset(new CRasterFont);
-        m_font->SetSpec(m_fontSpec);
-    }
     const int ox = static_cast<int>(std::floor(x)), oy = static_cast<int>(std::floor(y));
     int left, top, mw, mh;
-    if (!m_font->RenderMask(text, angleDeg, m_cx0 - ox, m_cy0 - oy, m_cx1 - ox, m_cy1 - oy, m_mask, &left, &top,
+    if (!Font().RenderMask(text, angleDeg, m_cx0 - ox, m_cy0 - oy, m_cx1 - ox, m_cy1 - oy, m_mask, &left, &top,
                             &mw, &mh))
         return;
     ApplyMask(m_mask.data(), mw, mh, ox + left, oy + top, m_textColour);

@@ -196,6 +196,7 @@ private:
     void AddDisc(Pt c, double r);
     bool PenDashed(const int** lengths, int* count) const;
     void ApplyMask(const uint8_t* mask, int mw, int mh, int ox, int oy, uint32_t colour);
+    CRasterFont& Font();  // made on first use with the current font spec
 
     int m_width = 0;
     int m_height = 0;
