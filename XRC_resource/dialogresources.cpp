@@ -73,6 +73,15 @@ private:
     bool m_error = false;
 };
 
+// Runs load() while watching the log: true when it succeeded without logging an error.
+template <class Load>
+bool LoadsCleanly(Load&& load)
+{
+    ErrorWatch watch;
+    const bool ok = load();
+    return ok && !watch.SawError();
+}
+
 wxString UnitName(const char* baseName)
 {
     return wxString("init") + wxString::FromUTF8(baseName);
@@ -110,26 +119,31 @@ const char* MimeOf(const char* fileName)
     return "text/xml";
 }
 
+// The embedded file of a resource; logs an error when it is missing.
+const QvrEmbeddedFile* EmbeddedFileOf(const QvrDialogResource& r, const char* fileName)
+{
+    const QvrEmbeddedFile* f = QvrFindEmbeddedFile(fileName);
+    if (!f)
+        wxLogError("Dialog resource %s: embedded file %s is missing", r.resourceName, fileName);
+    return f;
+}
+
 bool RegisterResource(std::size_t i)
 {
     const QvrDialogResource& r = kResources[i];
     EnsureMemoryHandler();
     if (r.extraFile) {
-        const QvrEmbeddedFile* extra = QvrFindEmbeddedFile(r.extraFile);
-        if (!extra) {
-            wxLogError("Dialog resource %s: embedded file %s is missing", r.resourceName, r.extraFile);
+        const QvrEmbeddedFile* extra = EmbeddedFileOf(r, r.extraFile);
+        if (!extra)
             return false;
-        }
         // Referred to from the document as "init<base>$<file>", relative to it.
         AddMemoryFile("XRC_resource/" + UnitName(r.baseName) + "$" + r.extraFile, extra->data,
                       extra->size, MimeOf(r.extraFile));
     }
     const wxString fileName = wxString::FromUTF8(r.baseName) + ".xrc";
-    const QvrEmbeddedFile* doc = QvrFindEmbeddedFile(fileName.utf8_str());
-    if (!doc) {
-        wxLogError("Dialog resource %s: embedded file %s is missing", r.resourceName, fileName);
+    const QvrEmbeddedFile* doc = EmbeddedFileOf(r, fileName.utf8_str());
+    if (!doc)
         return false;
-    }
     return qvr_xrc_detail::RegisterDocument(r.baseName, fileName.utf8_str(), doc->data, doc->size,
                                             r.resourceName, r.rootClass);
 }
@@ -175,17 +189,13 @@ bool LoadWindow(W* win, wxWindow* parent, const wxString& name, const char* root
         wxLogError("Cannot load dialog resource %s: no %s of that name is registered", name, rootClass);
         return false;
     }
-    bool ok;
-    bool logged;
-    {
-        ErrorWatch watch;
+    const bool clean = LoadsCleanly([&] {
         if constexpr (std::is_same<W, wxDialog>::value)
-            ok = wxXmlResource::Get()->LoadDialog(win, parent, name);
+            return wxXmlResource::Get()->LoadDialog(win, parent, name);
         else
-            ok = wxXmlResource::Get()->LoadPanel(win, parent, name);
-        logged = watch.SawError();
-    }
-    if (!ok || logged) {
+            return wxXmlResource::Get()->LoadPanel(win, parent, name);
+    });
+    if (!clean) {
         wxLogError("Cannot load dialog resource %s", name);
         return false;
     }
@@ -225,14 +235,7 @@ bool qvr_xrc_detail::RegisterDocument(const char* baseName, const char* fileName
         store->Unload(url);
     AddMemoryFile(path, data, size, "text/xml");
 
-    bool ok;
-    bool logged;
-    {
-        ErrorWatch watch;
-        ok = store->Load(url);
-        logged = watch.SawError();
-    }
-    if (ok && !logged && HasResource(resourceName, rootClass))
+    if (LoadsCleanly([&] { return store->Load(url); }) && HasResource(resourceName, rootClass))
         return true;
     // Drop a broken document so that later look-ups do not try to parse it again.
     store->Unload(url);
