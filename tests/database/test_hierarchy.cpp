@@ -33,6 +33,30 @@ struct ChainABC : ModelBuilder {
     }
 };
 
+// The two box passes: leaves first from the library, or top-down from the structure.
+void BoxPass(ModelBuilder& m, CGDSStructure* top, bool topDown)
+{
+    if (topDown)
+        top->UpdateBBox();
+    else
+        m.lib.CalcBBoxesByDepth(top);
+}
+
+// L0 holds a unit square; every further level places the one below at each x offset.
+CGDSStructure* BuildLadder(ModelBuilder& m, int levels, std::initializer_list<int> offsets)
+{
+    m.Begin("L0");
+    m.Rect(1, 0, 0, 1, 1);
+    m.End();
+    for (int i = 1; i < levels; ++i) {
+        m.Begin("L" + std::to_string(i));
+        for (int x : offsets)
+            m.SRef("L" + std::to_string(i - 1), x, 0);
+        m.End();
+    }
+    return m.Find("L" + std::to_string(levels - 1));
+}
+
 TEST(Hierarchy, DepthsAndBoxesLeavesFirst)
 {
     ChainABC m;
@@ -190,10 +214,7 @@ TEST(Hierarchy, PlacedBoxesRoundOutwardInDatabaseUnits)
         CGDSElement* r1 = m.SRef("LEAF", 500, 500);
         CGDSElement* half = m.SRef("LEAF", 0, 0, 0.0, 0.5);
         m.End();
-        if (topDown)
-            top->UpdateBBox();
-        else
-            m.lib.CalcBBoxesByDepth(top);
+        BoxPass(m, top, topDown);
         EXPECT_EQ((Box{0, 0, 2001, 61}), RawBoxOf(r0));
         EXPECT_EQ((Box{500, 500, 2501, 561}), RawBoxOf(r1));
         // 1000.5 x 30.5 database units: the box takes in the whole of it.
@@ -241,10 +262,7 @@ TEST(Hierarchy, NonFinitePlacementsAddNothing)
         CGDSElement* inf = m.SRef("T", 0, 0, 0.0, HUGE_VAL);
         CGDSElement* nan = m.SRef("T", 0, 0, std::nan(""), 1.0);
         m.End();
-        if (topDown)
-            top->UpdateBBox();
-        else
-            m.lib.CalcBBoxesByDepth(top);
+        BoxPass(m, top, topDown);
         EXPECT_TRUE(inf->IsBoxEmpty());
         EXPECT_TRUE(nan->IsBoxEmpty());
         EXPECT_EQ((Box{0, 0, 3, 3}), BoxOf(top));
@@ -268,10 +286,7 @@ TEST(Hierarchy, MissingCellIsLoggedOnceAndTheRestIsBoxed)
         m.SRef("MID", 0, 100);
         m.SRef("GHOST", 0, 0);
         m.End();
-        if (topDown)
-            top->UpdateBBox();
-        else
-            m.lib.CalcBBoxesByDepth(top);
+        BoxPass(m, top, topDown);
         EXPECT_TRUE(top->IsBBoxValid());
         EXPECT_EQ((Box{10, 0, 15, 105}), BoxOf(top));
         EXPECT_EQ(1u, mid->GetChildren()->size());  // no node for the missing cell
@@ -326,16 +341,7 @@ TEST(Hierarchy, SharedHierarchyIsVisitedOncePerStructure)
     // 48 levels, each placing the next twice: 2^47 placements of the leaf.
     const int levels = 48;
     ModelBuilder m;
-    m.Begin("L0");
-    m.Rect(1, 0, 0, 1, 1);
-    m.End();
-    for (int i = 1; i < levels; ++i) {
-        m.Begin("L" + std::to_string(i));
-        m.SRef("L" + std::to_string(i - 1), 0, 0);
-        m.SRef("L" + std::to_string(i - 1), 1, 0);
-        m.End();
-    }
-    CGDSStructure* top = m.Find("L" + std::to_string(levels - 1));
+    CGDSStructure* top = BuildLadder(m, levels, {0, 1});
     m.lib.CalcBBoxesByDepth(top);
     EXPECT_EQ(levels, top->GetDepth());
     EXPECT_EQ((Box{0, 0, double(levels), 1}), BoxOf(top));
@@ -354,15 +360,7 @@ TEST(Hierarchy, DeepHierarchiesNeedNoDeepStack)
 {
     const int levels = 100000;
     ModelBuilder m;
-    m.Begin("L0");
-    m.Rect(1, 0, 0, 1, 1);
-    m.End();
-    for (int i = 1; i < levels; ++i) {
-        m.Begin("L" + std::to_string(i));
-        m.SRef("L" + std::to_string(i - 1), 1, 0);
-        m.End();
-    }
-    CGDSStructure* top = m.Find("L" + std::to_string(levels - 1));
+    CGDSStructure* top = BuildLadder(m, levels, {1});
     m.lib.CalcBBoxesByDepth(top);
     EXPECT_EQ(levels, top->GetDepth());
     EXPECT_EQ((Box{double(levels - 1), 0, double(levels), 1}), BoxOf(top));
