@@ -1,5 +1,10 @@
 #include "app/wbrevnorview.h"
 
+#include <cmath>
+
+#include <wx/slider.h>
+#include <wx/textctrl.h>
+
 #include "app/commandids.h"
 #include "app/mainframe.h"
 #include "app/wbrdocmdichildframe.h"
@@ -30,6 +35,9 @@ wxBEGIN_EVENT_TABLE(CWBrevnorView, wxView)
     EVT_MENU(ID_TOOL_SHOW_TEXT, CWBrevnorView::OnTextOnOff)
     EVT_MENU_RANGE(ID_ARRAY_FILL, ID_ARRAY_OUTLINE, CWBrevnorView::OnArrayMode)
     EVT_MENU_RANGE(ID_TOOL_ARRAY_FILL, ID_TOOL_ARRAY_OUTLINE, CWBrevnorView::OnArrayMode)
+    EVT_TEXT_ENTER(ID_SCALE_COMBO, CWBrevnorView::OnScaleCombo)
+    EVT_COMMAND_SCROLL_THUMBRELEASE(ID_DEPTH_SLIDER, CWBrevnorView::OnDepth)
+    EVT_COMMAND_SCROLL_CHANGED(ID_DEPTH_SLIDER, CWBrevnorView::OnDepth)
 wxEND_EVENT_TABLE()
 
 bool CWBrevnorView::OnCreate(wxDocument* doc, long)
@@ -183,4 +191,24 @@ void CWBrevnorView::OnArrayMode(wxCommandEvent& event)
     else
         c->SetArrayModeOutline();
     wxGetApp().UpdateViewMenuChecks(c->GetArrayMode(), !c->IsOutlineMode(), c->IsShowText());
+}
+
+void CWBrevnorView::OnScaleCombo(wxCommandEvent& event)
+{
+    CWBrevnorScrWindow* c = IdleCanvas();
+    double percent = 0;
+    wxString text = event.GetString();
+    text.Replace("%", "");
+    if (!c || !text.Trim().Trim(false).ToCDouble(&percent) || !std::isfinite(percent))
+        return;
+    c->ZoomToScale(percent / 100.0);
+    c->Invalidate();
+    c->UpdateZoomButtons();
+}
+
+void CWBrevnorView::OnDepth(wxScrollEvent& event)
+{
+    event.Skip();  // the frame shows the value as well
+    if (CWBrevnorScrWindow* c = IdleCanvas())
+        c->SetDisplayDepth(event.GetPosition());
 }

@@ -3,6 +3,7 @@
 // canvas. Zoom, fit, refresh, drawing-control and view-style commands of the
 // main frame reach the active view first and act on its canvas.
 #include <wx/docview.h>
+#include <wx/scrolbar.h>
 
 class CWBrDocMDIChildFrame;
 class CWBrevnorScrWindow;
@@ -38,6 +39,8 @@ private:
     void OnFillOutline(wxCommandEvent& event);
     void OnTextOnOff(wxCommandEvent& event);
     void OnArrayMode(wxCommandEvent& event);
+    void OnScaleCombo(wxCommandEvent& event);
+    void OnDepth(wxScrollEvent& event);
     // The canvas, when it exists and draws nothing (commands that change the view
     // wait for the end of a drawing).
     CWBrevnorScrWindow* IdleCanvas() const;

@@ -260,6 +260,16 @@ TEST_F(OpenLayoutTest, MenuZoomCommandsReachTheActiveCanvas)
     send(ID_FIT);
     EXPECT_EQ(c->GetZoomHistory().Size(), 1);
     ASSERT_TRUE(WaitFor([&] { return c->GetDrawingsFinished() >= 4 && !c->IsDrawing(); }));
+
+    // The Scale box sets an absolute scale without the document's limits.
+    wxCommandEvent scale(wxEVT_TEXT_ENTER, ID_SCALE_COMBO);
+    scale.SetString("250");
+    frame->GetEventHandler()->ProcessEvent(scale);
+    EXPECT_DOUBLE_EQ(c->GetCurrentTransformer().sx, 2.5);
+    ASSERT_TRUE(WaitFor([&] { return c->GetDrawingsFinished() >= 5 && !c->IsDrawing(); }));
+    scale.SetString("not a number");
+    frame->GetEventHandler()->ProcessEvent(scale);
+    EXPECT_DOUBLE_EQ(c->GetCurrentTransformer().sx, 2.5);
 }
 
 TEST_F(OpenLayoutTest, ClosingADocumentWhileAnotherDrawsIsClean)
