@@ -74,6 +74,15 @@ HeightMap Heights(const std::vector<CGDSStructure*>& order, const CGDSLib* lib)
     return h;
 }
 
+// The structure a reference leads to; one that is missing is reported to the library.
+CGDSStructure* TargetOrReport(const CGDSElement* e, CGDSLib* lib)
+{
+    CGDSStructure* t = CGDSStructure::RefTarget(e, lib);
+    if (!t && lib)
+        lib->ReportMissing(e->GetSName());
+    return t;
+}
+
 std::string Format(const char* fmt, const char* arg)
 {
     char buf[1024];
@@ -236,12 +245,9 @@ void CGDSStructure::CalcSBBox(CGDSLib* lib)
 {
     if (m_refs) {
         for (CGDSElement* e : *m_refs) {
-            CGDSStructure* t = RefTarget(e, lib);
-            if (!t) {
-                if (lib)
-                    lib->ReportMissing(e->GetSName());
+            CGDSStructure* t = TargetOrReport(e, lib);
+            if (!t)
                 continue;
-            }
             if (t->IsEmpty()) {
                 e->SetFlags(e->GetFlags() | ELEM_FLAG_BBOX | ELEM_FLAG_EMPTY_REF);
             } else {
@@ -276,12 +282,9 @@ void CGDSStructure::ResolveLayerRefs(CGDSLib* lib)
                     wxLogInfo("Unresolved structure!");
                     continue;
                 }
-                CGDSStructure* t = RefTarget(e, lib);
-                if (!t) {
-                    if (lib)
-                        lib->ReportMissing(e->GetSName());
+                CGDSStructure* t = TargetOrReport(e, lib);
+                if (!t)
                     continue;
-                }
                 if (t->IsEmpty()) {
                     if (!e->GetRefStructure())
                         e->ResolveRef(this, nullptr);
