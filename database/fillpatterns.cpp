@@ -131,12 +131,7 @@ void LoadFillPatterns()
 
 void FreeFillPatterns()
 {
-    if (!g_tables)
-        return;
-    for (auto& b : g_tables->brushes)
-        b.reset();
-    for (auto& b : g_tables->bitmaps)
-        b.reset();
+    // Members go in reverse order: the brushes before the bitmaps they were made from.
     g_tables.reset();
 }
 
