@@ -303,16 +303,20 @@ void CRasterDevice::SpanBrush(int y, int x0, int x1)
     });
 }
 
-void CRasterDevice::Span(int y, double xl, double xr, SpanKind kind)
+void CRasterDevice::SpanPixels(int y, int x0, int x1, SpanKind kind)
 {
-    const int x0 = ClampToInt(PixelFrom(xl), m_cx0, m_cx1);
-    const int x1 = ClampToInt(PixelFrom(xr), m_cx0, m_cx1);
-    if (x0 >= x1)
-        return;
     if (kind == SpanKind::Brush)
         SpanBrush(y, x0, x1);
     else
         SpanSolid(y, x0, x1, m_pen.colour);
+}
+
+void CRasterDevice::Span(int y, double xl, double xr, SpanKind kind)
+{
+    const int x0 = ClampToInt(PixelFrom(xl), m_cx0, m_cx1);
+    const int x1 = ClampToInt(PixelFrom(xr), m_cx0, m_cx1);
+    if (x0 < x1)
+        SpanPixels(y, x0, x1, kind);
 }
 
 void CRasterDevice::FillRectPixels(int64_t x0, int64_t y0, int64_t x1, int64_t y1, SpanKind kind)
@@ -323,12 +327,8 @@ void CRasterDevice::FillRectPixels(int64_t x0, int64_t y0, int64_t x1, int64_t y
     y1 = std::min<int64_t>(y1, m_cy1);
     if (x0 >= x1 || y0 >= y1)
         return;
-    for (int y = static_cast<int>(y0); y < y1; ++y) {
-        if (kind == SpanKind::Brush)
-            SpanBrush(y, static_cast<int>(x0), static_cast<int>(x1));
-        else
-            SpanSolid(y, static_cast<int>(x0), static_cast<int>(x1), m_pen.colour);
-    }
+    for (int y = static_cast<int>(y0); y < y1; ++y)
+        SpanPixels(y, static_cast<int>(x0), static_cast<int>(x1), kind);
 }
 
 // ---------------------------------------------------------------- pixels
@@ -594,14 +594,16 @@ void CRasterDevice::FillPolygon(const double* xy, size_t count, FillRule rule)
     FillPath(rule, SpanKind::Brush);
 }
 
+const double* CRasterDevice::WidenPoints(const int32_t* xy, size_t count)
+{
+    m_xyInt.assign(xy, xy + 2 * count);
+    return m_xyInt.data();
+}
+
 void CRasterDevice::FillPolygon(const int32_t* xy, size_t count, FillRule rule)
 {
-    if (!xy)
-        return;
-    m_xyInt.resize(2 * count);
-    for (size_t i = 0; i < 2 * count; ++i)
-        m_xyInt[i] = xy[i];
-    FillPolygon(m_xyInt.data(), count, rule);
+    if (xy)
+        FillPolygon(WidenPoints(xy, count), count, rule);
 }
 
 void CRasterDevice::FillPolyPolygon(const double* xy, const size_t* counts, size_t rings, FillRule rule)
@@ -973,12 +975,8 @@ void CRasterDevice::DrawLines(const double* xy, size_t count)
 
 void CRasterDevice::DrawLines(const int32_t* xy, size_t count)
 {
-    if (!xy)
-        return;
-    m_xyInt.resize(2 * count);
-    for (size_t i = 0; i < 2 * count; ++i)
-        m_xyInt[i] = xy[i];
-    DrawLines(m_xyInt.data(), count);
+    if (xy)
+        DrawLines(WidenPoints(xy, count), count);
 }
 
 // ---------------------------------------------------------------- text

@@ -188,6 +188,8 @@ private:
     void AddClippedContour(const double* xy, size_t n);
     void FillPath(FillRule rule, SpanKind kind);
     void Span(int y, double xl, double xr, SpanKind kind);
+    void SpanPixels(int y, int x0, int x1, SpanKind kind);  // x0 < x1, inside the clip
+    const double* WidenPoints(const int32_t* xy, size_t count);  // into m_xyInt
     void ThinLine(double x0, double y0, double x1, double y1, bool lastPixel);
     void StrokePolyline(std::vector<Pt>& pts, bool closed);
     void StrokeSolid(const Pt* pts, size_t n, bool closed, bool capStart, bool capEnd);
