@@ -257,9 +257,19 @@ void CGDSElement::NoteSteps(const int32_t* xy, int n)
 
 void CGDSElement::SetAllXY(const int32_t* pairs, int n)
 {
-    AllocXY(n);
-    if (!pairs || n == 0)
+    if (!pairs || n == 0) {
+        AllocXY(n);
         return;
+    }
+    // Every byte is written below: no need to zero the block first.
+    CheckCount(n);
+    LayoutHeapFree(m_coords);
+    m_coords = nullptr;
+    m_flags &= static_cast<uint8_t>(~ELEM_FLAG_MANHATTAN);
+    m_count = uint32_t(n) << 1;
+    m_coords = static_cast<unsigned char*>(LayoutHeapAlloc(size_t(n) * 8));
+    if (!m_coords)
+        FatalOutOfMemory();
     for (int i = 0; i < 2 * n; ++i)
         Put32(m_coords + 4 * size_t(i), uint32_t(pairs[i]));
     if (m_owner)

@@ -9,26 +9,43 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace {
 
 const char* const kOutOfMemory = "Out of free memory for application.\n";
 
+// Kind data and its byte arrays come from the layout heap: no per-block overhead and no
+// trip through the general allocator for each of millions of elements. The records are
+// trivially destructible, so DeleteRecord only hands the block back.
 template <class T>
 T* NewRecord()
 {
-    T* p = new (std::nothrow) T();
-    if (!p)
+    static_assert(std::is_trivially_destructible<T>::value, "kind data is freed without a destructor");
+    void* mem = LayoutHeapAlloc(sizeof(T));
+    if (!mem)
         throw CGDSError(kOutOfMemory);
-    return p;
+    return new (mem) T();
 }
 
-unsigned char* NewBytes(size_t n)
+template <class T>
+void DeleteRecord(T* p)
 {
-    unsigned char* p = new (std::nothrow) unsigned char[n]();
+    LayoutHeapFree(p);
+}
+
+// n bytes, zeroed unless the caller writes every one of them.
+unsigned char* NewBytes(size_t n, bool zeroed = true)
+{
+    void* p = zeroed ? LayoutHeapCalloc(n, 1) : LayoutHeapAlloc(n);
     if (!p)
         throw CGDSError(kOutOfMemory);
-    return p;
+    return static_cast<unsigned char*>(p);
+}
+
+void DeleteBytes(void* p)
+{
+    LayoutHeapFree(p);
 }
 
 // Where a TEXT or reference keeps its transform; null for other kinds.
@@ -133,8 +150,8 @@ void CGDSElement::SetElemType(int recordType)
 void CGDSElement::FreeStrans(StransData*& s)
 {
     if (s) {
-        delete[] s->flags;
-        delete s;
+        DeleteBytes(s->flags);
+        DeleteRecord(s);
         s = nullptr;
     }
 }
@@ -143,21 +160,21 @@ void CGDSElement::FreeKindData()
 {
     switch (m_kind) {
     case ELEM_PATH:
-        delete static_cast<PathData*>(m_data);
+        DeleteRecord(static_cast<PathData*>(m_data));
         break;
     case ELEM_TEXT:
         if (auto* t = static_cast<TextData*>(m_data)) {
-            delete[] t->string;
-            delete[] t->presentation;
+            DeleteBytes(t->string);
+            DeleteBytes(t->presentation);
             FreeStrans(t->strans);
-            delete t;
+            DeleteRecord(t);
         }
         break;
     case ELEM_SREF:
     case ELEM_AREF:
         if (auto* r = static_cast<RefData*>(m_data)) {
             FreeStrans(r->strans);
-            delete r;
+            DeleteRecord(r);
         }
         break;
     default:
@@ -254,10 +271,10 @@ void CGDSElement::SetString(const char* text, size_t length)
         return;
     // Stop at an embedded NUL, as the padding of GDS-II strings is one.
     length = strnlen(text, length);
-    char* copy = reinterpret_cast<char*>(NewBytes(length + 1));
+    char* copy = reinterpret_cast<char*>(NewBytes(length + 1, false));
     std::memcpy(copy, text, length);
     copy[length] = 0;
-    delete[] t->string;
+    DeleteBytes(t->string);
     t->string = copy;
 }
 
@@ -267,10 +284,10 @@ void CGDSElement::SetPresentation(const unsigned char* bytes, int length)
     if (!t || !bytes || length < 0)
         return;
     length = std::min(length, 0xFFFF);
-    unsigned char* copy = length ? NewBytes(size_t(length)) : nullptr;
+    unsigned char* copy = length ? NewBytes(size_t(length), false) : nullptr;
     if (length)
         std::memcpy(copy, bytes, size_t(length));
-    delete[] t->presentation;
+    DeleteBytes(t->presentation);
     t->presentation = copy;
     t->presentationLength = uint16_t(length);
     // Only the second byte (the low byte of the word) carries font and justification; a
@@ -291,7 +308,7 @@ void CGDSElement::SetStrans(const unsigned char* bytes, int length)
     try {
         s->flags = NewBytes(2);
     } catch (...) {
-        delete s;
+        DeleteRecord(s);
         throw;
     }
     size_t n = bytes ? std::min<size_t>(2, size_t(uint16_t(length))) : 0;
