@@ -319,7 +319,8 @@ CGDSElement* CGDSStructure::FileOpenElement(LayerElemList* list, bool listCounts
     m_flags &= static_cast<uint8_t>(~kBuildingOpen);
     ++m_elemCount;
     e->UpdateBBox(this);
-    if (IsCoordCompression())
+    // Readers may hand in coordinates compressed already.
+    if (IsCoordCompression() && e->GetDeltaWidth() == 0)
         e->CompressXY();
     if (listCounts && !isRef)
         AddToStatsIn(e, list);

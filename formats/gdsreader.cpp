@@ -709,12 +709,8 @@ void CGDSReader::OnEndEl()
     if (m_pointCount > 0) {
         CGDSStructure* s = m_current->GetCurrentStructure();
         if (CGDSElement* e = s ? s->GetCurrentElement() : nullptr) {
-            // Compressed straight from the record, without a raw copy. Ending the element
-            // compresses raw coordinates only, so a list stored in the x/y delta form is
-            // handed over raw instead.
+            // Compressed straight from the record, without a raw copy.
             e->SetXYCompressed(m_points.data(), m_pointCount);
-            if (!(e->GetFlags() & ELEM_FLAG_MANHATTAN) && e->GetDeltaWidth() != 0)
-                e->SetAllXY(m_points.data(), m_pointCount);
         }
         m_pointCount = 0;
     }

@@ -89,7 +89,7 @@ void COASReader::SetPoints(const int64_t* verts, size_t count, int64_t x, int64_
     }
     CGDSStructure* s = m_current->GetCurrentStructure();
     if (CGDSElement* e = s ? s->GetCurrentElement() : nullptr)
-        e->SetAllXY(out, int(n));
+        e->SetXYCompressed(out, int(n));
 }
 
 void COASReader::EndElement()
