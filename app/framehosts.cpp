@@ -1,5 +1,8 @@
 #include "app/framehosts.h"
 
+#include <chrono>
+#include <cstring>
+
 #include <wx/aui/auibar.h>
 #include <wx/combobox.h>
 #include <wx/slider.h>
@@ -16,6 +19,7 @@ public:
     // --- loading
     void CreateProgressDialog(const std::string& title, const std::string& message) override
     {
+        m_lastValue = -1;
         if (CWMainFrame* f = GetMainFrame())
             f->CreateProgressDialog(wxString::FromUTF8(title.c_str()), wxString::FromUTF8(message.c_str()), nullptr,
                                     100);
@@ -23,7 +27,16 @@ public:
     bool UpdateProgress(int value) override
     {
         CWMainFrame* f = GetMainFrame();
-        return f ? f->UpdateProgress(value) : true;
+        if (!f)
+            return true;
+        // The readers report many times per percent; the dialog (which repaints and
+        // dispatches events on every update) needs a new value or a tenth of a second.
+        const auto now = std::chrono::steady_clock::now();
+        if (value == m_lastValue && now - m_lastUpdate < std::chrono::milliseconds(100))
+            return true;
+        m_lastValue = value;
+        m_lastUpdate = now;
+        return f->UpdateProgress(value);
     }
     bool AskResumeProgress() override
     {
@@ -37,8 +50,17 @@ public:
     }
     void SetStatusMessage(const char* text, int field) override
     {
-        if (CWMainFrame* f = GetMainFrame())
-            f->SetStatusMessage(text, field);
+        CWMainFrame* f = GetMainFrame();
+        if (!f || !text)
+            return;
+        // Progress texts come many times per percent: show one per tenth of a
+        // second, but every other text (the closing blank included) at once.
+        const bool progress = std::strchr(text, '%') != nullptr;
+        const auto now = std::chrono::steady_clock::now();
+        if (progress && now - m_lastStatus < std::chrono::milliseconds(100))
+            return;
+        m_lastStatus = now;
+        f->SetStatusMessage(text, field);
     }
     void SetBusyCursor() override
     {
@@ -137,6 +159,10 @@ public:
         if (wxComboBox* c = f ? f->GetScaleCombo() : nullptr)
             c->SetValue(wxString::Format("%g", percent));
     }
+    int m_lastValue = -1;
+    std::chrono::steady_clock::time_point m_lastStatus;
+    std::chrono::steady_clock::time_point m_lastUpdate;
+
     void EnableViewHistoryTools(bool previous, bool next) override
     {
         CWMainFrame* f = GetMainFrame();
