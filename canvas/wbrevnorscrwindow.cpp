@@ -551,6 +551,17 @@ void CWBrevnorScrWindow::SetDisplayDepth(int depth)
     Invalidate();
 }
 
+bool CWBrevnorScrWindow::SetBackgroundColour(const wxColour& colour)
+{
+    const bool changed = wxScrolledWindow::SetBackgroundColour(colour);
+    if (colour.IsOk() && colour != m_bgColour) {
+        m_bgColour = colour;
+        if (!m_drawing)
+            DiscardBackingDC();
+    }
+    return changed;
+}
+
 void CWBrevnorScrWindow::SetParentTitle(const wxString& title)
 {
     if (wxWindow* p = GetParent())

@@ -52,6 +52,9 @@ public:
 
     // --- display settings (each change redraws)
     void SetCanvasBgColour(const wxColour& c) { m_bgColour = c; }
+    // The frame pushes its background preference this way: a new colour makes
+    // the picture stale (the next paint draws it anew).
+    bool SetBackgroundColour(const wxColour& colour) override;
     wxColour GetCanvasBgColour() const { return m_bgColour; }
     void SetProgressive(bool on) { m_progressive = on; }
     bool IsProgressive() const { return m_progressive; }

@@ -74,11 +74,19 @@ TEST_F(CanvasTest, FirstDrawingEndsWithPixelsAndRepaintsDoNotRedraw)
     qvrtest::PumpEvents();
     EXPECT_EQ(c->GetDrawingsStarted(), 1);
 
+    // A new background colour (the frame's preference push) redraws in it.
+    c->SetBackgroundColour(wxColour(10, 20, 30));
+    c->Refresh();
+    ASSERT_TRUE(WaitForDrawings(c, 2));
+    const wxImage pic = c->GetPictureImage();
+    EXPECT_EQ(pic.GetRed(0, 0), 10);
+    EXPECT_EQ(pic.GetBlue(0, 0), 30);
+
     // An invalidation draws again, without fitting again.
     const double fit = c->GetFitScale();
     c->ToggleText();
-    ASSERT_TRUE(WaitForDrawings(c, 2));
-    EXPECT_EQ(c->GetDrawingsStarted(), 2);
+    ASSERT_TRUE(WaitForDrawings(c, 3));
+    EXPECT_EQ(c->GetDrawingsStarted(), 3);
     EXPECT_EQ(c->GetFitScale(), fit);
 }
 
