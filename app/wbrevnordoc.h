@@ -113,6 +113,7 @@ public:
     double GetMaxZoomScale() const override { return m_maxScale; }
     IShellDocument* GetShellDocument() override { return this; }
     void ActivateCanvas(CWBrevnorScrWindow* canvas, bool reset) override;
+    void UpdateTitleForDrawing() override { UpdateViewTitle(GetActiveTopStructure()); }
     // The canvas of the first view, or null.
     CWBrevnorScrWindow* GetCanvas() const;
 

@@ -36,6 +36,8 @@ public:
     virtual void RefreshActiveStructureBBox() = 0;
     // Clears the selection's hits, when there is a selection.
     virtual void ClearSelectionHits() {}
+    // A drawing starts: the window title names the structures drawn.
+    virtual void UpdateTitleForDrawing() {}
 };
 
 // The main frame as the canvas sees it. Without a registered frame the canvas

@@ -211,6 +211,7 @@ void CWBrevnorScrWindow::PrepareDrawing()
     }
     if (!m_haveFit)
         FitIfShown();
+    m_document->UpdateTitleForDrawing();
     m_axesDrawn = false;
 }
 

@@ -174,6 +174,9 @@ TEST_F(OpenLayoutTest, EveryGdsFileOpensTitledWithLayersAndDraws)
             ASSERT_TRUE(WaitFor([&] { return canvas->GetDrawingsFinished() >= 1 && !canvas->IsDrawing(); }));
             if (Ink(canvas->GetPictureImage(), frame->GetBgColour()) > 0)
                 ++drawn;
+            // Drawing titles the view with the full file name.
+            EXPECT_EQ(TitleOf(doc), wxFileName(wxString::FromUTF8(path.c_str())).GetFullName() + ":" +
+                                        wxString::FromUTF8(all.front()->GetName()));
         }
         manager->CloseDocuments(true);
         qvrtest::PumpEvents(2);
