@@ -106,23 +106,65 @@ void CGDSElement::Init()
     m_datatype = -1;
     m_kind = ELEM_NONE;
     m_flags = 0;
+    m_room = 0;
+}
+
+namespace {
+
+ElemKind KindOfRecord(int recordType)
+{
+    switch (recordType) {
+    case GDS_REC_BOUNDARY: return ELEM_BOUNDARY;
+    case GDS_REC_BOX: return ELEM_BOX;
+    case GDS_REC_PATH: return ELEM_PATH;
+    case GDS_REC_TEXT: return ELEM_TEXT;
+    case GDS_REC_SREF: return ELEM_SREF;
+    case GDS_REC_AREF: return ELEM_AREF;
+    default: return ELEM_NONE;
+    }
+}
+
+size_t KindDataSize(ElemKind kind)
+{
+    switch (kind) {
+    case ELEM_PATH: return sizeof(PathData);
+    case ELEM_TEXT: return sizeof(TextData);
+    case ELEM_SREF:
+    case ELEM_AREF: return sizeof(RefData);
+    default: return 0;
+    }
+}
+
+} // namespace
+
+size_t CGDSElement::RecordSize(int recordType)
+{
+    static_assert(sizeof(CGDSElement) % 8 == 0, "kind data after the record must stay aligned");
+    return sizeof(CGDSElement) + ((KindDataSize(KindOfRecord(recordType)) + 7) & ~size_t(7));
+}
+
+void CGDSElement::InitWithRoom(size_t recordBytes)
+{
+    Init();
+    if (recordBytes > sizeof(CGDSElement))
+        m_room = uint8_t(std::min<size_t>(255, (recordBytes - sizeof(CGDSElement)) / 8));
+}
+
+template <class T>
+T* CGDSElement::NewKindData()
+{
+    if (sizeof(T) <= size_t(m_room) * 8)
+        return new (RoomSlot()) T();
+    return NewRecord<T>();
 }
 
 void CGDSElement::SetElemType(int recordType)
 {
-    ElemKind kind;
-    switch (recordType) {
-    case GDS_REC_BOUNDARY: kind = ELEM_BOUNDARY; break;
-    case GDS_REC_BOX: kind = ELEM_BOX; break;
-    case GDS_REC_PATH: kind = ELEM_PATH; break;
-    case GDS_REC_TEXT: kind = ELEM_TEXT; break;
-    case GDS_REC_SREF: kind = ELEM_SREF; break;
-    case GDS_REC_AREF: kind = ELEM_AREF; break;
-    default: {
+    const ElemKind kind = KindOfRecord(recordType);
+    if (kind == ELEM_NONE) {
         char msg[96];
         std::snprintf(msg, sizeof msg, "CGDSElement::SetElemType unknown elem. type %d line %d", recordType, 347);
         throw CGDSError(msg);
-    }
     }
     // A second call replaces the kind: drop what the old kind held.
     FreeKindData();
@@ -130,16 +172,16 @@ void CGDSElement::SetElemType(int recordType)
     m_kind = kind;
     switch (kind) {
     case ELEM_PATH:
-        m_data = NewRecord<PathData>();
+        m_data = NewKindData<PathData>();
         m_datatype = -1;
         break;
     case ELEM_TEXT:
-        m_data = NewRecord<TextData>();
+        m_data = NewKindData<TextData>();
         m_datatype = -1;
         break;
     case ELEM_SREF:
     case ELEM_AREF:
-        m_data = NewRecord<RefData>();
+        m_data = NewKindData<RefData>();
         m_flags |= ELEM_FLAG_REFERENCE;
         break;
     default:
@@ -150,8 +192,7 @@ void CGDSElement::SetElemType(int recordType)
 void CGDSElement::FreeStrans(StransData*& s)
 {
     if (s) {
-        DeleteBytes(s->flags);
-        DeleteRecord(s);
+        DeleteRecord(s);   // the flag bytes live in the record
         s = nullptr;
     }
 }
@@ -159,27 +200,24 @@ void CGDSElement::FreeStrans(StransData*& s)
 void CGDSElement::FreeKindData()
 {
     switch (m_kind) {
-    case ELEM_PATH:
-        DeleteRecord(static_cast<PathData*>(m_data));
-        break;
     case ELEM_TEXT:
         if (auto* t = static_cast<TextData*>(m_data)) {
             DeleteBytes(t->string);
             DeleteBytes(t->presentation);
             FreeStrans(t->strans);
-            DeleteRecord(t);
         }
         break;
     case ELEM_SREF:
     case ELEM_AREF:
-        if (auto* r = static_cast<RefData*>(m_data)) {
+        if (auto* r = static_cast<RefData*>(m_data))
             FreeStrans(r->strans);
-            DeleteRecord(r);
-        }
         break;
     default:
         break;
     }
+    // Kind data in the record's own room goes with the record.
+    if (m_data && !(m_room && m_data == RoomSlot()))
+        LayoutHeapFree(m_data);
     m_data = nullptr;
 }
 
@@ -305,12 +343,7 @@ void CGDSElement::SetStrans(const unsigned char* bytes, int length)
         return;
     StransData* s = NewRecord<StransData>();
     // Always two flag bytes: a short (damaged) record leaves the missing ones 0.
-    try {
-        s->flags = NewBytes(2);
-    } catch (...) {
-        DeleteRecord(s);
-        throw;
-    }
+    s->flags = s->flagBytes;
     size_t n = bytes ? std::min<size_t>(2, size_t(uint16_t(length))) : 0;
     if (n)
         std::memcpy(s->flags, bytes, n);
@@ -335,7 +368,7 @@ static void SetFlagBit(StransData* s, int byte, unsigned char bit, bool on)
     if (!s)
         return;
     if (!s->flags)
-        s->flags = NewBytes(2);
+        s->flags = s->flagBytes;
     if (on)
         s->flags[byte] |= bit;
     else

@@ -40,9 +40,10 @@ enum : uint8_t {
 
 // Optional transform of a TEXT, SREF or AREF.
 struct StransData {
-    unsigned char* flags = nullptr;   // the two STRANS bytes (always 2 allocated), or null
+    unsigned char* flags = nullptr;   // the two STRANS bytes (flagBytes), or null
     double mag = 1.0;
     double angle = 0.0;               // degrees, counter-clockwise
+    unsigned char flagBytes[2] = {0, 0};
 };
 
 struct PathData {
@@ -88,6 +89,10 @@ class CGDSElement {
 public:
     // ---- life cycle and kind
     void Init();
+    // Init for a record of RecordSize(recordType) bytes or more: the kind data of a type
+    // that fits then lives in the same block, one allocation per element.
+    void InitWithRoom(size_t recordBytes);
+    static size_t RecordSize(int recordType);
     // Kind from a GDS-II record type; creates the kind data. Unknown types (NODE among
     // them) throw CGDSError.
     void SetElemType(int recordType);
@@ -244,6 +249,9 @@ private:
     void CompressPairs(const int32_t* xy, int n);
     StransData* EnsureStrans();
     void FreeStrans(StransData*& s);
+    template <class T>
+    T* NewKindData();
+    void* RoomSlot() { return reinterpret_cast<unsigned char*>(this) + sizeof(CGDSElement); }
 
     int32_t m_box[4];
     CGDSStructure* m_owner;
@@ -254,6 +262,7 @@ private:
     int32_t m_datatype;
     uint8_t m_kind;
     uint8_t m_flags;
+    uint8_t m_room;      // bytes after the record held for kind data, in units of 8
 };
 
 // Compression switch ("Int. compress"): on at start.

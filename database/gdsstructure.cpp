@@ -40,6 +40,22 @@ CGDSElement* CreateElementRecord()
     return e;
 }
 
+namespace {
+
+// A record with room for the kind data of recordType, so that one block serves the element.
+CGDSElement* CreateElementRecordFor(int recordType)
+{
+    const size_t bytes = CGDSElement::RecordSize(recordType);
+    void* mem = LayoutHeapAlloc(bytes);
+    if (!mem)
+        throw CGDSError(kOutOfMemory, "GDSError", 0);
+    CGDSElement* e = static_cast<CGDSElement*>(mem);
+    e->InitWithRoom(bytes);
+    return e;
+}
+
+}  // namespace
+
 void DestroyElementRecord(CGDSElement* e)
 {
     if (!e)
@@ -207,7 +223,7 @@ void CGDSStructure::NewElement(int recordType)
     }
     m_building = nullptr;
     m_flags &= static_cast<uint8_t>(~kBuildingOpen);
-    CGDSElement* e = CreateElementRecord();
+    CGDSElement* e = CreateElementRecordFor(recordType);
     try {
         e->SetElemType(recordType);
     } catch (...) {

@@ -329,3 +329,60 @@ TEST(Element, OwnedByALibrary)
 }
 
 } // namespace
+
+// Records made with room keep their kind data in the same block; a kind that does not fit
+// (a later SetElemType) falls back to a block of its own. Nothing leaks or is freed twice.
+TEST(Element, KindDataInTheRecordsRoom)
+{
+    struct Case {
+        int first, second;
+    };
+    const Case cases[] = {
+        {GDS_REC_PATH, GDS_REC_PATH},     {GDS_REC_TEXT, GDS_REC_TEXT},   {GDS_REC_SREF, GDS_REC_SREF},
+        {GDS_REC_AREF, GDS_REC_BOUNDARY}, {GDS_REC_PATH, GDS_REC_TEXT},   {GDS_REC_TEXT, GDS_REC_AREF},
+        {GDS_REC_BOUNDARY, GDS_REC_SREF}, {GDS_REC_BOX, GDS_REC_PATH},
+    };
+    const size_t before = LayoutHeapGetStats().blocksInUse;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " then " << c.second);
+        const size_t bytes = CGDSElement::RecordSize(c.first);
+        auto* e = static_cast<CGDSElement*>(LayoutHeapAlloc(bytes));
+        ASSERT_NE(e, nullptr);
+        e->InitWithRoom(bytes);
+        e->SetElemType(c.first);
+        e->SetElemType(c.second);
+        const unsigned char* lo = reinterpret_cast<unsigned char*>(e);
+        const void* data = e->GetPathData() ? static_cast<void*>(e->GetPathData())
+                           : e->GetTextData() ? static_cast<void*>(e->GetTextData())
+                                              : static_cast<void*>(e->GetRefData());
+        if (c.first == c.second && data) {
+            const auto* d = static_cast<const unsigned char*>(data);
+            EXPECT_TRUE(d >= lo + sizeof(CGDSElement) && d < lo + bytes);
+        }
+        e->SetWidth(-40);
+        e->SetString("label");
+        e->SetStrans(reinterpret_cast<const unsigned char*>("\x80\x06"), 2);
+        e->SetMag(2.5);
+        e->SetColRow(3, 4);
+        if (c.second == GDS_REC_PATH) {
+            EXPECT_EQ(e->GetRawWidth(), 40.0);
+        }
+        if (c.second == GDS_REC_TEXT) {
+            EXPECT_STREQ(e->GetString(), "label");
+        }
+        if (c.second == GDS_REC_AREF) {
+            EXPECT_EQ(e->GetRows(), 4);
+        }
+        if (c.second == GDS_REC_TEXT || c.second == GDS_REC_SREF || c.second == GDS_REC_AREF) {
+            EXPECT_TRUE(e->IsReflected());
+            EXPECT_TRUE(e->IsAbsMag());
+            EXPECT_TRUE(e->IsAbsAngle());
+            EXPECT_EQ(e->GetMag(), 2.5);
+            e->SetReflected(false);
+            EXPECT_FALSE(e->IsReflected());
+        }
+        e->Clear();
+        LayoutHeapFree(e);
+    }
+    EXPECT_EQ(LayoutHeapGetStats().blocksInUse, before);
+}
