@@ -185,6 +185,27 @@ TEST_F(OpenLayoutTest, EveryGdsFileOpensTitledWithLayersAndDraws)
     EXPECT_GT(drawn, int(files.size()) * 3 / 4);
 }
 
+TEST_F(OpenLayoutTest, OasisFilesOpenWithAndWithoutTheDialog)
+{
+    for (bool interactive : {true, false}) {
+        frame->m_interactiveLoadSelection = interactive;
+        for (const char* rel : {"oasis/ihp/SP01.oas", "oasis/klayout/issue_152.oas", "oasis/gdstk/min_length_path.oas"}) {
+            SCOPED_TRACE(std::string(rel) + (interactive ? " with" : " without") + " the dialog");
+            CWBrevnorDoc* doc = Open(TestPath(rel));
+            ASSERT_NE(doc, nullptr);
+            EXPECT_TRUE(doc->IsLoaded());
+            EXPECT_NE(doc->GetActiveTopStructure(), nullptr);
+            CWBrevnorScrWindow* canvas = CanvasOf(doc);
+            ASSERT_NE(canvas, nullptr);
+            if (doc->GetActiveExtent()) {
+                ASSERT_TRUE(WaitFor([&] { return canvas->GetDrawingsFinished() >= 1 && !canvas->IsDrawing(); }));
+            }
+            manager->CloseDocuments(true);
+            qvrtest::PumpEvents(2);
+        }
+    }
+}
+
 TEST_F(OpenLayoutTest, LoadSelectionChoosesTheStructureAndCancelRemovesTheDocument)
 {
     const std::string path = TestPath("gds/klayout/t9.gds");
