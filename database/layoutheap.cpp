@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <sched.h>
+#include <sys/mman.h>
 
 namespace {
 
@@ -99,6 +100,25 @@ private:
 
 using Guard = std::lock_guard<SpinLock>;
 
+// A segment on a huge-page boundary, with huge pages asked for where the system offers
+// them (far fewer TLB misses and faults while millions of records are written), then
+// populated at once: the spans are about to be filled, and one call is much cheaper than
+// a page fault per page.
+char* MapSegment()
+{
+    constexpr size_t kHugePage = 2 * 1024 * 1024;
+    void* base = qvr::MapPages(kSegment, kHugePage, false);
+    if (!base)
+        return nullptr;
+#ifdef MADV_HUGEPAGE
+    madvise(base, kSegment, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+    madvise(base, kSegment, MADV_POPULATE_WRITE);
+#endif
+    return static_cast<char*>(base);
+}
+
 [[noreturn]] void Corrupt()
 {
     // A foreign or already freed block: a programming error that must not go on silently.
@@ -170,7 +190,7 @@ SpanHeader* Heap::TakeSpan(size_t cls)
         if (!m_carving || m_carving->carved == kSpansPerSegment) {
             // Populated at once: the spans are about to be filled, and one call is much
             // cheaper than a page fault per page.
-            char* base = static_cast<char*>(qvr::MapPages(kSegment, kSpan, true));
+            char* base = MapSegment();
             if (!base)
                 return nullptr;
             Segment* seg = new (std::nothrow) Segment{base, 0, 0, nullptr, nullptr};
