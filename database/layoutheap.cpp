@@ -258,7 +258,13 @@ void Heap::TrimLocked(bool discardSpans)
     if (discardSpans && page < kSpan) {
         for (SpanHeader* s = m_freePool; s; s = s->next) {
             if (!s->discarded) {
-                qvr::DiscardPages(reinterpret_cast<char*>(s) + page, kSpan - page);
+                char* from = reinterpret_cast<char*>(s) + page;
+#ifdef MADV_NOHUGEPAGE
+                // Otherwise the kernel may gather the range back into a huge page and
+                // fill the handed-back pages again.
+                madvise(from, kSpan - page, MADV_NOHUGEPAGE);
+#endif
+                qvr::DiscardPages(from, kSpan - page);
                 s->discarded = 1;
             }
         }
