@@ -386,3 +386,43 @@ TEST(Element, KindDataInTheRecordsRoom)
     }
     EXPECT_EQ(LayoutHeapGetStats().blocksInUse, before);
 }
+
+// Readers may hand in coordinates compressed already, in any form: ending the element keeps
+// them as they are, without a complaint, and the result is the one raw coordinates give.
+TEST(Element, PreCompressedCoordinatesEndQuietly)
+{
+    const std::vector<std::vector<std::pair<int, int>>> shapes = {
+        {{0, 0}, {0, 100}, {100, 100}, {100, 0}, {0, 0}},   // Manhattan
+        {{0, 0}, {50, 70}, {100, 0}, {0, 0}},               // x/y delta form
+        {{-2000000, 5}, {3000000, 900000}, {7, 7}},         // wide deltas
+    };
+    ModelBuilder b;
+    b.Begin("TOP");
+    LogCapture log;
+    for (const auto& pts : shapes) {
+        CGDSElement* raw = b.Boundary(1, 0, pts);
+        std::vector<int32_t> xy;
+        for (const auto& p : pts) {
+            xy.push_back(p.first);
+            xy.push_back(p.second);
+        }
+        b.lib.NewBoundary();
+        b.lib.SetLayer(1);
+        b.lib.SetDataType(0);
+        b.lib.GetCurrentStructure()->GetCurrentElement()->SetXYCompressed(xy.data(), int(pts.size()));
+        CGDSElement* pre = b.EndEl();
+        ASSERT_NE(raw, nullptr);
+        ASSERT_NE(pre, nullptr);
+        EXPECT_NE(pre->GetDeltaWidth(), 0);
+        EXPECT_EQ(pre->GetCountWord(), raw->GetCountWord());
+        EXPECT_EQ(pre->GetFlags(), raw->GetFlags());
+        EXPECT_EQ(std::vector<unsigned char>(pre->GetCoordBytes(), pre->GetCoordBytes() + pre->GetCoordByteCount()),
+                  std::vector<unsigned char>(raw->GetCoordBytes(), raw->GetCoordBytes() + raw->GetCoordByteCount()));
+        EXPECT_EQ(pre->BoxXMin(), raw->BoxXMin());
+        EXPECT_EQ(pre->BoxYMax(), raw->BoxYMax());
+        const int32_t* back = pre->GetXY();
+        EXPECT_EQ(std::vector<int32_t>(back, back + xy.size()), xy);
+    }
+    b.End();
+    EXPECT_TRUE(log.messages.empty()) << log.messages.front();
+}
