@@ -981,11 +981,11 @@ void CRasterDevice::DrawLines(const int32_t* xy, size_t count)
 
 // ---------------------------------------------------------------- text
 
-void CRasterDevice::SetFont(const RasterFontSpec& spec)
+void CRasterDevice::SetFont(const RasterFontSpec& font)
 {
-    m_fontSpec = spec;
+    m_fontSpec = font;
     if (m_font)
-        m_font->SetSpec(spec);
+        m_font->SetSpec(font);
 }
 
 CRasterFont& CRasterDevice::Font()

@@ -161,7 +161,7 @@ public:
     // top-left corner of the unrotated text box; the angle turns it
     // counter-clockwise (degrees) about that corner. The background stays
     // transparent. Without a usable font file nothing is drawn and the extent is 0 x 0.
-    void SetFont(const RasterFontSpec& spec);
+    void SetFont(const RasterFontSpec& font);
     const RasterFontSpec& GetFont() const { return m_fontSpec; }
     void SetTextColour(RasterColour c) { m_textColour = c; }
     RasterColour GetTextColour() const { return m_textColour; }
@@ -198,7 +198,7 @@ private:
     void AddDisc(Pt c, double r);
     bool PenDashed(const int** lengths, int* count) const;
     void ApplyMask(const uint8_t* mask, int mw, int mh, int ox, int oy, uint32_t colour);
-    CRasterFont& Font();  // made on first use with the current font spec
+    CRasterFont& Font();  // made on first use with the current font description
 
     int m_width = 0;
     int m_height = 0;

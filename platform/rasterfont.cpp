@@ -180,11 +180,11 @@ void CRasterFont::Unload()
     m_impl->lib = nullptr;
 }
 
-void CRasterFont::SetSpec(const RasterFontSpec& spec)
+void CRasterFont::SetSpec(const RasterFontSpec& font)
 {
-    if (spec == m_spec && m_tried)
+    if (font == m_spec && m_tried)
         return;
-    m_spec = spec;
+    m_spec = font;
     Unload();
     m_tried = false;
 }

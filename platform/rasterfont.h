@@ -25,7 +25,7 @@ public:
 
     // Chooses the face; loading happens on first use. A missing or unreadable
     // file makes the font invalid (nothing drawn, zero extents), never an error.
-    void SetSpec(const RasterFontSpec& spec);
+    void SetSpec(const RasterFontSpec& font);
     bool IsValid();
 
     // Width (sum of advances) and height (ascent + descent) in pixels.

@@ -46,9 +46,9 @@ protected:
             GTEST_SKIP() << "no DejaVu Sans installed";
         dev.Resize(200, 200);
         dev.Clear(kWhite);
-        RasterFontSpec spec;
-        spec.pixelSize = 16;
-        dev.SetFont(spec);
+        RasterFontSpec font;
+        font.pixelSize = 16;
+        dev.SetFont(font);
         dev.SetTextColour(kBlack);
     }
     CRasterDevice dev;
@@ -165,9 +165,9 @@ TEST(RasterFont, MissingFontFileDrawsNothing)
 {
     CRasterDevice dev(50, 50);
     dev.Clear(kWhite);
-    RasterFontSpec spec;
-    spec.file = "/nonexistent/dir/NoSuchFont.ttf";
-    dev.SetFont(spec);
+    RasterFontSpec font;
+    font.file = "/nonexistent/dir/NoSuchFont.ttf";
+    dev.SetFont(font);
     int w = 7, h = 7;
     EXPECT_FALSE(dev.GetTextExtent("abc", &w, &h));
     EXPECT_EQ(w, 0);
@@ -175,8 +175,8 @@ TEST(RasterFont, MissingFontFileDrawsNothing)
     dev.DrawText("abc", 5, 5);
     EXPECT_EQ(Ink(dev).count, 0);
     // A file that is not a font fails the same soft way.
-    spec.file = "/proc/self/status";
-    dev.SetFont(spec);
+    font.file = "/proc/self/status";
+    dev.SetFont(font);
     dev.DrawText("abc", 5, 5);
     EXPECT_EQ(Ink(dev).count, 0);
 }
