@@ -7,14 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_set>
 
 #include <wx/log.h>
 
 #include "database/dbutils.h"
 #include "database/gdselement.h"
 #include "database/gdslib.h"
-#include "database/hierarchy.h"
 #include "database/shellservices.h"
 #include "formats/gdserror.h"
 #include "formats/gdsstream.h"
@@ -119,22 +117,7 @@ CGDSReader::CGDSReader()
     m_points.reserve(1024);
 }
 
-CGDSReader::~CGDSReader()
-{
-    ReleaseCurrent();
-    for (CGDSLib* lib : m_libraries)
-        delete lib;
-    m_libraries.clear();
-    for (auto& kv : m_registry)
-        delete kv.second;
-}
-
-void CGDSReader::ReleaseCurrent()
-{
-    if (m_current && std::find(m_libraries.begin(), m_libraries.end(), m_current) == m_libraries.end())
-        delete m_current;
-    m_current = nullptr;
-}
+CGDSReader::~CGDSReader() = default;
 
 void CGDSReader::SetLibrary(CGDSLib* lib)
 {
@@ -153,80 +136,6 @@ CGDSLib* CGDSReader::GetLibrary() const
     if (m_current)
         return m_current;
     throw CGDSError("No library found", kGdsError, 0);
-}
-
-void CGDSReader::CollectAllNodes(std::vector<CGDSStructure*>& out) const
-{
-    for (CGDSLib* lib : m_libraries)
-        lib->CollectAllNodes(out);
-}
-
-void CGDSReader::CollectStructures(std::vector<CGDSStructure*>& out) const
-{
-    for (CGDSLib* lib : m_libraries)
-        lib->CollectStructures(out);
-}
-
-void CGDSReader::ResolvePendingRefs(CGDSStructure* s)
-{
-    if (!s)
-        return;
-    for (CGDSLib* lib : m_libraries)
-        lib->ResolvePendingRefs(s);
-}
-
-void CGDSReader::CalcBBoxesByDepth(CGDSStructure* top)
-{
-    if (!top)
-        return;
-    for (CGDSLib* lib : m_libraries)
-        lib->CalcBBoxesByDepth(top);
-}
-
-void CGDSReader::ReportBBoxes(IShellDocument* doc, const std::vector<CGDSStructure*>& structures)
-{
-    if (!doc)
-        return;
-    for (CGDSStructure* s : structures) {
-        if (!s || !s->GetLayerLists())
-            continue;
-        s->ReportBBoxes(doc);
-        int depth = 1;
-        s->CalcDepth(s, &depth);
-        s->UpdateDepth(depth);
-    }
-}
-
-void CGDSReader::CheckReferenceCycles() const
-{
-    // A structure whose post-order finished is cycle-free below, so each is walked once.
-    std::unordered_set<const CGDSStructure*> done;
-    auto check = [&](CGDSLib* lib) {
-        for (CGDSStructure* s : lib->GetStructures()) {
-            if (done.count(s))
-                continue;
-            const std::vector<CGDSStructure*> order =
-                HierarchyPostOrder(s, lib, [&](const CGDSStructure* t) { return done.count(t) == 0; });
-            done.insert(order.begin(), order.end());
-        }
-    };
-    for (CGDSLib* lib : m_libraries)
-        check(lib);
-    if (m_current && std::find(m_libraries.begin(), m_libraries.end(), m_current) == m_libraries.end())
-        check(m_current);
-}
-
-LayerPair* CGDSReader::GetLayerRecord(int layer, int datatype)
-{
-    if (!m_current || layer == -1)
-        return nullptr;
-    const LayerKey key = MakeLayerKey(layer, datatype);
-    auto it = m_registry.find(key);
-    if (it != m_registry.end())
-        return it->second;
-    LayerPair* rec = new LayerPair{layer, datatype};
-    m_registry.emplace(key, rec);
-    return rec;
 }
 
 // ---------------------------------------------------------------- reading

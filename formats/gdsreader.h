@@ -7,6 +7,7 @@
 
 #include "database/gdsstructure.h"
 #include "database/layerpair.h"
+#include "formats/libraryreader.h"
 
 class CByteInput;
 class CGDSElement;
@@ -31,7 +32,7 @@ void SetProgressStep(double step);
 // Reads a GDS-II stream file, plain or gzip-compressed, into CGDSLib libraries through
 // the library's reader protocol, and registers every (layer, datatype) pair it meets.
 // Errors are thrown as CGDSError; the reader owns the libraries it builds.
-class CGDSReader : public CLayerRegistry {
+class CGDSReader : public CLibraryReader {
 public:
     CGDSReader();
     ~CGDSReader() override;
@@ -59,20 +60,10 @@ public:
 
     // --- queries
     CGDSLib* GetLibrary() const;
-    const std::vector<CGDSLib*>& GetLibraries() const { return m_libraries; }
-    void CollectAllNodes(std::vector<CGDSStructure*>& out) const;
-    void CollectStructures(std::vector<CGDSStructure*>& out) const;
-    void ResolvePendingRefs(CGDSStructure* s);
-    void CalcBBoxesByDepth(CGDSStructure* top);
-    void ReportBBoxes(IShellDocument* doc, const std::vector<CGDSStructure*>& structures);
     bool CanChangeUnits() const { return false; }
-    // Throws CGDSError when a structure of the libraries places itself.
-    void CheckReferenceCycles() const;
-
-    // Registry record of the pair, created when new; null without a current library or
-    // for layer -1.
-    LayerPair* GetLayerRecord(int layer, int datatype) override;
-    const std::map<LayerKey, LayerPair*>& GetLayerRegistry() const { return m_registry; }
+    // Throws CGDSError when a structure of the libraries or of the library being built
+    // places itself.
+    void CheckReferenceCycles() const { CheckCycles(true); }
     // NODE elements passed over by the last parse.
     int64_t GetSkippedNodes() const { return m_skippedNodes; }
 
@@ -89,15 +80,11 @@ private:
     void OnEndEl();
     void OnEndLib();
     void StartElement(int recordType);
-    void ReleaseCurrent();
     // Add-in-file mode: the names and units of the added stream, checked against the
     // current library before anything is merged.
     void PrecheckAdd(CByteInput& in, const char* name);
 
     IShellDocument* m_doc = nullptr;
-    std::map<LayerKey, LayerPair*> m_registry;
-    CGDSLib* m_current = nullptr;
-    std::vector<CGDSLib*> m_libraries;
     const std::set<std::string>* m_selection = nullptr;
     int m_fileType = LOAD_TYPE_GDS;
     bool m_skipStructure = false;

@@ -13,7 +13,6 @@
 #include "database/dbutils.h"
 #include "database/gdselement.h"
 #include "database/gdslib.h"
-#include "database/hierarchy.h"
 #include "database/shellservices.h"
 #include "formats/gdserror.h"
 #include "formats/gdsreader.h"
@@ -67,88 +66,7 @@ constexpr uint64_t kMaxBlockBytes = uint64_t(1) << 31;
 
 COASReader::COASReader() = default;
 
-COASReader::~COASReader()
-{
-    if (m_current && std::find(m_libraries.begin(), m_libraries.end(), m_current) == m_libraries.end())
-        delete m_current;
-    m_current = nullptr;
-    for (CGDSLib* lib : m_libraries)
-        delete lib;
-    m_libraries.clear();
-    for (auto& kv : m_registry)
-        delete kv.second;
-}
-
-// ---------------------------------------------------------------- queries
-
-void COASReader::CollectStructures(std::vector<CGDSStructure*>& out) const
-{
-    for (CGDSLib* lib : m_libraries)
-        lib->CollectStructures(out);
-}
-
-void COASReader::CollectAllNodes(std::vector<CGDSStructure*>& out) const
-{
-    for (CGDSLib* lib : m_libraries)
-        lib->CollectAllNodes(out);
-}
-
-void COASReader::ResolvePendingRefs(CGDSStructure* s)
-{
-    if (!s)
-        return;
-    for (CGDSLib* lib : m_libraries)
-        lib->ResolvePendingRefs(s);
-}
-
-void COASReader::CalcBBoxesByDepth(CGDSStructure* top)
-{
-    if (!top)
-        return;
-    for (CGDSLib* lib : m_libraries)
-        lib->CalcBBoxesByDepth(top);
-}
-
-void COASReader::ReportBBoxes(IShellDocument* doc, const std::vector<CGDSStructure*>& structures)
-{
-    if (!doc)
-        return;
-    for (CGDSStructure* s : structures) {
-        if (!s || !s->GetLayerLists())
-            continue;
-        s->ReportBBoxes(doc);
-        int depth = 1;
-        s->CalcDepth(s, &depth);
-        s->UpdateDepth(depth);
-    }
-}
-
-void COASReader::CheckReferenceCycles() const
-{
-    std::unordered_set<const CGDSStructure*> done;
-    for (CGDSLib* lib : m_libraries) {
-        for (CGDSStructure* s : lib->GetStructures()) {
-            if (done.count(s))
-                continue;
-            const std::vector<CGDSStructure*> order =
-                HierarchyPostOrder(s, lib, [&](const CGDSStructure* t) { return done.count(t) == 0; });
-            done.insert(order.begin(), order.end());
-        }
-    }
-}
-
-LayerPair* COASReader::GetLayerRecord(int layer, int datatype)
-{
-    if (!m_current || layer == -1)
-        return nullptr;
-    const LayerKey key = MakeLayerKey(layer, datatype);
-    auto it = m_registry.find(key);
-    if (it != m_registry.end())
-        return it->second;
-    LayerPair* rec = new LayerPair{layer, datatype};
-    m_registry.emplace(key, rec);
-    return rec;
-}
+COASReader::~COASReader() = default;
 
 // ---------------------------------------------------------------- file
 

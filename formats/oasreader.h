@@ -10,6 +10,7 @@
 
 #include "database/gdsstructure.h"
 #include "database/layerpair.h"
+#include "formats/libraryreader.h"
 
 class CByteInput;
 class CGDSElement;
@@ -47,7 +48,7 @@ struct OASPointList {
 // are inflated and read; names given by reference number are resolved when the file has
 // been read, wherever their tables sit. Every (layer, datatype) pair met is registered.
 // Failures throw COASError or CGDSError; the reader owns the libraries it builds.
-class COASReader : public CLayerRegistry {
+class COASReader : public CLibraryReader {
 public:
     COASReader();
     ~COASReader() override;
@@ -71,17 +72,8 @@ public:
     // --- results
     // The delivered library (null before a successful read).
     CGDSLib* GetLibrary() const { return m_libraries.empty() ? nullptr : m_libraries.front(); }
-    const std::vector<CGDSLib*>& GetLibraries() const { return m_libraries; }
-    void CollectStructures(std::vector<CGDSStructure*>& out) const;
-    void CollectAllNodes(std::vector<CGDSStructure*>& out) const;
-    void ResolvePendingRefs(CGDSStructure* s);
-    void CalcBBoxesByDepth(CGDSStructure* top);
-    void ReportBBoxes(IShellDocument* doc, const std::vector<CGDSStructure*>& structures);
-    // Throws CGDSError when a structure of the libraries places itself.
-    void CheckReferenceCycles() const;
-
-    LayerPair* GetLayerRecord(int layer, int datatype) override;
-    const std::map<LayerKey, LayerPair*>& GetLayerRegistry() const { return m_registry; }
+    // Throws CGDSError when a structure of the delivered libraries places itself.
+    void CheckReferenceCycles() const { CheckCycles(false); }
 
     // Largest number of elements one geometry repetition may expand to, and of array
     // references one placement lattice may be split into.
@@ -175,9 +167,6 @@ private:
     std::string m_topName;
     const std::set<std::string>* m_selection = nullptr;
 
-    CGDSLib* m_current = nullptr;  // library being built
-    std::vector<CGDSLib*> m_libraries;
-    std::map<LayerKey, LayerPair*> m_registry;
     int64_t m_lastLayer = -2, m_lastDatatype = -2;
     LayerPair* m_lastPair = nullptr;
     CGDSElement* m_lastElement = nullptr;
