@@ -29,6 +29,11 @@ bool IsGdsType(int t)
     return t == LOAD_TYPE_GDS || t == LOAD_TYPE_GDS_GZ;
 }
 
+bool IsOasisType(int t)
+{
+    return t == LOAD_TYPE_OASIS || t == LOAD_TYPE_OASIS_GZ;
+}
+
 void LogError(const char* message)
 {
     wxLogMessage("Error:%s\n", message);
@@ -117,46 +122,12 @@ bool CLoader::LoadFile(ILoadDocument* doc, const char* path, int fileType)
     ILoadFrame* frame = GetLoadFrame();
     if (frame)
         frame->SetBusyCursor();
-    if (fileType == LOAD_TYPE_OASIS || fileType == LOAD_TYPE_OASIS_GZ) {
+    if (IsOasisType(fileType)) {
         if (m_oasReaders.count(path) || m_gdsReaders.count(path)) {
             wxLogMessage("file:%s has been already loaded!", path);
             return false;
         }
-        std::unique_ptr<COASReader> reader(new COASReader());
-        reader->SetDocument(doc);
-        reader->SetFileType(fileType);
-        doc->SetFilePath(path);
-        doc->SetFileType(fileType);
-        try {
-            reader->ParseFile(path);
-            reader->CheckReferenceCycles();
-        } catch (const COASError& e) {
-            LogError(e.GetMessage().c_str());
-            FreeCoordScratch();
-            return false;
-        } catch (const CGDSError& e) {
-            LogError(e.GetMessage().c_str());
-            FreeCoordScratch();
-            return false;
-        } catch (const std::bad_alloc&) {
-            FatalOutOfMemory();
-        } catch (const std::exception& e) {
-            LogError(e.what());
-            FreeCoordScratch();
-            return false;
-        }
-        COASReader* r = reader.release();
-        m_oasReaders.emplace(path, r);
-        FreeCoordScratch();
-        if (r->GetLayerRegistry().empty()) {
-            std::vector<CGDSStructure*> structures;
-            r->CollectStructures(structures);
-            wxLogMessage("No layers have been loaded for file:%s!", path);
-            return !structures.empty();
-        }
-        for (const auto& kv : r->GetLayerRegistry())
-            m_layerMap.emplace(kv.first, kv.second);
-        return true;
+        return ReadWhole(std::unique_ptr<COASReader>(new COASReader()), doc, path, fileType, m_oasReaders);
     }
     if (!IsGdsType(fileType)) {
         wxLogMessage("Unsupported file type:%d", fileType);
@@ -168,14 +139,25 @@ bool CLoader::LoadFile(ILoadDocument* doc, const char* path, int fileType)
     }
     // Reading the whole file is the default; the scan stages join the scanner.
     std::unique_ptr<CGDSReader> reader(new CGDSReader());
+    reader->SetReadAll(true);
+    return ReadWhole(std::move(reader), doc, path, fileType, m_gdsReaders);
+}
+
+template <class Reader>
+bool CLoader::ReadWhole(std::unique_ptr<Reader> reader, ILoadDocument* doc, const char* path, int fileType,
+                        std::map<std::string, Reader*>& readers)
+{
     reader->SetDocument(doc);
     reader->SetFileType(fileType);
-    reader->SetReadAll(true);
     doc->SetFilePath(path);
     doc->SetFileType(fileType);
     try {
         reader->ParseFile(path);
         reader->CheckReferenceCycles();
+    } catch (const COASError& e) {
+        LogError(e.GetMessage().c_str());
+        FreeCoordScratch();
+        return false;
     } catch (const CGDSError& e) {
         LogError(e.GetMessage().c_str());
         FreeCoordScratch();
@@ -187,8 +169,8 @@ bool CLoader::LoadFile(ILoadDocument* doc, const char* path, int fileType)
         FreeCoordScratch();
         return false;
     }
-    CGDSReader* r = reader.release();
-    m_gdsReaders.emplace(path, r);
+    Reader* r = reader.release();
+    readers.emplace(path, r);
     FreeCoordScratch();
     if (r->GetLayerRegistry().empty()) {
         // A library of references only (to cells kept elsewhere) is still a valid layout.
@@ -224,7 +206,7 @@ bool CLoader::AddFileOfType(ILoadDocument* doc, const char* path, int fileType)
     }
     if (ILoadFrame* frame = GetLoadFrame())
         frame->SetBusyCursor();
-    if (fileType == LOAD_TYPE_OASIS || fileType == LOAD_TYPE_OASIS_GZ) {
+    if (IsOasisType(fileType)) {
         wxLogMessage("Not yet implemented!");
         return false;
     }
@@ -318,19 +300,23 @@ CGDSReader* CLoader::GetOrCreateGDSReader(ILoadDocument* doc, const char* path, 
     return r;
 }
 
+CLibraryReader* CLoader::FindReaderOfType(const char* path, int fileType) const
+{
+    if (IsGdsType(fileType))
+        return FindGDSReader(path);
+    if (IsOasisType(fileType))
+        return FindOASReader(path);
+    return nullptr;
+}
+
 void CLoader::GetStructures(const char* path, std::vector<CGDSStructure*>& out, int fileType)
 {
-    if (IsGdsType(fileType)) {
-        if (CGDSReader* r = FindGDSReader(path))
-            r->CollectStructures(out);
+    if (!IsGdsType(fileType) && !IsOasisType(fileType)) {
+        wxLogMessage("Unsupported file type:%d", fileType);
         return;
     }
-    if (fileType == LOAD_TYPE_OASIS || fileType == LOAD_TYPE_OASIS_GZ) {
-        if (COASReader* r = FindOASReader(path))
-            r->CollectStructures(out);
-        return;
-    }
-    wxLogMessage("Unsupported file type:%d", fileType);
+    if (CLibraryReader* r = FindReaderOfType(path, fileType))
+        r->CollectStructures(out);
 }
 
 void CLoader::GetAllNodes(const char* path, std::vector<CGDSStructure*>& out)
@@ -343,14 +329,11 @@ void CLoader::GetAllNodes(const char* path, std::vector<CGDSStructure*>& out)
 
 void CLoader::ResolveAllRefs(ILoadDocument* doc, const char* path)
 {
-    if (COASReader* o = doc ? FindOASReader(path) : nullptr) {
-        std::vector<CGDSStructure*> all;
-        o->CollectStructures(all);
-        for (CGDSStructure* s : all)
-            o->ResolvePendingRefs(s);
+    if (!doc)
         return;
-    }
-    CGDSReader* r = doc ? FindGDSReader(path) : nullptr;
+    CLibraryReader* r = FindOASReader(path);
+    if (!r)
+        r = FindGDSReader(path);
     if (!r)
         return;
     std::vector<CGDSStructure*> all;
@@ -371,17 +354,12 @@ void CLoader::CalcStructureBBoxes(ILoadDocument* doc, const char* path, CGDSStru
 
 void CLoader::ReportBBoxes(IShellDocument* doc, const char* path, int docFileType, const std::vector<CGDSStructure*>& structures)
 {
-    if (IsGdsType(docFileType)) {
-        if (CGDSReader* r = FindGDSReader(path))
-            r->ReportBBoxes(doc, structures);
+    if (!IsGdsType(docFileType) && !IsOasisType(docFileType)) {
+        wxLogMessage("CLoader Unsupported file type:%d", docFileType);
         return;
     }
-    if (docFileType == LOAD_TYPE_OASIS || docFileType == LOAD_TYPE_OASIS_GZ) {
-        if (COASReader* r = FindOASReader(path))
-            r->ReportBBoxes(doc, structures);
-        return;
-    }
-    wxLogMessage("CLoader Unsupported file type:%d", docFileType);
+    if (CLibraryReader* r = FindReaderOfType(path, docFileType))
+        r->ReportBBoxes(doc, structures);
 }
 
 void CLoader::CollectLayers(ILoadDocument* doc, LayerMap& docLayerMap)

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,15 @@ public:
     void Clear();
 
 private:
+    // Reads the whole file into the reader, made the document's, and keeps the reader
+    // under the path; false (logged) when the read fails or the file holds neither
+    // layers nor structures.
+    template <class Reader>
+    bool ReadWhole(std::unique_ptr<Reader> reader, ILoadDocument* doc, const char* path, int fileType,
+                   std::map<std::string, Reader*>& readers);
+    // The reader kept for the path among those of the file type's format.
+    CLibraryReader* FindReaderOfType(const char* path, int fileType) const;
+
     std::map<LayerKey, LayerPair*> m_layerMap;
     std::map<std::string, CGDSReader*> m_gdsReaders;
     std::map<std::string, COASReader*> m_oasReaders;
