@@ -102,6 +102,14 @@ public:
     void UpdateZoomButtons();
     void ClearHitsForView();
 
+    // --- mouse gestures
+    // Where the canvas reads the frame's mouse mode; without one the canvas
+    // ignores the mouse (there is no frame to take a mode from).
+    using MouseModeSource = int (*)();
+    static void SetMouseModeSource(MouseModeSource source);
+    bool IsGestureUnderWay() const { return m_buttonCount != 0; }
+    bool IsRubberBandShown() const { return m_bandShown; }
+
     // --- the last picture, for tests and image export
     wxImage GetPictureImage() const;
     int GetDrawingsStarted() const { return m_drawingsStarted; }
@@ -116,6 +124,17 @@ private:
     void OnSize(wxSizeEvent& event);
     void OnTimer(wxTimerEvent& event);
     void OnEraseBackground(wxEraseEvent&) {}
+    void OnMouseEvent(wxMouseEvent& event);
+    void OnMouseCaptureLost(wxMouseCaptureLostEvent&) {}
+    // Shows the band of the current gesture ending at (x, y), or hides it when
+    // it is shown there already: drawing the same band twice removes it.
+    void DrawRubberBand(int x, int y);
+    void HideRubberBand();
+    void PaintRubberBand(wxDC& dc);
+    void FinishDrag();
+    // Pushes b onto the current history entry without limits and redraws.
+    void PushGestureZoom(const CViewTransformer& b);
+    void EndGesture();
 
     bool CanStartDrawing() const;
     void PrepareDrawing();
@@ -164,6 +183,16 @@ private:
     wxTimer m_blitTimer;
     int m_drawingsStarted = 0;
     int m_drawingsFinished = 0;
+
+    // Gesture (client pixels).
+    wxPoint m_pressPoint{0, 0};
+    wxPoint m_lastPoint{-1, -1};
+    int m_buttonCount = 0;  // 1 while a gesture is under way and the mouse captured
+    // The band is painted over the picture by the paint handler, so a repaint
+    // without it removes it cleanly.
+    bool m_bandShown = false;
+    int m_bandMode = 0;
+    wxPoint m_bandEnd{-1, -1};
 
     wxDECLARE_EVENT_TABLE();
 };
