@@ -273,12 +273,7 @@ void COASReader::ParseRectangle(CByteInput& in)
         m_modal.geomH = ReadSize(in);
     if (info & 0x80)
         m_modal.geomH = m_modal.geomW;
-    if (info & 0x10)
-        UpdateXY(m_modal.geomX, OASReadSigned(in));
-    if (info & 0x08)
-        UpdateXY(m_modal.geomY, OASReadSigned(in));
-    if (info & 0x04)
-        ReadRepetition(in);
+    ReadPosition(in, info, m_modal.geomX, m_modal.geomY);
     CheckCell("RECTANGLE");
     if (m_modal.geomW < 0)
         ThrowUndefined("geometry-w", R_RECTANGLE);
@@ -295,12 +290,7 @@ void COASReader::ParsePolygon(CByteInput& in)
     ReadLayerDatatype(in, info, R_POLYGON);
     if (info & 0x20)
         ReadPointList(in, m_modal.polygon, true);
-    if (info & 0x10)
-        UpdateXY(m_modal.geomX, OASReadSigned(in));
-    if (info & 0x08)
-        UpdateXY(m_modal.geomY, OASReadSigned(in));
-    if (info & 0x04)
-        ReadRepetition(in);
+    ReadPosition(in, info, m_modal.geomX, m_modal.geomY);
     CheckCell("POLYGON");
     if (m_modal.polygon.type < 0)
         throw COASError("point list type -1 is not implemented", kReadCaption);
@@ -331,12 +321,7 @@ void COASReader::ParsePath(CByteInput& in)
     }
     if (info & 0x20)
         ReadPointList(in, m_modal.path, false);
-    if (info & 0x10)
-        UpdateXY(m_modal.geomX, OASReadSigned(in));
-    if (info & 0x08)
-        UpdateXY(m_modal.geomY, OASReadSigned(in));
-    if (info & 0x04)
-        ReadRepetition(in);
+    ReadPosition(in, info, m_modal.geomX, m_modal.geomY);
     CheckCell("PATH");
     if (m_modal.halfWidth < 0)
         ThrowUndefined("path-halfwidth", R_PATH);
@@ -370,12 +355,7 @@ void COASReader::ParseTrapezoid(CByteInput& in, int type)
         a = OASReadSigned(in);
     if (type != R_TRAPEZOID_A)
         b = OASReadSigned(in);
-    if (info & 0x10)
-        UpdateXY(m_modal.geomX, OASReadSigned(in));
-    if (info & 0x08)
-        UpdateXY(m_modal.geomY, OASReadSigned(in));
-    if (info & 0x04)
-        ReadRepetition(in);
+    ReadPosition(in, info, m_modal.geomX, m_modal.geomY);
     CheckCell("TRAPEZOID");
     if (m_modal.geomW < 0)
         ThrowUndefined("geometry-w", type);
@@ -414,12 +394,7 @@ void COASReader::ParseCTrapezoid(CByteInput& in)
         m_modal.geomW = ReadSize(in);
     if (info & 0x20)
         m_modal.geomH = ReadSize(in);
-    if (info & 0x10)
-        UpdateXY(m_modal.geomX, OASReadSigned(in));
-    if (info & 0x08)
-        UpdateXY(m_modal.geomY, OASReadSigned(in));
-    if (info & 0x04)
-        ReadRepetition(in);
+    ReadPosition(in, info, m_modal.geomX, m_modal.geomY);
     CheckCell("CTRAPEZOID");
     const int t = int(m_modal.ctrapType);
     if (t < 0)
@@ -492,12 +467,7 @@ void COASReader::ParseCircle(CByteInput& in)
     ReadLayerDatatype(in, info, R_CIRCLE);
     if (info & 0x20)
         m_modal.radius = ReadSize(in);
-    if (info & 0x10)
-        UpdateXY(m_modal.geomX, OASReadSigned(in));
-    if (info & 0x08)
-        UpdateXY(m_modal.geomY, OASReadSigned(in));
-    if (info & 0x04)
-        ReadRepetition(in);
+    ReadPosition(in, info, m_modal.geomX, m_modal.geomY);
     CheckCell("CIRCLE");
     if (m_modal.radius < 0)
         ThrowUndefined("circle-radius", R_CIRCLE);
@@ -544,12 +514,7 @@ void COASReader::ParseText(CByteInput& in)
         m_modal.textlayer = ReadLayerNumber(in);
     if (info & 0x02)
         m_modal.texttype = ReadLayerNumber(in);
-    if (info & 0x10)
-        UpdateXY(m_modal.textX, OASReadSigned(in));
-    if (info & 0x08)
-        UpdateXY(m_modal.textY, OASReadSigned(in));
-    if (info & 0x04)
-        ReadRepetition(in);
+    ReadPosition(in, info, m_modal.textX, m_modal.textY);
     CheckCell("TEXT");
     int layerLine, datatypeLine;
     LineNumbers(R_TEXT, layerLine, datatypeLine);

@@ -283,6 +283,16 @@ void COASReader::UpdateXY(int64_t& modal, int64_t value) const
     modal = sum;
 }
 
+void COASReader::ReadPosition(CByteInput& in, uint8_t info, int64_t& x, int64_t& y)
+{
+    if (info & 0x10)
+        UpdateXY(x, OASReadSigned(in));
+    if (info & 0x08)
+        UpdateXY(y, OASReadSigned(in));
+    if (info & 0x04)
+        ReadRepetition(in);
+}
+
 void COASReader::CheckCell(const char* what) const
 {
     if (!m_current || !m_current->GetCurrentStructure())
@@ -736,12 +746,7 @@ void COASReader::ParseXGeometry(CByteInput& in)
     ReadLayerDatatype(in, info, R_XGEOMETRY);
     std::string data;
     OASReadBString(in, data);
-    if (info & 0x10)
-        UpdateXY(m_modal.geomX, OASReadSigned(in));
-    if (info & 0x08)
-        UpdateXY(m_modal.geomY, OASReadSigned(in));
-    if (info & 0x04)
-        ReadRepetition(in);
+    ReadPosition(in, info, m_modal.geomX, m_modal.geomY);
 }
 
 void COASReader::ParseCBlock(CByteInput& in)

@@ -132,6 +132,8 @@ private:
                               const std::string& text);
     void NameCurrentStructure(uint64_t number);
     void UpdateXY(int64_t& modal, int64_t value) const;
+    // The x (info bit 0x10), y (0x08) and repetition (0x04) of a geometry or text record.
+    void ReadPosition(CByteInput& in, uint8_t info, int64_t& x, int64_t& y);
     void CheckCell(const char* what) const;
 
     // geometry (oasgeometry.cpp)
