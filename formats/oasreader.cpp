@@ -543,57 +543,36 @@ void COASReader::ParseCellName(CByteInput& in, int type)
 {
     std::string name;
     ReadName(in, name, false);
-    uint64_t number;
-    if (type == R_CELLNAME) {
-        if (m_cellNameMode == R_CELLNAME_REF)
-            throw COASError("while parsing rec.type 3, already encountered rec.type 4", kReadCaption);
-        m_cellNameMode = type;
-        number = m_nextCellName++;
-        if (SameAsPreread(m_cellNames, m_presetCellNames, number, name))
-            return;
-        if (m_cellNames.count(number))
-            throw COASError(Printf("implicit reference_number %llu already occured", (unsigned long long)number), kReadCaption);
-    } else {
-        number = OASReadUnsigned(in);
-        if (m_cellNameMode == R_CELLNAME)
-            throw COASError("while parsing rec.type 4, already encountered rec.type 3", kReadCaption);
-        m_cellNameMode = type;
-        if (SameAsPreread(m_cellNames, m_presetCellNames, number, name))
-            return;
-        if (m_cellNames.count(number))
-            throw COASError(Printf("reference_number %llu already occured", (unsigned long long)number), kReadCaption);
-    }
-    m_cellNameMode = type;
-    m_cellNames.emplace(number, std::move(name));
+    EnterName(in, type, R_CELLNAME, std::move(name), m_cellNameMode, m_nextCellName, m_cellNames, m_presetCellNames);
 }
 
 void COASReader::ParseTextString(CByteInput& in, int type)
 {
+    // An empty string is a string too: it takes its number like any other.
     std::string text;
     OASReadBString(in, text);
-    uint64_t number;
-    if (type == R_TEXTSTRING) {
-        if (m_textStringMode == R_TEXTSTRING_REF)
-            throw COASError("while parsing rec.type 5, already encountered rec.type 6", kReadCaption);
-        m_textStringMode = type;
-        // An empty string is a string too: it takes its number like any other.
-        number = m_nextTextString++;
-        if (SameAsPreread(m_textStrings, m_presetTextStrings, number, text))
-            return;
-        if (m_textStrings.count(number))
-            throw COASError(Printf("implicit reference_number %llu already occured", (unsigned long long)number), kReadCaption);
-    } else {
-        number = OASReadUnsigned(in);
-        if (m_textStringMode == R_TEXTSTRING)
-            throw COASError("while parsing rec.type 6, already encountered rec.type 5", kReadCaption);
-        m_textStringMode = type;
-        if (SameAsPreread(m_textStrings, m_presetTextStrings, number, text))
-            return;
-        if (m_textStrings.count(number))
-            throw COASError(Printf("reference_number %llu already occured", (unsigned long long)number), kReadCaption);
-    }
-    m_textStringMode = type;
-    m_textStrings.emplace(number, std::move(text));
+    EnterName(in, type, R_TEXTSTRING, std::move(text), m_textStringMode, m_nextTextString, m_textStrings,
+              m_presetTextStrings);
+}
+
+void COASReader::EnterName(CByteInput& in, int type, int implicitType, std::string name, int& mode, uint64_t& next,
+                           std::unordered_map<uint64_t, std::string>& table, bool preset)
+{
+    const bool implicit = type == implicitType;
+    uint64_t number = implicit ? 0 : OASReadUnsigned(in);
+    const int other = implicit ? implicitType + 1 : implicitType;
+    if (mode == other)
+        throw COASError(Printf("while parsing rec.type %d, already encountered rec.type %d", type, other), kReadCaption);
+    mode = type;
+    if (implicit)
+        number = next++;
+    if (SameAsPreread(table, preset, number, name))
+        return;
+    if (table.count(number))
+        throw COASError(Printf("%sreference_number %llu already occured", implicit ? "implicit " : "",
+                               (unsigned long long)number),
+                        kReadCaption);
+    table.emplace(number, std::move(name));
 }
 
 void COASReader::ParseCell(CByteInput& in, int type)

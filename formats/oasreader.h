@@ -116,6 +116,10 @@ private:
     void ParseEnd(CByteInput& in);
     void ParseCellName(CByteInput& in, int type);
     void ParseTextString(CByteInput& in, int type);
+    // Enters the name of a name record into its table: `implicitType` is the record kind
+    // numbered implicitly, the next kind the one carrying its number; a file uses one.
+    void EnterName(CByteInput& in, int type, int implicitType, std::string name, int& mode, uint64_t& next,
+                   std::unordered_map<uint64_t, std::string>& table, bool preset);
     void ParseCell(CByteInput& in, int type);
     void ParseProperty(CByteInput& in);
     void ParsePropertyValue(CByteInput& in);

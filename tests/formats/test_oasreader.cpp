@@ -282,6 +282,33 @@ TEST(OasReader, LatticePlacementsBecomeArraysSplitToSixteenBitCounts)
                                         "sref A 0 1 0 0 100", "sref A 0 1 0 10 100", "sref A 0 1 0 30 100"}));
 }
 
+TEST(OasReader, NameTablesKeepToOneNumberingAndOneNameANumber)
+{
+    struct Case {
+        std::function<void(OasBytes&)> records;
+        const char* error;
+    };
+    const Case cases[] = {
+        {[](OasBytes& b) { b.U(CELLNAME).Str("A").U(CELLNAME + 1).Str("B").U(7); },
+         "while parsing rec.type 4, already encountered rec.type 3"},
+        {[](OasBytes& b) { b.U(CELLNAME + 1).Str("B").U(7).U(CELLNAME).Str("A"); },
+         "while parsing rec.type 3, already encountered rec.type 4"},
+        {[](OasBytes& b) { b.U(TEXTSTRING + 1).Str("B").U(7).U(TEXTSTRING).Str("A"); },
+         "while parsing rec.type 5, already encountered rec.type 6"},
+        {[](OasBytes& b) { b.U(CELLNAME + 1).Str("A").U(2).U(CELLNAME + 1).Str("B").U(2); },
+         "reference_number 2 already occured"},
+        {[](OasBytes& b) { b.U(TEXTSTRING + 1).Str("A").U(9).U(TEXTSTRING + 1).Str("B").U(9); },
+         "reference_number 9 already occured"},
+    };
+    for (const Case& c : cases) {
+        OasBytes b;
+        b.Header();
+        c.records(b);
+        b.End();
+        EXPECT_EQ(ErrorOf(b.data), c.error);
+    }
+}
+
 TEST(OasReader, AbsurdCountsAndUndefinedModalsAreRefused)
 {
     struct Case {
