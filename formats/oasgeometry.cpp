@@ -104,6 +104,18 @@ void COASReader::EndElement()
     m_lastElement = m_current->EndElement(m_lastElement, m_lastPair);
 }
 
+template <class Emit>
+void COASReader::AtEachPosition(int64_t x, int64_t y, bool repeated, const Emit& one)
+{
+    if (!repeated) {
+        one(x, y);
+        return;
+    }
+    ExpandRepetition(m_offsets, kMaxGeometryRepeat);
+    for (size_t i = 0; i < m_offsets.size(); i += 2)
+        one(Add(x, m_offsets[i]), Add(y, m_offsets[i + 1]));
+}
+
 void COASReader::EmitBoundaries(const int64_t* verts, size_t count, bool repeated)
 {
     // A closed list needs its first vertex again at the end unless it has it already.
@@ -115,13 +127,7 @@ void COASReader::EmitBoundaries(const int64_t* verts, size_t count, bool repeate
         SetPoints(verts, count, x, y, close);
         EndElement();
     };
-    if (!repeated) {
-        one(m_modal.geomX, m_modal.geomY);
-        return;
-    }
-    ExpandRepetition(m_offsets, kMaxGeometryRepeat);
-    for (size_t i = 0; i < m_offsets.size(); i += 2)
-        one(Add(m_modal.geomX, m_offsets[i]), Add(m_modal.geomY, m_offsets[i + 1]));
+    AtEachPosition(m_modal.geomX, m_modal.geomY, repeated, one);
 }
 
 void COASReader::EmitPath(const int64_t* verts, size_t count, int pathType, int64_t width, int64_t bgn, int64_t end,
@@ -140,13 +146,7 @@ void COASReader::EmitPath(const int64_t* verts, size_t count, int pathType, int6
         SetPoints(verts, count, x, y, false);
         EndElement();
     };
-    if (!repeated) {
-        one(m_modal.geomX, m_modal.geomY);
-        return;
-    }
-    ExpandRepetition(m_offsets, kMaxGeometryRepeat);
-    for (size_t i = 0; i < m_offsets.size(); i += 2)
-        one(Add(m_modal.geomX, m_offsets[i]), Add(m_modal.geomY, m_offsets[i + 1]));
+    AtEachPosition(m_modal.geomX, m_modal.geomY, repeated, one);
 }
 
 void COASReader::EmitTexts(const NameRef& text, bool repeated)
@@ -172,13 +172,7 @@ void COASReader::EmitTexts(const NameRef& text, bool repeated)
         if (!known && m_lastElement)
             m_pendingTexts.emplace_back(m_lastElement, text.number);
     };
-    if (!repeated) {
-        one(m_modal.textX, m_modal.textY);
-        return;
-    }
-    ExpandRepetition(m_offsets, kMaxGeometryRepeat);
-    for (size_t i = 0; i < m_offsets.size(); i += 2)
-        one(Add(m_modal.textX, m_offsets[i]), Add(m_modal.textY, m_offsets[i + 1]));
+    AtEachPosition(m_modal.textX, m_modal.textY, repeated, one);
 }
 
 // ---------------------------------------------------------------- point lists

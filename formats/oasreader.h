@@ -151,6 +151,9 @@ private:
     void ReadPointList(CByteInput& in, OASPointList& list, bool closed);
     void ReadLayerDatatype(CByteInput& in, uint8_t info, int record);
     // One boundary per position of the record's repetition (or one at the position).
+    // Calls one(x, y) at the record's position, or at each position of its repetition.
+    template <class Emit>
+    void AtEachPosition(int64_t x, int64_t y, bool repeated, const Emit& one);
     void EmitBoundaries(const int64_t* verts, size_t count, bool repeated);
     void EmitPath(const int64_t* verts, size_t count, int pathType, int64_t width, int64_t bgn, int64_t end,
                   bool repeated);
