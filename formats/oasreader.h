@@ -164,6 +164,8 @@ private:
     // repetitions and placements (oasrepetition.cpp)
     void ReadRepetition(CByteInput& in);
     void ParsePlacement(CByteInput& in, int type);
+    // Names, transforms and ends the reference being built; a cell named later is noted.
+    void EndRef(const NameRef& cell, bool flip, double mag, double angle);
     void PlaceSRef(const NameRef& cell, int64_t x, int64_t y, bool flip, double mag, double angle);
     void PlaceARef(const NameRef& cell, int64_t x, int64_t y, uint64_t cols, uint64_t rows, int64_t cdx, int64_t cdy,
                    int64_t rdx, int64_t rdy, bool flip, double mag, double angle);

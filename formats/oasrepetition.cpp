@@ -163,11 +163,8 @@ void COASReader::SetRefName(const NameRef& cell)
     }
 }
 
-void COASReader::PlaceSRef(const NameRef& cell, int64_t x, int64_t y, bool flip, double mag, double angle)
+void COASReader::EndRef(const NameRef& cell, bool flip, double mag, double angle)
 {
-    m_current->NewSRef();
-    const int64_t xy[2] = {0, 0};
-    SetPoints(xy, 1, x, y, false);
     SetRefName(cell);
     if (flip) {
         const unsigned char strans[2] = {0x80, 0};
@@ -180,6 +177,14 @@ void COASReader::PlaceSRef(const NameRef& cell, int64_t x, int64_t y, bool flip,
     EndElement();
     if (cell.kind == 1 && m_lastElement && !m_cellNames.count(cell.number))
         m_pendingRefs.emplace_back(m_lastElement, cell.number);
+}
+
+void COASReader::PlaceSRef(const NameRef& cell, int64_t x, int64_t y, bool flip, double mag, double angle)
+{
+    m_current->NewSRef();
+    const int64_t xy[2] = {0, 0};
+    SetPoints(xy, 1, x, y, false);
+    EndRef(cell, flip, mag, angle);
 }
 
 void COASReader::PlaceARef(const NameRef& cell, int64_t x, int64_t y, uint64_t cols, uint64_t rows, int64_t cdx,
@@ -203,18 +208,7 @@ void COASReader::PlaceARef(const NameRef& cell, int64_t x, int64_t y, uint64_t c
             m_current->NewARef();
             m_current->SetColRow(int(c), int(r));
             SetPoints(v, 3, ox, oy, false);
-            SetRefName(cell);
-            if (flip) {
-                const unsigned char strans[2] = {0x80, 0};
-                m_current->SetStrans(strans, 2);
-            }
-            if (mag != 1.0)
-                m_current->SetMag(mag);
-            if (angle != 0.0)
-                m_current->SetAngle(angle);
-            EndElement();
-            if (cell.kind == 1 && m_lastElement && !m_cellNames.count(cell.number))
-                m_pendingRefs.emplace_back(m_lastElement, cell.number);
+            EndRef(cell, flip, mag, angle);
         }
     }
 }
