@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include "formats/gdsstream.h"
 #include "formats/gzstream.h"
 #include "formats/loadservices.h"
+#include "formats/textformat.h"
 
 namespace {
 
@@ -36,22 +36,6 @@ enum : uint8_t {
     R_STRING = 25, R_STRANS = 26, R_MAG = 27, R_ANGLE = 28, R_PATHTYPE = 33,
     R_NODETYPE = 42, R_BOX = 45, R_BOXTYPE = 46, R_BGNEXTN = 48, R_ENDEXTN = 49,
 };
-
-std::string Printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* fmt, ...)
-{
-    va_list ap;
-    va_start(ap, fmt);
-    va_list ap2;
-    va_copy(ap2, ap);
-    const int n = std::vsnprintf(nullptr, 0, fmt, ap);
-    va_end(ap);
-    std::string s(n > 0 ? size_t(n) : 0, '\0');
-    if (n > 0)
-        std::vsnprintf(&s[0], size_t(n) + 1, fmt, ap2);
-    va_end(ap2);
-    return s;
-}
 
 // Bytes of a name or string record up to the first NUL (the padding).
 size_t TextLength(const GdsRecord& rec)

@@ -4,12 +4,11 @@
 #include <string>
 
 #include "formats/oasstream.h"
+#include "formats/textformat.h"
 
 namespace oasimpl {
 
 constexpr const char* kReadCaption = "OAS Read Error";
-
-std::string Printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 [[noreturn]] inline void ThrowRange()
 {
