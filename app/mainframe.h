@@ -74,6 +74,11 @@ public:
     // Pushes the background, ruler, axis and paint switches to every open canvas.
     void ApplyDisplaySettingsToViews();
     void SetCursorOnAllViews(const wxCursor& cursor);
+    // Modes 0-4 with their cursor on every canvas and the tool and menu
+    // states; any other value sets browse.
+    void SetMouseMode(int mode);
+    // Navigation tools 1005-1009: exactly the current mode's tool is pressed.
+    void UpdateModeTools();
     // The open Preferences sheet (not owned; null when closed or never opened).
     void SetLivePreferences(CLivePreferences* sheet) { m_livePrefs = sheet; }
 
@@ -157,6 +162,10 @@ private:
     void OnToolbarsMenu(wxCommandEvent& event);
     void OnStatusBar(wxCommandEvent& event);
     void OnDepthStub(wxScrollEvent& event);
+    void SetBrowseMode(wxCommandEvent& event);
+    void SetZoomInMode(wxCommandEvent& event);
+    void SetZoomOutMode(wxCommandEvent& event);
+    void SetPanMode(wxCommandEvent& event);
 
     wxCursor m_modeCursors[kCursorCount];
     CLivePreferences* m_livePrefs = nullptr;

@@ -7,9 +7,30 @@
 
 #include "app/mainframe.h"
 #include "app/wbrevnorapp.h"
+#include "canvas/wbrevnorscrwindow.h"
+
+namespace {
+int FrameMouseMode()
+{
+    const CWMainFrame* f = GetMainFrame();
+    return f ? f->GetMouseMode() : MM_BROWSE;
+}
+
+// The canvases act on the frame's mouse mode.
+const bool g_modeSourceSet = (CWBrevnorScrWindow::SetMouseModeSource(&FrameMouseMode), true);
+}  // namespace
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(CWMainFrame, wxDocMDIParentFrame)
+    // Ahead of the stub ranges below: the first matching entry wins.
+    EVT_MENU(ID_MODE_BROWSE, CWMainFrame::SetBrowseMode)
+    EVT_MENU(ID_TOOL_SELECT, CWMainFrame::SetBrowseMode)
+    EVT_MENU(ID_MODE_ZOOM_IN, CWMainFrame::SetZoomInMode)
+    EVT_MENU(ID_TOOL_ZOOM_IN_MODE, CWMainFrame::SetZoomInMode)
+    EVT_MENU(ID_MODE_ZOOM_OUT, CWMainFrame::SetZoomOutMode)
+    EVT_MENU(ID_TOOL_ZOOM_OUT_MODE, CWMainFrame::SetZoomOutMode)
+    EVT_MENU(ID_MODE_PAN, CWMainFrame::SetPanMode)
+    EVT_MENU(ID_TOOL_PAN, CWMainFrame::SetPanMode)
     EVT_MENU(ID_ADD_FILE, CWMainFrame::OnCommandStub)
     EVT_MENU(ID_TOOL_ADD, CWMainFrame::OnCommandStub)
     EVT_MENU(ID_CLOSE_DOC, CWMainFrame::OnCommandStub)
@@ -69,4 +90,52 @@ void CWMainFrame::OnStatusBar(wxCommandEvent&)
     bar->Show(show);
     view->Check(ID_STATUS_BAR, show);
     SendSizeEvent();
+}
+
+void CWMainFrame::SetMouseMode(int mode)
+{
+    if (mode < MM_BROWSE || mode > MM_RULER)
+        mode = MM_BROWSE;
+    // The zoom modes show the stock magnifier.
+    if (mode == MM_ZOOM_IN || mode == MM_ZOOM_OUT)
+        m_modeCursors[1] = wxCursor(wxCURSOR_MAGNIFIER);
+    m_mouseMode = mode;
+    SetCursorOnAllViews(GetModeCursor());
+    UpdateModeTools();
+    // Only the radio item follows: which menus are enabled is up to the
+    // document and drawing state, not to the mode.
+    if (wxMenu* nav = wxGetApp().GetNavigationMenu())
+        if (nav->FindItem(ID_MODE_BROWSE + mode))
+            nav->Check(ID_MODE_BROWSE + mode, true);
+}
+
+void CWMainFrame::UpdateModeTools()
+{
+    static const int kTools[] = {ID_TOOL_SELECT, ID_TOOL_ZOOM_IN_MODE, ID_TOOL_ZOOM_OUT_MODE, ID_TOOL_PAN,
+                                 ID_TOOL_RULER};
+    for (int i = 0; i < 5; ++i)
+        if (wxAuiToolBar* bar = FindToolBarOf(kTools[i])) {
+            bar->ToggleTool(kTools[i], m_mouseMode == i);
+            bar->Refresh(false);
+        }
+}
+
+void CWMainFrame::SetBrowseMode(wxCommandEvent&)
+{
+    SetMouseMode(MM_BROWSE);
+}
+
+void CWMainFrame::SetZoomInMode(wxCommandEvent&)
+{
+    SetMouseMode(MM_ZOOM_IN);
+}
+
+void CWMainFrame::SetZoomOutMode(wxCommandEvent&)
+{
+    SetMouseMode(MM_ZOOM_OUT);
+}
+
+void CWMainFrame::SetPanMode(wxCommandEvent&)
+{
+    SetMouseMode(MM_PAN);
 }
