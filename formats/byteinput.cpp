@@ -69,55 +69,43 @@ size_t CByteInput::Refill(size_t n)
     return avail;
 }
 
-size_t CByteInput::Read(void* dst, size_t n)
+template <class Take>
+uint64_t CByteInput::Consume(uint64_t n, const Take& take)
 {
-    uint8_t* out = static_cast<uint8_t*>(dst);
-    size_t done = 0;
+    uint64_t done = 0;
     while (done < n) {
-        size_t avail = Ensure(1);
+        const size_t avail = Ensure(1);
         if (avail == 0) {
             m_fail = true;
             break;
         }
-        size_t take = std::min(avail, n - done);
-        std::memcpy(out + done, m_cur, take);
-        m_cur += take;
-        done += take;
+        const size_t len = size_t(std::min<uint64_t>(avail, n - done));
+        take(m_cur, len);
+        m_cur += len;
+        done += len;
     }
     return done;
+}
+
+size_t CByteInput::Read(void* dst, size_t n)
+{
+    uint8_t* out = static_cast<uint8_t*>(dst);
+    return size_t(Consume(n, [&out](const uint8_t* p, size_t len) {
+        std::memcpy(out, p, len);
+        out += len;
+    }));
 }
 
 bool CByteInput::ReadAppend(std::vector<uint8_t>& out, uint64_t n)
 {
     // Grows with the data actually delivered, so a bogus length from a file
     // cannot make us allocate more than the data holds.
-    while (n > 0) {
-        size_t avail = Ensure(1);
-        if (avail == 0) {
-            m_fail = true;
-            return false;
-        }
-        size_t take = size_t(std::min<uint64_t>(avail, n));
-        out.insert(out.end(), m_cur, m_cur + take);
-        m_cur += take;
-        n -= take;
-    }
-    return true;
+    return Consume(n, [&out](const uint8_t* p, size_t len) { out.insert(out.end(), p, p + len); }) == n;
 }
 
 bool CByteInput::Skip(uint64_t n)
 {
-    while (n > 0) {
-        size_t avail = Ensure(1);
-        if (avail == 0) {
-            m_fail = true;
-            return false;
-        }
-        size_t take = size_t(std::min<uint64_t>(avail, n));
-        m_cur += take;
-        n -= take;
-    }
-    return true;
+    return Consume(n, [](const uint8_t*, size_t) {}) == n;
 }
 
 // ---------------------------------------------------------------------------

@@ -82,6 +82,10 @@ protected:
     }
 
 private:
+    // Hands the buffered bytes to take(data, length) chunk by chunk until n bytes went or
+    // the input ends (which marks it failed); returns the bytes handed over.
+    template <class Take>
+    uint64_t Consume(uint64_t n, const Take& take);
     bool SlowNextByte(uint8_t& b);
     size_t Refill(size_t n);
 
