@@ -912,18 +912,25 @@ void CDrawWalk::TestSelection(const PlacedItem& it)
     }
 }
 
-void CDrawWalk::PaintPlacedPolygon(const PlacedItem& it)
+bool CDrawWalk::DrawnShort(const PlacedItem& it, const double* reach, bool lodUsesMap)
 {
-    if (!Overlap(it.box, m_visible))
-        return;
-    if (m_f > Extent(it.box)) {
-        DrawLodPoint(it.box[0], it.box[1], *it.style, true);
-        return;
+    if (!Overlap(reach, m_visible))
+        return true;
+    if (m_f > Extent(reach)) {
+        DrawLodPoint(it.box[0], it.box[1], *it.style, lodUsesMap);
+        return true;
     }
     if (m_p.arrayMode == kArrayDrawOutline && it.level > 1) {
         DrawCrossedBox(it.box, *it.style);
-        return;
+        return true;
     }
+    return false;
+}
+
+void CDrawWalk::PaintPlacedPolygon(const PlacedItem& it)
+{
+    if (DrawnShort(it, it.box, true))
+        return;
     if (it.selCode == 0 && m_p.selection.mode == SelectionQuery::kNone) {
         RasterColour c = it.style->outline;
         if (!m_ctx.outlineOnly) {
@@ -953,17 +960,10 @@ void CDrawWalk::PaintPlacedPolygon(const PlacedItem& it)
 
 void CDrawWalk::PaintPlacedPath(const PlacedItem& it)
 {
-    if (!Overlap(it.box, m_visible))
+    // Tiny paths go through the occupancy map like polygons: one pixel per tiny shape,
+    // whatever its kind.
+    if (DrawnShort(it, it.box, true))
         return;
-    if (m_f > Extent(it.box)) {
-        // Through the occupancy map like polygons: one pixel per tiny shape, whatever its kind.
-        DrawLodPoint(it.box[0], it.box[1], *it.style, true);
-        return;
-    }
-    if (m_p.arrayMode == kArrayDrawOutline && it.level > 1) {
-        DrawCrossedBox(it.box, *it.style);
-        return;
-    }
     if (!PlaceVertices(it))
         return;
     TestSelection(it);
@@ -1010,16 +1010,8 @@ void CDrawWalk::PaintPlacedText(const PlacedItem& it)
     // The margin is measured in pixels: in user units it is that over the pixel scale.
     const double t = double(std::max(m_textHeight, w)) / m_pixelScale;
     const double wide[4] = {it.box[0] - t, it.box[1] - t, it.box[2] + t, it.box[3] + t};
-    if (!Overlap(wide, m_visible))
+    if (DrawnShort(it, wide, false))
         return;
-    if (m_f > Extent(wide)) {
-        DrawLodPoint(it.box[0], it.box[1], *it.style, false);
-        return;
-    }
-    if (m_p.arrayMode == kArrayDrawOutline && it.level > 1) {
-        DrawCrossedBox(it.box, *it.style);
-        return;
-    }
     if (m_p.selection.mode == SelectionQuery::kNone && it.e->GetNumPoints() == 1 && it.box[0] == it.box[2] &&
         it.box[1] == it.box[3]) {
         // A one-point text's box is its point: no need to decode it.

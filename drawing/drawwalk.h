@@ -112,6 +112,9 @@ private:
                        const CGDSElement* topElem);
     void DrawInstance(CGDSStructure* top, CGDSStructure* target, const Placement& child, int depth,
                       const CGDSElement* topElem);
+    // True when the item needs no drawing of its own: outside the view (`reach` is the box
+    // it may ink), a point at this scale, or a box of an array drawn as outlines.
+    bool DrawnShort(const PlacedItem& it, const double* reach, bool lodUsesMap);
     void PaintPlacedPolygon(const PlacedItem& it);
     void PaintPlacedPath(const PlacedItem& it);
     void PaintPlacedText(const PlacedItem& it);
