@@ -17,6 +17,7 @@
 
 #include <wx/log.h>
 
+#include "bench/benchsupport.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "database/hierarchy.h"
@@ -29,39 +30,9 @@
 #include "platform/pngwrite.h"
 #include "platform/rasterdevice.h"
 
+using namespace bench;
+
 namespace {
-
-class BenchDocument : public ILoadDocument {
-public:
-    explicit BenchDocument(CLoader& loader) : m_loader(loader) {}
-    LayerStatus* GetLayerStyle(std::int32_t layer, std::int32_t datatype) override { return m_styles.Get(layer, datatype); }
-    LayerStatus* GetOrCreateLayerStyle(std::int32_t layer, std::int32_t datatype) override
-    {
-        return m_styles.GetOrCreate(layer, datatype);
-    }
-    void SetLayerStyle(LayerStatus* style) override { m_styles.Set(style); }
-    double GetUserUnitsPerDbUnit() const override { return m_units; }
-    void SetUserUnitsPerDbUnit(double v) override { m_units = v; }
-    double GetMetersPerDbUnit() const override { return m_meters; }
-    void SetMetersPerDbUnit(double v) override { m_meters = v; }
-    void AddTopBBox(const double*, CGDSStructure*) override {}
-    void UpdateFeatureSizes(CGDSStructure*) override {}
-    void SetFilePath(const char* path) override { if (path) m_path = path; }
-    const char* GetFilePath() const override { return m_path.c_str(); }
-    void SetFileType(int type) override { m_type = type; }
-    void AddLayerToTopStructures(int, int) override {}
-    void AddFileTopStructures(CLoader*) override {}
-    CGDSStructure* GetActiveTopStructure() override { return nullptr; }
-    void GetStructureList(std::vector<CGDSStructure*>& out) override { m_loader.GetStructures(m_path.c_str(), out, m_type); }
-
-    CLayerStyleTable m_styles;
-
-private:
-    CLoader& m_loader;
-    double m_units = 1e-3, m_meters = 1e-9;
-    std::string m_path;
-    int m_type = 0;
-};
 
 // The canvas side without a window: everything runs on this thread.
 class BenchCanvas : public ICanvasServices {
@@ -82,31 +53,6 @@ public:
     void DrawAxes(CRasterDevice&, const DrawParams&) override {}
     void DrawOrigin(CRasterDevice&, const DrawParams&) override {}
 };
-
-long PeakRssKb()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_maxrss;
-}
-
-std::string Json(const std::string& s)
-{
-    std::string out = "\"";
-    for (unsigned char ch : s) {
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += char(ch);
-        } else if (ch < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", ch);
-            out += buf;
-        } else {
-            out += char(ch);
-        }
-    }
-    return out + "\"";
-}
 
 CGDSStructure* FirstTop(const std::vector<CGDSStructure*>& all)
 {

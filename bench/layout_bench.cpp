@@ -18,6 +18,7 @@
 
 #include <wx/log.h>
 
+#include "bench/benchsupport.h"
 #include "database/gdselement.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
@@ -28,40 +29,20 @@
 #include "formats/loader.h"
 #include "formats/loadservices.h"
 
+using namespace bench;
+
 namespace {
 
-// The document side of a load without a window.
-class BenchDocument : public ILoadDocument {
+// The first structure of the file is the active one.
+class LayoutDocument : public BenchDocument {
 public:
-    explicit BenchDocument(CLoader& loader) : m_loader(loader) {}
-    LayerStatus* GetLayerStyle(std::int32_t layer, std::int32_t datatype) override { return m_styles.Get(layer, datatype); }
-    LayerStatus* GetOrCreateLayerStyle(std::int32_t layer, std::int32_t datatype) override { return m_styles.GetOrCreate(layer, datatype); }
-    void SetLayerStyle(LayerStatus* style) override { m_styles.Set(style); }
-    double GetUserUnitsPerDbUnit() const override { return m_units; }
-    void SetUserUnitsPerDbUnit(double v) override { m_units = v; }
-    double GetMetersPerDbUnit() const override { return m_meters; }
-    void SetMetersPerDbUnit(double v) override { m_meters = v; }
-    void AddTopBBox(const double*, CGDSStructure*) override {}
-    void UpdateFeatureSizes(CGDSStructure*) override {}
-    void SetFilePath(const char* path) override { if (path) m_path = path; }
-    const char* GetFilePath() const override { return m_path.c_str(); }
-    void SetFileType(int type) override { m_type = type; }
-    void AddLayerToTopStructures(int, int) override {}
-    void AddFileTopStructures(CLoader*) override {}
+    using BenchDocument::BenchDocument;
     CGDSStructure* GetActiveTopStructure() override
     {
         std::vector<CGDSStructure*> all;
         GetStructureList(all);
         return all.empty() ? nullptr : all.front();
     }
-    void GetStructureList(std::vector<CGDSStructure*>& out) override { m_loader.GetStructures(m_path.c_str(), out, m_type); }
-
-private:
-    CLoader& m_loader;
-    CLayerStyleTable m_styles;
-    double m_units = 1e-3, m_meters = 1e-9;
-    std::string m_path;
-    int m_type = 0;
 };
 
 struct Counts {
@@ -82,36 +63,11 @@ void CountElement(const CGDSElement* e, Counts& c)
     c.vertices += e->GetNumPoints();
 }
 
-std::string Json(const std::string& s)
-{
-    std::string out = "\"";
-    for (unsigned char ch : s) {
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += char(ch);
-        } else if (ch < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", ch);
-            out += buf;
-        } else {
-            out += char(ch);
-        }
-    }
-    return out + "\"";
-}
-
 double CpuSeconds()
 {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
-}
-
-long PeakRssKb()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_maxrss;
 }
 
 // Collects wx log messages so that a failed load can report its reason.
@@ -147,7 +103,7 @@ int main(int argc, char** argv)
     delete wxLog::SetActiveTarget(log);
 
     CLoader loader;
-    BenchDocument doc(loader);
+    LayoutDocument doc(loader);
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = CpuSeconds();
     const int type = CLoader::GetFileType(file);

@@ -1,0 +1,75 @@
+#pragma once
+// What the bench programs share: a document without a window and the JSON output.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include "database/layerstyletable.h"
+#include "formats/loader.h"
+#include "formats/loadservices.h"
+
+namespace bench {
+
+// The document side of a load without a window.
+class BenchDocument : public ILoadDocument {
+public:
+    explicit BenchDocument(CLoader& loader) : m_loader(loader) {}
+    LayerStatus* GetLayerStyle(std::int32_t layer, std::int32_t datatype) override { return m_styles.Get(layer, datatype); }
+    LayerStatus* GetOrCreateLayerStyle(std::int32_t layer, std::int32_t datatype) override
+    {
+        return m_styles.GetOrCreate(layer, datatype);
+    }
+    void SetLayerStyle(LayerStatus* style) override { m_styles.Set(style); }
+    double GetUserUnitsPerDbUnit() const override { return m_units; }
+    void SetUserUnitsPerDbUnit(double v) override { m_units = v; }
+    double GetMetersPerDbUnit() const override { return m_meters; }
+    void SetMetersPerDbUnit(double v) override { m_meters = v; }
+    void AddTopBBox(const double*, CGDSStructure*) override {}
+    void UpdateFeatureSizes(CGDSStructure*) override {}
+    void SetFilePath(const char* path) override { if (path) m_path = path; }
+    const char* GetFilePath() const override { return m_path.c_str(); }
+    void SetFileType(int type) override { m_type = type; }
+    void AddLayerToTopStructures(int, int) override {}
+    void AddFileTopStructures(CLoader*) override {}
+    CGDSStructure* GetActiveTopStructure() override { return nullptr; }
+    void GetStructureList(std::vector<CGDSStructure*>& out) override { m_loader.GetStructures(m_path.c_str(), out, m_type); }
+
+    CLayerStyleTable m_styles;
+
+private:
+    CLoader& m_loader;
+    double m_units = 1e-3, m_meters = 1e-9;
+    std::string m_path;
+    int m_type = 0;
+};
+
+inline long PeakRssKb()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+// The string as a JSON string literal.
+inline std::string Json(const std::string& s)
+{
+    std::string out = "\"";
+    for (unsigned char ch : s) {
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += char(ch);
+        } else if (ch < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", ch);
+            out += buf;
+        } else {
+            out += char(ch);
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace bench
