@@ -607,14 +607,7 @@ void CGDSReader::OnEndEl()
         }
         m_pointCount = 0;
     }
-    const int layer = m_current->GetLayer();
-    const int datatype = m_current->GetDataType();
-    if (layer != m_lastLayer || datatype != m_lastDatatype) {
-        m_lastPair = GetLayerRecord(layer, datatype);
-        m_lastLayer = layer;
-        m_lastDatatype = datatype;
-    }
-    m_lastElement = m_current->EndElement(m_lastElement, m_lastPair);
+    EndElement();
 }
 
 void CGDSReader::OnEndLib()

@@ -95,11 +95,7 @@ private:
     bool m_inElement = false;
     bool m_inNode = false;
     int m_elemKind = 0;  // ElemKind of the element being built
-    CGDSElement* m_lastElement = nullptr;
     int64_t m_skippedNodes = 0;
-    // Pair of the last ended element and its record.
-    int m_lastLayer = -2, m_lastDatatype = -2;
-    LayerPair* m_lastPair = nullptr;
     // Progress.
     double m_nextProgress = 0;
     std::vector<int32_t> m_points;  // x, y of the element being built

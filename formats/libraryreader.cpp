@@ -84,6 +84,18 @@ void CLibraryReader::CheckCycles(bool withCurrent) const
         check(m_current);
 }
 
+void CLibraryReader::EndElement()
+{
+    const int layer = m_current->GetLayer();
+    const int datatype = m_current->GetDataType();
+    if (layer != m_lastLayer || datatype != m_lastDatatype) {
+        m_lastPair = GetLayerRecord(layer, datatype);
+        m_lastLayer = layer;
+        m_lastDatatype = datatype;
+    }
+    m_lastElement = m_current->EndElement(m_lastElement, m_lastPair);
+}
+
 LayerPair* CLibraryReader::GetLayerRecord(int layer, int datatype)
 {
     if (!m_current || layer == -1)

@@ -5,6 +5,7 @@
 #include "database/gdsstructure.h"
 #include "database/layerpair.h"
 
+class CGDSElement;
 class CGDSLib;
 class IShellDocument;
 
@@ -35,8 +36,15 @@ protected:
     // Throws CGDSError when a structure of the libraries (and, with `withCurrent`, of a
     // current library not yet delivered) places itself.
     void CheckCycles(bool withCurrent) const;
+    // Ends the element being built in the current library with the registry record of its
+    // pair, looked up again only when the pair changes.
+    void EndElement();
 
     CGDSLib* m_current = nullptr;
     std::vector<CGDSLib*> m_libraries;
     std::map<LayerKey, LayerPair*> m_registry;
+    // The element last ended, and the pair and record of the last ended element.
+    CGDSElement* m_lastElement = nullptr;
+    int m_lastLayer = -2, m_lastDatatype = -2;
+    LayerPair* m_lastPair = nullptr;
 };

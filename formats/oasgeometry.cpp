@@ -92,18 +92,6 @@ void COASReader::SetPoints(const int64_t* verts, size_t count, int64_t x, int64_
         e->SetXYCompressed(out, int(n));
 }
 
-void COASReader::EndElement()
-{
-    const int layer = m_current->GetLayer();
-    const int datatype = m_current->GetDataType();
-    if (layer != m_lastLayer || datatype != m_lastDatatype) {
-        m_lastPair = GetLayerRecord(layer, datatype);
-        m_lastLayer = layer;
-        m_lastDatatype = datatype;
-    }
-    m_lastElement = m_current->EndElement(m_lastElement, m_lastPair);
-}
-
 template <class Emit>
 void COASReader::AtEachPosition(int64_t x, int64_t y, bool repeated, const Emit& one)
 {

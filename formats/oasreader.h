@@ -159,7 +159,6 @@ private:
                   bool repeated);
     void EmitTexts(const NameRef& text, bool repeated);
     void SetPoints(const int64_t* verts, size_t count, int64_t x, int64_t y, bool close);
-    void EndElement();
 
     // repetitions and placements (oasrepetition.cpp)
     void ReadRepetition(CByteInput& in);
@@ -178,9 +177,6 @@ private:
     std::string m_topName;
     const std::set<std::string>* m_selection = nullptr;
 
-    int64_t m_lastLayer = -2, m_lastDatatype = -2;
-    LayerPair* m_lastPair = nullptr;
-    CGDSElement* m_lastElement = nullptr;
 
     bool m_started = false;
     bool m_tableAtEnd = false;
