@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <dirent.h>
 #include <map>
 #include <random>
 
@@ -17,34 +16,18 @@
 #include "formats/gdswriter.h"
 #include "formats/loader.h"
 #include "gdsfixture.h"
+#include "testfiles.h"
 
 using namespace gdstest;
+using namespace testfiles;
 
 namespace {
-
-void ListFiles(const std::string& dir, const std::string& suffix, std::vector<std::string>& out)
-{
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return;
-    while (dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = dir + "/" + name;
-        if (e->d_type == DT_DIR)
-            ListFiles(path, suffix, out);
-        else if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-            out.push_back(path);
-    }
-    closedir(d);
-}
 
 std::vector<std::string> TestFiles()
 {
     std::vector<std::string> files;
-    ListFiles(std::string(QVR_TESTDATA_DIR) + "/gds", ".gds", files);
-    ListFiles(std::string(QVR_TESTDATA_DIR) + "/gz", ".gds.gz", files);
+    FindFiles(std::string(QVR_TESTDATA_DIR) + "/gds", [](const std::string& n) { return HasSuffix(n, ".gds"); }, files);
+    FindFiles(std::string(QVR_TESTDATA_DIR) + "/gz", [](const std::string& n) { return HasSuffix(n, ".gds.gz"); }, files);
     std::sort(files.begin(), files.end());
     return files;
 }

@@ -3,43 +3,26 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "formats/gdserror.h"
 #include "formats/gdsreader.h"
 #include "formats/loader.h"
 #include "oastestutil.h"
+#include "testfiles.h"
 
 using namespace oastest;
+using namespace testfiles;
 
 namespace {
 
 const std::string kData = QVR_TESTDATA_DIR;
 
-void FindFiles(const std::string& dir, std::vector<std::string>& out)
+bool IsOasisName(const std::string& name)
 {
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return;
-    while (dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = dir + "/" + name;
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode))
-            FindFiles(path, out);
-        else if (name.find(".oas") != std::string::npos)
-            out.push_back(path);
-    }
-    closedir(d);
-    std::sort(out.begin(), out.end());
+    return name.find(".oas") != std::string::npos;
 }
 
 std::unique_ptr<COASReader> ReadFile(const std::string& path)
@@ -64,8 +47,9 @@ bool IsNegative(const std::string& path)
 TEST(OasFiles, EveryValidFileLoadsAndTheNegativeOnesFail)
 {
     std::vector<std::string> files;
-    FindFiles(kData + "/oasis", files);
-    FindFiles(kData + "/gz", files);
+    FindFiles(kData + "/oasis", IsOasisName, files);
+    FindFiles(kData + "/gz", IsOasisName, files);
+    std::sort(files.begin(), files.end());
     ASSERT_GT(files.size(), 50u);
     for (const std::string& f : files) {
         SCOPED_TRACE(f);
