@@ -2,35 +2,19 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "formats/gdsstream.h"
+#include "gdsfixture.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::string TempPath(const std::string& name)
-{
-    return ::testing::TempDir() + "gdsstream_" + std::to_string(getpid()) + "_" + name;
-}
-
-void WriteFile(const std::string& path, const Bytes& b)
-{
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-Bytes ReadFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+using gdstest::ReadFile;
+using gdstest::TempPath;
+using gdstest::WriteFile;
 
 double ReadReal(const Bytes& b)
 {

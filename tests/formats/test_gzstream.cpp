@@ -1,35 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "formats/gzstream.h"
+#include "gdsfixture.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::string TempPath(const std::string& name)
-{
-    return ::testing::TempDir() + "gzstream_" + std::to_string(getpid()) + "_" + name;
-}
-
-void WriteRaw(const std::string& path, const Bytes& b)
-{
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-Bytes ReadRaw(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+using gdstest::ReadFile;
+using gdstest::TempPath;
+using gdstest::WriteFile;
 
 uint64_t FileSize(const std::string& path)
 {
@@ -172,7 +156,7 @@ TEST(GZip, PlainFileReadsTransparently)
 {
     const std::string path = TempPath("plain.gds");
     const Bytes data = {0x00, 0x06, 0x00, 0x02, 0x02, 0x58, 0x00, 0x04, 0x04, 0x00};
-    WriteRaw(path, data);
+    WriteFile(path, data);
     CGZipGDS gz;
     ASSERT_TRUE(gz.Open(path, zlib::CZipper::ModeRead));
     EXPECT_FALSE(gz.IsCompressed());
@@ -232,7 +216,7 @@ TEST(GZip, DamagedDataIsAnError)
     Bytes data = MakeRecords(3000);
     const std::string good = TempPath("good.gz");
     WriteGzip(good, data);
-    const Bytes gzBytes = ReadRaw(good);
+    const Bytes gzBytes = ReadFile(good);
 
     // Cut in the middle of the deflate data, and with bytes overwritten.
     Bytes cut(gzBytes.begin(), gzBytes.begin() + gzBytes.size() / 2);
@@ -242,7 +226,7 @@ TEST(GZip, DamagedDataIsAnError)
 
     for (const Bytes* damaged : {&cut, &corrupt}) {
         const std::string path = TempPath("damaged.gz");
-        WriteRaw(path, *damaged);
+        WriteFile(path, *damaged);
         zlib::CGZip gz;
         ASSERT_TRUE(gz.Open(path, zlib::CZipper::ModeRead));
         Bytes out;
