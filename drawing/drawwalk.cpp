@@ -462,16 +462,8 @@ void CDrawWalk::DrawReference(CGDSStructure* top, const CGDSElement* ref, const 
     child.m.MapBox(tbox, b0);
     AddSpread(pl, b0);
     double all[4] = {b0[0] + spx0, b0[1] + spy0, b0[2] + spx1, b0[3] + spy1};
-    if (!Overlap(all, m_visible)) {
-        ++m_stats.refsCulled;
+    if (Culled(all, target))
         return;
-    }
-    if (m_f > Extent(all)) {
-        ++m_stats.refsCulled;
-        if (const DrawStyle* s = StructureStyle(target))
-            DrawLodPoint(all[0], all[1], *s, true);
-        return;
-    }
 
     // Instances whose offset v = i*cv + j*rv keeps their box on the picture:
     // v must lie in q (the visible box shrunk by instance 0's box).
@@ -567,6 +559,21 @@ void CDrawWalk::DrawReference(CGDSStructure* top, const CGDSElement* ref, const 
     }
 }
 
+bool CDrawWalk::Culled(const double* box, CGDSStructure* target)
+{
+    if (!Overlap(box, m_visible)) {
+        ++m_stats.refsCulled;
+        return true;
+    }
+    if (m_f > Extent(box)) {
+        ++m_stats.refsCulled;
+        if (const DrawStyle* s = StructureStyle(target))
+            DrawLodPoint(box[0], box[1], *s, true);
+        return true;
+    }
+    return false;
+}
+
 void CDrawWalk::DrawInstance(CGDSStructure* top, CGDSStructure* target, const Placement& child, int depth,
                              const CGDSElement* topElem)
 {
@@ -574,16 +581,8 @@ void CDrawWalk::DrawInstance(CGDSStructure* top, CGDSStructure* target, const Pl
     target->GetBBox(&tbox[0], &tbox[1], &tbox[2], &tbox[3]);
     child.m.MapBox(tbox, box);
     AddSpread(child, box);
-    if (!Overlap(box, m_visible)) {
-        ++m_stats.refsCulled;
+    if (Culled(box, target))
         return;
-    }
-    if (m_f > Extent(box)) {
-        ++m_stats.refsCulled;
-        if (const DrawStyle* s = StructureStyle(target))
-            DrawLodPoint(box[0], box[1], *s, true);
-        return;
-    }
     ++m_stats.instancesWalked;
     WalkStructureHierarchy(top, target, child, depth, topElem, box);
 }

@@ -115,6 +115,9 @@ private:
     // True when the item needs no drawing of its own: outside the view (`reach` is the box
     // it may ink), a point at this scale, or a box of an array drawn as outlines.
     bool DrawnShort(const PlacedItem& it, const double* reach, bool lodUsesMap);
+    // True when the placed structure of this box is off the picture or drawn as a point at
+    // this scale; either way it is walked no further.
+    bool Culled(const double* box, CGDSStructure* target);
     void PaintPlacedPolygon(const PlacedItem& it);
     void PaintPlacedPath(const PlacedItem& it);
     void PaintPlacedText(const PlacedItem& it);
