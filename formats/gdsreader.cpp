@@ -509,15 +509,7 @@ void CGDSReader::OnBgnStr(const GdsRecord& rec)
         return;
     m_inElement = false;
     // A structure left open (no ENDSTR) is finished before the next one starts.
-    if (m_current->GetCurrentStructure())
-        m_current->EndStructure(m_doc);
-    CGDSStructure* s = CGDSStructure::Create();
-    try {
-        m_current->AddStructure(s);
-    } catch (...) {
-        CGDSStructure::Destroy(s);
-        throw;
-    }
+    BeginStructure();
 }
 
 void CGDSReader::OnStrName(const GdsRecord& rec)

@@ -40,7 +40,6 @@ public:
     CGDSReader& operator=(const CGDSReader&) = delete;
 
     // --- set-up
-    void SetDocument(IShellDocument* doc) { if (doc) m_doc = doc; }
     // Names to read (not owned); none reads everything.
     void SetSelection(const std::set<std::string>* names) { if (names) m_selection = names; }
     // Makes an existing library current; the reader owns it from then on.
@@ -84,7 +83,6 @@ private:
     // current library before anything is merged.
     void PrecheckAdd(CByteInput& in, const char* name);
 
-    IShellDocument* m_doc = nullptr;
     const std::set<std::string>* m_selection = nullptr;
     int m_fileType = LOAD_TYPE_GDS;
     bool m_skipStructure = false;

@@ -84,6 +84,20 @@ void CLibraryReader::CheckCycles(bool withCurrent) const
         check(m_current);
 }
 
+CGDSStructure* CLibraryReader::BeginStructure()
+{
+    if (m_current->GetCurrentStructure())
+        m_current->EndStructure(m_doc);
+    CGDSStructure* s = CGDSStructure::Create();
+    try {
+        m_current->AddStructure(s);
+    } catch (...) {
+        CGDSStructure::Destroy(s);
+        throw;
+    }
+    return s;
+}
+
 void CLibraryReader::EndElement()
 {
     const int layer = m_current->GetLayer();

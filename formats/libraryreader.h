@@ -17,6 +17,7 @@ public:
     CLibraryReader(const CLibraryReader&) = delete;
     CLibraryReader& operator=(const CLibraryReader&) = delete;
 
+    void SetDocument(IShellDocument* doc) { if (doc) m_doc = doc; }
     const std::vector<CGDSLib*>& GetLibraries() const { return m_libraries; }
     void CollectAllNodes(std::vector<CGDSStructure*>& out) const;
     void CollectStructures(std::vector<CGDSStructure*>& out) const;
@@ -36,10 +37,13 @@ protected:
     // Throws CGDSError when a structure of the libraries (and, with `withCurrent`, of a
     // current library not yet delivered) places itself.
     void CheckCycles(bool withCurrent) const;
+    // Finishes a structure left open and adds a new one to the current library.
+    CGDSStructure* BeginStructure();
     // Ends the element being built in the current library with the registry record of its
     // pair, looked up again only when the pair changes.
     void EndElement();
 
+    IShellDocument* m_doc = nullptr;
     CGDSLib* m_current = nullptr;
     std::vector<CGDSLib*> m_libraries;
     std::map<LayerKey, LayerPair*> m_registry;

@@ -570,15 +570,7 @@ void COASReader::ParseCell(CByteInput& in, int type)
         ReadName(in, own, false);
         name = &own;
     }
-    if (m_current->GetCurrentStructure())
-        m_current->EndStructure(m_doc);
-    CGDSStructure* s = CGDSStructure::Create();
-    try {
-        m_current->AddStructure(s);
-    } catch (...) {
-        CGDSStructure::Destroy(s);
-        throw;
-    }
+    CGDSStructure* s = BeginStructure();
     m_lastElement = nullptr;
     if (type == R_CELL)
         m_current->SetStrName(name->data(), int(name->size()));

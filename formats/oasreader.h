@@ -56,7 +56,6 @@ public:
     COASReader& operator=(const COASReader&) = delete;
 
     // --- set-up
-    void SetDocument(IShellDocument* doc) { if (doc) m_doc = doc; }
     void SetFileType(int type) { m_fileType = type; }
     int GetFileType() const { return m_fileType; }
     // Kept for the loader's stages; the whole file is always read.
@@ -172,7 +171,6 @@ private:
     // Offsets of every position of the modal repetition, in order (x, y pairs).
     void ExpandRepetition(std::vector<int64_t>& out, uint64_t limit) const;
 
-    IShellDocument* m_doc = nullptr;
     int m_fileType = 2;
     std::string m_topName;
     const std::set<std::string>* m_selection = nullptr;
