@@ -39,6 +39,20 @@ void LogError(const char* message)
     wxLogMessage("Error:%s\n", message);
 }
 
+// False (logged) without a document or an existing file; else the wait begins.
+bool ReadyToRead(ILoadDocument* doc, const char* path)
+{
+    if (!doc || !path)
+        return false;
+    if (!FileExists(path)) {
+        wxLogMessage("File not found:%s", path);
+        return false;
+    }
+    if (ILoadFrame* frame = GetLoadFrame())
+        frame->SetBusyCursor();
+    return true;
+}
+
 }  // namespace
 
 CLoader::CLoader() = default;
@@ -113,15 +127,8 @@ int CLoader::GetFileType(const char* path)
 
 bool CLoader::LoadFile(ILoadDocument* doc, const char* path, int fileType)
 {
-    if (!doc || !path)
+    if (!ReadyToRead(doc, path))
         return false;
-    if (!FileExists(path)) {
-        wxLogMessage("File not found:%s", path);
-        return false;
-    }
-    ILoadFrame* frame = GetLoadFrame();
-    if (frame)
-        frame->SetBusyCursor();
     if (IsOasisType(fileType)) {
         if (m_oasReaders.count(path) || m_gdsReaders.count(path)) {
             wxLogMessage("file:%s has been already loaded!", path);
@@ -198,14 +205,8 @@ bool CLoader::AddFile(const char* path, ILoadDocument* doc)
 
 bool CLoader::AddFileOfType(ILoadDocument* doc, const char* path, int fileType)
 {
-    if (!doc || !path)
+    if (!ReadyToRead(doc, path))
         return false;
-    if (!FileExists(path)) {
-        wxLogMessage("File not found:%s", path);
-        return false;
-    }
-    if (ILoadFrame* frame = GetLoadFrame())
-        frame->SetBusyCursor();
     if (IsOasisType(fileType)) {
         wxLogMessage("Not yet implemented!");
         return false;
