@@ -40,6 +40,18 @@ enum : uint8_t {
 // 1032:1, so a larger claim for the bytes given is a damaged count.
 constexpr uint64_t kMaxBlockBytes = uint64_t(1) << 31;
 
+// The END record after its table offsets: padding, then the validation scheme and, for a
+// checksum, its four bytes.
+void ReadEndTail(CByteInput& in)
+{
+    std::string padding;
+    OASReadBString(in, padding);
+    const uint64_t scheme = OASReadUnsigned(in);
+    if (scheme == 1 || scheme == 2)
+        for (int i = 0; i < 4; ++i)
+            OASReadByte(in);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- life cycle
@@ -342,12 +354,7 @@ void COASReader::PrereadNameTables(const uint64_t* startTable)
                 return;
             for (uint64_t& v : table)
                 v = OASReadUnsigned(in);
-            std::string padding;
-            OASReadBString(in, padding);
-            const uint64_t scheme = OASReadUnsigned(in);
-            if (scheme == 1 || scheme == 2)
-                for (int i = 0; i < 4; ++i)
-                    OASReadByte(in);
+            ReadEndTail(in);
             if (in.Position() != 256)
                 return;
             in.Close();
@@ -437,12 +444,7 @@ void COASReader::ParseEnd(CByteInput& in)
     if (m_tableAtEnd)
         for (int i = 0; i < 12; ++i)
             OASReadUnsigned(in);
-    std::string padding;
-    OASReadBString(in, padding);
-    const uint64_t scheme = OASReadUnsigned(in);
-    if (scheme == 1 || scheme == 2)
-        for (int i = 0; i < 4; ++i)
-            OASReadByte(in);
+    ReadEndTail(in);
     Finish();
 }
 
