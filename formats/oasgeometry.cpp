@@ -197,17 +197,14 @@ void COASReader::ReadPointList(CByteInput& in, OASPointList& list, bool closed)
             (horizontal ? dx : dy) = neg ? -m : m;
             break;
         }
-        case 2: {
-            int64_t m;
-            uint8_t dir;
-            OASRead2Delta(in, m, dir);
-            OASDirectionDelta(dir, m, dx, dy);
-            break;
-        }
+        case 2:
         case 3: {
             int64_t m;
             uint8_t dir;
-            OASRead3Delta(in, m, dir);
+            if (type == 2)
+                OASRead2Delta(in, m, dir);
+            else
+                OASRead3Delta(in, m, dir);
             OASDirectionDelta(dir, m, dx, dy);
             break;
         }
