@@ -70,41 +70,30 @@ inline GdsRecordStatus GdsNextRecord(CByteInput& in, GdsRecord& rec)
 
 // Big-endian value reads. A short read stores 0 (never stale bytes) and sets the
 // input's fail flag, which the caller tests.
-inline uint16_t GdsReadBE16(CByteInput& in, uint16_t& v)
+template <size_t N, class T, class Decode>
+inline T GdsReadValue(CByteInput& in, T& v, Decode decode)
 {
-    if (in.Ensure(2) >= 2) {
-        v = GdsGetBE16(in.Data());
-        in.Advance(2);
+    if (in.Ensure(N) >= N) {
+        v = decode(in.Data());
+        in.Advance(N);
     } else {
         in.Skip(in.Buffered());
         in.SetFail();
-        v = 0;
+        v = T(0);
     }
     return v;
+}
+inline uint16_t GdsReadBE16(CByteInput& in, uint16_t& v)
+{
+    return GdsReadValue<2>(in, v, GdsGetBE16);
 }
 inline uint32_t GdsReadBE32(CByteInput& in, uint32_t& v)
 {
-    if (in.Ensure(4) >= 4) {
-        v = GdsGetBE32(in.Data());
-        in.Advance(4);
-    } else {
-        in.Skip(in.Buffered());
-        in.SetFail();
-        v = 0;
-    }
-    return v;
+    return GdsReadValue<4>(in, v, GdsGetBE32);
 }
 inline double GdsReadReal8(CByteInput& in, double& v)
 {
-    if (in.Ensure(8) >= 8) {
-        v = GdsReal8ToDouble(in.Data());
-        in.Advance(8);
-    } else {
-        in.Skip(in.Buffered());
-        in.SetFail();
-        v = 0.0;
-    }
-    return v;
+    return GdsReadValue<8>(in, v, GdsReal8ToDouble);
 }
 
 // The GDS-II value readers on top of any byte input (plain file or gzip).
