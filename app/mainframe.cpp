@@ -4,6 +4,7 @@
 #include <wx/statusbr.h>
 
 #include "app/appresources.h"
+#include "database/dbutils.h"
 #include "app/wbrevnorview.h"
 
 namespace {
@@ -150,12 +151,8 @@ void CWMainFrame::SetStatusMessage(const char* text, int field)
 {
     if (!text)
         return;
-    // Texts carry names from the files: UTF-8 when valid, else Latin-1, so no
-    // byte is lost.
-    wxString shown = wxString::FromUTF8(text);
-    if (shown.empty() && *text)
-        shown = wxString(text, wxConvISO8859_1);
-    SetStatusMessage(shown, field);
+    // Texts carry names from the files: no byte of them may be lost.
+    SetStatusMessage(TextFromBytes(text), field);
 }
 
 void CWMainFrame::SetStatusMessage(const std::string& text, int field)

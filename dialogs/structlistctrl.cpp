@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "database/dbutils.h"
 #include "database/gdsstructure.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(myListCtrl2, wxListCtrl);
@@ -9,12 +10,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(myListCtrl3, myListCtrl2);
 
 wxString StructureNameToUi(const char* name)
 {
-    if (!name)
-        return wxString();
-    wxString s = wxString::FromUTF8(name);
-    if (s.empty() && *name)
-        s = wxString(name, wxConvISO8859_1);
-    return s;
+    return TextFromBytes(name);
 }
 
 void myListCtrl2::OnItemSelected(wxListEvent& event)
