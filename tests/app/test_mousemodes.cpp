@@ -20,18 +20,7 @@
 
 namespace {
 
-template <class Pred>
-bool WaitFor(Pred pred, int seconds = 120)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        qvrtest::PumpEvents(1);
-        wxMilliSleep(2);
-    }
-    return true;
-}
+using qvrtest::WaitFor;
 
 class MouseModeTest : public qvrtest::GuiTest {
 protected:

@@ -36,18 +36,7 @@ std::string TestPath(const char* rel)
     return std::string(QVR_TESTDATA_DIR) + "/" + rel;
 }
 
-template <class Pred>
-bool WaitFor(Pred pred, int seconds = 120)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        qvrtest::PumpEvents(1);
-        wxMilliSleep(2);
-    }
-    return true;
-}
+using qvrtest::WaitFor;
 
 class OpenLayoutTest : public qvrtest::GuiTest {
 protected:

@@ -109,14 +109,7 @@ std::string TestFile(const char* relative);
 template <class Pred>
 bool WaitFor(Pred pred)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        qvrtest::PumpEvents(1);
-        wxMilliSleep(2);
-    }
-    return true;
+    return qvrtest::WaitFor(pred, 60);
 }
 
 bool WaitForDrawings(CWBrevnorScrWindow* canvas, int finished);

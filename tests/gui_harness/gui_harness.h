@@ -20,12 +20,14 @@
 // when a test calls PumpEvents().
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <vector>
 
 #include <wx/colour.h>
+#include <wx/utils.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/string.h>
@@ -123,6 +125,20 @@ ScriptedChooser& Choosers();
 
 // Lets queued events (CallAfter, wxQueueEvent, paints) and pending deletions run.
 void PumpEvents(int rounds = 3);
+
+// Pumps events until pred() holds; false after the given number of seconds.
+template <class Pred>
+bool WaitFor(Pred pred, int seconds = 120)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        PumpEvents(1);
+        wxMilliSleep(2);
+    }
+    return true;
+}
 
 // The temporary directory HOME points at for this test process.
 wxString TestHome();
