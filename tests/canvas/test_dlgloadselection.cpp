@@ -72,6 +72,8 @@ TEST_F(LoadSelectionTest, LayersInfoListsPairsAndCounts)
     dlg.SetShowLayersInfo(false);
     EXPECT_EQ(dlg.GetInfoText(), "");
     EXPECT_TRUE(dlg.GetLayerLines().empty());
+    // Reading and counting never trip the coordinate-storage consistency check.
+    EXPECT_FALSE(qvrtest::Logs().Contains("not correct"));
 }
 
 TEST_F(LoadSelectionTest, ModalAnswerKeepsTheChoice)
