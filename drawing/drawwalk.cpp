@@ -250,7 +250,7 @@ void CDrawWalk::DrawTopStructure(CGDSStructure* top)
     if (!top->GetBBox(&box[0], &box[1], &box[2], &box[3]) || box[0] == kUnsetBox)
         return;
     const size_t w = size_t(m_mapW), h = size_t(m_mapH);
-    m_occupancy.assign(w * h, 0);
+    m_occupancy.assign((w * h + 63) / 64, 0);
     if (!Overlap(box, m_visible))
         return;
     m_path.clear();
@@ -635,11 +635,22 @@ long long CDrawWalk::FreePixels(const double* box, double maxPixels) const
         return -1;
     long long n = 0;
     for (size_t y = size_t(ay); y <= size_t(by); ++y) {
-        const std::uint8_t* row = m_occupancy.data() + y * size_t(m_mapW);
+        const size_t row = y * size_t(m_mapW);
         for (size_t x = size_t(ax); x <= size_t(bx); ++x)
-            n += row[x] == 0;
+            n += !Taken(row + x);
     }
     return n;
+}
+
+std::vector<std::uint8_t> CDrawWalk::OccupancyMap() const
+{
+    std::vector<std::uint8_t> bytes;
+    if (m_occupancy.empty())
+        return bytes;
+    bytes.resize(size_t(m_mapW) * size_t(m_mapH));
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = Taken(i) ? 1 : 0;
+    return bytes;
 }
 
 bool CDrawWalk::PointAlreadyTaken(const CGDSElement* e, const Affine& mu) const
@@ -662,7 +673,7 @@ bool CDrawWalk::PointAlreadyTaken(const CGDSElement* e, const Affine& mu) const
     dy = std::trunc(dy);
     if (!(dx >= 0 && dx < m_mapW && dy >= 0 && dy < m_mapH))
         return true;
-    return m_occupancy[size_t(dy) * size_t(m_mapW) + size_t(dx)] != 0;
+    return Taken(size_t(dy) * size_t(m_mapW) + size_t(dx));
 }
 
 CDrawWalk::TextInk& CDrawWalk::InkOf(const char* label, double angle)
@@ -768,11 +779,16 @@ bool CDrawWalk::Saturated(double x0, double y0, double x1, double y1, RasterColo
         return true;  // nothing of it on the picture
     const std::uint32_t* px = m_dev.GetPixels();
     const size_t stride = size_t(m_dev.GetStride());
+    // A pixel changes under AND exactly when it has a bit the colour lacks. The row is
+    // tested whole, without a branch per pixel, so that the compiler can vectorise it.
+    const std::uint32_t lacking = ~std::uint32_t(colour);
     for (size_t y = size_t(y0); y <= size_t(y1); ++y) {
         const std::uint32_t* row = px + y * stride;
+        std::uint32_t bits = 0;
         for (size_t x = size_t(x0); x <= size_t(x1); ++x)
-            if ((row[x] & colour) != row[x])
-                return false;
+            bits |= row[x] & lacking;
+        if (bits)
+            return false;
     }
     return true;
 }
@@ -848,10 +864,12 @@ void CDrawWalk::DrawLodPoint(double x, double y, const DrawStyle& style, bool us
         return;
     const int ix = int(dx), iy = int(dy);
     if (useMap && !m_occupancy.empty()) {
-        std::uint8_t& cell = m_occupancy[size_t(iy) * size_t(m_mapW) + size_t(ix)];
-        if (cell)
+        const size_t i = size_t(iy) * size_t(m_mapW) + size_t(ix);
+        std::uint64_t& word = m_occupancy[i >> 6];
+        const std::uint64_t bit = std::uint64_t(1) << (i & 63);
+        if (word & bit)
             return;
-        cell = 1;
+        word |= bit;
         ++m_mapSets;
     }
     m_dev.SetPixel(ix, iy, style.outline);

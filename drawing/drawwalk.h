@@ -98,8 +98,8 @@ public:
     // Observer of every placed element that reaches the painters (tests and tools).
     std::function<void(const CGDSElement*, const Placement&, int level)> onElement;
     const DrawStats& Stats() const { return m_stats; }
-    // The occupancy map of the current top structure (width x height bytes).
-    const std::vector<std::uint8_t>& OccupancyMap() const { return m_occupancy; }
+    // The occupancy map of the current top structure (width x height bytes, 1 = taken).
+    std::vector<std::uint8_t> OccupancyMap() const;
     // Device point of a top-structure point.
     void ToDevice(double x, double y, double& dx, double& dy) const;
     // The style a pair is drawn with (created from the default when the document has none).
@@ -172,8 +172,10 @@ private:
     double m_visible[4];
     int m_textHeight = 0;
     int m_mapW = 0, m_mapH = 0;
-    std::vector<std::uint8_t> m_occupancy;
-    std::uint64_t m_mapSets = 0;  // occupancy bytes set so far
+    // One bit per pixel, row-major: an eighth of a byte map, so it stays in the cache.
+    std::vector<std::uint64_t> m_occupancy;
+    bool Taken(size_t i) const { return (m_occupancy[i >> 6] >> (i & 63)) & 1; }
+    std::uint64_t m_mapSets = 0;  // occupancy bits set so far
     std::unordered_map<std::int64_t, std::unique_ptr<DrawStyle>> m_styles;
     std::int64_t m_lastKey = INT64_MIN;
     const DrawStyle* m_lastStyle = nullptr;
