@@ -653,7 +653,7 @@ std::vector<std::uint8_t> CDrawWalk::OccupancyMap() const
     return bytes;
 }
 
-bool CDrawWalk::PointAlreadyTaken(const CGDSElement* e, const Affine& mu) const
+inline bool CDrawWalk::PointAlreadyTaken(const CGDSElement* e, const Affine& mu) const
 {
     // A shape below the minimum feature is one pixel at its box's corner through the
     // occupancy map; when that pixel is taken (or off the picture) it draws nothing, and
@@ -662,9 +662,19 @@ bool CDrawWalk::PointAlreadyTaken(const CGDSElement* e, const Affine& mu) const
         return false;
     const double in[4] = {double(e->BoxXMin()), double(e->BoxYMin()), double(e->BoxXMax()), double(e->BoxYMax())};
     double b[4];
-    mu.MapBox(in, b);
-    if (!(m_f > Extent(b)))
-        return false;
+    if (mu.b == 0 && mu.c == 0) {
+        // The usual unturned placement, spelled out: the same values as MapBox and Extent.
+        const double x0 = mu.a * in[0] + mu.tx, x1 = mu.a * in[2] + mu.tx;
+        const double y0 = mu.d * in[1] + mu.ty, y1 = mu.d * in[3] + mu.ty;
+        if (!(m_f > std::max(std::fabs(x1 - x0), std::fabs(y1 - y0))))
+            return false;
+        b[0] = std::min(x0, x1);
+        b[1] = std::min(y0, y1);
+    } else {
+        mu.MapBox(in, b);
+        if (!(m_f > Extent(b)))
+            return false;
+    }
     if (!Inside(m_visible, b[0], b[1]))
         return true;
     double dx, dy;
