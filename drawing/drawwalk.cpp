@@ -330,8 +330,13 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
         for (LayerElemList* list : *lists) {
             if (!list)
                 continue;
-            for (CGDSElement* e : list->elements) {
+            const std::vector<CGDSElement*>& elems = list->elements;
+            for (size_t i = 0, n = elems.size(); i < n; ++i) {
+                CGDSElement* e = elems[i];
                 const size_t k = ordinal++;
+                // Most elements are only glanced at: fetch ahead to hide the pointer chase.
+                if (i + 8 < n)
+                    __builtin_prefetch(elems[i + 8]);
                 if (!e)
                     continue;
                 ++m_stats.elementsScanned;
