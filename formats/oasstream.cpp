@@ -75,7 +75,7 @@ void OASThrowEnd(const CByteInput& in)
     throw COASError("Unexpected end of file", kReadCaption);
 }
 
-uint64_t OASReadUnsigned(CByteInput& in)
+uint64_t OASReadUnsignedSlow(CByteInput& in)
 {
     uint64_t v = 0;
     unsigned shift = 0;
@@ -95,12 +95,6 @@ uint64_t OASReadUnsigned(CByteInput& in)
     }
 }
 
-int64_t OASReadSigned(CByteInput& in)
-{
-    uint64_t u = OASReadUnsigned(in);
-    int64_t m = int64_t(u >> 1);
-    return (u & 1) ? -m : m;
-}
 
 double OASReadRealOfType(CByteInput& in, uint64_t type)
 {

@@ -45,9 +45,36 @@ inline uint8_t OASReadByte(CByteInput& in)
     return b;
 }
 
-uint64_t OASReadUnsigned(CByteInput& in);
+// Byte-by-byte decoding with the overflow checks; any length, any buffer state.
+uint64_t OASReadUnsignedSlow(CByteInput& in);
+
+// Most integers are short and already buffered: up to 9 bytes (63 bits) cannot
+// overflow, so they are decoded straight from the buffer; the rest take the slow path.
+inline uint64_t OASReadUnsigned(CByteInput& in)
+{
+    const uint8_t* p = in.Data();
+    size_t n = in.Buffered();
+    if (n > 9)
+        n = 9;
+    uint64_t v = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t b = p[i];
+        v |= uint64_t(b & 0x7F) << (7 * i);
+        if (!(b & 0x80)) {
+            in.Advance(i + 1);
+            return v;
+        }
+    }
+    return OASReadUnsignedSlow(in);
+}
+
 // Sign in bit 0, magnitude above it.
-int64_t OASReadSigned(CByteInput& in);
+inline int64_t OASReadSigned(CByteInput& in)
+{
+    uint64_t u = OASReadUnsigned(in);
+    int64_t m = int64_t(u >> 1);
+    return (u & 1) ? -m : m;
+}
 // Real: the type (unsigned-integer), then the value of that type.
 double OASReadReal(CByteInput& in);
 // Types 0-7: positive/negative whole, reciprocal and ratio, IEEE float32 and
