@@ -622,9 +622,12 @@ void CGDSElement::CalcBBox()
 {
     if (m_count == 0 || IsReference())
         return;
-    const int32_t* xy = GetXY();
-    int n = GetNumPoints();
-    if (!xy || n <= 0)
+    CalcBBoxFrom(GetXY(), GetNumPoints());
+}
+
+void CGDSElement::CalcBBoxFrom(const int32_t* xy, int n)
+{
+    if (m_count == 0 || IsReference() || !xy || n <= 0)
         return;
     if (m_kind == ELEM_PATH) {
         PathBBox(xy, n);

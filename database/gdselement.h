@@ -188,6 +188,9 @@ public:
         m_box[3] = ymax;
     }
     void CalcBBox();
+    // The same box from the element's own n vertices, for a caller that still holds them
+    // decoded (a reader right after setting them): saves decoding the stored form again.
+    void CalcBBoxFrom(const int32_t* xy, int n);
     void UpdateBBox(CGDSStructure* unused);
     void RecalcBBox();
     void OffsetBBox(int dx, int dy);

@@ -88,8 +88,11 @@ void COASReader::SetPoints(const int64_t* verts, size_t count, int64_t x, int64_
         out[2 * count + 1] = out[1];
     }
     CGDSStructure* s = m_current->GetCurrentStructure();
-    if (CGDSElement* e = s ? s->GetCurrentElement() : nullptr)
+    if (CGDSElement* e = s ? s->GetCurrentElement() : nullptr) {
         e->SetXYCompressed(out, int(n));
+        // Every property the box depends on is set before the vertices.
+        e->CalcBBoxFrom(out, int(n));
+    }
 }
 
 template <class Emit>
