@@ -286,9 +286,15 @@ void CGDSElement::SetXYCompressed(const int32_t* pairs, int n)
     LayoutHeapFree(m_coords);
     m_coords = nullptr;
     m_count = uint32_t(n) << 1;
-    CompressPairs(pairs, n);
-    if (m_owner)
-        NoteSteps(pairs, n);
+    if (!m_owner) {
+        CompressPairs(pairs, n);
+        return;
+    }
+    uint32_t steps[2];
+    CompressPairs(pairs, n, steps);
+    if (n >= 2)
+        if (CGDSLib* lib = GetLibrary())
+            ElementLibraryNoteSteps(lib, steps[0], steps[1]);
 }
 
 void CGDSElement::TrimNumPoints(int n)
@@ -451,16 +457,42 @@ void EncodeDeltas(const int32_t* xy, int n, unsigned char* p)
 
 // Replaces the (already released or detached) storage by the compressed form of the n
 // pairs, in one exactly sized block of the layout heap.
-void CGDSElement::CompressPairs(const int32_t* xy, int n)
+namespace {
+
+// The extreme deltas, whether every edge is axis-parallel and, with Steps, the smallest
+// nonzero steps, in one pass.
+template <bool Steps>
+void ScanPairs(const int32_t* xy, int n, int64_t& lo, int64_t& hi, bool& manhattan, uint64_t& minX, uint64_t& minY)
 {
-    // The width follows from the extreme deltas; and whether every edge is axis-parallel.
-    int64_t lo = 0, hi = 0;
-    bool manhattan = true;
     for (int i = 1; i < n; ++i) {
         int64_t dx = Diff(xy[2 * i], xy[2 * i - 2]), dy = Diff(xy[2 * i + 1], xy[2 * i - 1]);
         lo = std::min(lo, std::min(dx, dy));
         hi = std::max(hi, std::max(dx, dy));
         manhattan = manhattan && (dx == 0 || dy == 0);
+        if (Steps) {
+            const uint64_t ax = uint64_t(std::llabs(dx)), ay = uint64_t(std::llabs(dy));
+            if (ax > 0 && ax < minX)
+                minX = ax;
+            if (ay > 0 && ay < minY)
+                minY = ay;
+        }
+    }
+}
+
+} // namespace
+
+void CGDSElement::CompressPairs(const int32_t* xy, int n, uint32_t* steps)
+{
+    // The width follows from the extreme deltas; and whether every edge is axis-parallel.
+    int64_t lo = 0, hi = 0;
+    bool manhattan = true;
+    uint64_t minX = UINT32_MAX, minY = UINT32_MAX;
+    if (steps) {
+        ScanPairs<true>(xy, n, lo, hi, manhattan, minX, minY);
+        steps[0] = minX == UINT32_MAX ? 0 : uint32_t(minX);
+        steps[1] = minY == UINT32_MAX ? 0 : uint32_t(minY);
+    } else {
+        ScanPairs<false>(xy, n, lo, hi, manhattan, minX, minY);
     }
     const int w = std::max(DeltaWidthOf(lo), DeltaWidthOf(hi));
     const size_t bitmapBytes = BitmapBytes(n);

@@ -249,7 +249,9 @@ private:
     void PathBBox(const int32_t* xy, int n);
     void FreeKindData();
     void NoteSteps(const int32_t* xy, int n);
-    void CompressPairs(const int32_t* xy, int n);
+    // steps, when given, receives the smallest nonzero x and y steps (0: none), found in
+    // the same pass.
+    void CompressPairs(const int32_t* xy, int n, uint32_t* steps = nullptr);
     StransData* EnsureStrans();
     void FreeStrans(StransData*& s);
     template <class T>
