@@ -1,8 +1,10 @@
 #include "database/gdsstructure.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "database/elementowner.h"
 #include "database/gdselement.h"
@@ -95,6 +97,9 @@ bool ElementFindFirstReal(CGDSStructure* target, int& layer, int& datatype)
 
 // ---------------------------------------------------------------- life cycle
 
+const size_t CGDSStructure::kNodeRecordSize = offsetof(CGDSStructure, m_box);
+static_assert(std::is_standard_layout<CGDSStructure>::value, "node records rely on the member order");
+
 CGDSStructure* CGDSStructure::Create()
 {
     void* mem = LayoutHeapAlloc(sizeof(CGDSStructure));
@@ -137,6 +142,27 @@ void CGDSStructure::Init()
 
 void CGDSStructure::Clear()
 {
+    if (!IsNodeRecord())
+        ClearStructurePart();
+    if (m_children) {
+        // Node trees are as deep as the hierarchy: free them without recursion.
+        std::vector<CGDSStructure*> nodes;
+        CollectChildren(nodes);
+        delete m_children;
+        m_children = nullptr;
+        for (CGDSStructure* c : nodes) {
+            delete c->m_children;
+            c->m_children = nullptr;
+        }
+        for (CGDSStructure* c : nodes)
+            Destroy(c);
+    }
+    m_refElem = nullptr;
+    m_lib = nullptr;
+}
+
+void CGDSStructure::ClearStructurePart()
+{
     delete[] m_ownName;
     m_ownName = nullptr;
     // An element started but never ended is in no list: free it here.
@@ -161,32 +187,24 @@ void CGDSStructure::Clear()
         delete m_refs;
         m_refs = nullptr;
     }
-    if (m_children) {
-        // Node trees are as deep as the hierarchy: free them without recursion.
-        std::vector<CGDSStructure*> nodes;
-        CollectChildren(nodes);
-        delete m_children;
-        m_children = nullptr;
-        for (CGDSStructure* c : nodes) {
-            delete c->m_children;
-            c->m_children = nullptr;
-        }
-        for (CGDSStructure* c : nodes)
-            Destroy(c);
-    }
     delete m_stats;
     m_stats = nullptr;
-    m_refElem = nullptr;
-    m_lib = nullptr;
 }
 
 void CGDSStructure::SetName(const char* name, int length)
 {
     if (!name)
         return;
+    const size_t n = length < 0 ? std::strlen(name) : static_cast<size_t>(length);
+    if (IsNodeRecord()) {
+        // A node has no name of its own: only a library name can be given to it.
+        int idx = -1;
+        if (m_lib && m_lib->LocateNdx4Sname(std::string_view(name, n), &idx))
+            m_nameIndex = idx;
+        return;
+    }
     delete[] m_ownName;
     m_ownName = nullptr;
-    const size_t n = length < 0 ? std::strlen(name) : static_cast<size_t>(length);
     if (m_lib) {
         int idx = -1;
         if (m_lib->LocateNdx4Sname(std::string_view(name, n), &idx))
@@ -202,12 +220,14 @@ void CGDSStructure::SetName(const char* name, int length)
 const char* CGDSStructure::GetName() const
 {
     if (m_nameIndex == -1)
-        return m_ownName;
+        return IsNodeRecord() ? nullptr : m_ownName;
     return m_lib ? m_lib->GetSNameString(m_nameIndex) : nullptr;
 }
 
 StructStats* CGDSStructure::GetOrCreateStats()
 {
+    if (IsNodeRecord())
+        return nullptr;
     if (!m_stats)
         m_stats = new StructStats();
     return m_stats;
@@ -217,6 +237,8 @@ StructStats* CGDSStructure::GetOrCreateStats()
 
 void CGDSStructure::NewElement(int recordType)
 {
+    if (IsNodeRecord())
+        return;  // a placement node holds no elements
     if (m_building && (m_flags & kBuildingOpen)) {
         // The previous element was never ended (a damaged file): drop it rather than leak it.
         DestroyElementRecord(m_building);
@@ -243,46 +265,47 @@ void CGDSStructure::NewText() { NewElement(12); }
 void CGDSStructure::NewNode() { NewElement(21); }
 void CGDSStructure::NewBox() { NewElement(45); }
 
-void CGDSStructure::SetElemLayer(int v) { if (m_building) m_building->SetLayer(v); }
-void CGDSStructure::SetElemDataType(int v) { if (m_building) m_building->SetDataType(v); }
-void CGDSStructure::SetElemTextType(int v) { if (m_building) m_building->SetTextType(v); }
-void CGDSStructure::SetElemPathType(int v) { if (m_building) m_building->SetPathType(v); }
-void CGDSStructure::SetElemWidth(int v) { if (m_building) m_building->SetWidth(v); }
-void CGDSStructure::SetElemBgnExtn(int v) { if (m_building) m_building->SetBgnExtn(v); }
-void CGDSStructure::SetElemEndExtn(int v) { if (m_building) m_building->SetEndExtn(v); }
-void CGDSStructure::SetElemNumPoints(int n) { if (m_building) m_building->AllocXY(n); }
-void CGDSStructure::SetElemPoint(int i, int x, int y) { if (m_building) m_building->SetXY(i, x, y); }
-void CGDSStructure::TrimElemNumPoints(int n) { if (m_building) m_building->TrimNumPoints(n); }
-void CGDSStructure::SetElemString(const char* text) { if (m_building && text) m_building->SetString(text); }
+void CGDSStructure::SetElemLayer(int v) { if (CGDSElement* b = Building()) b->SetLayer(v); }
+void CGDSStructure::SetElemDataType(int v) { if (CGDSElement* b = Building()) b->SetDataType(v); }
+void CGDSStructure::SetElemTextType(int v) { if (CGDSElement* b = Building()) b->SetTextType(v); }
+void CGDSStructure::SetElemPathType(int v) { if (CGDSElement* b = Building()) b->SetPathType(v); }
+void CGDSStructure::SetElemWidth(int v) { if (CGDSElement* b = Building()) b->SetWidth(v); }
+void CGDSStructure::SetElemBgnExtn(int v) { if (CGDSElement* b = Building()) b->SetBgnExtn(v); }
+void CGDSStructure::SetElemEndExtn(int v) { if (CGDSElement* b = Building()) b->SetEndExtn(v); }
+void CGDSStructure::SetElemNumPoints(int n) { if (CGDSElement* b = Building()) b->AllocXY(n); }
+void CGDSStructure::SetElemPoint(int i, int x, int y) { if (CGDSElement* b = Building()) b->SetXY(i, x, y); }
+void CGDSStructure::TrimElemNumPoints(int n) { if (CGDSElement* b = Building()) b->TrimNumPoints(n); }
+void CGDSStructure::SetElemString(const char* text) { if (CGDSElement* b = Building(); b && text) b->SetString(text); }
 
 void CGDSStructure::SetElemSName(const char* name, int length)
 {
-    if (!m_building || !name || !m_lib)
+    CGDSElement* b = Building();
+    if (!b || !name || !m_lib)
         return;
     int idx = -1;
     const size_t n = length < 0 ? std::strlen(name) : static_cast<size_t>(length);
     if (m_lib->LocateNdx4Sname(std::string_view(name, n), &idx))
-        m_building->SetSNameIndex(idx);
+        b->SetSNameIndex(idx);
 }
 
 void CGDSStructure::SetElemStrans(const unsigned char* bytes, int length)
 {
-    if (m_building && bytes)
-        m_building->SetStrans(bytes, length);
+    if (CGDSElement* b = Building(); b && bytes)
+        b->SetStrans(bytes, length);
 }
 
 void CGDSStructure::SetElemPresentation(const unsigned char* bytes, int length)
 {
-    if (m_building && bytes)
-        m_building->SetPresentation(bytes, static_cast<uint16_t>(length));
+    if (CGDSElement* b = Building(); b && bytes)
+        b->SetPresentation(bytes, static_cast<uint16_t>(length));
 }
 
-void CGDSStructure::SetElemMag(double v) { if (m_building) m_building->SetMag(v); }
-void CGDSStructure::SetElemAngle(double v) { if (m_building) m_building->SetAngle(v); }
-void CGDSStructure::SetElemColRow(int columns, int rows) { if (m_building) m_building->SetColRow(columns, rows); }
+void CGDSStructure::SetElemMag(double v) { if (CGDSElement* b = Building()) b->SetMag(v); }
+void CGDSStructure::SetElemAngle(double v) { if (CGDSElement* b = Building()) b->SetAngle(v); }
+void CGDSStructure::SetElemColRow(int columns, int rows) { if (CGDSElement* b = Building()) b->SetColRow(columns, rows); }
 
-int CGDSStructure::GetElemDataType() const { return m_building ? m_building->GetDataType() : -1; }
-int CGDSStructure::GetElemLayer() const { return m_building ? m_building->GetLayer() : -1; }
+int CGDSStructure::GetElemDataType() const { return Building() ? m_building->GetDataType() : -1; }
+int CGDSStructure::GetElemLayer() const { return Building() ? m_building->GetLayer() : -1; }
 
 LayerElemList* CGDSStructure::AppendLayerList(LayerPair* key)
 {
@@ -298,7 +321,7 @@ LayerElemList* CGDSStructure::AppendLayerList(LayerPair* key)
 
 CGDSElement* CGDSStructure::EndElement(LayerPair* layerRecord, LayerElemList** hint)
 {
-    if (!m_building)
+    if (!Building())
         return nullptr;
     CGDSElement* e = m_building;
     if (!(m_flags & kBuildingOpen))
@@ -347,7 +370,7 @@ CGDSElement* CGDSStructure::FileOpenElement(LayerElemList* list, bool listCounts
 
 void CGDSStructure::FinishRead()
 {
-    if (m_elemCount < 1)
+    if (GetElementCount() < 1)
         return;
     // Lists grew by doubling while the file was read; give the slack back.
     if (m_layers)
@@ -363,7 +386,7 @@ void CGDSStructure::FinishRead()
 
 void CGDSStructure::FlagLayerRefs()
 {
-    if (!m_layers)
+    if (IsNodeRecord() || !m_layers)
         return;
     for (LayerElemList* list : *m_layers)
         for (CGDSElement* e : list->elements)
@@ -395,7 +418,7 @@ LayerElemList* CGDSStructure::ListForPair(int layer, int datatype, CLayerRegistr
 
 LayerElemList* CGDSStructure::ListHolding(const CGDSElement* e) const
 {
-    if (!m_layers)
+    if (IsNodeRecord() || !m_layers)
         return nullptr;
     LayerElemList* list = FindLayerList(e->GetLayer(), e->GetDataType());
     if (list && std::find(list->elements.begin(), list->elements.end(), e) != list->elements.end())
@@ -408,7 +431,7 @@ LayerElemList* CGDSStructure::ListHolding(const CGDSElement* e) const
 
 CGDSElement* CGDSStructure::AddElement(int layer, int datatype, CLayerRegistry* registry)
 {
-    if (!m_building)
+    if (!Building())
         return nullptr;
     CGDSElement* e = m_building;
     if (!(m_flags & kBuildingOpen))
@@ -418,7 +441,7 @@ CGDSElement* CGDSStructure::AddElement(int layer, int datatype, CLayerRegistry* 
 
 void CGDSStructure::DeleteElement(CGDSElement* elem)
 {
-    if (!elem)
+    if (!elem || IsNodeRecord())
         return;
     if (elem->IsReference()) {
         if (!m_refs || !EraseFirst(*m_refs, elem))
@@ -475,14 +498,41 @@ void CGDSStructure::AddChild(CGDSStructure* node)
 
 CGDSStructure* CGDSStructure::AddPlacementNode(CGDSElement* ref, CGDSLib* lib)
 {
-    CGDSStructure* node = Create();
+    // Only the node part is allocated and set; the tail of the record does not exist.
+    void* mem = LayoutHeapAlloc(kNodeRecordSize);
+    if (!mem)
+        throw CGDSError(kOutOfMemory, "GDSError", 0);
+    CGDSStructure* node = static_cast<CGDSStructure*>(mem);
     node->m_parent = this;
+    node->m_refElem = ref;
+    node->m_children = nullptr;
     node->m_lib = lib;
     node->m_nameIndex = ref->GetSNameIndex();
-    node->m_refElem = ref;
     node->m_show = m_show;
-    AddChild(node);
+    node->m_flags = kNode | kEmpty;
+    try {
+        AddChild(node);
+    } catch (...) {
+        LayoutHeapFree(node);
+        throw;
+    }
     return node;
+}
+
+void CGDSStructure::ReserveNodesFor(const std::vector<CGDSElement*>& refs)
+{
+    // Children vectors sized once for the nodes a pass is about to add instead of grown by
+    // doubling: with a million placements the slack would cost as much as the nodes.
+    size_t pending = 0;
+    for (const CGDSElement* e : refs)
+        if (e->IsReference() && !e->GetRefStructure())
+            ++pending;
+    if (pending == 0)
+        return;
+    if (!m_children)
+        m_children = new std::vector<CGDSStructure*>();
+    if (m_children->capacity() < m_children->size() + pending)
+        m_children->reserve(m_children->size() + pending);
 }
 
 CGDSStructure* CGDSStructure::GetRoot()
@@ -545,7 +595,7 @@ void CGDSStructure::RemoveChildNode(const CGDSElement* refElem)
 
 LayerElemList* CGDSStructure::FindLayerList(int layer, int datatype) const
 {
-    if (!m_layers)
+    if (IsNodeRecord() || !m_layers)
         return nullptr;
     for (LayerElemList* list : *m_layers)
         if (list->key && list->key->layer == layer && list->key->datatype == datatype)
@@ -555,7 +605,7 @@ LayerElemList* CGDSStructure::FindLayerList(int layer, int datatype) const
 
 LayerElemList* CGDSStructure::FindLayerListByKey(const LayerPair* key) const
 {
-    if (!m_layers)
+    if (IsNodeRecord() || !m_layers)
         return nullptr;
     for (LayerElemList* list : *m_layers)
         if (list->key == key)
@@ -576,7 +626,7 @@ CGDSElement* CGDSStructure::FindFirstRealElement(int* layer, int* datatype) cons
     std::vector<const CGDSStructure*> seen{this};
     while (!stack.empty()) {
         Frame& f = stack.back();
-        const std::vector<LayerElemList*>* lists = f.s->m_layers;
+        const std::vector<LayerElemList*>* lists = f.s->GetLayerLists();
         if (!lists || f.list >= lists->size()) {
             stack.pop_back();
             continue;
@@ -636,7 +686,7 @@ void CGDSStructure::CountElement(LayerCounts& c, const CGDSElement* e, int delta
 
 void CGDSStructure::AddToStats(CGDSElement* e)
 {
-    if (!e)
+    if (!e || IsNodeRecord())
         return;
     GetOrCreateStats();
     const int kind = e->GetKind();
@@ -663,7 +713,7 @@ void CGDSStructure::AddToStats(CGDSElement* e)
 
 void CGDSStructure::RemoveFromStats(CGDSElement* e)
 {
-    if (!m_stats || !e)
+    if (IsNodeRecord() || !m_stats || !e)
         return;
     const int kind = e->GetKind();
     if (kind == ELEM_SREF) {

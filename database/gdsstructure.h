@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -54,6 +55,11 @@ struct StructTotals {
 // A structure (cell) of a library, and also a placement node of the hierarchy: every
 // resolved reference gets a node, a child of the structure that holds the reference.
 // Records come from the layout heap: use Create/Destroy, never new/delete.
+//
+// There are millions of placement nodes in a big layout and they hold no elements, so a
+// node made by AddPlacementNode is allocated with only the leading node part of the
+// record (flagged kNode). Every accessor of the structure part checks that flag first and
+// answers as an empty structure would; nothing may touch the tail of a node record.
 class CGDSStructure {
 public:
     enum : uint8_t {
@@ -61,6 +67,7 @@ public:
         kBBoxValid = 2,   // box computed
         kEmpty = 4,       // no element started
         kRootFlag = 8,    // set by the document for unreferenced structures
+        kNode = 32,       // a placement node record: the node part only
     };
 
     static CGDSStructure* Create();             // Init'ed record; CGDSError when out of memory
@@ -77,27 +84,29 @@ public:
     int GetNameIndex() const { return m_nameIndex; }
     const char* GetName() const;
 
-    int32_t GetElementCount() const { return m_elemCount; }
-    int32_t GetDepth() const { return m_depth; }
-    void UpdateDepth(int d) { if (d > m_depth) m_depth = d; }
+    bool IsNodeRecord() const { return (m_flags & kNode) != 0; }
+    int32_t GetElementCount() const { return IsNodeRecord() ? 0 : m_elemCount; }
+    int32_t GetDepth() const { return IsNodeRecord() ? 1 : m_depth; }
+    void UpdateDepth(int d) { if (!IsNodeRecord() && d > m_depth) m_depth = d; }
     bool IsBBoxValid() const { return (m_flags & kBBoxValid) != 0; }
     bool IsEmpty() const { return (m_flags & kEmpty) != 0; }
     uint8_t GetFlags() const { return m_flags; }
-    void SetFlag(uint8_t f) { m_flags |= f; }
-    void ClearFlag(uint8_t f) { m_flags &= static_cast<uint8_t>(~f); }
-    int32_t GetIndex() const { return m_index; }
-    void SetIndex(int32_t i) { m_index = i; }
+    // kNode says how long the record is: it is never set or cleared from outside.
+    void SetFlag(uint8_t f) { m_flags |= static_cast<uint8_t>(f & ~kNode); }
+    void ClearFlag(uint8_t f) { m_flags &= static_cast<uint8_t>(~(f & ~kNode)); }
+    int32_t GetIndex() const { return IsNodeRecord() ? 0 : m_index; }
+    void SetIndex(int32_t i) { if (!IsNodeRecord()) m_index = i; }
     uint8_t GetShow() const { return m_show; }
     void SetShow(uint8_t s) { m_show = s; }
 
     std::vector<CGDSStructure*>* GetChildren() const { return m_children; }
-    std::vector<LayerElemList*>* GetLayerLists() const { return m_layers; }
-    std::vector<CGDSElement*>* GetReferences() const { return m_refs; }
-    StructStats* GetStats() const { return m_stats; }
-    StructStats* GetOrCreateStats();
+    std::vector<LayerElemList*>* GetLayerLists() const { return IsNodeRecord() ? nullptr : m_layers; }
+    std::vector<CGDSElement*>* GetReferences() const { return IsNodeRecord() ? nullptr : m_refs; }
+    StructStats* GetStats() const { return IsNodeRecord() ? nullptr : m_stats; }
+    StructStats* GetOrCreateStats();  // null for a placement node record
 
     // --- reader protocol (acts on the element being built)
-    CGDSElement* GetCurrentElement() const { return m_building; }
+    CGDSElement* GetCurrentElement() const { return Building(); }
     void NewBoundary();
     void NewPath();
     void NewSRef();
@@ -168,7 +177,7 @@ public:
 
     // --- boxes and depth (hierarchy.cpp)
     bool GetBBox(double* xmin, double* ymin, double* xmax, double* ymax) const;
-    const double* GetBBoxPtr() const { return m_box; }
+    const double* GetBBoxPtr() const;
     void SetBBox(double xmin, double ymin, double xmax, double ymax);
     void UniteBBox(double xmin, double ymin, double xmax, double ymax);
     void InvalidateBBox();
@@ -188,6 +197,9 @@ public:
 private:
     friend class CGDSLib;
     CGDSStructure() = default;
+    CGDSElement* Building() const { return IsNodeRecord() ? nullptr : m_building; }
+    void ClearStructurePart();
+    void ReserveNodesFor(const std::vector<CGDSElement*>& refs);
     void UniteElement(CGDSElement* e);
     void CalcBBoxLocal(LayerCountsMap* layerMap);
     LayerElemList* AppendLayerList(LayerPair* key);
@@ -198,22 +210,28 @@ private:
     void AddToStatsIn(CGDSElement* e, LayerElemList* list);
     static void CountElement(LayerCounts& c, const CGDSElement* e, int delta);
 
-    double m_box[4];
-    CGDSElement* m_refElem;
+    // Node part: all a placement node record holds.
     CGDSStructure* m_parent;
+    CGDSElement* m_refElem;
     std::vector<CGDSStructure*>* m_children;
-    StructStats* m_stats;
     CGDSLib* m_lib;
+    int32_t m_nameIndex;
+    uint8_t m_show;
+    uint8_t m_flags;
+    // Structure part: absent from node records.
+    double m_box[4];
+    StructStats* m_stats;
     char* m_ownName;
     CGDSElement* m_building;
     std::vector<LayerElemList*>* m_layers;
     std::vector<CGDSElement*>* m_refs;
     int32_t m_elemCount;
-    int32_t m_nameIndex;
     int32_t m_depth;
     int32_t m_index;
-    uint8_t m_show;
-    uint8_t m_flags;
+
+public:
+    // Bytes of a placement node record.
+    static const std::size_t kNodeRecordSize;
 };
 
 // Element records from the layout heap: Init'ed on creation (CGDSError when out of

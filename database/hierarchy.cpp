@@ -115,7 +115,7 @@ CGDSStructure* CGDSStructure::RefTarget(const CGDSElement* ref, const CGDSLib* l
 
 bool CGDSStructure::GetBBox(double* xmin, double* ymin, double* xmax, double* ymax) const
 {
-    if ((m_flags & kEmpty) || m_box[0] == kUnsetBox)
+    if ((m_flags & (kEmpty | kNode)) || m_box[0] == kUnsetBox)
         return false;
     if (xmin) *xmin = m_box[0];
     if (ymin) *ymin = m_box[1];
@@ -124,8 +124,16 @@ bool CGDSStructure::GetBBox(double* xmin, double* ymin, double* xmax, double* ym
     return true;
 }
 
+const double* CGDSStructure::GetBBoxPtr() const
+{
+    static const double kUnset[4] = {kUnsetBox, kUnsetBox, -kUnsetBox, -kUnsetBox};
+    return IsNodeRecord() ? kUnset : m_box;
+}
+
 void CGDSStructure::SetBBox(double xmin, double ymin, double xmax, double ymax)
 {
+    if (IsNodeRecord())
+        return;
     m_box[0] = xmin;
     m_box[1] = ymin;
     m_box[2] = xmax;
@@ -135,7 +143,7 @@ void CGDSStructure::SetBBox(double xmin, double ymin, double xmax, double ymax)
 void CGDSStructure::UniteBBox(double xmin, double ymin, double xmax, double ymax)
 {
     // A placement with a non-finite magnification or angle (a damaged file) adds nothing.
-    if (!std::isfinite(xmin) || !std::isfinite(ymin) || !std::isfinite(xmax) || !std::isfinite(ymax))
+    if (IsNodeRecord() || !std::isfinite(xmin) || !std::isfinite(ymin) || !std::isfinite(xmax) || !std::isfinite(ymax))
         return;
     m_box[0] = std::min(m_box[0], xmin);
     m_box[1] = std::min(m_box[1], ymin);
@@ -157,6 +165,8 @@ void CGDSStructure::UniteElement(CGDSElement* e)
 void CGDSStructure::InvalidateBBox()
 {
     m_flags &= static_cast<uint8_t>(~kBBoxValid);
+    if (IsNodeRecord())
+        return;
     m_box[0] = m_box[1] = kUnsetBox;
     m_box[2] = m_box[3] = -kUnsetBox;
     if (!m_layers)
@@ -169,7 +179,7 @@ void CGDSStructure::InvalidateBBox()
 
 void CGDSStructure::CalcLayerBBox()
 {
-    if ((m_flags & kEmpty) || (m_flags & kBBoxValid))
+    if (m_flags & (kEmpty | kBBoxValid | kNode))
         return;
     GetOrCreateStats();
     int refs = 0;
@@ -200,7 +210,7 @@ void CGDSStructure::CalcLayerBBox()
 
 void CGDSStructure::CalcBBoxLocal(LayerCountsMap* layerMap)
 {
-    if ((m_flags & kEmpty) || (m_flags & kBBoxValid))
+    if (m_flags & (kEmpty | kBBoxValid | kNode))
         return;
     if (m_layers) {
         for (LayerElemList* list : *m_layers) {
@@ -215,6 +225,7 @@ void CGDSStructure::CalcBBoxLocal(LayerCountsMap* layerMap)
         }
     }
     if (m_refs) {
+        ReserveNodesFor(*m_refs);
         for (CGDSElement* e : *m_refs) {
             e->ResolveRef(this, layerMap);
             UniteElement(e);
@@ -226,11 +237,11 @@ void CGDSStructure::CalcBBoxLocal(LayerCountsMap* layerMap)
 
 void CGDSStructure::CalcBBox(LayerCountsMap* layerMap)
 {
-    if ((m_flags & kEmpty) || (m_flags & kBBoxValid))
+    if (m_flags & (kEmpty | kBBoxValid | kNode))
         return;
     // Leaves first, so that every ResolveRef below finds its target's box done.
     const std::vector<CGDSStructure*> order = HierarchyPostOrder(
-        this, m_lib, [](const CGDSStructure* s) { return !(s->m_flags & (kEmpty | kBBoxValid)); });
+        this, m_lib, [](const CGDSStructure* s) { return !(s->m_flags & (kEmpty | kBBoxValid | kNode)); });
     for (CGDSStructure* s : order)
         s->CalcBBoxLocal(layerMap);
 }
@@ -243,7 +254,8 @@ void CGDSStructure::UpdateBBox()
 
 void CGDSStructure::CalcSBBox(CGDSLib* lib)
 {
-    if (m_refs) {
+    if (!IsNodeRecord() && m_refs) {
+        ReserveNodesFor(*m_refs);
         for (CGDSElement* e : *m_refs) {
             CGDSStructure* t = TargetOrReport(e, lib);
             if (!t)
@@ -270,7 +282,7 @@ void CGDSStructure::CalcSBBox(CGDSLib* lib)
 
 void CGDSStructure::ResolveLayerRefs(CGDSLib* lib)
 {
-    if (m_flags & kBBoxValid)
+    if (m_flags & (kBBoxValid | kNode))
         return;
     GetOrCreateStats();
     if (m_layers) {
@@ -302,7 +314,7 @@ void CGDSStructure::ReportBBoxes(IShellDocument* doc)
 {
     if (!doc)
         return;
-    if (!(m_flags & kBBoxValid)) {
+    if (!(m_flags & (kBBoxValid | kNode))) {
         // Box what exists, references of both kinds included, so that every structure can
         // be fitted even when a cell is missing.
         GetOrCreateStats();
@@ -363,7 +375,8 @@ int CGDSLib::HeightOf(CGDSStructure* s)
 
 void CGDSStructure::GetStatistics(StructTotals& totals, uint8_t (*layerTable)[257], int* depth)
 {
-    if (!depth)
+    // A placement node holds nothing of its own: it adds nothing, and its height is 1.
+    if (!depth || IsNodeRecord())
         return;
     const std::vector<CGDSStructure*> order = HierarchyPostOrder(this, m_lib, [](const CGDSStructure*) { return true; });
     // Totals below every structure, each computed once: the contents of a placement count

@@ -397,6 +397,115 @@ public:
     std::vector<CGDSStructure*> featureCalls;
 };
 
+TEST(Hierarchy, PlacementNodesAreSmallAndAnswerAsEmptyStructures)
+{
+    // Node records hold only the node part; one that read the missing tail would see the
+    // records placed after it, so many neighbouring nodes are checked.
+    EXPECT_LE(CGDSStructure::kNodeRecordSize, 40u);
+    for (bool topDown : {false, true}) {
+        ModelBuilder m;
+        m.Begin("LEAF");
+        m.Rect(1, 0, 0, 5, 5);
+        m.End();
+        CGDSStructure* top = m.Begin("TOP");
+        for (int i = 0; i < 64; ++i)
+            m.SRef("LEAF", 10 * i, 0);
+        m.End();
+        BoxPass(m, top, topDown);
+        ASSERT_NE(nullptr, top->GetChildren());
+        ASSERT_EQ(64u, top->GetChildren()->size());
+        EXPECT_EQ(64u, top->GetChildren()->capacity());  // sized once, no slack
+        for (size_t i = 0; i < 64; ++i) {
+            CGDSStructure* n = (*top->GetChildren())[i];
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(n->IsNodeRecord());
+            EXPECT_EQ(top->GetReferences()->at(i), n->GetReferencingElement());
+            EXPECT_EQ(top, n->GetParent());
+            EXPECT_EQ(&m.lib, n->GetLibrary());
+            EXPECT_STREQ("LEAF", n->GetName());
+            EXPECT_EQ(nullptr, n->GetLayerLists());
+            EXPECT_EQ(nullptr, n->GetReferences());
+            EXPECT_EQ(nullptr, n->GetStats());
+            EXPECT_EQ(nullptr, n->GetOrCreateStats());
+            EXPECT_EQ(nullptr, n->GetChildren());
+            EXPECT_EQ(0, n->GetElementCount());
+            EXPECT_EQ(1, n->GetDepth());
+            EXPECT_EQ(0, n->GetIndex());
+            EXPECT_TRUE(n->IsEmpty());
+            EXPECT_FALSE(n->GetBBox(nullptr, nullptr, nullptr, nullptr));
+            EXPECT_EQ(kUnsetBox, n->GetBBoxPtr()[0]);
+            EXPECT_EQ(nullptr, n->FindFirstRealElement(nullptr, nullptr));
+            EXPECT_EQ(nullptr, n->FindLayerList(1, 0));
+        }
+    }
+}
+
+TEST(Hierarchy, StructureCallsOnANodeRecordChangeNothing)
+{
+    ChainABC m;
+    m.lib.CalcBBoxesByDepth(m.a);
+    CGDSStructure* n = (*m.a->GetChildren())[0];
+    ASSERT_TRUE(n->IsNodeRecord());
+    const uint8_t flags = n->GetFlags();
+
+    // The flag that says how long the record is cannot be changed from outside.
+    n->ClearFlag(CGDSStructure::kNode);
+    EXPECT_TRUE(n->IsNodeRecord());
+    n->SetFlag(CGDSStructure::kNode);
+    EXPECT_EQ(flags, n->GetFlags());
+
+    n->NewBoundary();
+    EXPECT_EQ(nullptr, n->GetCurrentElement());
+    n->SetElemLayer(3);
+    n->SetElemNumPoints(5);
+    EXPECT_EQ(nullptr, n->EndElement(nullptr));
+    EXPECT_EQ(nullptr, n->AddElement(1, 0, &m.registry));
+    n->DeleteElement(m.c->GetLayerLists()->at(0)->elements.at(0));
+    EXPECT_EQ(1u, m.c->GetLayerLists()->at(0)->elements.size());
+    n->SetIndex(7);
+    n->UpdateDepth(9);
+    n->SetBBox(0, 0, 1, 1);
+    n->UniteBBox(0, 0, 1, 1);
+    n->InvalidateBBox();
+    n->UpdateBBox();
+    n->CalcSBBox(&m.lib);
+    n->ResolveLayerRefs(&m.lib);
+    n->FinishRead();
+    EXPECT_EQ(0, n->GetIndex());
+    EXPECT_EQ(1, n->GetDepth());
+    EXPECT_FALSE(n->GetBBox(nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(nullptr, n->GetLayerLists());
+    EXPECT_EQ(nullptr, n->GetStats());
+
+    // Passes started at a node find nothing below it.
+    StructTotals t;
+    int depth = 1;
+    n->GetStatistics(t, nullptr, &depth);
+    EXPECT_EQ(0, t.boundaries + t.srefs + t.vertices);
+    EXPECT_EQ(1, depth);
+    n->CalcDepth(n, &depth);
+    EXPECT_EQ(1, depth);
+    RecordingDoc doc;
+    n->ReportBBoxes(&doc);
+    EXPECT_TRUE(doc.boxes.empty());
+
+    // A node's name is an entry of the library's name table.
+    n->SetName("C", -1);
+    EXPECT_STREQ("C", n->GetName());
+
+    // The box of the structure holding the nodes is untouched.
+    EXPECT_EQ((Box{-10, 0, 110, 1110}), BoxOf(m.a));
+    StructTotals ta;
+    depth = 1;
+    m.a->GetStatistics(ta, nullptr, &depth);
+    EXPECT_EQ(4, ta.boundaries);
+
+    // Deleting the reference gives its node back.
+    const size_t before = m.a->GetChildren()->size();
+    m.a->DeleteElement(n->GetReferencingElement());
+    EXPECT_EQ(before - 1, m.a->GetChildren()->size());
+}
+
 TEST(Hierarchy, ReportBBoxesFitsStructuresWithoutAChosenTop)
 {
     // No pass ran after the read: the report still boxes the references.
