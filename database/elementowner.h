@@ -10,6 +10,10 @@ class CGDSLib;
 
 // The owner's library, or null.
 CGDSLib* ElementOwnerLibrary(const CGDSStructure* owner);
+// The registry index of the owner's library (0 without one), and the library of an index
+// (null for 0 or an index no library holds). Defined with the library (gdslib.cpp).
+uint16_t ElementOwnerLibraryIndex(const CGDSStructure* owner);
+CGDSLib* ElementLibraryAt(uint16_t index);
 // The library's unit: the size of a database unit in user units (the first UNITS value).
 double ElementLibraryUnit(const CGDSLib* lib);
 // The name-table string at index, or null beyond the table.

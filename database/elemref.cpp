@@ -72,7 +72,7 @@ void StoreRefBox(CGDSElement* e, const double box[4])
 
 bool CGDSElement::GetSRefPlacement(RefPlacement& p) const
 {
-    if (!IsReference() || !m_coords || GetNumPoints() != 1)
+    if (!IsReference() || !HasCoords() || GetNumPoints() != 1)
         return false;
     int32_t x, y;
     if (!GetFirstXY(x, y))

@@ -10,6 +10,11 @@
 //              bytes in the same block.
 // Deltas are differences modulo 2^32, so that a jump across the whole int32 range (33 bits)
 // round-trips exactly in width 4.
+//
+// Stored forms of 8 bytes or less (one vertex) sit inside the record. A compressed BOUNDARY
+// or BOX that is a closed axis-parallel rectangle keeps no bytes at all: its vertices are
+// the corners of its box, in the order the first byte of the record's coordinate slot
+// gives (bit 0: starts at xmax, bit 1: starts at ymax, bit 2: goes along y first).
 
 #include "database/gdselement.h"
 
@@ -174,7 +179,7 @@ uint32_t CGDSElement::DecodeDelta(const unsigned char* in, int width)
 
 size_t CGDSElement::GetCoordByteCount() const
 {
-    if (!m_coords)
+    if (!HasCoords() || (m_flags & ELEM_FLAG_RECT))
         return 0;
     size_t n = size_t(GetNumPoints());
     size_t w = size_t(GetDeltaWidth());
@@ -189,9 +194,32 @@ size_t CGDSElement::GetCoordByteCount() const
 
 const unsigned char* CGDSElement::GetAxisBitmap() const
 {
-    if (!m_coords || !(m_flags & ELEM_FLAG_MANHATTAN))
+    if (!HasCoords() || !(m_flags & ELEM_FLAG_MANHATTAN))
         return nullptr;
-    return m_coords + GetCoordByteCount();
+    return Coords() + GetCoordByteCount();
+}
+
+void CGDSElement::ReleaseCoords()
+{
+    if (!(m_flags & (ELEM_FLAG_INLINE | ELEM_FLAG_RECT)))
+        LayoutHeapFree(m_xy.ptr);
+    m_xy.ptr = nullptr;
+    m_flags &= static_cast<uint8_t>(~(ELEM_FLAG_INLINE | ELEM_FLAG_RECT | ELEM_FLAG_MANHATTAN));
+}
+
+unsigned char* CGDSElement::NewCoordBytes(size_t bytes, bool zeroed)
+{
+    ReleaseCoords();
+    if (bytes <= sizeof m_xy.bytes) {
+        m_xy.ptr = nullptr;   // all eight bytes zero
+        m_flags |= ELEM_FLAG_INLINE;
+        return m_xy.bytes;
+    }
+    void* p = zeroed ? LayoutHeapCalloc(bytes, 1) : LayoutHeapAlloc(bytes);
+    if (!p)
+        FatalOutOfMemory();
+    m_xy.ptr = static_cast<unsigned char*>(p);
+    return m_xy.ptr;
 }
 
 void CGDSElement::SetNumPoints(int n)
@@ -199,37 +227,30 @@ void CGDSElement::SetNumPoints(int n)
     CheckCount(n);
     // The stored bytes must never describe fewer vertices than the count says: keep them
     // only when raw and at least as many.
-    if (m_coords && (GetDeltaWidth() != 0 || n > GetNumPoints())) {
-        LayoutHeapFree(m_coords);
-        m_coords = nullptr;
-        m_flags &= static_cast<uint8_t>(~ELEM_FLAG_MANHATTAN);
-    }
+    if (HasCoords() && (!IsRawForm() || n > GetNumPoints()))
+        ReleaseCoords();
     m_count = uint32_t(n) << 1;
 }
 
 void CGDSElement::AllocXY(int n)
 {
     CheckCount(n);
-    LayoutHeapFree(m_coords);
-    m_coords = nullptr;
-    m_flags &= static_cast<uint8_t>(~ELEM_FLAG_MANHATTAN);
+    ReleaseCoords();
     m_count = uint32_t(n) << 1;
     if (n == 0)
         return;
-    m_coords = static_cast<unsigned char*>(LayoutHeapCalloc(size_t(n), 8));
-    if (!m_coords)
-        FatalOutOfMemory();
+    NewCoordBytes(size_t(n) * 8, true);
 }
 
 void CGDSElement::SetXY(int i, int32_t x, int32_t y)
 {
     // Only raw storage can be written vertex by vertex, and only inside its vertices.
-    if (!m_coords || GetDeltaWidth() != 0 || i < 0 || i >= GetNumPoints())
+    if (!HasCoords() || !IsRawForm() || i < 0 || i >= GetNumPoints())
         return;
-    unsigned char* p = m_coords + size_t(i) * 8;
+    unsigned char* p = const_cast<unsigned char*>(Coords()) + size_t(i) * 8;
     Put32(p, uint32_t(x));
     Put32(p + 4, uint32_t(y));
-    if (i >= 1 && m_owner) {
+    if (i >= 1 && m_lib) {
         const int32_t two[4] = {int32_t(Get32(p - 8)), int32_t(Get32(p - 4)), x, y};
         NoteSteps(two, 2);
     }
@@ -263,16 +284,12 @@ void CGDSElement::SetAllXY(const int32_t* pairs, int n)
     }
     // Every byte is written below: no need to zero the block first.
     CheckCount(n);
-    LayoutHeapFree(m_coords);
-    m_coords = nullptr;
-    m_flags &= static_cast<uint8_t>(~ELEM_FLAG_MANHATTAN);
+    ReleaseCoords();
     m_count = uint32_t(n) << 1;
-    m_coords = static_cast<unsigned char*>(LayoutHeapAlloc(size_t(n) * 8));
-    if (!m_coords)
-        FatalOutOfMemory();
+    unsigned char* out = NewCoordBytes(size_t(n) * 8, false);
     for (int i = 0; i < 2 * n; ++i)
-        Put32(m_coords + 4 * size_t(i), uint32_t(pairs[i]));
-    if (m_owner)
+        Put32(out + 4 * size_t(i), uint32_t(pairs[i]));
+    if (m_lib)
         NoteSteps(pairs, n);
 }
 
@@ -283,10 +300,9 @@ void CGDSElement::SetXYCompressed(const int32_t* pairs, int n)
         return;
     }
     CheckCount(n);
-    LayoutHeapFree(m_coords);
-    m_coords = nullptr;
+    ReleaseCoords();
     m_count = uint32_t(n) << 1;
-    if (!m_owner) {
+    if (!m_lib) {
         CompressPairs(pairs, n);
         return;
     }
@@ -299,17 +315,82 @@ void CGDSElement::SetXYCompressed(const int32_t* pairs, int n)
 
 void CGDSElement::TrimNumPoints(int n)
 {
-    if (n >= 0 && GetDeltaWidth() == 0 && uint32_t(n) * 2 < m_count)
+    if (n >= 0 && IsRawForm() && uint32_t(n) * 2 < m_count)
         m_count = uint32_t(n) << 1;
 }
 
 bool CGDSElement::GetFirstXY(int32_t& x, int32_t& y) const
 {
-    if (!m_coords)
+    if (!HasCoords())
         return false;
-    x = int32_t(Get32(m_coords));
-    y = int32_t(Get32(m_coords + 4));
+    if (m_flags & ELEM_FLAG_RECT) {
+        int32_t xy[10];
+        DecodeRect(xy);
+        x = xy[0];
+        y = xy[1];
+        return true;
+    }
+    x = int32_t(Get32(Coords()));
+    y = int32_t(Get32(Coords() + 4));
     return true;
+}
+
+// ---------------------------------------------------------------- rectangle form
+
+void CGDSElement::DecodeRect(int32_t* out) const
+{
+    const uint8_t code = m_xy.bytes[0];
+    const int32_t sx = (code & 1) ? m_box[2] : m_box[0], ox = (code & 1) ? m_box[0] : m_box[2];
+    const int32_t sy = (code & 2) ? m_box[3] : m_box[1], oy = (code & 2) ? m_box[1] : m_box[3];
+    const bool yFirst = (code & 4) != 0;
+    const int32_t xy[10] = {sx, sy, yFirst ? sx : ox, yFirst ? oy : sy, ox, oy, yFirst ? ox : sx, yFirst ? sy : oy, sx, sy};
+    std::memcpy(out, xy, sizeof xy);
+}
+
+bool CGDSElement::TryRectForm(const int32_t* xy, int n)
+{
+    const ElemKind kind = GetKind();
+    if (n != 5 || (kind != ELEM_BOUNDARY && kind != ELEM_BOX) || xy[8] != xy[0] || xy[9] != xy[1])
+        return false;
+    int32_t box[4] = {xy[0], xy[1], xy[0], xy[1]};
+    for (int i = 1; i < 4; ++i) {
+        box[0] = std::min(box[0], xy[2 * i]);
+        box[1] = std::min(box[1], xy[2 * i + 1]);
+        box[2] = std::max(box[2], xy[2 * i]);
+        box[3] = std::max(box[3], xy[2 * i + 1]);
+    }
+    const int32_t saved[4] = {m_box[0], m_box[1], m_box[2], m_box[3]};
+    const uint8_t savedFlags = m_flags;
+    std::memcpy(m_box, box, sizeof box);
+    m_xy.ptr = nullptr;
+    m_flags |= ELEM_FLAG_RECT;
+    for (uint8_t code = 0; code < 8; ++code) {
+        m_xy.bytes[0] = code;
+        int32_t back[10];
+        DecodeRect(back);
+        if (std::memcmp(back, xy, sizeof back) == 0) {
+            // The box is the vertices' box: it is complete now.
+            m_flags = static_cast<uint8_t>((m_flags & ~(ELEM_FLAG_INLINE | ELEM_FLAG_MANHATTAN)) | ELEM_FLAG_BBOX);
+            m_count = uint32_t(n) << 1;
+            return true;
+        }
+    }
+    std::memcpy(m_box, saved, sizeof saved);
+    m_flags = savedFlags;
+    m_xy.ptr = nullptr;
+    return false;
+}
+
+// Leaves the rectangle form for stored vertices, so that the box can change on its own.
+void CGDSElement::StoreRectVertices()
+{
+    if (!(m_flags & ELEM_FLAG_RECT))
+        return;
+    int32_t xy[10];
+    DecodeRect(xy);
+    ReleaseCoords();
+    m_count = 5u << 1;
+    CompressPairs(xy, 5, nullptr, false);
 }
 
 namespace {
@@ -350,11 +431,15 @@ void DecodeDeltas(const unsigned char* p, int n, uint32_t x, uint32_t y, int32_t
 
 bool CGDSElement::DecodeXY(int32_t* out) const
 {
-    if (!m_coords)
+    if (!HasCoords())
         return false;
+    if (m_flags & ELEM_FLAG_RECT) {
+        DecodeRect(out);
+        return true;
+    }
     const int n = GetNumPoints();
     const int w = GetDeltaWidth();
-    const unsigned char* p = m_coords;
+    const unsigned char* p = Coords();
     if (w == 0) {
         for (int i = 0; i < 2 * n; ++i)
             out[i] = int32_t(Get32(p + 4 * size_t(i)));
@@ -367,7 +452,7 @@ bool CGDSElement::DecodeXY(int32_t* out) const
     out[1] = int32_t(y);
     p += 8;
     if (m_flags & ELEM_FLAG_MANHATTAN) {
-        const unsigned char* bits = m_coords + GetCoordByteCount();
+        const unsigned char* bits = Coords() + GetCoordByteCount();
         switch (w) {
         case 1: DecodeManhattan<1>(p, bits, n, x, y, out); break;
         case 2: DecodeManhattan<2>(p, bits, n, x, y, out); break;
@@ -387,7 +472,7 @@ bool CGDSElement::DecodeXY(int32_t* out) const
 
 const int32_t* CGDSElement::GetXY() const
 {
-    if (!m_coords)
+    if (!HasCoords())
         return nullptr;
     size_t n = size_t(GetNumPoints());
     CoordScratch& s = t_scratch;
@@ -406,7 +491,7 @@ const int32_t* CGDSElement::GetXY() const
 
 void CGDSElement::CompressXY()
 {
-    if (IsReference() || (m_flags & ELEM_FLAG_MANHATTAN) || !m_coords)
+    if (IsReference() || (m_flags & (ELEM_FLAG_MANHATTAN | ELEM_FLAG_RECT)) || !HasCoords())
         return;
     const int n = GetNumPoints();
     if (n == 0)
@@ -415,14 +500,23 @@ void CGDSElement::CompressXY()
         wxLogError("The logic of code is not correct\n");
         return;
     }
-    unsigned char* raw = m_coords;
+    if (m_flags & ELEM_FLAG_INLINE) {
+        // One vertex in the record: the new form is written over it.
+        int32_t one[2];
+        DecodeXY(one);
+        m_flags &= static_cast<uint8_t>(~ELEM_FLAG_INLINE);
+        m_xy.ptr = nullptr;
+        CompressPairs(one, n);
+        return;
+    }
+    unsigned char* raw = m_xy.ptr;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // The raw form is the pairs themselves (the block is 8-byte aligned).
     const int32_t* pairs = reinterpret_cast<const int32_t*>(raw);
 #else
     const int32_t* pairs = GetXY();
 #endif
-    m_coords = nullptr;
+    m_xy.ptr = nullptr;
     CompressPairs(pairs, n);
     LayoutHeapFree(raw);
 }
@@ -481,7 +575,7 @@ void ScanPairs(const int32_t* xy, int n, int64_t& lo, int64_t& hi, bool& manhatt
 
 } // namespace
 
-void CGDSElement::CompressPairs(const int32_t* xy, int n, uint32_t* steps)
+void CGDSElement::CompressPairs(const int32_t* xy, int n, uint32_t* steps, bool rectForm)
 {
     // The width follows from the extreme deltas; and whether every edge is axis-parallel.
     int64_t lo = 0, hi = 0;
@@ -494,6 +588,8 @@ void CGDSElement::CompressPairs(const int32_t* xy, int n, uint32_t* steps)
     } else {
         ScanPairs<false>(xy, n, lo, hi, manhattan, minX, minY);
     }
+    if (rectForm && manhattan && TryRectForm(xy, n))
+        return;
     const int w = std::max(DeltaWidthOf(lo), DeltaWidthOf(hi));
     const size_t bitmapBytes = BitmapBytes(n);
     const size_t manBytes = 8 + size_t(n - 1) * size_t(w);
@@ -501,9 +597,7 @@ void CGDSElement::CompressPairs(const int32_t* xy, int n, uint32_t* steps)
     const bool useManhattan = manhattan && bitmapBytes + manBytes < xyBytes;
     const size_t total = useManhattan ? manBytes + bitmapBytes : xyBytes;
 
-    unsigned char* out = static_cast<unsigned char*>(LayoutHeapAlloc(total));
-    if (!out)
-        FatalOutOfMemory();
+    unsigned char* out = NewCoordBytes(total, false);
     Put32(out, uint32_t(xy[0]));
     Put32(out + 4, uint32_t(xy[1]));
     if (useManhattan) {
@@ -526,14 +620,14 @@ void CGDSElement::CompressPairs(const int32_t* xy, int n, uint32_t* steps)
         }
         m_flags &= static_cast<uint8_t>(~ELEM_FLAG_MANHATTAN);
     }
-    m_coords = out;
     m_count = (m_count & 0x1FFFFFFFu) | (uint32_t(w) << 29);
 }
 
+// Both moves keep the box with the vertices.
 void CGDSElement::Move(int dx, int dy)
 {
     const int n = GetNumPoints();
-    if (!m_coords || n == 0)
+    if (!HasCoords() || n == 0)
         return;
     const int32_t* xy = GetXY();
     int32_t* pts = const_cast<int32_t*>(xy);   // this thread's decode array
@@ -544,16 +638,18 @@ void CGDSElement::Move(int dx, int dy)
     }
     SetAllXY(pts, n);
     CompressXY();   // whatever the compression switch says
+    RecalcBBox();
 }
 
 void CGDSElement::MoveVertex(int i, int32_t x, int32_t y)
 {
     const int n = GetNumPoints();
-    if (!m_coords || i < 0 || i >= n)
+    if (!HasCoords() || i < 0 || i >= n)
         return;
     int32_t* pts = const_cast<int32_t*>(GetXY());
     pts[2 * i] = x;
     pts[2 * i + 1] = y;
     SetAllXY(pts, n);
     CompressXY();
+    RecalcBBox();
 }

@@ -48,16 +48,6 @@ void DeleteBytes(void* p)
     LayoutHeapFree(p);
 }
 
-// Where a TEXT or reference keeps its transform; null for other kinds.
-StransData** StransSlot(const CGDSElement& e)
-{
-    if (TextData* t = e.GetTextData())
-        return &t->strans;
-    if (RefData* r = e.GetRefData())
-        return &r->strans;
-    return nullptr;
-}
-
 // PRESENTATION justification bits: 11 reads as the middle value, not 3.
 int Justification(int bits)
 {
@@ -94,19 +84,19 @@ constexpr double kMiterLimit = 10.0;
 
 // ---------------------------------------------------------------- life cycle
 
+static_assert(sizeof(CGDSElement) == 40, "the element record is kept at 40 bytes");
+
 void CGDSElement::Init()
 {
     m_box[0] = m_box[1] = INT_MAX;
     m_box[2] = m_box[3] = INT_MIN;
-    m_owner = nullptr;
-    m_coords = nullptr;
-    m_data = nullptr;
+    m_xy.ptr = nullptr;
     m_count = 0;
     m_layer = -1;
     m_datatype = -1;
+    m_lib = 0;
     m_kind = ELEM_NONE;
     m_flags = 0;
-    m_room = 0;
 }
 
 namespace {
@@ -129,11 +119,14 @@ size_t KindDataSize(ElemKind kind)
     switch (kind) {
     case ELEM_PATH: return sizeof(PathData);
     case ELEM_TEXT: return sizeof(TextData);
-    case ELEM_SREF:
-    case ELEM_AREF: return sizeof(RefData);
+    case ELEM_SREF: return sizeof(RefData);
+    case ELEM_AREF: return sizeof(ARefData);
     default: return 0;
     }
 }
+
+static_assert(sizeof(TextData) <= 120 && sizeof(PathData) <= 120 && sizeof(ARefData) <= 120,
+              "kind data must fit the room field");
 
 } // namespace
 
@@ -147,15 +140,38 @@ void CGDSElement::InitWithRoom(size_t recordBytes)
 {
     Init();
     if (recordBytes > sizeof(CGDSElement))
-        m_room = uint8_t(std::min<size_t>(255, (recordBytes - sizeof(CGDSElement)) / 8));
+        m_kind = uint8_t(std::min<size_t>(15, (recordBytes - sizeof(CGDSElement)) / 8) << 4);
 }
 
-template <class T>
-T* CGDSElement::NewKindData()
+CGDSElement* CGDSElement::Create(int recordType)
 {
-    if (sizeof(T) <= size_t(m_room) * 8)
-        return new (RoomSlot()) T();
-    return NewRecord<T>();
+    const size_t bytes = RecordSize(recordType);
+    void* mem = LayoutHeapAlloc(bytes);
+    if (!mem)
+        throw CGDSError(kOutOfMemory);
+    CGDSElement* e = static_cast<CGDSElement*>(mem);
+    e->InitWithRoom(bytes);
+    try {
+        e->SetElemType(recordType);
+    } catch (...) {
+        LayoutHeapFree(e);
+        throw;
+    }
+    return e;
+}
+
+void CGDSElement::Destroy(CGDSElement* e)
+{
+    if (!e)
+        return;
+    e->Clear();
+    LayoutHeapFree(e);
+}
+
+void CGDSElement::SetStructure(CGDSStructure* owner)
+{
+    if (owner)
+        m_lib = ElementOwnerLibraryIndex(owner);
 }
 
 void CGDSElement::SetElemType(int recordType)
@@ -166,23 +182,38 @@ void CGDSElement::SetElemType(int recordType)
         std::snprintf(msg, sizeof msg, "CGDSElement::SetElemType unknown elem. type %d line %d", recordType, 347);
         throw CGDSError(msg);
     }
-    // A second call replaces the kind: drop what the old kind held.
+    if (KindDataSize(kind) > Room()) {
+        char msg[96];
+        std::snprintf(msg, sizeof msg, "CGDSElement::SetElemType: no room for the data of elem. type %d", recordType);
+        throw CGDSError(msg);
+    }
+    // A second call replaces the kind: drop what the old kind held. A reference's vertices
+    // are never compressed, so a change between references and the rest starts them anew.
     FreeKindData();
-    m_flags &= static_cast<uint8_t>(~ELEM_FLAG_REFERENCE);
-    m_kind = kind;
+    if (IsReference() != (kind == ELEM_SREF || kind == ELEM_AREF) && HasCoords()) {
+        ReleaseCoords();
+        m_count = 0;
+    }
+    m_flags &= static_cast<uint8_t>(~(ELEM_FLAG_REFERENCE | ELEM_FLAG_STRANS));
+    m_kind = uint8_t((m_kind & 0xF0) | kind);
+    m_layer = -1;
+    m_datatype = -1;
     switch (kind) {
     case ELEM_PATH:
-        m_data = NewKindData<PathData>();
-        m_datatype = -1;
+        new (KindData()) PathData();
         break;
     case ELEM_TEXT:
-        m_data = NewKindData<TextData>();
-        m_datatype = -1;
+        new (KindData()) TextData();
         break;
     case ELEM_SREF:
-    case ELEM_AREF:
-        m_data = NewKindData<RefData>();
+        new (KindData()) RefData();
         m_flags |= ELEM_FLAG_REFERENCE;
+        RefTrans() = RefTransform{{0, 0}, 0, 0};
+        break;
+    case ELEM_AREF:
+        new (KindData()) ARefData();
+        m_flags |= ELEM_FLAG_REFERENCE;
+        RefTrans() = RefTransform{{0, 0}, 0, 0};
         break;
     default:
         break;
@@ -199,33 +230,31 @@ void CGDSElement::FreeStrans(StransData*& s)
 
 void CGDSElement::FreeKindData()
 {
-    switch (m_kind) {
-    case ELEM_TEXT:
-        if (auto* t = static_cast<TextData*>(m_data)) {
-            DeleteBytes(t->string);
-            DeleteBytes(t->presentation);
-            FreeStrans(t->strans);
-        }
+    switch (GetKind()) {
+    case ELEM_TEXT: {
+        auto* t = static_cast<TextData*>(KindData());
+        DeleteBytes(t->string);
+        DeleteBytes(t->presentation);
+        FreeStrans(t->strans);
+        t->string = nullptr;
+        t->presentation = nullptr;
         break;
+    }
     case ELEM_SREF:
     case ELEM_AREF:
-        if (auto* r = static_cast<RefData*>(m_data))
-            FreeStrans(r->strans);
+        FreeStrans(static_cast<RefData*>(KindData())->strans);
         break;
     default:
         break;
     }
-    // Kind data in the record's own room goes with the record.
-    if (m_data && !(m_room && m_data == RoomSlot()))
-        LayoutHeapFree(m_data);
-    m_data = nullptr;
+    // The kind data itself lives in the record's room and goes with the record.
+    m_kind &= 0xF0;
 }
 
 void CGDSElement::Clear()
 {
     FreeKindData();
-    LayoutHeapFree(m_coords);
-    m_coords = nullptr;
+    ReleaseCoords();
     m_count = 0;
     m_flags = 0;
 }
@@ -234,32 +263,60 @@ void CGDSElement::Clear()
 
 PathData* CGDSElement::GetPathData() const
 {
-    return m_kind == ELEM_PATH ? static_cast<PathData*>(m_data) : nullptr;
+    return GetKind() == ELEM_PATH ? static_cast<PathData*>(KindData()) : nullptr;
 }
 
 TextData* CGDSElement::GetTextData() const
 {
-    return m_kind == ELEM_TEXT ? static_cast<TextData*>(m_data) : nullptr;
+    return GetKind() == ELEM_TEXT ? static_cast<TextData*>(KindData()) : nullptr;
 }
 
 RefData* CGDSElement::GetRefData() const
 {
-    return (m_kind == ELEM_SREF || m_kind == ELEM_AREF) ? static_cast<RefData*>(m_data) : nullptr;
+    return IsReference() ? static_cast<RefData*>(KindData()) : nullptr;
 }
 
+// Where a TEXT or reference keeps its full transform; null for other kinds.
+StransData** CGDSElement::StransSlot()
+{
+    if (TextData* t = GetTextData())
+        return &t->strans;
+    if (RefData* r = GetRefData())
+        return &r->strans;
+    return nullptr;
+}
+
+// A TEXT's transform; a reference's only when it needs more than the record holds (a
+// magnification other than 1 or an angle off the quarter turns).
 StransData* CGDSElement::GetStransData() const
 {
-    StransData** slot = StransSlot(*this);
-    return slot ? *slot : nullptr;
+    if (TextData* t = GetTextData())
+        return t->strans;
+    if (RefData* r = GetRefData())
+        return r->strans;
+    return nullptr;
 }
 
 StransData* CGDSElement::EnsureStrans()
 {
-    StransData** slot = StransSlot(*this);
+    StransData** slot = StransSlot();
     if (!slot)
         return nullptr;
-    if (!*slot)
-        *slot = NewRecord<StransData>();
+    if (!*slot) {
+        StransData* s = NewRecord<StransData>();
+        if (IsReference()) {
+            // The reference's transform moves out of the record, flag bytes and angle.
+            const RefTransform& rt = RefTrans();
+            s->flagBytes[0] = rt.flags[0];
+            s->flagBytes[1] = rt.flags[1];
+            if (m_flags & ELEM_FLAG_STRANS)
+                s->flags = s->flagBytes;
+            s->angle = 90.0 * rt.quarters;
+        }
+        *slot = s;
+    }
+    if (IsReference())
+        m_flags |= ELEM_FLAG_STRANS;
     return *slot;
 }
 
@@ -338,27 +395,48 @@ void CGDSElement::SetPresentation(const unsigned char* bytes, int length)
 
 void CGDSElement::SetStrans(const unsigned char* bytes, int length)
 {
-    StransData** slot = StransSlot(*this);
+    StransData** slot = StransSlot();
     if (!slot)
         return;
-    StransData* s = NewRecord<StransData>();
-    // Always two flag bytes: a short (damaged) record leaves the missing ones 0.
-    s->flags = s->flagBytes;
+    // Always two flag bytes: a short (damaged) record leaves the missing ones 0. A STRANS
+    // starts the transform anew: magnification 1, angle 0.
+    unsigned char flags[2] = {0, 0};
     size_t n = bytes ? std::min<size_t>(2, size_t(uint16_t(length))) : 0;
     if (n)
-        std::memcpy(s->flags, bytes, n);
+        std::memcpy(flags, bytes, n);
     FreeStrans(*slot);
+    if (IsReference()) {
+        RefTrans() = RefTransform{{flags[0], flags[1]}, 0, 0};
+        m_flags |= ELEM_FLAG_STRANS;
+        return;
+    }
+    StransData* s = NewRecord<StransData>();
+    s->flags = s->flagBytes;
+    std::memcpy(s->flags, flags, 2);
     *slot = s;
 }
 
 void CGDSElement::SetMag(double mag)
 {
+    if (RefData* r = GetRefData(); r && !r->strans && mag == 1.0) {
+        m_flags |= ELEM_FLAG_STRANS;   // nothing the record cannot hold
+        return;
+    }
     if (StransData* s = EnsureStrans())
         s->mag = mag;
 }
 
 void CGDSElement::SetAngle(double angle)
 {
+    if (RefData* r = GetRefData(); r && !r->strans) {
+        // Quarter turns need no StransData.
+        for (int q = 0; q < 4; ++q)
+            if (angle == 90.0 * q) {
+                RefTrans().quarters = uint8_t(q);
+                m_flags |= ELEM_FLAG_STRANS;
+                return;
+            }
+    }
     if (StransData* s = EnsureStrans())
         s->angle = angle;
 }
@@ -375,19 +453,38 @@ static void SetFlagBit(StransData* s, int byte, unsigned char bit, bool on)
         s->flags[byte] &= static_cast<unsigned char>(~bit);
 }
 
+// A reference keeps its flag bytes in the record (and in StransData when it has one).
+void CGDSElement::SetRefFlagBit(int byte, unsigned char bit, bool on)
+{
+    if (!(m_flags & ELEM_FLAG_STRANS))
+        return;   // no transform yet: nothing to change
+    unsigned char& b = RefTrans().flags[byte];
+    b = on ? (b | bit) : static_cast<unsigned char>(b & ~bit);
+    SetFlagBit(GetRefData()->strans, byte, bit, on);
+}
+
 void CGDSElement::SetReflected(bool on)
 {
-    SetFlagBit(GetStransData(), 0, 0x80, on);
+    if (IsReference())
+        SetRefFlagBit(0, 0x80, on);
+    else
+        SetFlagBit(GetStransData(), 0, 0x80, on);
 }
 
 void CGDSElement::SetAbsMag(bool on)
 {
-    SetFlagBit(GetStransData(), 1, 0x04, on);
+    if (IsReference())
+        SetRefFlagBit(1, 0x04, on);
+    else
+        SetFlagBit(GetStransData(), 1, 0x04, on);
 }
 
 void CGDSElement::SetAbsAngle(bool on)
 {
-    SetFlagBit(GetStransData(), 1, 0x02, on);
+    if (IsReference())
+        SetRefFlagBit(1, 0x02, on);
+    else
+        SetFlagBit(GetStransData(), 1, 0x02, on);
 }
 
 void CGDSElement::SetFont(int font)
@@ -410,16 +507,17 @@ void CGDSElement::SetHorzJustification(int h)
 
 void CGDSElement::SetColRow(int columns, int rows)
 {
-    if (RefData* r = GetRefData()) {
-        r->columns = columns;
-        r->rows = rows;
+    if (GetKind() == ELEM_AREF) {
+        auto* a = static_cast<ARefData*>(KindData());
+        a->columns = columns;
+        a->rows = rows;
     }
 }
 
 void CGDSElement::SetSNameIndex(int index)
 {
-    if (RefData* r = GetRefData())
-        r->nameIndex = index;
+    if (IsReference())
+        m_layer = index;
 }
 
 void CGDSElement::SetRefStructure(CGDSStructure* target)
@@ -435,7 +533,7 @@ int CGDSElement::GetDataType() const
 {
     if (TextData* t = GetTextData())
         return t->texttype;
-    return m_datatype;
+    return GetRawDataType();
 }
 
 int CGDSElement::GetTextType() const
@@ -484,29 +582,29 @@ int CGDSElement::GetHorzJustification() const
 
 int CGDSElement::GetSNameIndex() const
 {
-    RefData* r = GetRefData();
-    return r ? r->nameIndex : -1;
+    return IsReference() ? m_layer : -1;
 }
 
 const char* CGDSElement::GetSName() const
 {
-    RefData* r = GetRefData();
-    if (!r || r->nameIndex == -1)
+    if (!IsReference() || m_layer == -1)
         return nullptr;
     CGDSLib* lib = GetLibrary();
-    return lib ? ElementLibraryName(lib, r->nameIndex) : nullptr;
+    return lib ? ElementLibraryName(lib, m_layer) : nullptr;
 }
 
 int CGDSElement::GetColumns() const
 {
-    RefData* r = GetRefData();
-    return r ? r->columns : -1;
+    if (GetKind() == ELEM_AREF)
+        return static_cast<const ARefData*>(KindData())->columns;
+    return IsReference() ? 0 : -1;
 }
 
 int CGDSElement::GetRows() const
 {
-    RefData* r = GetRefData();
-    return r ? r->rows : -1;
+    if (GetKind() == ELEM_AREF)
+        return static_cast<const ARefData*>(KindData())->rows;
+    return IsReference() ? 0 : -1;
 }
 
 CGDSStructure* CGDSElement::GetRefStructure() const
@@ -523,24 +621,31 @@ double CGDSElement::GetMag() const
 
 double CGDSElement::GetAngle() const
 {
-    StransData* s = GetStransData();
-    return s ? s->angle : 0.0;
+    if (StransData* s = GetStransData())
+        return s->angle;
+    return IsReference() ? 90.0 * RefTrans().quarters : 0.0;
 }
 
 bool CGDSElement::IsReflected() const
 {
+    if (IsReference())
+        return (m_flags & ELEM_FLAG_STRANS) && RefTrans().flags[0] != 0;
     StransData* s = GetStransData();
     return s && s->flags && s->flags[0] != 0;
 }
 
 bool CGDSElement::IsAbsMag() const
 {
+    if (IsReference())
+        return (m_flags & ELEM_FLAG_STRANS) && (RefTrans().flags[1] & 0x04);
     StransData* s = GetStransData();
     return s && s->flags && (s->flags[1] & 0x04);
 }
 
 bool CGDSElement::IsAbsAngle() const
 {
+    if (IsReference())
+        return (m_flags & ELEM_FLAG_STRANS) && (RefTrans().flags[1] & 0x02);
     StransData* s = GetStransData();
     return s && s->flags && (s->flags[1] & 0x02);
 }
@@ -571,7 +676,7 @@ double CGDSElement::GetEndExtn() const
 
 CGDSLib* CGDSElement::GetLibrary() const
 {
-    return m_owner ? ElementOwnerLibrary(m_owner) : nullptr;
+    return m_lib ? ElementLibraryAt(m_lib) : nullptr;
 }
 
 double CGDSElement::GetUnit() const
@@ -613,13 +718,17 @@ bool CGDSElement::GetLayerDataType(int& layer, int& datatype) const
 bool CGDSElement::IsValidARef() const
 {
     RefData* r = GetRefData();
-    return m_kind == ELEM_AREF && r && r->columns >= 1 && r->rows >= 1 && GetNumPoints() == 3 && m_coords;
+    return GetKind() == ELEM_AREF && r && GetColumns() >= 1 && GetRows() >= 1 && GetNumPoints() == 3 && HasCoords();
 }
 
 // ---------------------------------------------------------------- box
 
 void CGDSElement::CalcBBox()
 {
+    if (m_flags & ELEM_FLAG_RECT) {
+        m_flags |= ELEM_FLAG_BBOX;   // the box holds the vertices
+        return;
+    }
     if (m_count == 0 || IsReference())
         return;
     CalcBBoxFrom(GetXY(), GetNumPoints());
@@ -627,15 +736,19 @@ void CGDSElement::CalcBBox()
 
 void CGDSElement::CalcBBoxFrom(const int32_t* xy, int n)
 {
+    if (m_flags & ELEM_FLAG_RECT) {
+        m_flags |= ELEM_FLAG_BBOX;
+        return;
+    }
     if (m_count == 0 || IsReference() || !xy || n <= 0)
         return;
-    if (m_kind == ELEM_PATH) {
+    if (GetKind() == ELEM_PATH) {
         PathBBox(xy, n);
     } else {
         BoxAcc b;
         for (int i = 0; i < n; ++i)
             b.Add(xy[2 * i], xy[2 * i + 1]);
-        if (m_kind == ELEM_TEXT) {
+        if (GetKind() == ELEM_TEXT) {
             b.x0 -= 3;
             b.y0 -= 3;
             b.x1 += 3;
@@ -790,6 +903,8 @@ void CGDSElement::OffsetBBox(int dx, int dy)
 {
     if (m_box[0] == INT_MAX)
         return;   // an empty box stays empty
+    if (m_flags & ELEM_FLAG_RECT)
+        StoreRectVertices();
     // Wrap-free: the box stays within the int32 range.
     m_box[0] = BoxAcc::Clamp(int64_t(m_box[0]) + dx);
     m_box[2] = BoxAcc::Clamp(int64_t(m_box[2]) + dx);

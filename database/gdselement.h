@@ -36,6 +36,9 @@ enum : uint8_t {
     ELEM_FLAG_BBOX = 2,        // box computed
     ELEM_FLAG_EMPTY_REF = 4,   // the referenced structure is empty
     ELEM_FLAG_MANHATTAN = 8,   // vertices in Manhattan form: the axis bitmap follows the coordinate bytes
+    ELEM_FLAG_INLINE = 16,     // coordinate bytes (8 at most) kept in the record itself
+    ELEM_FLAG_RECT = 32,       // a closed axis-parallel rectangle kept as its box and corner order
+    ELEM_FLAG_STRANS = 64,     // a reference with a transform (its flag bytes are in the record)
 };
 
 // Optional transform of a TEXT, SREF or AREF.
@@ -64,56 +67,75 @@ struct TextData {
     StransData* strans = nullptr;
 };
 
+// Kind data of an SREF; an AREF's record has room for the counts as well. The name index
+// and the STRANS flag bytes live in the record itself, and `strans` is only there for a
+// magnification other than 1 or an angle that is not a multiple of 90 degrees.
 struct RefData {
-    int32_t nameIndex = -1;           // into the library's name table
-    int32_t columns = 0;              // AREF COLROW
-    int32_t rows = 0;
-    StransData* strans = nullptr;
     CGDSStructure* target = nullptr;  // not owned
+    StransData* strans = nullptr;
+};
+struct ARefData : RefData {
+    int32_t columns = 0;              // COLROW
+    int32_t rows = 0;
 };
 
 // The largest vertex count the count word can hold (28 bits).
 constexpr int kMaxElementPoints = 0x0FFFFFFF;
 
-// One layout element. A plain record of fixed size taken from the layout heap
-// (LayoutHeapAlloc + Init; Clear + LayoutHeapFree), so it has no constructor or destructor
-// and is kept small: a layout holds millions of them.
+// One layout element. A plain record taken from the layout heap (LayoutHeapAlloc of
+// RecordSize(kind) bytes + InitWithRoom; Clear + LayoutHeapFree), so it has no constructor
+// or destructor and is kept small: a layout holds millions of them. The kind data follows
+// the 40-byte record in the same block.
 //
-// Coordinates are int32 database units, stored in one layout-heap block either raw
-// (8 bytes per vertex) or delta-compressed (see CompressXY). In the Manhattan form the
-// axis bitmap is kept in the same block right after the coordinate bytes.
+// Coordinates are int32 database units, stored either raw (8 bytes per vertex) or
+// delta-compressed (see CompressXY); in the Manhattan form the axis bitmap follows the
+// coordinate bytes. Up to 8 bytes (one raw vertex: an SREF or a TEXT) are kept inside the
+// record; a closed axis-parallel rectangle of a BOUNDARY or BOX is kept as its box and the
+// order of its corners; anything else has a layout-heap block of its own.
 //
 // Threads: elements are built and edited on the user-interface thread; other threads only
 // read them. GetXY decodes into a per-thread array.
 class CGDSElement {
 public:
     // ---- life cycle and kind
+    // Init for a record of sizeof(CGDSElement) bytes: room for the kinds without kind data.
     void Init();
-    // Init for a record of RecordSize(recordType) bytes or more: the kind data of a type
-    // that fits then lives in the same block, one allocation per element.
+    // Init for a record of recordBytes (RecordSize(recordType) or more): the kind data
+    // lives in the same block, one allocation per element.
     void InitWithRoom(size_t recordBytes);
     static size_t RecordSize(int recordType);
+    // A record of RecordSize(recordType) bytes with its kind set; CGDSError when out of
+    // memory. Destroy clears it and gives it back.
+    static CGDSElement* Create(int recordType);
+    static void Destroy(CGDSElement* e);
     // Kind from a GDS-II record type; creates the kind data. Unknown types (NODE among
-    // them) throw CGDSError.
+    // them), and a kind whose data does not fit the record's room, throw CGDSError.
     void SetElemType(int recordType);
     // Frees kind data, vertices and bitmap; count and flags become 0.
     void Clear();
-    void SetStructure(CGDSStructure* owner)
-    {
-        if (owner)
-            m_owner = owner;
-    }
-    CGDSStructure* GetStructure() const { return m_owner; }
+    // The element belongs to owner's library from now on (owner null: no change).
+    void SetStructure(CGDSStructure* owner);
+    // The library, as an index of the library registry (0: none).
+    uint16_t GetLibraryIndex() const { return m_lib; }
+    void SetLibraryIndex(uint16_t index) { m_lib = index; }
 
-    ElemKind GetKind() const { return ElemKind(m_kind); }
+    ElemKind GetKind() const { return ElemKind(m_kind & 15); }
     uint8_t GetFlags() const { return m_flags; }
     void SetFlags(uint8_t f) { m_flags = f; }
     bool IsReference() const { return (m_flags & ELEM_FLAG_REFERENCE) != 0; }
     bool IsBBoxValid() const { return (m_flags & ELEM_FLAG_BBOX) != 0; }
 
     // ---- setters (a call for a kind the value does not belong to is ignored)
-    void SetLayer(int layer) { m_layer = layer; }
-    void SetDataType(int datatype) { m_datatype = datatype; }
+    void SetLayer(int layer)
+    {
+        if (!IsReference())
+            m_layer = layer;
+    }
+    void SetDataType(int datatype)
+    {
+        if (!IsReference())
+            m_datatype = datatype;
+    }
     void SetTextType(int texttype);
     void SetPathType(int pathtype);
     void SetWidth(int width);          // a negative width stores its magnitude
@@ -136,8 +158,8 @@ public:
     void SetRefStructure(CGDSStructure* target);
 
     // ---- getters
-    int GetLayer() const { return m_layer; }
-    int GetRawDataType() const { return m_datatype; }
+    int GetLayer() const { return IsReference() ? -1 : m_layer; }
+    int GetRawDataType() const { return IsReference() ? -1 : m_datatype; }
     int GetDataType() const;           // texttype for a TEXT, else the datatype
     int GetTextType() const;
     int GetPathType() const;
@@ -182,6 +204,8 @@ public:
     bool IsBoxEmpty() const { return m_box[0] == INT_MAX; }
     void SetRawBBox(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax)
     {
+        if (m_flags & ELEM_FLAG_RECT)
+            StoreRectVertices();   // the vertices must not follow the box
         m_box[0] = xmin;
         m_box[1] = ymin;
         m_box[2] = xmax;
@@ -224,7 +248,12 @@ public:
     void MoveVertex(int i, int32_t x, int32_t y);
     // The stored bytes, for tests and writers: the coordinate bytes and their size, and the
     // axis bitmap of the Manhattan form (null otherwise).
-    const unsigned char* GetCoordBytes() const { return m_coords; }
+    const unsigned char* GetCoordBytes() const
+    {
+        return (m_flags & ELEM_FLAG_INLINE) ? m_xy.bytes : (m_flags & ELEM_FLAG_RECT) ? nullptr : m_xy.ptr;
+    }
+    bool HasCoords() const { return (m_flags & (ELEM_FLAG_INLINE | ELEM_FLAG_RECT)) || m_xy.ptr; }
+    bool IsRectForm() const { return (m_flags & ELEM_FLAG_RECT) != 0; }
     size_t GetCoordByteCount() const;
     const unsigned char* GetAxisBitmap() const;
 
@@ -251,23 +280,44 @@ private:
     void NoteSteps(const int32_t* xy, int n);
     // steps, when given, receives the smallest nonzero x and y steps (0: none), found in
     // the same pass.
-    void CompressPairs(const int32_t* xy, int n, uint32_t* steps = nullptr);
+    void CompressPairs(const int32_t* xy, int n, uint32_t* steps = nullptr, bool rectForm = true);
     StransData* EnsureStrans();
+    StransData** StransSlot();
+    void SetRefFlagBit(int byte, unsigned char bit, bool on);
     void FreeStrans(StransData*& s);
-    template <class T>
-    T* NewKindData();
-    void* RoomSlot() { return reinterpret_cast<unsigned char*>(this) + sizeof(CGDSElement); }
+    void* KindData() const { return const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(this)) + sizeof(CGDSElement); }
+    size_t Room() const { return size_t(m_kind >> 4) * 8; }
+    bool IsRawForm() const { return GetDeltaWidth() == 0 && !(m_flags & ELEM_FLAG_RECT); }
+    const unsigned char* Coords() const { return GetCoordBytes(); }
+    // A block for `bytes` coordinate bytes (inside the record when they fit), after the
+    // old storage is released; zeroed when asked.
+    unsigned char* NewCoordBytes(size_t bytes, bool zeroed);
+    void ReleaseCoords();
+    // A closed axis-parallel rectangle of a BOUNDARY or BOX goes to the rectangle form.
+    bool TryRectForm(const int32_t* xy, int n);
+    void DecodeRect(int32_t* out) const;
+    void StoreRectVertices();
+    // A reference's transform kept in the record: the two STRANS bytes, the angle in
+    // quarter turns (without StransData) and whether the reference has a transform.
+    struct RefTransform {
+        uint8_t flags[2];
+        uint8_t quarters;
+        uint8_t unused;
+    };
+    RefTransform& RefTrans() { return *reinterpret_cast<RefTransform*>(&m_datatype); }
+    const RefTransform& RefTrans() const { return *reinterpret_cast<const RefTransform*>(&m_datatype); }
 
     int32_t m_box[4];
-    CGDSStructure* m_owner;
-    unsigned char* m_coords;
-    void* m_data;
+    union {
+        unsigned char* ptr;   // coordinate block
+        unsigned char bytes[8];   // inline coordinate bytes, or the rectangle's corner order
+    } m_xy;
     uint32_t m_count;   // bit 0: 0; bits 1-28: vertex count; bits 29-31: delta width
-    int32_t m_layer;     // wide enough for GDS-II's unsigned 16-bit and OASIS layers
-    int32_t m_datatype;
-    uint8_t m_kind;
+    int32_t m_layer;     // wide enough for GDS-II's unsigned 16-bit and OASIS layers; a reference's name index
+    int32_t m_datatype;  // a reference's RefTransform
+    uint16_t m_lib;      // library registry index, 0 for none
+    uint8_t m_kind;      // bits 0-3 kind; bits 4-7 room for kind data after the record, in units of 8
     uint8_t m_flags;
-    uint8_t m_room;      // bytes after the record held for kind data, in units of 8
 };
 
 // Compression switch ("Int. compress"): on at start.

@@ -8,9 +8,60 @@
 #include <wx/string.h>
 
 #include "database/dbutils.h"
+#include "database/elementowner.h"
+#include "database/gdselement.h"
 #include "formats/gdserror.h"
 
+#include <atomic>
+#include <mutex>
+
 namespace {
+
+// The library registry: elements name their library by a 16-bit index into it. Lookups
+// come from any thread without a lock; registering and leaving take the mutex.
+constexpr size_t kRegistrySize = 65536;
+std::atomic<CGDSLib*> g_registry[kRegistrySize];
+std::mutex g_registryMutex;
+std::vector<uint16_t> g_freeIndices;
+uint32_t g_nextIndex = 1;
+
+uint16_t Register(CGDSLib* lib)
+{
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    uint16_t index = 0;
+    if (!g_freeIndices.empty()) {
+        index = g_freeIndices.back();
+        g_freeIndices.pop_back();
+    } else if (g_nextIndex < kRegistrySize) {
+        index = uint16_t(g_nextIndex++);
+    } else {
+        wxLogError("Too many layouts open at once: the new one has no library unit.");
+        return 0;
+    }
+    g_registry[index].store(lib, std::memory_order_release);
+    return index;
+}
+
+void Unregister(uint16_t index)
+{
+    if (!index)
+        return;
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    g_registry[index].store(nullptr, std::memory_order_release);
+    g_freeIndices.push_back(index);
+}
+
+// Elements added before their structure joined a library take the library now.
+void StampElements(CGDSStructure* s, uint16_t index)
+{
+    if (s->GetLayerLists())
+        for (LayerElemList* list : *s->GetLayerLists())
+            for (CGDSElement* e : list->elements)
+                e->SetLibraryIndex(index);
+    if (s->GetReferences())
+        for (CGDSElement* e : *s->GetReferences())
+            e->SetLibraryIndex(index);
+}
 
 std::string Format(const char* fmt, const std::string& arg)
 {
@@ -36,11 +87,24 @@ CGDSLib::CGDSLib()
     std::memset(m_modTime, 0, sizeof(m_modTime));
     std::memset(m_accessTime, 0, sizeof(m_accessTime));
     Init();
+    m_registryIndex = Register(this);
 }
 
 CGDSLib::~CGDSLib()
 {
     Clear();
+    Unregister(m_registryIndex);
+}
+
+uint16_t ElementOwnerLibraryIndex(const CGDSStructure* owner)
+{
+    const CGDSLib* lib = owner ? owner->GetLibrary() : nullptr;
+    return lib ? lib->GetRegistryIndex() : 0;
+}
+
+CGDSLib* ElementLibraryAt(uint16_t index)
+{
+    return g_registry[index].load(std::memory_order_acquire);
 }
 
 void CGDSLib::Init()
@@ -122,6 +186,7 @@ void CGDSLib::AddStructure(CGDSStructure* s)
     if (!s)
         return;
     s->SetLibrary(this);
+    StampElements(s, m_registryIndex);
     s->SetIndex(static_cast<int32_t>(m_structures.size()));
     m_structures.push_back(s);
     m_current = s;

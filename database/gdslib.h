@@ -130,6 +130,10 @@ public:
     int GetLayer() const { return m_current ? m_current->GetElemLayer() : -1; }
     int GetDataType() const { return m_current ? m_current->GetElemDataType() : -1; }
 
+    // The library's index in the process's library registry: what its elements hold in
+    // place of a pointer. 0 when the registry is full (its elements then have no library).
+    uint16_t GetRegistryIndex() const { return m_registryIndex; }
+
 private:
     void ResetHint() { m_hintOwner = nullptr; m_hint = nullptr; }
 
@@ -154,4 +158,5 @@ private:
     std::unordered_map<const CGDSStructure*, int> m_heights;
     char m_modTime[20];
     char m_accessTime[20];
+    uint16_t m_registryIndex = 0;
 };

@@ -238,9 +238,7 @@ namespace {
 
 TEST(CRTMTest, ElementWithoutLibraryLeavesTransformUntouched)
 {
-    CGDSElement e;
-    e.Init();
-    e.SetElemType(GDS_REC_AREF);
+    CGDSElement& e = *CGDSElement::Create(GDS_REC_AREF);
     e.SetAngle(90);
     e.SetColRow(2, 2);
     const std::int32_t xy[] = {0, 0, 20, 0, 0, 20};
@@ -253,7 +251,7 @@ TEST(CRTMTest, ElementWithoutLibraryLeavesTransformUntouched)
     EXPECT_EQ(t.a, 1);
     EXPECT_EQ(t.tx, 3);
     EXPECT_EQ(t.steps, nullptr);
-    e.Clear();
+    CGDSElement::Destroy(&e);
 }
 
 }  // namespace

@@ -14,14 +14,11 @@ namespace {
 struct Element {
     explicit Element(int record = GDS_REC_BOUNDARY)
     {
-        e = static_cast<CGDSElement*>(LayoutHeapAlloc(sizeof(CGDSElement)));
-        e->Init();
-        e->SetElemType(record);
+        e = CGDSElement::Create(record);
     }
     ~Element()
     {
-        e->Clear();
-        LayoutHeapFree(e);
+        CGDSElement::Destroy(e);
     }
     void Raw(const std::vector<int32_t>& xy)
     {
@@ -72,7 +69,7 @@ TEST(CoordStorage, ExactByteLayouts)
          {0, 0, 0, 0x80, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, 0xC0},
     };
     for (const LayoutCase& c : cases) {
-        Element el;
+        Element el(GDS_REC_PATH);   // a BOUNDARY rectangle would keep no bytes at all
         el.Raw(c.xy);
         el.e->CompressXY();
         EXPECT_EQ(el.e->GetDeltaWidth(), c.width) << c.name;
@@ -90,10 +87,99 @@ TEST(CoordStorage, ExactByteLayouts)
         EXPECT_EQ(x, c.xy[0]);
         EXPECT_EQ(y, c.xy[1]);
     }
-    Element rect;
+    Element rect(GDS_REC_PATH);
     rect.Raw({0, 0, 0, 100, 100, 100, 100, 0, 0, 0});
     rect.e->CompressXY();
     EXPECT_EQ(rect.e->GetCountWord(), 10u + (1u << 29));
+}
+
+// A closed axis-parallel rectangle of a BOUNDARY or BOX keeps only its box and the order of
+// its corners; every other shape keeps its bytes.
+TEST(CoordStorage, RectanglesKeepOnlyTheirBox)
+{
+    struct Case {
+        const char* name;
+        int record;
+        std::vector<int32_t> xy;
+        bool rect;
+    };
+    const Case cases[] = {
+        {"counter-clockwise from xmin,ymin", GDS_REC_BOUNDARY, {0, 0, 100, 0, 100, 50, 0, 50, 0, 0}, true},
+        {"clockwise from xmin,ymin", GDS_REC_BOUNDARY, {0, 0, 0, 50, 100, 50, 100, 0, 0, 0}, true},
+        {"from xmax,ymin", GDS_REC_BOUNDARY, {100, 0, 100, 50, 0, 50, 0, 0, 100, 0}, true},
+        {"from xmax,ymax", GDS_REC_BOUNDARY, {100, 50, 0, 50, 0, 0, 100, 0, 100, 50}, true},
+        {"from xmin,ymax, y first", GDS_REC_BOUNDARY, {0, 50, 0, 0, 100, 0, 100, 50, 0, 50}, true},
+        {"a BOX element", GDS_REC_BOX, {-7, -9, -7, 11, 3, 11, 3, -9, -7, -9}, true},
+        {"int32 extremes", GDS_REC_BOUNDARY, {INT_MIN, INT_MIN, INT_MAX, INT_MIN, INT_MAX, INT_MAX, INT_MIN, INT_MAX, INT_MIN, INT_MIN}, true},
+        {"zero width", GDS_REC_BOUNDARY, {5, 0, 5, 10, 5, 10, 5, 0, 5, 0}, true},
+        {"not closed", GDS_REC_BOUNDARY, {0, 0, 100, 0, 100, 50, 0, 50, 0, 1}, false},
+        {"four vertices", GDS_REC_BOUNDARY, {0, 0, 100, 0, 100, 50, 0, 50}, false},
+        {"a corner visited twice", GDS_REC_BOUNDARY, {0, 0, 100, 0, 100, 50, 100, 0, 0, 0}, false},
+        {"crossed bow tie", GDS_REC_BOUNDARY, {0, 0, 100, 50, 100, 0, 0, 50, 0, 0}, false},
+        {"a path", GDS_REC_PATH, {0, 0, 100, 0, 100, 50, 0, 50, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Element el(c.record);
+        el.Raw(c.xy);
+        el.e->CompressXY();
+        EXPECT_EQ(el.e->IsRectForm(), c.rect);
+        EXPECT_EQ(el.Decoded(), c.xy);
+        int32_t x, y;
+        ASSERT_TRUE(el.e->GetFirstXY(x, y));
+        EXPECT_EQ(x, c.xy[0]);
+        EXPECT_EQ(y, c.xy[1]);
+        if (!c.rect)
+            continue;
+        EXPECT_EQ(el.e->GetCoordByteCount(), 0u);
+        EXPECT_EQ(el.e->GetNumPoints(), 5);
+        EXPECT_TRUE(el.e->IsBBoxValid());
+        el.e->CalcBBox();
+        el.e->OffsetBBox(0, 0);
+        EXPECT_EQ(el.Decoded(), c.xy);
+        // A box set apart from the vertices leaves them where they are.
+        el.e->SetRawBBox(-1, -1, 1, 1);
+        EXPECT_FALSE(el.e->IsRectForm());
+        EXPECT_EQ(el.Decoded(), c.xy);
+        EXPECT_EQ(el.e->BoxXMax(), 1);
+    }
+
+    // Edits: a move keeps the form and the box with the vertices; a vertex off the
+    // rectangle leaves the form.
+    Element el;
+    el.Raw({0, 0, 100, 0, 100, 50, 0, 50, 0, 0});
+    el.e->CompressXY();
+    el.e->Move(10, -5);
+    EXPECT_TRUE(el.e->IsRectForm());
+    EXPECT_EQ(el.Decoded(), (std::vector<int32_t>{10, -5, 110, -5, 110, 45, 10, 45, 10, -5}));
+    EXPECT_EQ(el.e->BoxXMin(), 10);
+    EXPECT_EQ(el.e->BoxYMax(), 45);
+    el.e->MoveVertex(2, 120, 45);
+    EXPECT_FALSE(el.e->IsRectForm());
+    EXPECT_EQ(el.Decoded(), (std::vector<int32_t>{10, -5, 110, -5, 120, 45, 10, 45, 10, -5}));
+    EXPECT_EQ(el.e->BoxXMax(), 120);
+}
+
+// One vertex (an SREF's, a TEXT's) stays inside the element record: no block of its own.
+TEST(CoordStorage, OneVertexStaysInTheRecord)
+{
+    const size_t before = LayoutHeapGetStats().blocksInUse;
+    for (int record : {GDS_REC_SREF, GDS_REC_TEXT}) {
+        Element el(record);
+        const size_t withRecord = LayoutHeapGetStats().blocksInUse;
+        el.Raw({-5, 123456789});
+        el.e->CompressXY();
+        EXPECT_EQ(LayoutHeapGetStats().blocksInUse, withRecord);
+        const unsigned char* bytes = el.e->GetCoordBytes();
+        const unsigned char* rec = reinterpret_cast<const unsigned char*>(el.e);
+        EXPECT_TRUE(bytes >= rec && bytes < rec + sizeof(CGDSElement));
+        EXPECT_EQ(el.e->GetCoordByteCount(), 8u);
+        EXPECT_EQ(el.Decoded(), (std::vector<int32_t>{-5, 123456789}));
+        el.e->SetAllXY(std::vector<int32_t>{1, 2, 3, 4}.data(), 2);   // grows into a block
+        EXPECT_EQ(LayoutHeapGetStats().blocksInUse, withRecord + 1);
+        EXPECT_EQ(el.Decoded(), (std::vector<int32_t>{1, 2, 3, 4}));
+    }
+    EXPECT_EQ(LayoutHeapGetStats().blocksInUse, before);
 }
 
 TEST(CoordStorage, DeltaWidthBoundaries)
@@ -174,7 +260,7 @@ TEST(CoordStorage, DecodeArrayIsReused)
 
 TEST(CoordStorage, EditsRecompress)
 {
-    Element el;
+    Element el(GDS_REC_PATH);
     el.Raw({0, 0, 0, 100, 100, 100, 100, 0, 0, 0});
     el.e->CompressXY();
     ASSERT_NE(el.e->GetAxisBitmap(), nullptr);

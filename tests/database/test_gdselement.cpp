@@ -17,14 +17,11 @@ class Elem {
 public:
     explicit Elem(int recordType)
     {
-        m_e = static_cast<CGDSElement*>(LayoutHeapAlloc(sizeof(CGDSElement)));
-        m_e->Init();
-        m_e->SetElemType(recordType);
+        m_e = CGDSElement::Create(recordType);
     }
     ~Elem()
     {
-        m_e->Clear();
-        LayoutHeapFree(m_e);
+        CGDSElement::Destroy(m_e);
     }
     CGDSElement* operator->() { return m_e; }
     CGDSElement& operator*() { return *m_e; }
@@ -336,26 +333,35 @@ TEST(Element, KindDataInTheRecordsRoom)
 {
     struct Case {
         int first, second;
+        bool fits;   // the second kind's data fits the room the first kind's record has
     };
     const Case cases[] = {
-        {GDS_REC_PATH, GDS_REC_PATH},     {GDS_REC_TEXT, GDS_REC_TEXT},   {GDS_REC_SREF, GDS_REC_SREF},
-        {GDS_REC_AREF, GDS_REC_BOUNDARY}, {GDS_REC_PATH, GDS_REC_TEXT},   {GDS_REC_TEXT, GDS_REC_AREF},
-        {GDS_REC_BOUNDARY, GDS_REC_SREF}, {GDS_REC_BOX, GDS_REC_PATH},
+        {GDS_REC_PATH, GDS_REC_PATH, true},     {GDS_REC_TEXT, GDS_REC_TEXT, true},
+        {GDS_REC_SREF, GDS_REC_SREF, true},     {GDS_REC_AREF, GDS_REC_BOUNDARY, true},
+        {GDS_REC_TEXT, GDS_REC_PATH, true},     {GDS_REC_TEXT, GDS_REC_AREF, true},
+        {GDS_REC_AREF, GDS_REC_SREF, true},     {GDS_REC_PATH, GDS_REC_TEXT, false},
+        {GDS_REC_BOUNDARY, GDS_REC_SREF, false}, {GDS_REC_SREF, GDS_REC_AREF, false},
     };
     const size_t before = LayoutHeapGetStats().blocksInUse;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << " then " << c.second);
-        const size_t bytes = CGDSElement::RecordSize(c.first);
-        auto* e = static_cast<CGDSElement*>(LayoutHeapAlloc(bytes));
+        CGDSElement* e = CGDSElement::Create(c.first);
         ASSERT_NE(e, nullptr);
-        e->InitWithRoom(bytes);
-        e->SetElemType(c.first);
-        e->SetElemType(c.second);
+        const size_t bytes = CGDSElement::RecordSize(c.first);
         const unsigned char* lo = reinterpret_cast<unsigned char*>(e);
+        if (!c.fits) {
+            // No second block is taken: the kind stays as it was.
+            const ElemKind kind = e->GetKind();
+            EXPECT_THROW(e->SetElemType(c.second), CGDSError);
+            EXPECT_EQ(e->GetKind(), kind);
+            CGDSElement::Destroy(e);
+            continue;
+        }
+        e->SetElemType(c.second);
         const void* data = e->GetPathData() ? static_cast<void*>(e->GetPathData())
                            : e->GetTextData() ? static_cast<void*>(e->GetTextData())
                                               : static_cast<void*>(e->GetRefData());
-        if (c.first == c.second && data) {
+        if (data) {
             const auto* d = static_cast<const unsigned char*>(data);
             EXPECT_TRUE(d >= lo + sizeof(CGDSElement) && d < lo + bytes);
         }
@@ -380,9 +386,9 @@ TEST(Element, KindDataInTheRecordsRoom)
             EXPECT_EQ(e->GetMag(), 2.5);
             e->SetReflected(false);
             EXPECT_FALSE(e->IsReflected());
+            EXPECT_TRUE(e->IsAbsMag());
         }
-        e->Clear();
-        LayoutHeapFree(e);
+        CGDSElement::Destroy(e);
     }
     EXPECT_EQ(LayoutHeapGetStats().blocksInUse, before);
 }
@@ -413,7 +419,7 @@ TEST(Element, PreCompressedCoordinatesEndQuietly)
         CGDSElement* pre = b.EndEl();
         ASSERT_NE(raw, nullptr);
         ASSERT_NE(pre, nullptr);
-        EXPECT_NE(pre->GetDeltaWidth(), 0);
+        EXPECT_TRUE(pre->GetDeltaWidth() != 0 || pre->IsRectForm());
         EXPECT_EQ(pre->GetCountWord(), raw->GetCountWord());
         EXPECT_EQ(pre->GetFlags(), raw->GetFlags());
         EXPECT_EQ(std::vector<unsigned char>(pre->GetCoordBytes(), pre->GetCoordBytes() + pre->GetCoordByteCount()),
