@@ -2,12 +2,16 @@
 // picture and draws it through the real hierarchy walk and painters into the raster
 // device, on the calling thread. Prints one JSON line of figures.
 //
-//   draw_bench FILE [--size WxH] [--png OUT.png] [--fill] [--minfeature PX] [--mode 0|1|2]
+//   draw_bench FILE [--size WxH] [--png OUT.png] [--fill] [--minfeature PX] [--mode 0|1|2] [--repeat N]
+//
+// --repeat N draws the picture N times, each with a fresh walk, and reports the fastest
+// (steadier figures on a busy machine, and a draw-only profile).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -78,6 +82,7 @@ int main(int argc, char** argv)
     bool fill = false;
     double minFeature = 1.0;
     int mode = 0;
+    int repeat = 1;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0 || width > 16384 ||
@@ -93,12 +98,14 @@ int main(int argc, char** argv)
             minFeature = std::atof(argv[++i]);
         } else if (!std::strcmp(argv[i], "--mode") && i + 1 < argc) {
             mode = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) {
+            repeat = std::max(1, std::min(1000, std::atoi(argv[++i])));
         } else {
             file = argv[i];
         }
     }
     if (!file) {
-        std::fprintf(stderr, "usage: draw_bench FILE [--size WxH] [--png OUT.png] [--fill] [--minfeature PX] [--mode 0|1|2]\n");
+        std::fprintf(stderr, "usage: draw_bench FILE [--size WxH] [--png OUT.png] [--fill] [--minfeature PX] [--mode 0|1|2] [--repeat N]\n");
         return 2;
     }
     wxLog::EnableLogging(false);
@@ -153,15 +160,25 @@ int main(int argc, char** argv)
 
     CRasterDevice dev(width, height);
     BenchCanvas canvas;
-    timespec c0{}, c1{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
-    const auto t0 = std::chrono::steady_clock::now();
-    canvas.DrawBackground(dev, p);
-    CDrawWalk walk(dev, p, &canvas, nullptr);
-    walk.DrawLayout();
-    const double drawS = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
-    const double drawCpu = double(c1.tv_sec - c0.tv_sec) + double(c1.tv_nsec - c0.tv_nsec) * 1e-9;
+    double drawS = 0, drawCpu = 0;
+    std::unique_ptr<CDrawWalk> walkPtr;
+    for (int run = 0; run < repeat; ++run) {
+        walkPtr.reset();
+        timespec c0{}, c1{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+        const auto t0 = std::chrono::steady_clock::now();
+        canvas.DrawBackground(dev, p);
+        walkPtr.reset(new CDrawWalk(dev, p, &canvas, nullptr));
+        walkPtr->DrawLayout();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+        const double cpu = double(c1.tv_sec - c0.tv_sec) + double(c1.tv_nsec - c0.tv_nsec) * 1e-9;
+        if (run == 0 || s < drawS)
+            drawS = s;
+        if (run == 0 || cpu < drawCpu)
+            drawCpu = cpu;
+    }
+    const CDrawWalk& walk = *walkPtr;
 
     long long pixelsSet = 0;
     const std::uint32_t* px = dev.GetPixels();

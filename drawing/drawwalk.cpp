@@ -325,15 +325,35 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
         unit.a = unit.d = u;
         mu = pl.m.Then(unit);
     }
+    // A placement with only a few free pixels left under it: most of its elements land on
+    // taken pixels, and whole runs of them can be passed over by their boxes.
+    FreePixelFilter filter;
+    const bool useRuns = fast && cullCoveredRuns && freeLeft > 0 && freeLeft <= kFilterPixels &&
+                         MakeFreePixelFilter(placedBox, mu, filter);
     size_t ordinal = 0;
     if (auto* lists = s->GetLayerLists()) {
         for (LayerElemList* list : *lists) {
             if (!list)
                 continue;
             const std::vector<CGDSElement*>& elems = list->elements;
+            const ElemRun* runs = useRuns && elems.size() >= kRunLength ? RunsOf(list).data() : nullptr;
             for (size_t i = 0, n = elems.size(); i < n; ++i) {
                 CGDSElement* e = elems[i];
                 const size_t k = ordinal++;
+                if (runs && i % kRunLength == 0) {
+                    // Claims made so far can end the scan here, exactly as element by element.
+                    if (exhausted()) {
+                        bigFrom(k);
+                        return;
+                    }
+                    const ElemRun& r = runs[i / kRunLength];
+                    if (r.plain && r.extent < filter.pointExtent && filter.Misses(r.box)) {
+                        const size_t end = std::min(n, i + kRunLength);
+                        ordinal += end - i - 1;
+                        i = end - 1;
+                        continue;
+                    }
+                }
                 // Most elements are only glanced at: fetch ahead to hide the pointer chase.
                 if (i + 8 < n)
                     __builtin_prefetch(elems[i + 8]);
@@ -623,6 +643,112 @@ long long CDrawWalk::FreePixels(const double* box, double maxPixels) const
             n += !Taken(row + x);
     }
     return n;
+}
+
+bool CDrawWalk::MakeFreePixelFilter(const double* placedBox, const Affine& mu, FreePixelFilter& f) const
+{
+    // Boxes stay boxes only under placements that keep axes parallel: the pixel an element
+    // takes is then the image of one of its box's corners.
+    const bool straight = mu.b == 0 && mu.c == 0;
+    const bool swapped = mu.a == 0 && mu.d == 0;
+    if (!placedBox || !(straight || swapped) || m_occupancy.empty())
+        return false;
+    // Extent below which the point test surely says "one pixel", with room for the rounding
+    // of the placed coordinates it computes.
+    const double S = std::max(std::fabs(mu.a) + std::fabs(mu.c), std::fabs(mu.b) + std::fabs(mu.d));
+    const double reach = S * 2147483648.0 + std::fabs(mu.tx) + std::fabs(mu.ty);
+    const double slack = reach * 1e-12;
+    if (!(S > 0) || !std::isfinite(reach) || !(m_f - slack > 0))
+        return false;
+    const double extent = std::floor((m_f - slack) / S * (1 - 1e-9));
+    if (!(extent >= 1))
+        return false;  // every element is at least a database unit wide: no point is sure
+    f.pointExtent = extent > 4e18 ? std::int64_t(4e18) : std::int64_t(extent);
+
+    // The free pixels around the placed box, the rounding of its edges included.
+    double x0, y0, x1, y1;
+    m_toDevice.Apply(placedBox[0], placedBox[1], x0, y0);
+    m_toDevice.Apply(placedBox[2], placedBox[3], x1, y1);
+    const Affine M = m_toDevice.Then(mu);  // database units to device pixels
+    const double eps = 1e-6 + 1e-12 * (std::fabs(M.tx) + std::fabs(M.ty) + std::fabs(m_toDevice.tx) +
+                                       std::fabs(m_toDevice.ty) + (std::fabs(m_toDevice.a) + std::fabs(m_toDevice.d)) * reach);
+    if (!(eps < 0.01))
+        return false;
+    const double ax = std::max(0.0, std::floor(std::min(x0, x1) - eps));
+    const double bx = std::min(double(m_mapW - 1), std::floor(std::max(x0, x1) + eps));
+    const double ay = std::max(0.0, std::floor(std::min(y0, y1) - eps));
+    const double by = std::min(double(m_mapH - 1), std::floor(std::max(y0, y1) + eps));
+    f.count = 0;
+    if (!(ax <= bx && ay <= by))
+        return true;  // nothing of it on the map: every point lands off the picture
+    if ((bx - ax + 1) * (by - ay + 1) > 4096)
+        return false;
+    for (size_t y = size_t(ay); y <= size_t(by); ++y)
+        for (size_t x = size_t(ax); x <= size_t(bx); ++x) {
+            if (Taken(y * size_t(m_mapW) + x))
+                continue;
+            if (f.count == kFilterPixels)
+                return false;
+            // Device pixel p holds the points truncated to p: [p, p + 1), and (-1, 1) for 0.
+            const double dx0 = (x == 0 ? -1.0 : double(x)) - eps, dx1 = double(x) + 1 + eps;
+            const double dy0 = (y == 0 ? -1.0 : double(y)) - eps, dy1 = double(y) + 1 + eps;
+            double u0, u1, v0, v1;  // database x and y ranges
+            if (straight) {
+                u0 = (dx0 - M.tx) / M.a;
+                u1 = (dx1 - M.tx) / M.a;
+                v0 = (dy0 - M.ty) / M.d;
+                v1 = (dy1 - M.ty) / M.d;
+            } else {
+                u0 = (dy0 - M.ty) / M.b;
+                u1 = (dy1 - M.ty) / M.b;
+                v0 = (dx0 - M.tx) / M.c;
+                v1 = (dx1 - M.tx) / M.c;
+            }
+            const double lo[2] = {std::floor(std::min(u0, u1)) - 1, std::floor(std::min(v0, v1)) - 1};
+            const double hi[2] = {std::ceil(std::max(u0, u1)) + 1, std::ceil(std::max(v0, v1)) + 1};
+            for (int a = 0; a < 2; ++a)
+                if (!(std::fabs(lo[a]) < 1e15 && std::fabs(hi[a]) < 1e15))
+                    return false;
+            std::int64_t* b = f.box[f.count++];
+            b[0] = std::int64_t(lo[0]);
+            b[1] = std::int64_t(lo[1]);
+            b[2] = std::int64_t(hi[0]);
+            b[3] = std::int64_t(hi[1]);
+        }
+    return true;
+}
+
+const std::vector<CDrawWalk::ElemRun>& CDrawWalk::RunsOf(const LayerElemList* list)
+{
+    auto found = m_runs.find(list);
+    if (found != m_runs.end())
+        return found->second;
+    std::vector<ElemRun>& runs = m_runs[list];
+    const std::vector<CGDSElement*>& elems = list->elements;
+    runs.resize((elems.size() + kRunLength - 1) / kRunLength);
+    for (size_t r = 0; r < runs.size(); ++r) {
+        ElemRun& run = runs[r];
+        run.box[0] = run.box[1] = INT32_MAX;
+        run.box[2] = run.box[3] = INT32_MIN;
+        run.extent = 0;
+        run.plain = true;
+        for (size_t i = r * kRunLength, end = std::min(elems.size(), i + kRunLength); i < end; ++i) {
+            const CGDSElement* e = elems[i];
+            if (!e)
+                continue;  // skipped by the scan anyway
+            if (e->IsReference() || e->GetKind() == ELEM_TEXT || !e->IsBBoxValid() || e->IsBoxEmpty()) {
+                run.plain = false;
+                break;
+            }
+            run.box[0] = std::min(run.box[0], e->BoxXMin());
+            run.box[1] = std::min(run.box[1], e->BoxYMin());
+            run.box[2] = std::max(run.box[2], e->BoxXMax());
+            run.box[3] = std::max(run.box[3], e->BoxYMax());
+            run.extent = std::max(run.extent, std::max(std::int64_t(e->BoxXMax()) - e->BoxXMin(),
+                                                       std::int64_t(e->BoxYMax()) - e->BoxYMin()));
+        }
+    }
+    return runs;
 }
 
 std::vector<std::uint8_t> CDrawWalk::OccupancyMap() const

@@ -14,6 +14,7 @@
 
 class CGDSElement;
 class CGDSStructure;
+struct LayerElemList;
 class CRasterDevice;
 
 // The stop test a drawing asks every 128 elements. The drawing thread implements
@@ -119,6 +120,9 @@ public:
     // Observer of every placed element that reaches the painters (tests and tools).
     std::function<void(const CGDSElement*, const Placement&, int level)> onElement;
     const DrawStats& Stats() const { return m_stats; }
+    // Skipping runs of elements that cannot reach a free pixel (on by default; tests turn it
+    // off to compare with the element-by-element scan).
+    bool cullCoveredRuns = true;
     // The occupancy map of the current top structure (width x height bytes, 1 = taken).
     std::vector<std::uint8_t> OccupancyMap() const;
     // Device point of a top-structure point.
@@ -163,6 +167,34 @@ private:
     // Untaken occupancy pixels of a placed box; -1 when more than maxPixels would be read.
     long long FreePixels(const double* box, double maxPixels) const;
     bool PointAlreadyTaken(const CGDSElement* e, const Affine& mu) const;
+    // The few device pixels still free under a small placement, as boxes in the database
+    // units of the placed structure (widened for rounding), and the box extent below which
+    // an element of it is surely one pixel. A shape with a smaller extent that meets none of
+    // the boxes lands on a taken pixel: it would draw nothing.
+    static constexpr int kFilterPixels = 16;
+    struct FreePixelFilter {
+        int count = 0;
+        std::int64_t pointExtent = 0;
+        std::int64_t box[kFilterPixels][4];
+        bool Misses(const std::int32_t* b) const
+        {
+            for (int k = 0; k < count; ++k)
+                if (b[0] <= box[k][2] && box[k][0] <= b[2] && b[1] <= box[k][3] && box[k][1] <= b[3])
+                    return false;
+            return true;
+        }
+    };
+    bool MakeFreePixelFilter(const double* placedBox, const Affine& mu, FreePixelFilter& f) const;
+    // Runs of kRunLength consecutive elements of a list: the union of their boxes and their
+    // largest extent; `plain` when every element is a shape with a valid, non-empty box
+    // (references, texts and unboxed elements are always looked at one by one).
+    static constexpr std::size_t kRunLength = 16;
+    struct ElemRun {
+        std::int32_t box[4];
+        std::int64_t extent;
+        bool plain;
+    };
+    const std::vector<ElemRun>& RunsOf(const LayerElemList* list);
     // Rendered labels, by the element's string and angle: the ink pixels relative to the
     // drawing origin, so that a label placed many times is rasterised once per walk.
     struct TextInk {
@@ -202,6 +234,7 @@ private:
     const DrawStyle* m_lastStyle = nullptr;
     std::unordered_map<const CGDSStructure*, const DrawStyle*> m_structStyles;
     std::unordered_map<const CGDSStructure*, BigList> m_bigLists;
+    std::unordered_map<const LayerElemList*, std::vector<ElemRun>> m_runs;
     struct InkKey {
         std::string label;
         double angle;

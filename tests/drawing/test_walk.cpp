@@ -301,6 +301,73 @@ TEST_F(WalkTest, TextMarginIsInUserUnitsAtEveryScale)
     EXPECT_GT(inked, 10u);
 }
 
+TEST_F(WalkTest, CoveredRunsArePassedOverWithoutChangingThePicture)
+{
+    // A cell of sub-pixel shapes in two colours (and a label) placed densely, straight,
+    // turned, mirrored and magnified, so that most placements find only a pixel or two free.
+    // Its shapes come in tight clusters of a run each, and in runs spread over the cell.
+    m.Begin("C");
+    for (int c = 0; c < 24; ++c) {
+        const int cx = (c % 6) * 80 + (c / 6) * 11, cy = (c / 6) * 80 + (c % 6) * 5;
+        for (int k = 0; k < 16; ++k)
+            m.Rect(1 + c % 2, cx + k % 4 * 3, cy + k / 4 * 3, cx + k % 4 * 3 + 2, cy + k / 4 * 3 + 2);
+    }
+    for (int i = 0; i < 96; ++i) {
+        const int x = (i % 12) * 40 + (i / 24) * 7, y = (i / 12) * 40;
+        m.Rect(1 + (i / 16) % 2, x, y, x + 30, y + 25);
+    }
+    m.Text(2, 0, 200, 100, "L");
+    m.End();
+    CGDSStructure* top = m.Begin("T");
+    m.ARef("C", 40, 30, {0, 0}, {40 * 497, 0}, {0, 30 * 331});
+    m.ARef("C", 20, 20, {3001, 17}, {3001 + 20 * 251, 17}, {3001, 17 + 20 * 163});
+    for (int i = 0; i < 100; ++i) {
+        const int x = 300 + (i % 10) * 1733, y = 200 + (i / 10) * 887;
+        m.SRef("C", x, y, 90.0 * (i % 4), i % 5 == 0 ? 1.5 : 1.0, i % 3 == 0);
+    }
+    m.End();
+    Finish(top);
+
+    struct Reached {
+        const CGDSElement* e;
+        double tx, ty;
+        bool operator==(const Reached& o) const { return e == o.e && tx == o.tx && ty == o.ty; }
+    };
+    struct Result {
+        std::vector<std::uint32_t> pixels;
+        std::vector<Reached> reached;
+        DrawStats stats;
+    };
+    const std::pair<double, bool> scales[] = {{3.0 / 480, true}, {2.0 / 480, true}, {7.0 / 480, false}};
+    for (const auto& sc : scales) {
+        const double s = sc.first;
+        auto run = [&](bool cull) {
+            DrawParams p = MakeParams(doc, top, 160, 120, s, -100, -100);
+            dev.Resize(p.width, p.height);
+            dev.Clear(p.background);
+            CDrawWalk walk(dev, p, nullptr, nullptr);
+            walk.cullCoveredRuns = cull;
+            Result r;
+            walk.onElement = [&](const CGDSElement* e, const Placement& pl, int) { r.reached.push_back({e, pl.m.tx, pl.m.ty}); };
+            walk.DrawLayout();
+            r.stats = walk.Stats();
+            for (int y = 0; y < dev.GetHeight(); ++y)
+                for (int x = 0; x < dev.GetWidth(); ++x)
+                    r.pixels.push_back(dev.GetPixel(x, y));
+            return r;
+        };
+        const Result plain = run(false), culled = run(true);
+        EXPECT_TRUE(plain.pixels == culled.pixels) << "scale " << s;
+        EXPECT_TRUE(plain.reached == culled.reached) << "scale " << s;
+        EXPECT_EQ(plain.stats.pointsDrawn, culled.stats.pointsDrawn) << "scale " << s;
+        EXPECT_GT(plain.stats.pointsDrawn, 1000u) << "scale " << s;
+        // The runs were really passed over where placements are a few pixels wide.
+        if (sc.second) {
+            EXPECT_LT(culled.stats.elementsScanned, plain.stats.elementsScanned) << "scale " << s;
+        }
+    }
+}
+
 CGDSElement* AddPath(ModelBuilder& mb, int type, int width, int bgn, std::vector<std::pair<int, int>> pts)
 {
     mb.lib.NewPath();
