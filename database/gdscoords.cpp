@@ -11,7 +11,9 @@
 // Deltas are differences modulo 2^32, so that a jump across the whole int32 range (33 bits)
 // round-trips exactly in width 4.
 //
-// Stored forms of 8 bytes or less (one vertex) sit inside the record. A compressed BOUNDARY
+// Stored forms of 8 bytes or less (one vertex; an AREF's three vertices) sit inside the
+// record. A reference with a full transform or a path with extensions keeps that rare kind
+// data at the head of its coordinate block, the coordinate bytes after it. A compressed BOUNDARY
 // or BOX that is a closed axis-parallel rectangle keeps no bytes at all: its vertices are
 // the corners of its box, in the order the first byte of the record's coordinate slot
 // gives (bit 0: starts at xmax, bit 1: starts at ymax, bit 2: goes along y first).
@@ -199,19 +201,131 @@ const unsigned char* CGDSElement::GetAxisBitmap() const
     return Coords() + GetCoordByteCount();
 }
 
+// ---------------------------------------------------------------- rare kind data
+
+size_t CGDSElement::ExtSize() const
+{
+    if (IsReference())
+        return (sizeof(RefExt) + 7) & ~size_t(7);
+    return sizeof(PathExt);
+}
+
+uint32_t& CGDSElement::ExtCoordBytes() const
+{
+    if (IsReference())
+        return reinterpret_cast<RefExt*>(m_xy.ptr)->coordBytes;
+    return reinterpret_cast<PathExt*>(m_xy.ptr)->coordBytes;
+}
+
+const unsigned char* CGDSElement::ExtCoords() const
+{
+    return ExtCoordBytes() ? m_xy.ptr + ExtSize() : nullptr;
+}
+
+// The head as the record alone describes it (the coordinate byte count is left alone).
+void CGDSElement::InitExt(unsigned char* head)
+{
+    if (IsReference()) {
+        StransData& s = reinterpret_cast<RefExt*>(head)->strans;
+        const RefTransform& rt = RefTrans();
+        s.flagBytes[0] = rt.flags[0];
+        s.flagBytes[1] = rt.flags[1];
+        s.flags = (m_flags & ELEM_FLAG_STRANS) ? s.flagBytes : nullptr;
+        s.mag = 1.0;
+        s.angle = 90.0 * rt.quarters;
+    } else {
+        auto* p = reinterpret_cast<PathExt*>(head);
+        p->bgnextn = 0;
+        p->endextn = 0;
+        p->unused = 0;
+    }
+}
+
+// A head copied to a new block points into itself again.
+void CGDSElement::FixExt(unsigned char* head)
+{
+    if (IsReference()) {
+        StransData& s = reinterpret_cast<RefExt*>(head)->strans;
+        if (s.flags)
+            s.flags = s.flagBytes;
+    }
+}
+
+void CGDSElement::EnsureExt()
+{
+    if (m_flags & ELEM_FLAG_EXT)
+        return;
+    const size_t head = ExtSize();
+    const size_t bytes = HasCoords() ? StoredBytes() : 0;
+    unsigned char* block = static_cast<unsigned char*>(LayoutHeapAlloc(head + bytes));
+    if (!block)
+        FatalOutOfMemory();
+    std::memset(block, 0, head);
+    InitExt(block);
+    if (bytes)
+        std::memcpy(block + head, Coords(), bytes);
+    if (!(m_flags & (ELEM_FLAG_INLINE | ELEM_FLAG_RECT)))
+        LayoutHeapFree(m_xy.ptr);
+    m_xy.ptr = block;
+    m_flags = static_cast<uint8_t>((m_flags & ~(ELEM_FLAG_INLINE | ELEM_FLAG_RECT)) | ELEM_FLAG_EXT);
+    ExtCoordBytes() = uint32_t(bytes);
+}
+
+size_t CGDSElement::StoredBytes() const
+{
+    size_t n = GetCoordByteCount();
+    if (n && (m_flags & ELEM_FLAG_MANHATTAN))
+        n += BitmapBytes(GetNumPoints());
+    return n;
+}
+
+// ---------------------------------------------------------------- coordinate storage
+
 void CGDSElement::ReleaseCoords()
 {
+    if (m_flags & ELEM_FLAG_EXT) {
+        ExtCoordBytes() = 0;   // the head stays; its block is resized when bytes come back
+        m_flags &= static_cast<uint8_t>(~ELEM_FLAG_MANHATTAN);
+        return;
+    }
     if (!(m_flags & (ELEM_FLAG_INLINE | ELEM_FLAG_RECT)))
         LayoutHeapFree(m_xy.ptr);
     m_xy.ptr = nullptr;
     m_flags &= static_cast<uint8_t>(~(ELEM_FLAG_INLINE | ELEM_FLAG_RECT | ELEM_FLAG_MANHATTAN));
 }
 
+void CGDSElement::DropCoordStorage()
+{
+    ReleaseCoords();
+    if (m_flags & ELEM_FLAG_EXT) {
+        LayoutHeapFree(m_xy.ptr);
+        m_xy.ptr = nullptr;
+        m_flags &= static_cast<uint8_t>(~ELEM_FLAG_EXT);
+    }
+}
+
 unsigned char* CGDSElement::NewCoordBytes(size_t bytes, bool zeroed)
 {
     ReleaseCoords();
-    if (bytes <= sizeof m_xy.bytes) {
-        m_xy.ptr = nullptr;   // all eight bytes zero
+    if (m_flags & ELEM_FLAG_EXT) {
+        const size_t head = ExtSize();
+        unsigned char* block = static_cast<unsigned char*>(LayoutHeapAlloc(head + bytes));
+        if (!block)
+            FatalOutOfMemory();
+        std::memcpy(block, m_xy.ptr, head);
+        FixExt(block);
+        LayoutHeapFree(m_xy.ptr);
+        m_xy.ptr = block;
+        ExtCoordBytes() = uint32_t(bytes);
+        if (zeroed)
+            std::memset(block + head, 0, bytes);
+        return block + head;
+    }
+    if (bytes <= InlineCap()) {
+        // All inline bytes zero: the record's slot and, for an AREF, the start of its kind data.
+        m_xy.ptr = nullptr;
+        if (InlineCap() > sizeof m_xy.bytes)
+            std::memset(KindData(), 0, InlineCap() - sizeof m_xy.bytes);
         m_flags |= ELEM_FLAG_INLINE;
         return m_xy.bytes;
     }
@@ -500,13 +614,9 @@ void CGDSElement::CompressXY()
         wxLogError("The logic of code is not correct\n");
         return;
     }
-    if (m_flags & ELEM_FLAG_INLINE) {
-        // One vertex in the record: the new form is written over it.
-        int32_t one[2];
-        DecodeXY(one);
-        m_flags &= static_cast<uint8_t>(~ELEM_FLAG_INLINE);
-        m_xy.ptr = nullptr;
-        CompressPairs(one, n);
+    if (m_flags & (ELEM_FLAG_INLINE | ELEM_FLAG_EXT)) {
+        // The new form is written where the old one is: compress a decoded copy.
+        CompressPairs(GetXY(), n);
         return;
     }
     unsigned char* raw = m_xy.ptr;

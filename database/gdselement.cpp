@@ -101,6 +101,9 @@ void CGDSElement::Init()
 
 namespace {
 
+// An AREF's kind data starts with the bytes of its second and third vertex.
+constexpr size_t kARefInlineBytes = 16;
+
 ElemKind KindOfRecord(int recordType)
 {
     switch (recordType) {
@@ -120,7 +123,7 @@ size_t KindDataSize(ElemKind kind)
     case ELEM_PATH: return sizeof(PathData);
     case ELEM_TEXT: return sizeof(TextData);
     case ELEM_SREF: return sizeof(RefData);
-    case ELEM_AREF: return sizeof(ARefData);
+    case ELEM_AREF: return kARefInlineBytes + sizeof(ARefData);   // two more inline vertices first
     default: return 0;
     }
 }
@@ -188,10 +191,14 @@ void CGDSElement::SetElemType(int recordType)
         throw CGDSError(msg);
     }
     // A second call replaces the kind: drop what the old kind held. A reference's vertices
-    // are never compressed, so a change between references and the rest starts them anew.
+    // are never compressed, so a change between references and the rest starts them anew;
+    // so does any change of a kind whose coordinates sit behind its rare data or go on into
+    // its kind data.
     FreeKindData();
-    if (IsReference() != (kind == ELEM_SREF || kind == ELEM_AREF) && HasCoords()) {
-        ReleaseCoords();
+    if ((IsReference() != (kind == ELEM_SREF || kind == ELEM_AREF) || (m_flags & ELEM_FLAG_EXT) ||
+         ((m_flags & ELEM_FLAG_INLINE) && GetCoordByteCount() > 8)) &&
+        (HasCoords() || (m_flags & ELEM_FLAG_EXT))) {
+        DropCoordStorage();
         m_count = 0;
     }
     m_flags &= static_cast<uint8_t>(~(ELEM_FLAG_REFERENCE | ELEM_FLAG_STRANS));
@@ -211,7 +218,7 @@ void CGDSElement::SetElemType(int recordType)
         RefTrans() = RefTransform{{0, 0}, 0, 0};
         break;
     case ELEM_AREF:
-        new (KindData()) ARefData();
+        new (static_cast<unsigned char*>(KindData()) + kARefInlineBytes) ARefData();
         m_flags |= ELEM_FLAG_REFERENCE;
         RefTrans() = RefTransform{{0, 0}, 0, 0};
         break;
@@ -240,10 +247,6 @@ void CGDSElement::FreeKindData()
         t->presentation = nullptr;
         break;
     }
-    case ELEM_SREF:
-    case ELEM_AREF:
-        FreeStrans(static_cast<RefData*>(KindData())->strans);
-        break;
     default:
         break;
     }
@@ -254,7 +257,7 @@ void CGDSElement::FreeKindData()
 void CGDSElement::Clear()
 {
     FreeKindData();
-    ReleaseCoords();
+    DropCoordStorage();
     m_count = 0;
     m_flags = 0;
 }
@@ -273,16 +276,17 @@ TextData* CGDSElement::GetTextData() const
 
 RefData* CGDSElement::GetRefData() const
 {
-    return IsReference() ? static_cast<RefData*>(KindData()) : nullptr;
+    if (!IsReference())
+        return nullptr;
+    unsigned char* d = static_cast<unsigned char*>(KindData());
+    return reinterpret_cast<RefData*>(GetKind() == ELEM_AREF ? d + kARefInlineBytes : d);
 }
 
-// Where a TEXT or reference keeps its full transform; null for other kinds.
+// Where a TEXT keeps its transform; null for other kinds.
 StransData** CGDSElement::StransSlot()
 {
     if (TextData* t = GetTextData())
         return &t->strans;
-    if (RefData* r = GetRefData())
-        return &r->strans;
     return nullptr;
 }
 
@@ -292,31 +296,23 @@ StransData* CGDSElement::GetStransData() const
 {
     if (TextData* t = GetTextData())
         return t->strans;
-    if (RefData* r = GetRefData())
-        return r->strans;
+    if (IsReference() && (m_flags & ELEM_FLAG_EXT))
+        return &reinterpret_cast<RefExt*>(ExtBlock())->strans;
     return nullptr;
 }
 
 StransData* CGDSElement::EnsureStrans()
 {
+    if (IsReference()) {
+        EnsureExt();   // takes the flag bytes and the quarter turns along
+        m_flags |= ELEM_FLAG_STRANS;
+        return GetStransData();
+    }
     StransData** slot = StransSlot();
     if (!slot)
         return nullptr;
-    if (!*slot) {
-        StransData* s = NewRecord<StransData>();
-        if (IsReference()) {
-            // The reference's transform moves out of the record, flag bytes and angle.
-            const RefTransform& rt = RefTrans();
-            s->flagBytes[0] = rt.flags[0];
-            s->flagBytes[1] = rt.flags[1];
-            if (m_flags & ELEM_FLAG_STRANS)
-                s->flags = s->flagBytes;
-            s->angle = 90.0 * rt.quarters;
-        }
-        *slot = s;
-    }
-    if (IsReference())
-        m_flags |= ELEM_FLAG_STRANS;
+    if (!*slot)
+        *slot = NewRecord<StransData>();
     return *slot;
 }
 
@@ -343,14 +339,28 @@ void CGDSElement::SetWidth(int width)
 
 void CGDSElement::SetBgnExtn(int extn)
 {
-    if (PathData* p = GetPathData())
-        p->bgnextn = extn;
+    if (!GetPathData() || (extn == 0 && !(m_flags & ELEM_FLAG_EXT)))
+        return;
+    EnsureExt();
+    reinterpret_cast<PathExt*>(ExtBlock())->bgnextn = extn;
 }
 
 void CGDSElement::SetEndExtn(int extn)
 {
-    if (PathData* p = GetPathData())
-        p->endextn = extn;
+    if (!GetPathData() || (extn == 0 && !(m_flags & ELEM_FLAG_EXT)))
+        return;
+    EnsureExt();
+    reinterpret_cast<PathExt*>(ExtBlock())->endextn = extn;
+}
+
+int32_t CGDSElement::GetRawBgnExtn() const
+{
+    return GetPathData() && (m_flags & ELEM_FLAG_EXT) ? reinterpret_cast<const PathExt*>(ExtBlock())->bgnextn : 0;
+}
+
+int32_t CGDSElement::GetRawEndExtn() const
+{
+    return GetPathData() && (m_flags & ELEM_FLAG_EXT) ? reinterpret_cast<const PathExt*>(ExtBlock())->endextn : 0;
 }
 
 void CGDSElement::SetString(const char* text)
@@ -396,7 +406,7 @@ void CGDSElement::SetPresentation(const unsigned char* bytes, int length)
 void CGDSElement::SetStrans(const unsigned char* bytes, int length)
 {
     StransData** slot = StransSlot();
-    if (!slot)
+    if (!slot && !IsReference())
         return;
     // Always two flag bytes: a short (damaged) record leaves the missing ones 0. A STRANS
     // starts the transform anew: magnification 1, angle 0.
@@ -404,12 +414,14 @@ void CGDSElement::SetStrans(const unsigned char* bytes, int length)
     size_t n = bytes ? std::min<size_t>(2, size_t(uint16_t(length))) : 0;
     if (n)
         std::memcpy(flags, bytes, n);
-    FreeStrans(*slot);
     if (IsReference()) {
         RefTrans() = RefTransform{{flags[0], flags[1]}, 0, 0};
         m_flags |= ELEM_FLAG_STRANS;
+        if (m_flags & ELEM_FLAG_EXT)
+            InitExt(ExtBlock());   // magnification 1, angle 0, these flag bytes
         return;
     }
+    FreeStrans(*slot);
     StransData* s = NewRecord<StransData>();
     s->flags = s->flagBytes;
     std::memcpy(s->flags, flags, 2);
@@ -418,7 +430,7 @@ void CGDSElement::SetStrans(const unsigned char* bytes, int length)
 
 void CGDSElement::SetMag(double mag)
 {
-    if (RefData* r = GetRefData(); r && !r->strans && mag == 1.0) {
+    if (IsReference() && !(m_flags & ELEM_FLAG_EXT) && mag == 1.0) {
         m_flags |= ELEM_FLAG_STRANS;   // nothing the record cannot hold
         return;
     }
@@ -428,7 +440,7 @@ void CGDSElement::SetMag(double mag)
 
 void CGDSElement::SetAngle(double angle)
 {
-    if (RefData* r = GetRefData(); r && !r->strans) {
+    if (IsReference() && !(m_flags & ELEM_FLAG_EXT)) {
         // Quarter turns need no StransData.
         for (int q = 0; q < 4; ++q)
             if (angle == 90.0 * q) {
@@ -460,7 +472,7 @@ void CGDSElement::SetRefFlagBit(int byte, unsigned char bit, bool on)
         return;   // no transform yet: nothing to change
     unsigned char& b = RefTrans().flags[byte];
     b = on ? (b | bit) : static_cast<unsigned char>(b & ~bit);
-    SetFlagBit(GetRefData()->strans, byte, bit, on);
+    SetFlagBit(GetStransData(), byte, bit, on);
 }
 
 void CGDSElement::SetReflected(bool on)
@@ -508,7 +520,7 @@ void CGDSElement::SetHorzJustification(int h)
 void CGDSElement::SetColRow(int columns, int rows)
 {
     if (GetKind() == ELEM_AREF) {
-        auto* a = static_cast<ARefData*>(KindData());
+        auto* a = static_cast<ARefData*>(GetRefData());
         a->columns = columns;
         a->rows = rows;
     }
@@ -596,14 +608,14 @@ const char* CGDSElement::GetSName() const
 int CGDSElement::GetColumns() const
 {
     if (GetKind() == ELEM_AREF)
-        return static_cast<const ARefData*>(KindData())->columns;
+        return static_cast<const ARefData*>(GetRefData())->columns;
     return IsReference() ? 0 : -1;
 }
 
 int CGDSElement::GetRows() const
 {
     if (GetKind() == ELEM_AREF)
-        return static_cast<const ARefData*>(KindData())->rows;
+        return static_cast<const ARefData*>(GetRefData())->rows;
     return IsReference() ? 0 : -1;
 }
 
@@ -665,13 +677,13 @@ double CGDSElement::GetWidth() const
 double CGDSElement::GetBgnExtn() const
 {
     PathData* p = GetPathData();
-    return p ? double(p->bgnextn) * GetUnit() : 0.0;
+    return p ? double(GetRawBgnExtn()) * GetUnit() : 0.0;
 }
 
 double CGDSElement::GetEndExtn() const
 {
     PathData* p = GetPathData();
-    return p ? double(p->endextn) * GetUnit() : 0.0;
+    return p ? double(GetRawEndExtn()) * GetUnit() : 0.0;
 }
 
 CGDSLib* CGDSElement::GetLibrary() const
@@ -770,8 +782,8 @@ void CGDSElement::PathBBox(const int32_t* xy, int n)
     if (type == 1 || type == 2)
         bgnE = endE = h;
     else if (type == 4 && pd) {
-        bgnE = pd->bgnextn;
-        endE = pd->endextn;
+        bgnE = GetRawBgnExtn();
+        endE = GetRawEndExtn();
     }
     const bool mitred = type == 0 || type == 2 || type == 4;
 

@@ -39,6 +39,8 @@ enum : uint8_t {
     ELEM_FLAG_INLINE = 16,     // coordinate bytes (8 at most) kept in the record itself
     ELEM_FLAG_RECT = 32,       // a closed axis-parallel rectangle kept as its box and corner order
     ELEM_FLAG_STRANS = 64,     // a reference with a transform (its flag bytes are in the record)
+    ELEM_FLAG_EXT = 128,       // rare kind data (a reference's full transform, a path's extensions)
+                               // heads the coordinate block
 };
 
 // Optional transform of a TEXT, SREF or AREF.
@@ -49,11 +51,11 @@ struct StransData {
     unsigned char flagBytes[2] = {0, 0};
 };
 
+// Kind data of a PATH. Extensions other than 0 (type 4 paths) head the coordinate block:
+// see GetBgnExtn.
 struct PathData {
     int32_t width = 0;                // never negative
     int16_t pathtype = 0;
-    int32_t bgnextn = 0;
-    int32_t endextn = 0;
 };
 
 struct TextData {
@@ -67,12 +69,11 @@ struct TextData {
     StransData* strans = nullptr;
 };
 
-// Kind data of an SREF; an AREF's record has room for the counts as well. The name index
-// and the STRANS flag bytes live in the record itself, and `strans` is only there for a
-// magnification other than 1 or an angle that is not a multiple of 90 degrees.
+// Kind data of an SREF and an AREF. The name index and the STRANS flag bytes live in the
+// record itself, and a magnification other than 1 or an angle that is not a multiple of 90
+// degrees heads the coordinate block (GetStransData).
 struct RefData {
     CGDSStructure* target = nullptr;  // not owned
-    StransData* strans = nullptr;
 };
 struct ARefData : RefData {
     int32_t columns = 0;              // COLROW
@@ -186,6 +187,8 @@ public:
     double GetWidth() const;           // user units
     double GetBgnExtn() const;
     double GetEndExtn() const;
+    int32_t GetRawBgnExtn() const;     // database units
+    int32_t GetRawEndExtn() const;
     CGDSLib* GetLibrary() const;
     double GetUnit() const;            // size of a database unit in user units
     // Box in user units; false when empty (xmin is then 2147483647.0).
@@ -250,9 +253,16 @@ public:
     // axis bitmap of the Manhattan form (null otherwise).
     const unsigned char* GetCoordBytes() const
     {
-        return (m_flags & ELEM_FLAG_INLINE) ? m_xy.bytes : (m_flags & ELEM_FLAG_RECT) ? nullptr : m_xy.ptr;
+        if (m_flags & (ELEM_FLAG_INLINE | ELEM_FLAG_RECT | ELEM_FLAG_EXT))
+            return (m_flags & ELEM_FLAG_INLINE) ? m_xy.bytes : (m_flags & ELEM_FLAG_RECT) ? nullptr : ExtCoords();
+        return m_xy.ptr;
     }
-    bool HasCoords() const { return (m_flags & (ELEM_FLAG_INLINE | ELEM_FLAG_RECT)) || m_xy.ptr; }
+    bool HasCoords() const
+    {
+        if (m_flags & ELEM_FLAG_EXT)
+            return ExtCoords() != nullptr;
+        return (m_flags & (ELEM_FLAG_INLINE | ELEM_FLAG_RECT)) || m_xy.ptr;
+    }
     bool IsRectForm() const { return (m_flags & ELEM_FLAG_RECT) != 0; }
     size_t GetCoordByteCount() const;
     const unsigned char* GetAxisBitmap() const;
@@ -286,13 +296,37 @@ private:
     void SetRefFlagBit(int byte, unsigned char bit, bool on);
     void FreeStrans(StransData*& s);
     void* KindData() const { return const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(this)) + sizeof(CGDSElement); }
+    // An AREF's kind data starts with room for two more inline vertices.
+    size_t InlineCap() const { return GetKind() == ELEM_AREF ? 24 : 8; }
+    // The rare kind data at the head of the coordinate block (ELEM_FLAG_EXT).
+    size_t ExtSize() const;
+    unsigned char* ExtBlock() const { return m_xy.ptr; }
+    uint32_t& ExtCoordBytes() const;
+    // Moves the coordinates behind a new head of the kind's rare data.
+    void EnsureExt();
+    void InitExt(unsigned char* head);
+    void FixExt(unsigned char* head);
+    struct PathExt {
+        int32_t bgnextn;
+        int32_t endextn;
+        uint32_t coordBytes;
+        uint32_t unused;
+    };
+    struct RefExt {
+        StransData strans;
+        uint32_t coordBytes;
+    };
     size_t Room() const { return size_t(m_kind >> 4) * 8; }
     bool IsRawForm() const { return GetDeltaWidth() == 0 && !(m_flags & ELEM_FLAG_RECT); }
     const unsigned char* Coords() const { return GetCoordBytes(); }
     // A block for `bytes` coordinate bytes (inside the record when they fit), after the
     // old storage is released; zeroed when asked.
     unsigned char* NewCoordBytes(size_t bytes, bool zeroed);
+    // Releases the coordinate bytes; the rare kind data stays.
     void ReleaseCoords();
+    // Releases the coordinate bytes and the rare kind data.
+    void DropCoordStorage();
+    size_t StoredBytes() const;   // coordinate bytes and axis bitmap
     // A closed axis-parallel rectangle of a BOUNDARY or BOX goes to the rectangle form.
     bool TryRectForm(const int32_t* xy, int n);
     void DecodeRect(int32_t* out) const;
@@ -307,17 +341,20 @@ private:
     RefTransform& RefTrans() { return *reinterpret_cast<RefTransform*>(&m_datatype); }
     const RefTransform& RefTrans() const { return *reinterpret_cast<const RefTransform*>(&m_datatype); }
 
+    const unsigned char* ExtCoords() const;
+
     int32_t m_box[4];
-    union {
-        unsigned char* ptr;   // coordinate block
-        unsigned char bytes[8];   // inline coordinate bytes, or the rectangle's corner order
-    } m_xy;
     uint32_t m_count;   // bit 0: 0; bits 1-28: vertex count; bits 29-31: delta width
     int32_t m_layer;     // wide enough for GDS-II's unsigned 16-bit and OASIS layers; a reference's name index
     int32_t m_datatype;  // a reference's RefTransform
     uint16_t m_lib;      // library registry index, 0 for none
     uint8_t m_kind;      // bits 0-3 kind; bits 4-7 room for kind data after the record, in units of 8
     uint8_t m_flags;
+    // Last, so that inline coordinate bytes can go on into an AREF's kind data.
+    union {
+        unsigned char* ptr;   // coordinate block (behind the rare kind data with ELEM_FLAG_EXT)
+        unsigned char bytes[8];   // inline coordinate bytes, or the rectangle's corner order
+    } m_xy;
 };
 
 // Compression switch ("Int. compress"): on at start.

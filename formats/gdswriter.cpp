@@ -403,8 +403,8 @@ void CDBGDSWriter::WritePath(const CGDSElement* path, const LayerStatus* style, 
     Header(R_PATHTYPE, 2, 2);
     Put16(uint16_t(path->GetPathType()));
     Int32(R_WIDTH, pd ? pd->width : 0);
-    Int32(R_BGNEXTN, pd ? pd->bgnextn : 0);
-    Int32(R_ENDEXTN, pd ? pd->endextn : 0);
+    Int32(R_BGNEXTN, path->GetRawBgnExtn());
+    Int32(R_ENDEXTN, path->GetRawEndExtn());
     XY(xy, count);
     Record0(R_ENDEL);
     ++m_paths;

@@ -384,3 +384,80 @@ TEST(CoordStorage, DirectCompressionMatchesTheTwoStepPath)
 }
 
 } // namespace
+
+// An AREF's three vertices stay inside the record too; a reference's full transform and a
+// path's extensions head the coordinate block, whatever order the values come in, and
+// every later change of the vertices keeps them.
+TEST(CoordStorage, RareKindDataHeadsTheCoordinateBlock)
+{
+    const size_t before = LayoutHeapGetStats().blocksInUse;
+    {
+        Element aref(GDS_REC_AREF);
+        const size_t withRecord = LayoutHeapGetStats().blocksInUse;
+        aref.e->SetColRow(3, 2);
+        aref.Raw({10, 20, 40, 20, 10, 60});
+        EXPECT_EQ(LayoutHeapGetStats().blocksInUse, withRecord);
+        EXPECT_EQ(aref.e->GetColumns(), 3);
+        EXPECT_EQ(aref.e->GetRows(), 2);
+        EXPECT_TRUE(aref.e->IsValidARef());
+        EXPECT_EQ(aref.Decoded(), (std::vector<int32_t>{10, 20, 40, 20, 10, 60}));
+        aref.e->SetAngle(90.0);   // a quarter turn stays in the record
+        EXPECT_EQ(LayoutHeapGetStats().blocksInUse, withRecord);
+        EXPECT_EQ(aref.e->GetStransData(), nullptr);
+        aref.e->SetMag(1.5);      // a magnification does not
+        EXPECT_EQ(LayoutHeapGetStats().blocksInUse, withRecord + 1);
+        ASSERT_NE(aref.e->GetStransData(), nullptr);
+        EXPECT_EQ(aref.e->GetMag(), 1.5);
+        EXPECT_EQ(aref.e->GetAngle(), 90.0);
+        EXPECT_EQ(aref.Decoded(), (std::vector<int32_t>{10, 20, 40, 20, 10, 60}));
+        EXPECT_EQ(aref.e->GetColumns(), 3);
+        aref.e->SetAllXY(std::vector<int32_t>{1, 2, 3, 4, 5, 6}.data(), 3);
+        EXPECT_EQ(aref.e->GetMag(), 1.5);
+        EXPECT_EQ(aref.Decoded(), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+        EXPECT_EQ(LayoutHeapGetStats().blocksInUse, withRecord + 1);
+    }
+    {
+        // Transform first, vertex after (the order of a GDS-II file), and STRANS flags kept.
+        Element sref(GDS_REC_SREF);
+        const unsigned char reflected[2] = {0x80, 0x00};
+        sref.e->SetStrans(reflected, 2);
+        sref.e->SetAngle(30.0);
+        sref.e->SetAbsMag(true);
+        sref.Raw({-7, 9});
+        EXPECT_TRUE(sref.e->IsReflected());
+        EXPECT_TRUE(sref.e->IsAbsMag());
+        EXPECT_EQ(sref.e->GetAngle(), 30.0);
+        EXPECT_EQ(sref.e->GetMag(), 1.0);
+        EXPECT_EQ(sref.Decoded(), (std::vector<int32_t>{-7, 9}));
+        ASSERT_NE(sref.e->GetStransData(), nullptr);
+        EXPECT_EQ(sref.e->GetStransData()->flags, sref.e->GetStransData()->flagBytes);
+        sref.e->SetStrans(reflected, 2);   // starts the transform anew
+        EXPECT_EQ(sref.e->GetAngle(), 0.0);
+        EXPECT_TRUE(sref.e->IsReflected());
+        EXPECT_FALSE(sref.e->IsAbsMag());
+        EXPECT_EQ(sref.Decoded(), (std::vector<int32_t>{-7, 9}));
+    }
+    {
+        Element path(GDS_REC_PATH);
+        const size_t withRecord = LayoutHeapGetStats().blocksInUse;
+        path.e->SetBgnExtn(0);   // zero extensions take nothing
+        path.e->SetEndExtn(0);
+        EXPECT_EQ(LayoutHeapGetStats().blocksInUse, withRecord);
+        path.e->SetBgnExtn(-15);
+        path.Raw({0, 0, 1000, 0, 1000, 300});
+        path.e->SetEndExtn(25);
+        path.e->CompressXY();
+        EXPECT_EQ(path.e->GetRawBgnExtn(), -15);
+        EXPECT_EQ(path.e->GetRawEndExtn(), 25);
+        EXPECT_NE(path.e->GetAxisBitmap(), nullptr);
+        EXPECT_EQ(path.Decoded(), (std::vector<int32_t>{0, 0, 1000, 0, 1000, 300}));
+        path.e->MoveVertex(1, 500, 500);
+        EXPECT_EQ(path.Decoded(), (std::vector<int32_t>{0, 0, 500, 500, 1000, 300}));
+        EXPECT_EQ(path.e->GetRawEndExtn(), 25);
+        EXPECT_EQ(LayoutHeapGetStats().blocksInUse, withRecord + 1);
+        path.e->SetElemType(GDS_REC_PATH);   // a new kind starts without the old extensions
+        EXPECT_EQ(path.e->GetRawBgnExtn(), 0);
+        EXPECT_EQ(LayoutHeapGetStats().blocksInUse, withRecord);
+    }
+    EXPECT_EQ(LayoutHeapGetStats().blocksInUse, before);
+}

@@ -103,8 +103,8 @@ TEST(GdsWriter, RoundTripOfEveryElementKind)
     const CGDSElement* path = byKind.at(ELEM_PATH * 10);
     EXPECT_EQ(path->GetPathType(), 4);
     EXPECT_EQ(path->GetPathData()->width, 20);
-    EXPECT_EQ(path->GetPathData()->bgnextn, 5);
-    EXPECT_EQ(path->GetPathData()->endextn, 6);
+    EXPECT_EQ(path->GetRawBgnExtn(), 5);
+    EXPECT_EQ(path->GetRawEndExtn(), 6);
     const CGDSElement* text = byKind.at(ELEM_TEXT * 10 + 1);
     EXPECT_STREQ(text->GetString(), "odd");
     EXPECT_EQ(text->GetTextType(), 4);
