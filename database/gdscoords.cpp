@@ -29,6 +29,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <unordered_map>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -288,10 +291,17 @@ void CGDSElement::ReleaseCoords()
         m_flags &= static_cast<uint8_t>(~ELEM_FLAG_MANHATTAN);
         return;
     }
-    if (!(m_flags & (ELEM_FLAG_INLINE | ELEM_FLAG_RECT)))
-        LayoutHeapFree(m_xy.ptr);
-    m_xy.ptr = nullptr;
-    m_flags &= static_cast<uint8_t>(~(ELEM_FLAG_INLINE | ELEM_FLAG_RECT | ELEM_FLAG_MANHATTAN));
+    if (m_flags & ELEM_FLAG_RECT) {
+        // Nothing stored (a short record may not even have the slot).
+        m_flags &= static_cast<uint8_t>(~(ELEM_FLAG_RECT | ELEM_FLAG_MANHATTAN));
+        m_count &= 0x1FFFFFFFu;
+        return;
+    }
+    ElemXYSlot& slot = XY();
+    if (!(m_flags & ELEM_FLAG_INLINE))
+        LayoutHeapFree(slot.ptr);
+    slot.ptr = nullptr;
+    m_flags &= static_cast<uint8_t>(~(ELEM_FLAG_INLINE | ELEM_FLAG_MANHATTAN));
 }
 
 void CGDSElement::DropCoordStorage()
@@ -321,19 +331,66 @@ unsigned char* CGDSElement::NewCoordBytes(size_t bytes, bool zeroed)
             std::memset(block + head, 0, bytes);
         return block + head;
     }
+    ElemXYSlot& slot = XY();
     if (bytes <= InlineCap()) {
         // All inline bytes zero: the record's slot and, for an AREF, the start of its kind data.
-        m_xy.ptr = nullptr;
-        if (InlineCap() > sizeof m_xy.bytes)
-            std::memset(KindData(), 0, InlineCap() - sizeof m_xy.bytes);
+        slot.ptr = nullptr;
+        if (InlineCap() > sizeof slot.bytes)
+            std::memset(KindData(), 0, InlineCap() - sizeof slot.bytes);
         m_flags |= ELEM_FLAG_INLINE;
-        return m_xy.bytes;
+        return slot.bytes;
     }
     void* p = zeroed ? LayoutHeapCalloc(bytes, 1) : LayoutHeapAlloc(bytes);
     if (!p)
         FatalOutOfMemory();
-    m_xy.ptr = static_cast<unsigned char*>(p);
-    return m_xy.ptr;
+    slot.ptr = static_cast<unsigned char*>(p);
+    return slot.ptr;
+}
+
+// ---------------------------------------------------------------- short records
+
+namespace {
+
+// Coordinate slots of short records that left the rectangle form (an edit): rare, so a
+// locked map serves them.
+std::mutex g_spillMutex;
+std::unordered_map<const CGDSElement*, ElemXYSlot>& SpillMap()
+{
+    static auto* map = new std::unordered_map<const CGDSElement*, ElemXYSlot>();   // outlives every record
+    return *map;
+}
+
+} // namespace
+
+ElemXYSlot& CGDSElement::SpillSlot() const
+{
+    std::lock_guard<std::mutex> lock(g_spillMutex);
+    auto it = SpillMap().try_emplace(this).first;   // a new slot holds nothing
+    return it->second;
+}
+
+void CGDSElement::ForgetSpillSlot()
+{
+    std::lock_guard<std::mutex> lock(g_spillMutex);
+    SpillMap().erase(this);
+}
+
+CGDSElement* CGDSElement::ShrinkRect()
+{
+    constexpr size_t kShortBytes = offsetof(CGDSElement, m_xy);
+    static_assert(kShortBytes == 32, "a short record ends before the coordinate slot");
+    const ElemKind kind = GetKind();
+    if (!(m_flags & ELEM_FLAG_RECT) || (m_kind & kShortRecord) || Room() != 0 ||
+        (kind != ELEM_BOUNDARY && kind != ELEM_BOX))
+        return this;
+    void* mem = LayoutHeapAlloc(kShortBytes);
+    if (!mem)
+        return this;   // the long record serves as well
+    std::memcpy(mem, static_cast<const void*>(this), kShortBytes);
+    CGDSElement* e = static_cast<CGDSElement*>(mem);
+    e->m_kind |= kShortRecord;
+    LayoutHeapFree(this);
+    return e;
 }
 
 void CGDSElement::SetNumPoints(int n)
@@ -453,7 +510,7 @@ bool CGDSElement::GetFirstXY(int32_t& x, int32_t& y) const
 
 void CGDSElement::DecodeRect(int32_t* out) const
 {
-    const uint8_t code = m_xy.bytes[0];
+    const uint32_t code = m_count >> 29;
     const int32_t sx = (code & 1) ? m_box[2] : m_box[0], ox = (code & 1) ? m_box[0] : m_box[2];
     const int32_t sy = (code & 2) ? m_box[3] : m_box[1], oy = (code & 2) ? m_box[1] : m_box[3];
     const bool yFirst = (code & 4) != 0;
@@ -473,25 +530,25 @@ bool CGDSElement::TryRectForm(const int32_t* xy, int n)
         box[2] = std::max(box[2], xy[2 * i]);
         box[3] = std::max(box[3], xy[2 * i + 1]);
     }
+    // Called with the old storage released: nothing to free here.
     const int32_t saved[4] = {m_box[0], m_box[1], m_box[2], m_box[3]};
     const uint8_t savedFlags = m_flags;
+    const uint32_t savedCount = m_count;
     std::memcpy(m_box, box, sizeof box);
-    m_xy.ptr = nullptr;
     m_flags |= ELEM_FLAG_RECT;
-    for (uint8_t code = 0; code < 8; ++code) {
-        m_xy.bytes[0] = code;
+    for (uint32_t code = 0; code < 8; ++code) {
+        m_count = (uint32_t(n) << 1) | (code << 29);
         int32_t back[10];
         DecodeRect(back);
         if (std::memcmp(back, xy, sizeof back) == 0) {
             // The box is the vertices' box: it is complete now.
             m_flags = static_cast<uint8_t>((m_flags & ~(ELEM_FLAG_INLINE | ELEM_FLAG_MANHATTAN)) | ELEM_FLAG_BBOX);
-            m_count = uint32_t(n) << 1;
             return true;
         }
     }
     std::memcpy(m_box, saved, sizeof saved);
     m_flags = savedFlags;
-    m_xy.ptr = nullptr;
+    m_count = savedCount;
     return false;
 }
 
@@ -619,14 +676,15 @@ void CGDSElement::CompressXY()
         CompressPairs(GetXY(), n);
         return;
     }
-    unsigned char* raw = m_xy.ptr;
+    ElemXYSlot& slot = XY();
+    unsigned char* raw = slot.ptr;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // The raw form is the pairs themselves (the block is 8-byte aligned).
     const int32_t* pairs = reinterpret_cast<const int32_t*>(raw);
 #else
     const int32_t* pairs = GetXY();
 #endif
-    m_xy.ptr = nullptr;
+    slot.ptr = nullptr;
     CompressPairs(pairs, n);
     LayoutHeapFree(raw);
 }

@@ -202,7 +202,7 @@ void CGDSElement::SetElemType(int recordType)
         m_count = 0;
     }
     m_flags &= static_cast<uint8_t>(~(ELEM_FLAG_REFERENCE | ELEM_FLAG_STRANS));
-    m_kind = uint8_t((m_kind & 0xF0) | kind);
+    m_kind = uint8_t((m_kind & 0xF8) | kind);
     m_layer = -1;
     m_datatype = -1;
     switch (kind) {
@@ -251,13 +251,15 @@ void CGDSElement::FreeKindData()
         break;
     }
     // The kind data itself lives in the record's room and goes with the record.
-    m_kind &= 0xF0;
+    m_kind &= 0xF8;
 }
 
 void CGDSElement::Clear()
 {
     FreeKindData();
     DropCoordStorage();
+    if (m_kind & kShortRecord)
+        ForgetSpillSlot();
     m_count = 0;
     m_flags = 0;
 }

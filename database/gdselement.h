@@ -80,6 +80,12 @@ struct ARefData : RefData {
     int32_t rows = 0;
 };
 
+// Where an element's coordinate bytes are: a block, or up to 8 bytes inline.
+union ElemXYSlot {
+    unsigned char* ptr;
+    unsigned char bytes[8];
+};
+
 // The largest vertex count the count word can hold (28 bits).
 constexpr int kMaxElementPoints = 0x0FFFFFFF;
 
@@ -116,11 +122,16 @@ public:
     void Clear();
     // The element belongs to owner's library from now on (owner null: no change).
     void SetStructure(CGDSStructure* owner);
+    // A compressed rectangle needs no coordinate slot: the record to use from now on, either
+    // this one or a 32-byte copy of it (this one is then given back). For a reader, before
+    // anyone else holds the element.
+    CGDSElement* ShrinkRect();
+    bool IsShortRecord() const { return (m_kind & kShortRecord) != 0; }
     // The library, as an index of the library registry (0: none).
     uint16_t GetLibraryIndex() const { return m_lib; }
     void SetLibraryIndex(uint16_t index) { m_lib = index; }
 
-    ElemKind GetKind() const { return ElemKind(m_kind & 15); }
+    ElemKind GetKind() const { return ElemKind(m_kind & 7); }
     uint8_t GetFlags() const { return m_flags; }
     void SetFlags(uint8_t f) { m_flags = f; }
     bool IsReference() const { return (m_flags & ELEM_FLAG_REFERENCE) != 0; }
@@ -238,7 +249,7 @@ public:
     void SetXYCompressed(const int32_t* pairs, int n);
     void TrimNumPoints(int n);
     int GetNumPoints() const { return int((m_count >> 1) & kMaxElementPoints); }
-    int GetDeltaWidth() const { return int(m_count >> 29); }
+    int GetDeltaWidth() const { return (m_flags & ELEM_FLAG_RECT) ? 0 : int(m_count >> 29); }
     uint32_t GetCountWord() const { return m_count; }
     bool GetFirstXY(int32_t& x, int32_t& y) const;
     // Decoded vertices (x, y pairs) in the calling thread's decode array: valid until that
@@ -254,14 +265,14 @@ public:
     const unsigned char* GetCoordBytes() const
     {
         if (m_flags & (ELEM_FLAG_INLINE | ELEM_FLAG_RECT | ELEM_FLAG_EXT))
-            return (m_flags & ELEM_FLAG_INLINE) ? m_xy.bytes : (m_flags & ELEM_FLAG_RECT) ? nullptr : ExtCoords();
-        return m_xy.ptr;
+            return (m_flags & ELEM_FLAG_INLINE) ? XY().bytes : (m_flags & ELEM_FLAG_RECT) ? nullptr : ExtCoords();
+        return XY().ptr;
     }
     bool HasCoords() const
     {
         if (m_flags & ELEM_FLAG_EXT)
             return ExtCoords() != nullptr;
-        return (m_flags & (ELEM_FLAG_INLINE | ELEM_FLAG_RECT)) || m_xy.ptr;
+        return (m_flags & (ELEM_FLAG_INLINE | ELEM_FLAG_RECT)) || XY().ptr;
     }
     bool IsRectForm() const { return (m_flags & ELEM_FLAG_RECT) != 0; }
     size_t GetCoordByteCount() const;
@@ -300,7 +311,13 @@ private:
     size_t InlineCap() const { return GetKind() == ELEM_AREF ? 24 : 8; }
     // The rare kind data at the head of the coordinate block (ELEM_FLAG_EXT).
     size_t ExtSize() const;
-    unsigned char* ExtBlock() const { return m_xy.ptr; }
+    unsigned char* ExtBlock() const { return m_xy.ptr; }   // never a short record
+    // kind bits 0-2; a record of 32 bytes, without m_xy (its slot is kept aside if needed)
+    static constexpr uint8_t kShortRecord = 8;
+    ElemXYSlot& XY() { return (m_kind & kShortRecord) ? SpillSlot() : m_xy; }
+    const ElemXYSlot& XY() const { return (m_kind & kShortRecord) ? SpillSlot() : m_xy; }
+    ElemXYSlot& SpillSlot() const;
+    void ForgetSpillSlot();
     uint32_t& ExtCoordBytes() const;
     // Moves the coordinates behind a new head of the kind's rare data.
     void EnsureExt();
@@ -348,13 +365,13 @@ private:
     int32_t m_layer;     // wide enough for GDS-II's unsigned 16-bit and OASIS layers; a reference's name index
     int32_t m_datatype;  // a reference's RefTransform
     uint16_t m_lib;      // library registry index, 0 for none
-    uint8_t m_kind;      // bits 0-3 kind; bits 4-7 room for kind data after the record, in units of 8
+    uint8_t m_kind;      // bits 0-2 kind; bit 3 short record; bits 4-7 room for kind data after the record, in units of 8
     uint8_t m_flags;
-    // Last, so that inline coordinate bytes can go on into an AREF's kind data.
-    union {
-        unsigned char* ptr;   // coordinate block (behind the rare kind data with ELEM_FLAG_EXT)
-        unsigned char bytes[8];   // inline coordinate bytes, or the rectangle's corner order
-    } m_xy;
+    // Last, so that inline coordinate bytes can go on into an AREF's kind data, and so that
+    // a rectangle's record can end before it. A coordinate block (behind the rare kind data
+    // with ELEM_FLAG_EXT) or inline coordinate bytes. (A rectangle's corner order is in
+    // the count word's width bits.)
+    ElemXYSlot m_xy;
 };
 
 // Compression switch ("Int. compress"): on at start.

@@ -361,6 +361,15 @@ CGDSElement* CGDSStructure::FileOpenElement(LayerElemList* list, bool listCounts
     // Readers may hand in coordinates compressed already.
     if (IsCoordCompression() && e->GetDeltaWidth() == 0)
         e->CompressXY();
+    if (!isRef) {
+        // Nobody but this list holds the element yet: a rectangle's record can shrink.
+        CGDSElement* shrunk = e->ShrinkRect();
+        if (shrunk != e) {
+            list->elements.back() = shrunk;
+            m_building = shrunk;
+            e = shrunk;
+        }
+    }
     if (listCounts && !isRef)
         AddToStatsIn(e, list);
     else

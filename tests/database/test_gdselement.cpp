@@ -432,3 +432,45 @@ TEST(Element, PreCompressedCoordinatesEndQuietly)
     b.End();
     EXPECT_TRUE(log.messages.empty()) << log.messages.front();
 }
+
+// A rectangle read into a structure keeps a 32-byte record without a coordinate slot; it
+// still reads, edits and frees like any element.
+TEST(Element, ReadRectanglesTakeShortRecords)
+{
+    const size_t before = LayoutHeapGetStats().blocksInUse;
+    {
+        ModelBuilder b;
+        b.Begin("TOP");
+        CGDSElement* rect = b.Rect(1, 0, 0, 100, 50);
+        CGDSElement* tri = b.Boundary(1, 0, {{0, 0}, {100, 0}, {0, 50}, {0, 0}});
+        b.End();
+        ASSERT_NE(rect, nullptr);
+        EXPECT_TRUE(rect->IsShortRecord());
+        EXPECT_FALSE(tri->IsShortRecord());
+        const CGDSStructure* top = b.Find("TOP");
+        ASSERT_TRUE(top && top->GetLayerLists() && !top->GetLayerLists()->empty());
+        EXPECT_EQ(top->GetLayerLists()->front()->elements.front(), rect);   // the list holds the short record
+        EXPECT_EQ(rect->GetLayer(), 1);
+        EXPECT_EQ(rect->BoxXMax(), 100);
+        EXPECT_EQ(rect->GetUnit(), b.lib.GetUnit());
+        const std::vector<int32_t> corners = {0, 0, 0, 50, 100, 50, 100, 0, 0, 0};
+        const int32_t* xy = rect->GetXY();
+        ASSERT_NE(xy, nullptr);
+        EXPECT_EQ(std::vector<int32_t>(xy, xy + 10), corners);
+
+        // Edits that leave the rectangle form keep the vertices aside.
+        rect->MoveVertex(2, 120, 60);
+        EXPECT_FALSE(rect->IsRectForm());
+        xy = rect->GetXY();
+        EXPECT_EQ(std::vector<int32_t>(xy, xy + 10), (std::vector<int32_t>{0, 0, 0, 50, 120, 60, 100, 0, 0, 0}));
+        EXPECT_EQ(rect->BoxXMax(), 120);
+        rect->MoveVertex(2, 100, 50);   // back to a rectangle
+        EXPECT_TRUE(rect->IsRectForm());
+        rect->SetRawBBox(-5, -5, 5, 5);   // a box of its own: the vertices stay
+        xy = rect->GetXY();
+        EXPECT_EQ(std::vector<int32_t>(xy, xy + 10), corners);
+        rect->Move(1, 1);
+        EXPECT_EQ(rect->GetXY()[0], 1);
+    }
+    EXPECT_EQ(LayoutHeapGetStats().blocksInUse, before);
+}
