@@ -6,10 +6,8 @@ class CGDSLib;
 
 // What an element asks of the structure that owns it and of that structure's library,
 // kept to a few free functions so that the element needs neither class's definition.
-// The structure code defines them (gdsstructure.cpp).
+// The structure and library code define them (gdsstructure.cpp, gdslib.cpp).
 
-// The owner's library, or null.
-CGDSLib* ElementOwnerLibrary(const CGDSStructure* owner);
 // The registry index of the owner's library (0 without one), and the library of an index
 // (null for 0 or an index no library holds). Defined with the library (gdslib.cpp).
 uint16_t ElementOwnerLibraryIndex(const CGDSStructure* owner);

@@ -66,12 +66,7 @@ void DestroyElementRecord(CGDSElement* e)
     LayoutHeapFree(e);
 }
 
-// What the element asks of its owner and library (declared in elementowner.h).
-CGDSLib* ElementOwnerLibrary(const CGDSStructure* owner)
-{
-    return owner ? owner->GetLibrary() : nullptr;
-}
-
+// What the element asks of its library (declared in elementowner.h).
 double ElementLibraryUnit(const CGDSLib* lib)
 {
     return lib ? lib->GetUnit() : 1.0;
