@@ -461,3 +461,137 @@ TEST(CoordStorage, RareKindDataHeadsTheCoordinateBlock)
     }
     EXPECT_EQ(LayoutHeapGetStats().blocksInUse, before);
 }
+
+// Random sequences of the element's edits, checked after every step against a plain model:
+// whatever storage form the element goes through (inline, rectangle, short record, rare
+// data at the head of the block), the vertices, transform and extensions come back.
+TEST(CoordStorage, RandomEditSequencesMatchAPlainModel)
+{
+    std::mt19937 rng(2026);
+    const int records[] = {GDS_REC_BOUNDARY, GDS_REC_BOX, GDS_REC_PATH, GDS_REC_TEXT, GDS_REC_SREF, GDS_REC_AREF};
+    const size_t before = LayoutHeapGetStats().blocksInUse;
+    for (int round = 0; round < 300; ++round) {
+        const int record = records[round % 6];
+        CGDSElement* e = CGDSElement::Create(record);
+        const bool ref = e->IsReference();
+        std::vector<int32_t> xy;   // the model
+        bool raw = true, strans = false, reflected = false;
+        double mag = 1.0, angle = 0.0;
+        int32_t bgn = 0, end = 0;
+        auto shape = [&]() {
+            std::vector<int32_t> v;
+            const int kind = int(rng() % 4);
+            const int32_t x0 = int32_t(rng() % 2001) - 1000, y0 = int32_t(rng() % 2001) - 1000;
+            const int32_t w = int32_t(rng() % 300), h = int32_t(rng() % 300);
+            if (kind == 0)   // a rectangle in one of its corner orders
+                v = rng() % 2 ? std::vector<int32_t>{x0, y0, x0 + w, y0, x0 + w, y0 + h, x0, y0 + h, x0, y0}
+                              : std::vector<int32_t>{x0 + w, y0 + h, x0 + w, y0, x0, y0, x0, y0 + h, x0 + w, y0 + h};
+            else
+                for (int i = 0, n = 1 + int(rng() % (kind == 1 ? 3 : 12)); i < n; ++i) {
+                    v.push_back(int32_t(rng() % 200001) - 100000);
+                    v.push_back(int32_t(rng() % 200001) - 100000);
+                }
+            return v;
+        };
+        for (int step = 0; step < 60; ++step) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " step " << step);
+            switch (rng() % 10) {
+            case 0:
+            case 1:
+                xy = shape();
+                e->SetAllXY(xy.data(), int(xy.size() / 2));
+                raw = true;
+                break;
+            case 2:
+                if (raw && !xy.empty()) {
+                    const int i = int(rng() % (xy.size() / 2));
+                    xy[2 * i] += 7;
+                    e->SetXY(i, xy[2 * i], xy[2 * i + 1]);
+                }
+                break;
+            case 3:
+                e->CompressXY();
+                raw = raw && ref;
+                break;
+            case 4:
+                if (!xy.empty()) {
+                    for (size_t i = 0; i < xy.size(); i += 2) {
+                        xy[i] -= 3;
+                        xy[i + 1] += 5;
+                    }
+                    e->Move(-3, 5);
+                    raw = ref;
+                }
+                break;
+            case 5:
+                if (!xy.empty()) {
+                    const int i = int(rng() % (xy.size() / 2));
+                    xy[2 * i + 1] -= 11;
+                    e->MoveVertex(i, xy[2 * i], xy[2 * i + 1]);
+                    raw = ref;
+                }
+                break;
+            case 6:
+                e->SetRawBBox(-1, -2, 3, 4);
+                break;
+            case 7: {
+                CGDSElement* shrunk = e->ShrinkRect();   // nobody else holds this element
+                e = shrunk;
+                break;
+            }
+            case 8:
+                if (rng() % 2) {
+                    const double m = rng() % 2 ? 1.0 : 0.5 * double(1 + rng() % 4);
+                    e->SetMag(m);
+                    if (ref || record == GDS_REC_TEXT) {
+                        mag = m;
+                        strans = true;
+                    }
+                } else {
+                    const double a = double(rng() % 3 ? 90 * (rng() % 4) : rng() % 360);
+                    e->SetAngle(a);
+                    if (ref || record == GDS_REC_TEXT) {
+                        angle = a;
+                        strans = true;
+                    }
+                }
+                break;
+            default:
+                if (record == GDS_REC_PATH) {
+                    bgn = int32_t(rng() % 3) * 10;
+                    end = -int32_t(rng() % 2) * 4;
+                    e->SetBgnExtn(bgn);
+                    e->SetEndExtn(end);
+                } else if (ref || record == GDS_REC_TEXT) {
+                    if (rng() % 2) {
+                        const unsigned char f[2] = {uint8_t(rng() % 2 ? 0x80 : 0), 0};
+                        e->SetStrans(f, 2);
+                        strans = true;
+                        reflected = f[0] != 0;
+                        mag = 1.0;
+                        angle = 0.0;
+                    } else {
+                        const bool on = rng() % 2 != 0;
+                        e->SetReflected(on);
+                        if (strans)
+                            reflected = on;
+                    }
+                }
+                break;
+            }
+            if (!xy.empty()) {
+                ASSERT_EQ(e->GetNumPoints(), int(xy.size() / 2));
+                const int32_t* got = e->GetXY();
+                ASSERT_NE(got, nullptr);
+                ASSERT_EQ(std::vector<int32_t>(got, got + xy.size()), xy);
+            }
+            ASSERT_EQ(e->GetMag(), mag);
+            ASSERT_EQ(e->GetAngle(), angle);
+            ASSERT_EQ(e->IsReflected(), reflected);
+            ASSERT_EQ(e->GetRawBgnExtn(), bgn);
+            ASSERT_EQ(e->GetRawEndExtn(), end);
+        }
+        CGDSElement::Destroy(e);
+    }
+    EXPECT_EQ(LayoutHeapGetStats().blocksInUse, before);
+}
