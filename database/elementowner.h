@@ -19,6 +19,10 @@ const char* ElementLibraryName(const CGDSLib* lib, int index);
 // Lowers the library's smallest non-zero x and y steps to dx and dy where they are smaller
 // (a 0 leaves the step alone).
 void ElementLibraryNoteSteps(CGDSLib* lib, uint32_t dx, uint32_t dy);
+// The structure's index in its library's name table (-1 without one), and the defined
+// structure at a name index of the library (null when none).
+int ElementStructureNameIndex(const CGDSStructure* s);
+CGDSStructure* ElementLibraryStructure(const CGDSLib* lib, int nameIndex);
 // Layer and datatype of the first non-reference element under the structure; false when
 // there is none.
 bool ElementFindFirstReal(CGDSStructure* target, int& layer, int& datatype);

@@ -122,13 +122,12 @@ size_t KindDataSize(ElemKind kind)
     switch (kind) {
     case ELEM_PATH: return sizeof(PathData);
     case ELEM_TEXT: return sizeof(TextData);
-    case ELEM_SREF: return sizeof(RefData);
-    case ELEM_AREF: return kARefInlineBytes + sizeof(ARefData);   // two more inline vertices first
+    case ELEM_AREF: return kARefInlineBytes + sizeof(RefData);   // two more inline vertices first
     default: return 0;
     }
 }
 
-static_assert(sizeof(TextData) <= 120 && sizeof(PathData) <= 120 && sizeof(ARefData) <= 120,
+static_assert(sizeof(TextData) <= 120 && sizeof(PathData) <= 120 && sizeof(RefData) <= 120,
               "kind data must fit the room field");
 
 } // namespace
@@ -213,12 +212,11 @@ void CGDSElement::SetElemType(int recordType)
         new (KindData()) TextData();
         break;
     case ELEM_SREF:
-        new (KindData()) RefData();
         m_flags |= ELEM_FLAG_REFERENCE;
         RefTrans() = RefTransform{{0, 0}, 0, 0};
         break;
     case ELEM_AREF:
-        new (static_cast<unsigned char*>(KindData()) + kARefInlineBytes) ARefData();
+        new (static_cast<unsigned char*>(KindData()) + kARefInlineBytes) RefData();
         m_flags |= ELEM_FLAG_REFERENCE;
         RefTrans() = RefTransform{{0, 0}, 0, 0};
         break;
@@ -278,10 +276,9 @@ TextData* CGDSElement::GetTextData() const
 
 RefData* CGDSElement::GetRefData() const
 {
-    if (!IsReference())
+    if (GetKind() != ELEM_AREF)
         return nullptr;
-    unsigned char* d = static_cast<unsigned char*>(KindData());
-    return reinterpret_cast<RefData*>(GetKind() == ELEM_AREF ? d + kARefInlineBytes : d);
+    return reinterpret_cast<RefData*>(static_cast<unsigned char*>(KindData()) + kARefInlineBytes);
 }
 
 // Where a TEXT keeps its transform; null for other kinds.
@@ -417,7 +414,7 @@ void CGDSElement::SetStrans(const unsigned char* bytes, int length)
     if (n)
         std::memcpy(flags, bytes, n);
     if (IsReference()) {
-        RefTrans() = RefTransform{{flags[0], flags[1]}, 0, 0};
+        RefTrans() = RefTransform{{flags[0], flags[1]}, 0, RefTrans().resolved};
         m_flags |= ELEM_FLAG_STRANS;
         if (m_flags & ELEM_FLAG_EXT)
             InitExt(ExtBlock());   // magnification 1, angle 0, these flag bytes
@@ -522,7 +519,7 @@ void CGDSElement::SetHorzJustification(int h)
 void CGDSElement::SetColRow(int columns, int rows)
 {
     if (GetKind() == ELEM_AREF) {
-        auto* a = static_cast<ARefData*>(GetRefData());
+        RefData* a = GetRefData();
         a->columns = columns;
         a->rows = rows;
     }
@@ -536,9 +533,14 @@ void CGDSElement::SetSNameIndex(int index)
 
 void CGDSElement::SetRefStructure(CGDSStructure* target)
 {
-    RefData* r = GetRefData();
-    if (r && target)
-        r->target = target;
+    if (!IsReference() || !target)
+        return;
+    const int index = ElementStructureNameIndex(target);
+    CGDSLib* lib = GetLibrary();
+    if (index < 0 || !lib || ElementLibraryStructure(lib, index) != target)
+        return;
+    m_layer = index;
+    RefTrans().resolved = 1;
 }
 
 // ---------------------------------------------------------------- getters
@@ -610,21 +612,23 @@ const char* CGDSElement::GetSName() const
 int CGDSElement::GetColumns() const
 {
     if (GetKind() == ELEM_AREF)
-        return static_cast<const ARefData*>(GetRefData())->columns;
+        return GetRefData()->columns;
     return IsReference() ? 0 : -1;
 }
 
 int CGDSElement::GetRows() const
 {
     if (GetKind() == ELEM_AREF)
-        return static_cast<const ARefData*>(GetRefData())->rows;
+        return GetRefData()->rows;
     return IsReference() ? 0 : -1;
 }
 
 CGDSStructure* CGDSElement::GetRefStructure() const
 {
-    RefData* r = GetRefData();
-    return r ? r->target : nullptr;
+    if (!IsReference() || !RefTrans().resolved)
+        return nullptr;
+    CGDSLib* lib = GetLibrary();
+    return lib ? ElementLibraryStructure(lib, m_layer) : nullptr;
 }
 
 double CGDSElement::GetMag() const
@@ -732,7 +736,7 @@ bool CGDSElement::GetLayerDataType(int& layer, int& datatype) const
 bool CGDSElement::IsValidARef() const
 {
     RefData* r = GetRefData();
-    return GetKind() == ELEM_AREF && r && GetColumns() >= 1 && GetRows() >= 1 && GetNumPoints() == 3 && HasCoords();
+    return r && GetColumns() >= 1 && GetRows() >= 1 && GetNumPoints() == 3 && HasCoords();
 }
 
 // ---------------------------------------------------------------- box

@@ -69,13 +69,11 @@ struct TextData {
     StransData* strans = nullptr;
 };
 
-// Kind data of an SREF and an AREF. The name index and the STRANS flag bytes live in the
-// record itself, and a magnification other than 1 or an angle that is not a multiple of 90
+// Kind data of an AREF (an SREF has none). A reference keeps its name index, whether it is
+// resolved and its STRANS flag bytes in the record itself (its target is the structure its
+// name gives), and a magnification other than 1 or an angle that is not a multiple of 90
 // degrees heads the coordinate block (GetStransData).
 struct RefData {
-    CGDSStructure* target = nullptr;  // not owned
-};
-struct ARefData : RefData {
     int32_t columns = 0;              // COLROW
     int32_t rows = 0;
 };
@@ -167,6 +165,8 @@ public:
     void SetHorzJustification(int h);
     void SetColRow(int columns, int rows);
     void SetSNameIndex(int index);
+    // Resolves the reference to target, which it names from now on (a structure without a
+    // name in the element's library cannot be a target: ignored).
     void SetRefStructure(CGDSStructure* target);
 
     // ---- getters
@@ -178,7 +178,7 @@ public:
     const char* GetString() const;
     TextData* GetTextData() const;
     PathData* GetPathData() const;
-    RefData* GetRefData() const;
+    RefData* GetRefData() const;       // an AREF's counts; null for other kinds
     StransData* GetStransData() const;
     const unsigned char* GetPresentation(int* length = nullptr) const;
     int GetFont() const;
@@ -353,7 +353,7 @@ private:
     struct RefTransform {
         uint8_t flags[2];
         uint8_t quarters;
-        uint8_t unused;
+        uint8_t resolved;   // the target was looked up (GetRefStructure)
     };
     RefTransform& RefTrans() { return *reinterpret_cast<RefTransform*>(&m_datatype); }
     const RefTransform& RefTrans() const { return *reinterpret_cast<const RefTransform*>(&m_datatype); }

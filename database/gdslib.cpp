@@ -107,6 +107,16 @@ CGDSLib* ElementLibraryAt(uint16_t index)
     return g_registry[index].load(std::memory_order_acquire);
 }
 
+int ElementStructureNameIndex(const CGDSStructure* s)
+{
+    return s ? s->GetNameIndex() : -1;
+}
+
+CGDSStructure* ElementLibraryStructure(const CGDSLib* lib, int nameIndex)
+{
+    return lib ? lib->FindStructureByIndex(nameIndex) : nullptr;
+}
+
 void CGDSLib::Init()
 {
     m_libName.clear();

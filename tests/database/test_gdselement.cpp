@@ -340,7 +340,8 @@ TEST(Element, KindDataInTheRecordsRoom)
         {GDS_REC_SREF, GDS_REC_SREF, true},     {GDS_REC_AREF, GDS_REC_BOUNDARY, true},
         {GDS_REC_TEXT, GDS_REC_PATH, true},     {GDS_REC_TEXT, GDS_REC_AREF, true},
         {GDS_REC_AREF, GDS_REC_SREF, true},     {GDS_REC_PATH, GDS_REC_TEXT, false},
-        {GDS_REC_BOUNDARY, GDS_REC_SREF, false}, {GDS_REC_SREF, GDS_REC_AREF, false},
+        {GDS_REC_BOUNDARY, GDS_REC_SREF, true}, {GDS_REC_BOUNDARY, GDS_REC_AREF, false},
+        {GDS_REC_SREF, GDS_REC_AREF, false},
     };
     const size_t before = LayoutHeapGetStats().blocksInUse;
     for (const Case& c : cases) {
@@ -473,4 +474,33 @@ TEST(Element, ReadRectanglesTakeShortRecords)
         EXPECT_EQ(rect->GetXY()[0], 1);
     }
     EXPECT_EQ(LayoutHeapGetStats().blocksInUse, before);
+}
+
+// A reference's target is the structure its name gives once it is resolved; resolving it to
+// another structure renames it.
+TEST(Element, ReferenceTargetFollowsItsName)
+{
+    ModelBuilder b;
+    b.Begin("A");
+    b.Rect(1, 0, 0, 10, 10);
+    b.End();
+    b.Begin("B");
+    b.Rect(1, 0, 0, 20, 20);
+    b.End();
+    b.Begin("TOP");
+    CGDSElement* ref = b.SRef("A", 5, 5);
+    b.End();
+    CGDSStructure* a = b.Find("A");
+    CGDSStructure* bb = b.Find("B");
+    ASSERT_TRUE(ref && a && bb);
+    EXPECT_EQ(ref->GetRefStructure(), nullptr);   // not resolved yet
+    ref->SetRefStructure(a);
+    EXPECT_EQ(ref->GetRefStructure(), a);
+    ref->SetRefStructure(bb);
+    EXPECT_EQ(ref->GetRefStructure(), bb);
+    EXPECT_STREQ(ref->GetSName(), "B");
+    CGDSStructure* stranger = CGDSStructure::Create();   // no name in this library
+    ref->SetRefStructure(stranger);
+    EXPECT_EQ(ref->GetRefStructure(), bb);
+    CGDSStructure::Destroy(stranger);
 }
