@@ -281,6 +281,33 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
     // two canvases may draw one document at the same time.
     m_path.push_back(s);
 
+    // Where every pixel the shapes of this placement could reach already lies within all of
+    // their colours, AND-drawing them changes nothing (and the occupancy map only matters
+    // where a pixel can still change): only texts and references are left.
+    if (ShapesCovered(s, pl, placedBox)) {
+        for (const CGDSElement* e : ShapeReachOf(s).kept) {
+            if (m_stopped)
+                break;
+            ++m_stats.elementsScanned;
+            if (e->IsReference()) {
+                DrawReference(top, e, pl, depth, topElem);
+            } else {
+                if (StopTest())
+                    break;
+                DrawPlacedElement(e, pl, depth, topElem);
+            }
+        }
+        if (auto* refs = s->GetReferences())
+            for (CGDSElement* e : *refs) {
+                if (m_stopped)
+                    break;
+                if (e && e->IsReference())
+                    DrawReference(top, e, pl, depth, topElem);
+            }
+        m_path.pop_back();
+        return;
+    }
+
     // Every point drawn below this placement lands in its box. Once each pixel of the box
     // is taken, the elements below the minimum feature would draw nothing more: only the
     // larger elements and the references are visited from there on (AND mixing makes
@@ -328,7 +355,7 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
     // A placement with only a few free pixels left under it: most of its elements land on
     // taken pixels, and whole runs of them can be passed over by their boxes.
     FreePixelFilter filter;
-    const bool useRuns = fast && cullCoveredRuns && freeLeft > 0 && freeLeft <= kFilterPixels &&
+    const bool useRuns = fast && skipCovered && freeLeft > 0 && freeLeft <= kFilterPixels &&
                          MakeFreePixelFilter(placedBox, mu, filter);
     size_t ordinal = 0;
     if (auto* lists = s->GetLayerLists()) {
@@ -749,6 +776,109 @@ const std::vector<CDrawWalk::ElemRun>& CDrawWalk::RunsOf(const LayerElemList* li
         }
     }
     return runs;
+}
+
+const CDrawWalk::ShapeReach& CDrawWalk::ShapeReachOf(const CGDSStructure* s)
+{
+    auto found = m_reach.find(s);
+    if (found != m_reach.end())
+        return found->second;
+    ShapeReach& r = m_reach[s];
+    r.usable = true;
+    if (auto* lists = s->GetLayerLists())
+        for (const LayerElemList* list : *lists) {
+            if (!list)
+                continue;
+            bool shapes = false;
+            for (const CGDSElement* e : list->elements) {
+                if (!e)
+                    continue;
+                if (e->IsReference() || e->GetKind() == ELEM_TEXT) {
+                    r.kept.push_back(e);
+                    continue;
+                }
+                // Lists hold one (layer, datatype) pair; one that does not leaves the
+                // colours unknown.
+                if (!list->key || e->GetLayer() != list->key->layer || e->GetDataType() != list->key->datatype)
+                    r.usable = false;
+                shapes = true;
+                if (e->GetKind() == ELEM_PATH) {
+                    r.pathWidth = std::max(r.pathWidth, std::fabs(e->GetWidth()));
+                    r.pathExtension = std::max(r.pathExtension, std::max(std::fabs(e->GetBgnExtn()), std::fabs(e->GetEndExtn())));
+                }
+            }
+            if (!shapes || !list->key)
+                continue;
+            // The colours StyleFor gives the pair, without creating or reporting a style.
+            DrawStyle peek;
+            const std::int64_t key = (std::int64_t(list->key->layer) << 32) ^ std::uint32_t(list->key->datatype);
+            auto st = m_styles.find(key);
+            const DrawStyle* ds = nullptr;
+            if (st != m_styles.end()) {
+                ds = st->second.get();
+            } else {
+                LayerStatus* doc = m_p.document ? m_p.document->GetLayerStyle(list->key->layer, list->key->datatype) : nullptr;
+                if (doc)
+                    MakeDrawStyle(*doc, peek);
+                else
+                    MakeDefaultDrawStyle(list->key->layer, list->key->datatype, peek);
+                ds = &peek;
+            }
+            if (!ds->visible)
+                continue;  // its shapes are not drawn
+            r.floor &= ds->outline & ds->fill;
+            // Pens up to a pixel wide draw on the truncated vertices; wider ones may add
+            // miter joins of up to ten half-widths.
+            r.polygonReach = std::max(r.polygonReach, ds->penWidth <= 1 ? 1.0 : ds->penWidth * 6.0 + 4);
+        }
+    if (!std::isfinite(r.pathWidth) || !std::isfinite(r.pathExtension))
+        r.usable = false;
+    return r;
+}
+
+bool CDrawWalk::ShapesCovered(const CGDSStructure* s, const Placement& pl, const double* placedBox)
+{
+    // Only plain drawing: no observer of the elements, no selection, AND mixing, and no
+    // array folded into one box.
+    if (!skipCovered || !placedBox || pl.spread || onElement || m_p.selection.mode != SelectionQuery::kNone ||
+        m_dev.GetRasterOp() != RasterOp::And || !s->GetLayerLists())
+        return false;
+    double x0, y0, x1, y1;
+    m_toDevice.Apply(placedBox[0], placedBox[1], x0, y0);
+    m_toDevice.Apply(placedBox[2], placedBox[3], x1, y1);
+    const double W = m_dev.GetWidth(), H = m_dev.GetHeight();
+    // Small placements only: reading a large area costs more than its elements.
+    if (!(std::fabs(x1 - x0) < 48 && std::fabs(y1 - y0) < 48))
+        return false;
+    const ShapeReach& r = ShapeReachOf(s);
+    if (!r.usable)
+        return false;
+    // How far pens reach beyond the boxes (a pixel for the truncation on top): path pens are
+    // as wide as the path, and extensions lengthen their ends.
+    const double len = pl.m.LinearScale() * m_pixelScale;
+    const double pathPen = r.pathWidth * len;
+    const double pathReach = (pathPen < 2 ? 1.0 : pathPen * 6 + 4) + r.pathExtension * len;
+    const double reach = std::max(r.polygonReach, pathReach) + 1;
+    if (!(reach < 16))
+        return false;
+    const double ax = std::max(0.0, std::floor(std::min(x0, x1) - reach));
+    const double bx = std::min(W - 1, std::floor(std::max(x0, x1) + reach));
+    const double ay = std::max(0.0, std::floor(std::min(y0, y1) - reach));
+    const double by = std::min(H - 1, std::floor(std::max(y0, y1) + reach));
+    if (!(ax <= bx && ay <= by))
+        return false;  // off the picture: the usual culling handles it
+    const std::uint32_t lacking = ~std::uint32_t(r.floor);
+    const std::uint32_t* px = m_dev.GetPixels();
+    const size_t stride = size_t(m_dev.GetStride());
+    for (size_t y = size_t(ay); y <= size_t(by); ++y) {
+        const std::uint32_t* row = px + y * stride;
+        std::uint32_t bits = 0;
+        for (size_t x = size_t(ax); x <= size_t(bx); ++x)
+            bits |= row[x] & lacking;
+        if (bits)
+            return false;
+    }
+    return true;
 }
 
 std::vector<std::uint8_t> CDrawWalk::OccupancyMap() const

@@ -120,9 +120,10 @@ public:
     // Observer of every placed element that reaches the painters (tests and tools).
     std::function<void(const CGDSElement*, const Placement&, int level)> onElement;
     const DrawStats& Stats() const { return m_stats; }
-    // Skipping runs of elements that cannot reach a free pixel (on by default; tests turn it
-    // off to compare with the element-by-element scan).
-    bool cullCoveredRuns = true;
+    // Passing over what cannot change the picture: runs of elements that cannot reach a free
+    // pixel, and the shapes of placements whose pixels their colours cannot change any more.
+    // On by default; tests turn it off to compare with the element-by-element walk.
+    bool skipCovered = true;
     // The occupancy map of the current top structure (width x height bytes, 1 = taken).
     std::vector<std::uint8_t> OccupancyMap() const;
     // Device point of a top-structure point.
@@ -195,6 +196,21 @@ private:
         bool plain;
     };
     const std::vector<ElemRun>& RunsOf(const LayerElemList* list);
+    // What the shapes (non-text, non-reference elements) of a structure can draw: the AND of
+    // their styles' colours, how far beyond their boxes their pens reach, and the texts and
+    // references of its element lists in order (drawn anyway). Not usable when a shape's
+    // style cannot be told from its list.
+    struct ShapeReach {
+        bool usable = false;
+        RasterColour floor = ~RasterColour(0);
+        double polygonReach = 0;  // pixels
+        double pathWidth = 0;     // largest path width and extension, structure user units
+        double pathExtension = 0;
+        std::vector<const CGDSElement*> kept;
+    };
+    const ShapeReach& ShapeReachOf(const CGDSStructure* s);
+    // True when no shape of s placed by pl (box placedBox) can change a pixel any more.
+    bool ShapesCovered(const CGDSStructure* s, const Placement& pl, const double* placedBox);
     // Rendered labels, by the element's string and angle: the ink pixels relative to the
     // drawing origin, so that a label placed many times is rasterised once per walk.
     struct TextInk {
@@ -235,6 +251,7 @@ private:
     std::unordered_map<const CGDSStructure*, const DrawStyle*> m_structStyles;
     std::unordered_map<const CGDSStructure*, BigList> m_bigLists;
     std::unordered_map<const LayerElemList*, std::vector<ElemRun>> m_runs;
+    std::unordered_map<const CGDSStructure*, ShapeReach> m_reach;
     struct InkKey {
         std::string label;
         double angle;

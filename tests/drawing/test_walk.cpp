@@ -346,7 +346,7 @@ TEST_F(WalkTest, CoveredRunsArePassedOverWithoutChangingThePicture)
             dev.Resize(p.width, p.height);
             dev.Clear(p.background);
             CDrawWalk walk(dev, p, nullptr, nullptr);
-            walk.cullCoveredRuns = cull;
+            walk.skipCovered = cull;
             Result r;
             walk.onElement = [&](const CGDSElement* e, const Placement& pl, int) { r.reached.push_back({e, pl.m.tx, pl.m.ty}); };
             walk.DrawLayout();
@@ -364,6 +364,85 @@ TEST_F(WalkTest, CoveredRunsArePassedOverWithoutChangingThePicture)
         // The runs were really passed over where placements are a few pixels wide.
         if (sc.second) {
             EXPECT_LT(culled.stats.elementsScanned, plain.stats.elementsScanned) << "scale " << s;
+        }
+    }
+}
+
+CGDSElement* AddPath(ModelBuilder& mb, int type, int width, int bgn, std::vector<std::pair<int, int>> pts);
+
+TEST_F(WalkTest, PlacementsWhosePixelsCannotChangeKeepThePictureWithoutTheirShapes)
+{
+    // Red and blue filled squares AND to black; small cells of red and blue shapes, paths of
+    // several widths, wide pens and labels are placed over it, over its edges and beside it.
+    m.Begin("C");
+    m.Rect(1, 0, 0, 12, 12);
+    m.Rect(2, 20, 20, 40, 40);
+    m.Rect(1, 28, 2, 40, 6);
+    AddPath(m, 0, 1, 0, {{0, 38}, {16, 38}});
+    AddPath(m, 2, 6, 0, {{2, 20}, {12, 24}});
+    AddPath(m, 4, 3, 8, {{36, 12}, {36, 18}});
+    m.Text(2, 0, 30, 10, "Q");
+    m.End();
+    m.Begin("WIDE");
+    AddPath(m, 0, 30, 0, {{0, 10}, {40, 10}});
+    m.Rect(2, 0, 0, 4, 4);
+    m.End();
+    m.Begin("D");
+    m.SRef("C", 0, 0);
+    m.SRef("C", 17, 23, 90.0);
+    m.End();
+    // A wide outline pen, and a miter join that pokes far out of its path's box.
+    m.Begin("E");
+    m.Rect(3, 0, 0, 20, 20);
+    m.End();
+    m.Begin("Z");
+    AddPath(m, 0, 40, 0, {{0, 0}, {40, 7}, {0, 14}});
+    m.End();
+    CGDSStructure* top = m.Begin("T");
+    m.Rect(1, 0, 0, 1000, 1000);
+    m.Rect(2, 100, 0, 1100, 900);
+    m.ARef("C", 30, 30, {-30, -30}, {-30 + 30 * 39, -30}, {-30, -30 + 30 * 37});
+    m.ARef("D", 12, 12, {47, 31}, {47 + 12 * 91, 31}, {47, 31 + 12 * 83});
+    m.ARef("WIDE", 10, 10, {0, 0}, {1000, 0}, {0, 1000});
+    for (int i = 0; i < 40; ++i)
+        m.SRef(i % 2 ? "C" : "D", 960 + (i % 5) * 9, 80 + i * 23, 90.0 * (i % 4), 1.0, i % 3 == 0);
+    for (int i = 0; i < 30; ++i) {
+        m.SRef("E", 968 + i % 7, 40 + i * 29);
+        m.SRef("Z", 900 + i * 3, 50 + i * 29);
+    }
+    m.End();
+    Finish(top);
+    AddStyle(doc, 3, 0, 0, 255, 0);
+    doc.GetLayerStyle(3, 0)->m_penWidth = 3;
+    for (int layer : {1, 2})
+        doc.GetLayerStyle(layer, 0)->m_fillSolid = true;
+
+    for (bool outline : {false, true}) {
+        for (double s : {0.25, 0.1}) {
+            auto draw = [&](bool skip, DrawStats& stats) {
+                DrawParams p = MakeParams(doc, top, int(1200 * s), int(1200 * s), s, -60, -60);
+                p.outlineOnly = outline;
+                dev.Resize(p.width, p.height);
+                dev.Clear(p.background);
+                CDrawWalk walk(dev, p, nullptr, nullptr);
+                walk.skipCovered = skip;
+                walk.DrawLayout();
+                stats = walk.Stats();
+                std::vector<std::uint32_t> px;
+                for (int y = 0; y < dev.GetHeight(); ++y)
+                    for (int x = 0; x < dev.GetWidth(); ++x)
+                        px.push_back(dev.GetPixel(x, y));
+                return px;
+            };
+            DrawStats plainStats, skipStats;
+            const std::vector<std::uint32_t> plain = draw(false, plainStats);
+            const std::vector<std::uint32_t> skipped = draw(true, skipStats);
+            EXPECT_TRUE(plain == skipped) << "outline " << outline << " scale " << s;
+            EXPECT_EQ(plainStats.texts, skipStats.texts) << "outline " << outline << " scale " << s;
+            // Shapes were really left out where the squares are filled black.
+            if (!outline) {
+                EXPECT_LT(skipStats.elementsVisited, plainStats.elementsVisited) << "scale " << s;
+            }
         }
     }
 }
