@@ -36,7 +36,7 @@ enum : uint8_t {
     ELEM_FLAG_BBOX = 2,        // box computed
     ELEM_FLAG_EMPTY_REF = 4,   // the referenced structure is empty
     ELEM_FLAG_MANHATTAN = 8,   // vertices in Manhattan form: the axis bitmap follows the coordinate bytes
-    ELEM_FLAG_INLINE = 16,     // coordinate bytes (8 at most) kept in the record itself
+    ELEM_FLAG_INLINE = 16,     // coordinate bytes (8 at most, an AREF's 24) kept in the record itself
     ELEM_FLAG_RECT = 32,       // a closed axis-parallel rectangle kept as its box and corner order
     ELEM_FLAG_STRANS = 64,     // a reference with a transform (its flag bytes are in the record)
     ELEM_FLAG_EXT = 128,       // rare kind data (a reference's full transform, a path's extensions)
@@ -94,9 +94,11 @@ constexpr int kMaxElementPoints = 0x0FFFFFFF;
 //
 // Coordinates are int32 database units, stored either raw (8 bytes per vertex) or
 // delta-compressed (see CompressXY); in the Manhattan form the axis bitmap follows the
-// coordinate bytes. Up to 8 bytes (one raw vertex: an SREF or a TEXT) are kept inside the
-// record; a closed axis-parallel rectangle of a BOUNDARY or BOX is kept as its box and the
-// order of its corners; anything else has a layout-heap block of its own.
+// coordinate bytes. Up to 8 bytes (one raw vertex: an SREF or a TEXT; an AREF's three
+// vertices) are kept inside the record; a closed axis-parallel rectangle of a BOUNDARY or
+// BOX is kept as its box and the order of its corners, and when read into a structure its
+// record is 32 bytes only; anything else has a layout-heap block of its own, headed by the
+// kind's rare data when it has any.
 //
 // Threads: elements are built and edited on the user-interface thread; other threads only
 // read them. GetXY decodes into a per-thread array.
@@ -348,8 +350,8 @@ private:
     bool TryRectForm(const int32_t* xy, int n);
     void DecodeRect(int32_t* out) const;
     void StoreRectVertices();
-    // A reference's transform kept in the record: the two STRANS bytes, the angle in
-    // quarter turns (without StransData) and whether the reference has a transform.
+    // What a reference keeps in the record's datatype field: the two STRANS bytes, the
+    // angle in quarter turns (without StransData) and whether the target was resolved.
     struct RefTransform {
         uint8_t flags[2];
         uint8_t quarters;
@@ -361,16 +363,15 @@ private:
     const unsigned char* ExtCoords() const;
 
     int32_t m_box[4];
-    uint32_t m_count;   // bit 0: 0; bits 1-28: vertex count; bits 29-31: delta width
+    uint32_t m_count;   // bit 0: 0; bits 1-28: vertex count; bits 29-31: delta width (a rectangle's corner order)
     int32_t m_layer;     // wide enough for GDS-II's unsigned 16-bit and OASIS layers; a reference's name index
     int32_t m_datatype;  // a reference's RefTransform
     uint16_t m_lib;      // library registry index, 0 for none
     uint8_t m_kind;      // bits 0-2 kind; bit 3 short record; bits 4-7 room for kind data after the record, in units of 8
     uint8_t m_flags;
-    // Last, so that inline coordinate bytes can go on into an AREF's kind data, and so that
-    // a rectangle's record can end before it. A coordinate block (behind the rare kind data
-    // with ELEM_FLAG_EXT) or inline coordinate bytes. (A rectangle's corner order is in
-    // the count word's width bits.)
+    // A coordinate block (behind the rare kind data with ELEM_FLAG_EXT) or inline
+    // coordinate bytes. Last, so that inline bytes can go on into an AREF's kind data, and
+    // so that a short record can end before it.
     ElemXYSlot m_xy;
 };
 
