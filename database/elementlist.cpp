@@ -1,0 +1,133 @@
+#include "database/elementlist.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr size_t kGroup = 16;
+
+// The step of an address from its group's first address, when it fits 16 bits of 8-byte
+// units.
+bool StepOf(uintptr_t addr, uint64_t base, int16_t& step)
+{
+    const int64_t d = int64_t(addr) - int64_t(base);
+    if (d % 8 != 0 || d / 8 < INT16_MIN || d / 8 > INT16_MAX)
+        return false;
+    step = int16_t(d / 8);
+    return true;
+}
+
+} // namespace
+
+void ElementList::Widen(size_t g)
+{
+    const size_t first = g * kGroup;
+    const size_t n = std::min(kGroup, m_count - first);
+    const size_t at = m_wide.size();
+    m_wide.resize(at + kGroup, nullptr);   // a whole group, so that later appends stay in it
+    for (size_t j = 0; j < n; ++j)
+        m_wide[at + j] = (*this)[first + j];
+    m_groups[g] = (uint64_t(at) << 1) | kWide;
+}
+
+void ElementList::push_back(CGDSElement* e)
+{
+    const uintptr_t addr = reinterpret_cast<uintptr_t>(e);
+    const size_t pos = m_count & kGroupMask;
+    if (pos == 0) {
+        if (addr & kWide) {
+            // Not a record address (never from the layout heap): a wide group of its own.
+            m_groups.push_back(0);
+            m_steps.push_back(0);
+            ++m_count;
+            Widen(m_groups.size() - 1);
+            m_wide[size_t(m_groups.back() >> 1)] = e;
+            return;
+        }
+        m_groups.push_back(addr);
+        m_steps.push_back(0);
+        ++m_count;
+        return;
+    }
+    const size_t g = m_count >> kGroupShift;
+    int16_t step = 0;
+    if (!(m_groups[g] & kWide) && !StepOf(addr, m_groups[g], step))
+        Widen(g);
+    m_steps.push_back(step);
+    ++m_count;
+    if (m_groups[g] & kWide)
+        m_wide[size_t(m_groups[g] >> 1) + pos] = e;
+}
+
+void ElementList::Set(size_t i, CGDSElement* e)
+{
+    if (i >= m_count)
+        return;
+    const size_t g = i >> kGroupShift;
+    if (m_groups[g] & kWide) {
+        m_wide[size_t(m_groups[g] >> 1) + (i & kGroupMask)] = e;
+        return;
+    }
+    // The group is coded from its first address: code it again around the new element.
+    const size_t first = g * kGroup;
+    const size_t n = std::min(kGroup, m_count - first);
+    CGDSElement* group[kGroup];
+    for (size_t j = 0; j < n; ++j)
+        group[j] = (*this)[first + j];
+    group[i - first] = e;
+    const uintptr_t base = reinterpret_cast<uintptr_t>(group[0]);
+    bool fits = !(base & kWide);
+    int16_t steps[kGroup];
+    for (size_t j = 0; j < n && fits; ++j)
+        fits = StepOf(reinterpret_cast<uintptr_t>(group[j]), base, steps[j]);
+    if (fits) {
+        m_groups[g] = base;
+        std::copy(steps, steps + n, m_steps.begin() + std::ptrdiff_t(first));
+        return;
+    }
+    Widen(g);
+    m_wide[size_t(m_groups[g] >> 1) + (i - first)] = e;
+}
+
+bool ElementList::EraseFirst(const CGDSElement* e)
+{
+    size_t i = 0;
+    while (i < m_count && (*this)[i] != e)
+        ++i;
+    if (i == m_count)
+        return false;
+    std::vector<CGDSElement*> all(begin(), end());
+    all.erase(all.begin() + std::ptrdiff_t(i));
+    clear();
+    reserve(all.size());
+    for (CGDSElement* p : all)
+        push_back(p);
+    return true;
+}
+
+void ElementList::reserve(size_t n)
+{
+    m_steps.reserve(n);
+    m_groups.reserve((n + kGroup - 1) / kGroup);
+}
+
+void ElementList::ShrinkToFit()
+{
+    m_steps.shrink_to_fit();
+    m_groups.shrink_to_fit();
+    m_wide.shrink_to_fit();
+}
+
+void ElementList::clear()
+{
+    m_groups.clear();
+    m_steps.clear();
+    m_wide.clear();
+    m_count = 0;
+}
+
+size_t ElementList::StorageBytes() const
+{
+    return m_groups.capacity() * sizeof(uint64_t) + m_steps.capacity() * sizeof(int16_t) +
+           m_wide.capacity() * sizeof(CGDSElement*);
+}
