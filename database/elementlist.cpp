@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr size_t kGroup = 16;
+constexpr size_t kGroup = ElementList::kGroupSize;
 
 // The step of an address from its group's first address, when it fits 16 bits of 8-byte
 // units.
@@ -57,6 +57,16 @@ void ElementList::push_back(CGDSElement* e)
     ++m_count;
     if (m_groups[g] & kWide)
         m_wide[size_t(m_groups[g] >> 1) + pos] = e;
+}
+
+void ElementList::pop_back()
+{
+    if (m_count == 0)
+        return;
+    --m_count;
+    m_steps.pop_back();
+    if ((m_count & kGroupMask) == 0)
+        m_groups.pop_back();   // (plain pointers of a wide group stay unused until clear)
 }
 
 void ElementList::Set(size_t i, CGDSElement* e)

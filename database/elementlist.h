@@ -8,8 +8,8 @@ class CGDSElement;
 
 // The element pointers of a layer list or of a structure's references, in order, kept
 // small: a layout holds millions of them. Records of one list mostly lie close together in
-// the layout heap, so each group of 16 keeps the address of its first element and one
-// signed 16-bit step (in 8-byte units) per element from it: about 2.5 bytes per element
+// the layout heap, so each group of 32 keeps the address of its first element and one
+// signed 16-bit step (in 8-byte units) per element from it: about 2.25 bytes per element
 // instead of 8. A group whose elements lie too far apart keeps plain pointers instead.
 // Random access stays cheap (one group word and one step per element).
 class ElementList {
@@ -43,6 +43,8 @@ public:
     };
     using iterator = const_iterator;
 
+    static constexpr size_t kGroupSize = 32;
+
     ElementList() = default;
 
     size_t size() const { return m_count; }
@@ -57,10 +59,12 @@ public:
     CGDSElement* at(size_t i) const { return (*this)[i]; }
     CGDSElement* front() const { return (*this)[0]; }
     CGDSElement* back() const { return (*this)[m_count - 1]; }
+    std::vector<CGDSElement*> ToVector() const { return std::vector<CGDSElement*>(begin(), end()); }
     const_iterator begin() const { return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(this, m_count); }
 
     void push_back(CGDSElement* e);
+    void pop_back();
     // Puts e in place of the element at i.
     void Set(size_t i, CGDSElement* e);
     // Removes the first occurrence of e; false when e is not in the list.
@@ -73,7 +77,8 @@ public:
     size_t StorageBytes() const;
 
 private:
-    static constexpr unsigned kGroupShift = 4;
+    static constexpr unsigned kGroupShift = 5;
+    static_assert(size_t(1) << kGroupShift == kGroupSize, "group size");
     static constexpr size_t kGroupMask = (size_t(1) << kGroupShift) - 1;
     static constexpr uint64_t kWide = 1;   // group word: (index into m_wide << 1) | 1
 

@@ -20,16 +20,6 @@ constexpr uint8_t kBuildingOpen = 16;
 
 const char* const kOutOfMemory = "Out of free memory for application.\n";
 
-template <class T>
-bool EraseFirst(std::vector<T*>& v, const T* p)
-{
-    auto it = std::find(v.begin(), v.end(), p);
-    if (it == v.end())
-        return false;
-    v.erase(it);
-    return true;
-}
-
 }  // namespace
 
 CGDSElement* CreateElementRecord()
@@ -341,9 +331,19 @@ CGDSElement* CGDSStructure::FileOpenElement(LayerElemList* list, bool listCounts
 {
     CGDSElement* e = m_building;
     const bool isRef = e->IsReference();
+    e->UpdateBBox(this);
+    // Readers may hand in coordinates compressed already.
+    if (IsCoordCompression() && e->GetDeltaWidth() == 0)
+        e->CompressXY();
+    if (!isRef) {
+        // Nobody holds the element yet: a rectangle's record can shrink before it goes into
+        // the list (where its address is coded from its neighbours').
+        e = e->ShrinkRect();
+        m_building = e;
+    }
     if (isRef) {
         if (!m_refs)
-            m_refs = new std::vector<CGDSElement*>();
+            m_refs = new ElementList();
         m_refs->push_back(e);
         if (m_lib)
             m_lib->NoteHierarchyChange();
@@ -352,19 +352,6 @@ CGDSElement* CGDSStructure::FileOpenElement(LayerElemList* list, bool listCounts
     }
     m_flags &= static_cast<uint8_t>(~kBuildingOpen);
     ++m_elemCount;
-    e->UpdateBBox(this);
-    // Readers may hand in coordinates compressed already.
-    if (IsCoordCompression() && e->GetDeltaWidth() == 0)
-        e->CompressXY();
-    if (!isRef) {
-        // Nobody but this list holds the element yet: a rectangle's record can shrink.
-        CGDSElement* shrunk = e->ShrinkRect();
-        if (shrunk != e) {
-            list->elements.back() = shrunk;
-            m_building = shrunk;
-            e = shrunk;
-        }
-    }
     if (listCounts && !isRef)
         AddToStatsIn(e, list);
     else
@@ -379,10 +366,9 @@ void CGDSStructure::FinishRead()
     // Lists grew by doubling while the file was read; give the slack back.
     if (m_layers)
         for (LayerElemList* list : *m_layers)
-            if (list->elements.capacity() > list->elements.size() + list->elements.size() / 8 + 4)
-                list->elements.shrink_to_fit();
-    if (m_refs && m_refs->capacity() > m_refs->size() + m_refs->size() / 8 + 4)
-        m_refs->shrink_to_fit();
+            list->elements.ShrinkToFit();
+    if (m_refs)
+        m_refs->ShrinkToFit();
     FlagLayerRefs();
     if (!(m_flags & kLayerRefs))
         CalcLayerBBox();
@@ -448,7 +434,7 @@ void CGDSStructure::DeleteElement(CGDSElement* elem)
     if (!elem || IsNodeRecord())
         return;
     if (elem->IsReference()) {
-        if (!m_refs || !EraseFirst(*m_refs, elem))
+        if (!m_refs || !m_refs->EraseFirst(elem))
             return;
         if (m_lib)
             m_lib->NoteHierarchyChange();
@@ -458,7 +444,7 @@ void CGDSStructure::DeleteElement(CGDSElement* elem)
         LayerElemList* list = ListHolding(elem);
         if (!list)
             return;
-        EraseFirst(list->elements, elem);
+        list->elements.EraseFirst(elem);
     }
     RemoveFromStats(elem);
     if (m_elemCount > 0)
@@ -478,7 +464,7 @@ void CGDSStructure::MoveElementToLayer(CGDSElement* elem, int layer, int datatyp
     if (!from)
         return;  // not an element of this structure
     RemoveFromStats(elem);
-    EraseFirst(from->elements, elem);
+    from->elements.EraseFirst(elem);
     LayerElemList* to = ListForPair(layer, datatype, registry);
     to->elements.push_back(elem);
     elem->SetLayer(layer);
@@ -523,7 +509,7 @@ CGDSStructure* CGDSStructure::AddPlacementNode(CGDSElement* ref, CGDSLib* lib)
     return node;
 }
 
-void CGDSStructure::ReserveNodesFor(const std::vector<CGDSElement*>& refs)
+void CGDSStructure::ReserveNodesFor(const ElementList& refs)
 {
     // Children vectors sized once for the nodes a pass is about to add instead of grown by
     // doubling: with a million placements the slack would cost as much as the nodes.
@@ -635,7 +621,7 @@ CGDSElement* CGDSStructure::FindFirstRealElement(int* layer, int* datatype) cons
             stack.pop_back();
             continue;
         }
-        const std::vector<CGDSElement*>& elems = (*lists)[f.list]->elements;
+        const ElementList& elems = (*lists)[f.list]->elements;
         if (f.elem >= elems.size()) {
             ++f.list;
             f.elem = 0;

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "database/elementlist.h"
 #include "database/layerpair.h"
 
 class CGDSElement;
@@ -37,7 +38,7 @@ struct StructStats {
 // The elements of one (layer, datatype) pair of a structure, in the order they were ended.
 struct LayerElemList {
     LayerPair* key = nullptr;  // registry record, not owned; null for layer -1
-    std::vector<CGDSElement*> elements;
+    ElementList elements;
     LayerCounts* counts = nullptr;  // cached statistics record of the pair (read path)
 };
 
@@ -101,7 +102,7 @@ public:
 
     std::vector<CGDSStructure*>* GetChildren() const { return m_children; }
     std::vector<LayerElemList*>* GetLayerLists() const { return IsNodeRecord() ? nullptr : m_layers; }
-    std::vector<CGDSElement*>* GetReferences() const { return IsNodeRecord() ? nullptr : m_refs; }
+    ElementList* GetReferences() const { return IsNodeRecord() ? nullptr : m_refs; }
     StructStats* GetStats() const { return IsNodeRecord() ? nullptr : m_stats; }
     StructStats* GetOrCreateStats();  // null for a placement node record
 
@@ -199,7 +200,7 @@ private:
     CGDSStructure() = default;
     CGDSElement* Building() const { return IsNodeRecord() ? nullptr : m_building; }
     void ClearStructurePart();
-    void ReserveNodesFor(const std::vector<CGDSElement*>& refs);
+    void ReserveNodesFor(const ElementList& refs);
     void UniteElement(CGDSElement* e);
     void CalcBBoxLocal(LayerCountsMap* layerMap);
     LayerElemList* AppendLayerList(LayerPair* key);
@@ -224,7 +225,7 @@ private:
     char* m_ownName;
     CGDSElement* m_building;
     std::vector<LayerElemList*>* m_layers;
-    std::vector<CGDSElement*>* m_refs;
+    ElementList* m_refs;
     int32_t m_elemCount;
     int32_t m_depth;
     int32_t m_index;

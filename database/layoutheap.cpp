@@ -101,9 +101,7 @@ private:
 using Guard = std::lock_guard<SpinLock>;
 
 // A segment on a huge-page boundary, with huge pages asked for where the system offers
-// them (far fewer TLB misses and faults while millions of records are written), then
-// populated at once: the spans are about to be filled, and one call is much cheaper than
-// a page fault per page.
+// them (far fewer TLB misses and faults while millions of records are written).
 char* MapSegment()
 {
     constexpr size_t kHugePage = 2 * 1024 * 1024;
@@ -113,10 +111,18 @@ char* MapSegment()
 #ifdef MADV_HUGEPAGE
     madvise(base, kSegment, MADV_HUGEPAGE);
 #endif
-#ifdef MADV_POPULATE_WRITE
-    madvise(base, kSegment, MADV_POPULATE_WRITE);
-#endif
     return static_cast<char*>(base);
+}
+
+// A span about to be filled is populated at once: one call is much cheaper than a page
+// fault per page, and only the spans in use become resident.
+void PopulateSpan(char* span)
+{
+#ifdef MADV_POPULATE_WRITE
+    madvise(span, kSpan, MADV_POPULATE_WRITE);
+#else
+    (void)span;
+#endif
 }
 
 [[noreturn]] void Corrupt()
@@ -188,8 +194,6 @@ SpanHeader* Heap::TakeSpan(size_t cls)
         --s->segment->freeSpans;
     } else {
         if (!m_carving || m_carving->carved == kSpansPerSegment) {
-            // Populated at once: the spans are about to be filled, and one call is much
-            // cheaper than a page fault per page.
             char* base = MapSegment();
             if (!base)
                 return nullptr;
@@ -204,6 +208,7 @@ SpanHeader* Heap::TakeSpan(size_t cls)
             m_trimAt = m_freeSpans + kTrimSpans;   // new system memory: trimming may pay again
         }
         s = reinterpret_cast<SpanHeader*>(m_carving->base + m_carving->carved * kSpan);
+        PopulateSpan(reinterpret_cast<char*>(s));
         ++m_carving->carved;
         s->segment = m_carving;
     }

@@ -362,7 +362,7 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
         for (LayerElemList* list : *lists) {
             if (!list)
                 continue;
-            const std::vector<CGDSElement*>& elems = list->elements;
+            const ElementList& elems = list->elements;
             const ElemRun* runs = useRuns && elems.size() >= kRunLength ? RunsOf(list).data() : nullptr;
             for (size_t i = 0, n = elems.size(); i < n; ++i) {
                 CGDSElement* e = elems[i];
@@ -751,7 +751,7 @@ const std::vector<CDrawWalk::ElemRun>& CDrawWalk::RunsOf(const LayerElemList* li
     if (found != m_runs.end())
         return found->second;
     std::vector<ElemRun>& runs = m_runs[list];
-    const std::vector<CGDSElement*>& elems = list->elements;
+    const ElementList& elems = list->elements;
     runs.resize((elems.size() + kRunLength - 1) / kRunLength);
     for (size_t r = 0; r < runs.size(); ++r) {
         ElemRun& run = runs[r];

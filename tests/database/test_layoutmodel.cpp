@@ -45,7 +45,7 @@ TEST(LayoutModel, ProtocolSortsElementsIntoListsAndCountsThem)
     EXPECT_TRUE(a->GetLayerLists()->at(0)->elements.empty());
     LayerElemList* l10 = a->FindLayerList(1, 0);
     ASSERT_NE(nullptr, l10);
-    EXPECT_EQ((std::vector<CGDSElement*>{b1, b2, p}), l10->elements);
+    EXPECT_EQ((std::vector<CGDSElement*>{b1, b2, p}), l10->elements.ToVector());
     EXPECT_NE(nullptr, a->FindLayerList(5, 3));
 
     StructStats* st = a->GetStats();
