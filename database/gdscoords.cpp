@@ -208,14 +208,14 @@ const unsigned char* CGDSElement::GetAxisBitmap() const
 
 size_t CGDSElement::ExtSize() const
 {
-    if (IsReference())
+    if (CarriesTransform())
         return (sizeof(RefExt) + 7) & ~size_t(7);
     return sizeof(PathExt);
 }
 
 uint32_t& CGDSElement::ExtCoordBytes() const
 {
-    if (IsReference())
+    if (CarriesTransform())
         return reinterpret_cast<RefExt*>(m_xy.ptr)->coordBytes;
     return reinterpret_cast<PathExt*>(m_xy.ptr)->coordBytes;
 }
@@ -228,7 +228,7 @@ const unsigned char* CGDSElement::ExtCoords() const
 // The head as the record alone describes it (the coordinate byte count is left alone).
 void CGDSElement::InitExt(unsigned char* head)
 {
-    if (IsReference()) {
+    if (CarriesTransform()) {
         StransData& s = reinterpret_cast<RefExt*>(head)->strans;
         const RefTransform& rt = RefTrans();
         s.flagBytes[0] = rt.flags[0];
@@ -247,7 +247,7 @@ void CGDSElement::InitExt(unsigned char* head)
 // A head copied to a new block points into itself again.
 void CGDSElement::FixExt(unsigned char* head)
 {
-    if (IsReference()) {
+    if (CarriesTransform()) {
         StransData& s = reinterpret_cast<RefExt*>(head)->strans;
         if (s.flags)
             s.flags = s.flagBytes;

@@ -210,6 +210,7 @@ void CGDSElement::SetElemType(int recordType)
         break;
     case ELEM_TEXT:
         new (KindData()) TextData();
+        RefTrans() = RefTransform{{0, 0}, 0, 0};
         break;
     case ELEM_SREF:
         m_flags |= ELEM_FLAG_REFERENCE;
@@ -225,24 +226,16 @@ void CGDSElement::SetElemType(int recordType)
     }
 }
 
-void CGDSElement::FreeStrans(StransData*& s)
-{
-    if (s) {
-        DeleteRecord(s);   // the flag bytes live in the record
-        s = nullptr;
-    }
-}
-
 void CGDSElement::FreeKindData()
 {
     switch (GetKind()) {
     case ELEM_TEXT: {
         auto* t = static_cast<TextData*>(KindData());
         DeleteBytes(t->string);
-        DeleteBytes(t->presentation);
-        FreeStrans(t->strans);
+        if (t->presentationLength > sizeof t->presentation.bytes)
+            DeleteBytes(t->presentation.block);
         t->string = nullptr;
-        t->presentation = nullptr;
+        t->presentationLength = 0;
         break;
     }
     default:
@@ -281,38 +274,22 @@ RefData* CGDSElement::GetRefData() const
     return reinterpret_cast<RefData*>(static_cast<unsigned char*>(KindData()) + kARefInlineBytes);
 }
 
-// Where a TEXT keeps its transform; null for other kinds.
-StransData** CGDSElement::StransSlot()
-{
-    if (TextData* t = GetTextData())
-        return &t->strans;
-    return nullptr;
-}
-
-// A TEXT's transform; a reference's only when it needs more than the record holds (a
+// A reference's or TEXT's transform, only when it needs more than the record holds (a
 // magnification other than 1 or an angle off the quarter turns).
 StransData* CGDSElement::GetStransData() const
 {
-    if (TextData* t = GetTextData())
-        return t->strans;
-    if (IsReference() && (m_flags & ELEM_FLAG_EXT))
+    if (CarriesTransform() && (m_flags & ELEM_FLAG_EXT))
         return &reinterpret_cast<RefExt*>(ExtBlock())->strans;
     return nullptr;
 }
 
 StransData* CGDSElement::EnsureStrans()
 {
-    if (IsReference()) {
-        EnsureExt();   // takes the flag bytes and the quarter turns along
-        m_flags |= ELEM_FLAG_STRANS;
-        return GetStransData();
-    }
-    StransData** slot = StransSlot();
-    if (!slot)
+    if (!CarriesTransform())
         return nullptr;
-    if (!*slot)
-        *slot = NewRecord<StransData>();
-    return *slot;
+    EnsureExt();   // takes the flag bytes and the quarter turns along
+    m_flags |= ELEM_FLAG_STRANS;
+    return GetStransData();
 }
 
 // ---------------------------------------------------------------- setters
@@ -388,11 +365,16 @@ void CGDSElement::SetPresentation(const unsigned char* bytes, int length)
     if (!t || !bytes || length < 0)
         return;
     length = std::min(length, 0xFFFF);
-    unsigned char* copy = length ? NewBytes(size_t(length), false) : nullptr;
-    if (length)
+    // The usual two bytes stay in the kind data.
+    unsigned char* copy = size_t(length) > sizeof t->presentation.bytes ? NewBytes(size_t(length), false) : nullptr;
+    if (copy)
         std::memcpy(copy, bytes, size_t(length));
-    DeleteBytes(t->presentation);
-    t->presentation = copy;
+    if (t->presentationLength > sizeof t->presentation.bytes)
+        DeleteBytes(t->presentation.block);
+    if (copy)
+        t->presentation.block = copy;
+    else
+        std::memcpy(t->presentation.bytes, bytes, size_t(length));
     t->presentationLength = uint16_t(length);
     // Only the second byte (the low byte of the word) carries font and justification; a
     // damaged record without it gives the defaults.
@@ -404,8 +386,7 @@ void CGDSElement::SetPresentation(const unsigned char* bytes, int length)
 
 void CGDSElement::SetStrans(const unsigned char* bytes, int length)
 {
-    StransData** slot = StransSlot();
-    if (!slot && !IsReference())
+    if (!CarriesTransform())
         return;
     // Always two flag bytes: a short (damaged) record leaves the missing ones 0. A STRANS
     // starts the transform anew: magnification 1, angle 0.
@@ -413,23 +394,15 @@ void CGDSElement::SetStrans(const unsigned char* bytes, int length)
     size_t n = bytes ? std::min<size_t>(2, size_t(uint16_t(length))) : 0;
     if (n)
         std::memcpy(flags, bytes, n);
-    if (IsReference()) {
-        RefTrans() = RefTransform{{flags[0], flags[1]}, 0, RefTrans().resolved};
-        m_flags |= ELEM_FLAG_STRANS;
-        if (m_flags & ELEM_FLAG_EXT)
-            InitExt(ExtBlock());   // magnification 1, angle 0, these flag bytes
-        return;
-    }
-    FreeStrans(*slot);
-    StransData* s = NewRecord<StransData>();
-    s->flags = s->flagBytes;
-    std::memcpy(s->flags, flags, 2);
-    *slot = s;
+    RefTrans() = RefTransform{{flags[0], flags[1]}, 0, RefTrans().resolved};
+    m_flags |= ELEM_FLAG_STRANS;
+    if (m_flags & ELEM_FLAG_EXT)
+        InitExt(ExtBlock());   // magnification 1, angle 0, these flag bytes
 }
 
 void CGDSElement::SetMag(double mag)
 {
-    if (IsReference() && !(m_flags & ELEM_FLAG_EXT) && mag == 1.0) {
+    if (CarriesTransform() && !(m_flags & ELEM_FLAG_EXT) && mag == 1.0) {
         m_flags |= ELEM_FLAG_STRANS;   // nothing the record cannot hold
         return;
     }
@@ -439,7 +412,7 @@ void CGDSElement::SetMag(double mag)
 
 void CGDSElement::SetAngle(double angle)
 {
-    if (IsReference() && !(m_flags & ELEM_FLAG_EXT)) {
+    if (CarriesTransform() && !(m_flags & ELEM_FLAG_EXT)) {
         // Quarter turns need no StransData.
         for (int q = 0; q < 4; ++q)
             if (angle == 90.0 * q) {
@@ -452,50 +425,32 @@ void CGDSElement::SetAngle(double angle)
         s->angle = angle;
 }
 
-static void SetFlagBit(StransData* s, int byte, unsigned char bit, bool on)
-{
-    if (!s)
-        return;
-    if (!s->flags)
-        s->flags = s->flagBytes;
-    if (on)
-        s->flags[byte] |= bit;
-    else
-        s->flags[byte] &= static_cast<unsigned char>(~bit);
-}
-
-// A reference keeps its flag bytes in the record (and in StransData when it has one).
+// The flag bytes live in the record (and in StransData when there is one).
 void CGDSElement::SetRefFlagBit(int byte, unsigned char bit, bool on)
 {
-    if (!(m_flags & ELEM_FLAG_STRANS))
+    if (!CarriesTransform() || !(m_flags & ELEM_FLAG_STRANS))
         return;   // no transform yet: nothing to change
     unsigned char& b = RefTrans().flags[byte];
     b = on ? (b | bit) : static_cast<unsigned char>(b & ~bit);
-    SetFlagBit(GetStransData(), byte, bit, on);
+    if (StransData* s = GetStransData()) {
+        s->flags = s->flagBytes;
+        s->flagBytes[byte] = b;
+    }
 }
 
 void CGDSElement::SetReflected(bool on)
 {
-    if (IsReference())
-        SetRefFlagBit(0, 0x80, on);
-    else
-        SetFlagBit(GetStransData(), 0, 0x80, on);
+    SetRefFlagBit(0, 0x80, on);
 }
 
 void CGDSElement::SetAbsMag(bool on)
 {
-    if (IsReference())
-        SetRefFlagBit(1, 0x04, on);
-    else
-        SetFlagBit(GetStransData(), 1, 0x04, on);
+    SetRefFlagBit(1, 0x04, on);
 }
 
 void CGDSElement::SetAbsAngle(bool on)
 {
-    if (IsReference())
-        SetRefFlagBit(1, 0x02, on);
-    else
-        SetFlagBit(GetStransData(), 1, 0x02, on);
+    SetRefFlagBit(1, 0x02, on);
 }
 
 void CGDSElement::SetFont(int font)
@@ -575,7 +530,9 @@ const unsigned char* CGDSElement::GetPresentation(int* length) const
     TextData* t = GetTextData();
     if (length)
         *length = t ? t->presentationLength : 0;
-    return t ? t->presentation : nullptr;
+    if (!t || !t->presentationLength)
+        return nullptr;
+    return t->presentationLength > sizeof t->presentation.bytes ? t->presentation.block : t->presentation.bytes;
 }
 
 int CGDSElement::GetFont() const
@@ -641,31 +598,22 @@ double CGDSElement::GetAngle() const
 {
     if (StransData* s = GetStransData())
         return s->angle;
-    return IsReference() ? 90.0 * RefTrans().quarters : 0.0;
+    return CarriesTransform() ? 90.0 * RefTrans().quarters : 0.0;
 }
 
 bool CGDSElement::IsReflected() const
 {
-    if (IsReference())
-        return (m_flags & ELEM_FLAG_STRANS) && RefTrans().flags[0] != 0;
-    StransData* s = GetStransData();
-    return s && s->flags && s->flags[0] != 0;
+    return CarriesTransform() && (m_flags & ELEM_FLAG_STRANS) && RefTrans().flags[0] != 0;
 }
 
 bool CGDSElement::IsAbsMag() const
 {
-    if (IsReference())
-        return (m_flags & ELEM_FLAG_STRANS) && (RefTrans().flags[1] & 0x04);
-    StransData* s = GetStransData();
-    return s && s->flags && (s->flags[1] & 0x04);
+    return CarriesTransform() && (m_flags & ELEM_FLAG_STRANS) && (RefTrans().flags[1] & 0x04);
 }
 
 bool CGDSElement::IsAbsAngle() const
 {
-    if (IsReference())
-        return (m_flags & ELEM_FLAG_STRANS) && (RefTrans().flags[1] & 0x02);
-    StransData* s = GetStransData();
-    return s && s->flags && (s->flags[1] & 0x02);
+    return CarriesTransform() && (m_flags & ELEM_FLAG_STRANS) && (RefTrans().flags[1] & 0x02);
 }
 
 double CGDSElement::GetRawWidth() const

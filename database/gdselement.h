@@ -58,15 +58,18 @@ struct PathData {
     int16_t pathtype = 0;
 };
 
+// Kind data of a TEXT. Its transform is kept as a reference's is (see RefData).
 struct TextData {
+    char* string = nullptr;           // NUL-terminated
+    union {
+        unsigned char* block;         // more than 8 bytes
+        unsigned char bytes[8];
+    } presentation{};                 // PRESENTATION bytes as read (GetPresentation)
     int16_t texttype = 0;
-    unsigned char* presentation = nullptr;   // PRESENTATION bytes as read
     uint16_t presentationLength = 0;
     int32_t font = 0;
     int32_t vjust = 0;                // 0 top, 1 middle, 2 bottom
     int32_t hjust = 0;                // 0 left, 1 centre, 2 right
-    char* string = nullptr;           // NUL-terminated
-    StransData* strans = nullptr;
 };
 
 // Kind data of an AREF (an SREF has none). A reference keeps its name index, whether it is
@@ -145,7 +148,7 @@ public:
     }
     void SetDataType(int datatype)
     {
-        if (!IsReference())
+        if (!IsReference() && GetKind() != ELEM_TEXT)   // a TEXT has a texttype
             m_datatype = datatype;
     }
     void SetTextType(int texttype);
@@ -173,7 +176,7 @@ public:
 
     // ---- getters
     int GetLayer() const { return IsReference() ? -1 : m_layer; }
-    int GetRawDataType() const { return IsReference() ? -1 : m_datatype; }
+    int GetRawDataType() const { return CarriesTransform() ? -1 : m_datatype; }
     int GetDataType() const;           // texttype for a TEXT, else the datatype
     int GetTextType() const;
     int GetPathType() const;
@@ -305,9 +308,9 @@ private:
     // the same pass.
     void CompressPairs(const int32_t* xy, int n, uint32_t* steps = nullptr, bool rectForm = true);
     StransData* EnsureStrans();
-    StransData** StransSlot();
     void SetRefFlagBit(int byte, unsigned char bit, bool on);
-    void FreeStrans(StransData*& s);
+    // SREF, AREF and TEXT keep a transform (in the record's datatype field).
+    bool CarriesTransform() const { return IsReference() || GetKind() == ELEM_TEXT; }
     void* KindData() const { return const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(this)) + sizeof(CGDSElement); }
     // An AREF's kind data starts with room for two more inline vertices.
     size_t InlineCap() const { return GetKind() == ELEM_AREF ? 24 : 8; }
@@ -350,8 +353,9 @@ private:
     bool TryRectForm(const int32_t* xy, int n);
     void DecodeRect(int32_t* out) const;
     void StoreRectVertices();
-    // What a reference keeps in the record's datatype field: the two STRANS bytes, the
-    // angle in quarter turns (without StransData) and whether the target was resolved.
+    // What a reference or TEXT keeps in the record's datatype field: the two STRANS bytes,
+    // the angle in quarter turns (without StransData) and whether a reference's target was
+    // resolved.
     struct RefTransform {
         uint8_t flags[2];
         uint8_t quarters;
@@ -365,7 +369,7 @@ private:
     int32_t m_box[4];
     uint32_t m_count;   // bit 0: 0; bits 1-28: vertex count; bits 29-31: delta width (a rectangle's corner order)
     int32_t m_layer;     // wide enough for GDS-II's unsigned 16-bit and OASIS layers; a reference's name index
-    int32_t m_datatype;  // a reference's RefTransform
+    int32_t m_datatype;  // a reference's or TEXT's RefTransform
     uint16_t m_lib;      // library registry index, 0 for none
     uint8_t m_kind;      // bits 0-2 kind; bit 3 short record; bits 4-7 room for kind data after the record, in units of 8
     uint8_t m_flags;
