@@ -170,6 +170,14 @@ const DrawStyle* CDrawWalk::StyleFor(std::int32_t layer, std::int32_t datatype)
     const std::int64_t key = (std::int64_t(layer) << 32) ^ std::uint32_t(datatype);
     if (key == m_lastKey)
         return m_lastStyle;
+    // Lists of a few pairs alternate all the time: a small direct-mapped table in front of
+    // the map.
+    StyleSlot& slot = m_styleSlots[(std::uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 56];
+    if (slot.style && slot.key == key) {
+        m_lastKey = key;
+        m_lastStyle = slot.style;
+        return m_lastStyle;
+    }
     auto it = m_styles.find(key);
     if (it == m_styles.end()) {
         auto ds = std::make_unique<DrawStyle>();
@@ -190,6 +198,8 @@ const DrawStyle* CDrawWalk::StyleFor(std::int32_t layer, std::int32_t datatype)
     }
     m_lastKey = key;
     m_lastStyle = it->second.get();
+    slot.key = key;
+    slot.style = m_lastStyle;
     return m_lastStyle;
 }
 

@@ -248,6 +248,11 @@ private:
     std::unordered_map<std::int64_t, std::unique_ptr<DrawStyle>> m_styles;
     std::int64_t m_lastKey = INT64_MIN;
     const DrawStyle* m_lastStyle = nullptr;
+    struct StyleSlot {
+        std::int64_t key = 0;
+        const DrawStyle* style = nullptr;
+    };
+    StyleSlot m_styleSlots[256];
     std::unordered_map<const CGDSStructure*, const DrawStyle*> m_structStyles;
     std::unordered_map<const CGDSStructure*, BigList> m_bigLists;
     std::unordered_map<const LayerElemList*, std::vector<ElemRun>> m_runs;
