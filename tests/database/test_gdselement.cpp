@@ -215,16 +215,21 @@ TEST(Element, Presentation)
         {{0x00, 0x03}, 0, 0, 1},   // both horizontal bits: centre
         {{0x15}, 0, 0, 0},         // short record: nothing past its end is read
         {{}, 0, 0, 0},
+        {{0x00, 0x15, 1, 2, 3, 4, 5, 6}, 1, 1, 1},      // the longest kept in the record
+        {{0x00, 0x3A, 1, 2, 3, 4, 5, 6, 7, 8}, 3, 2, 2},   // a damaged long record
     };
     for (const auto& c : cases) {
         Elem e(GDS_REC_TEXT);
-        e->SetPresentation(c.bytes.data(), int(c.bytes.size()));
+        if (!c.bytes.empty())   // (no bytes at all are ignored)
+            e->SetPresentation(reinterpret_cast<const unsigned char*>("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09"), 10);
+        e->SetPresentation(c.bytes.data(), int(c.bytes.size()));   // replaces the first
         EXPECT_EQ(e->GetFont(), c.font);
         EXPECT_EQ(e->GetVertJustification(), c.v);
         EXPECT_EQ(e->GetHorzJustification(), c.h);
         int len = -1;
-        e->GetPresentation(&len);
+        const unsigned char* bytes = e->GetPresentation(&len);
         EXPECT_EQ(len, int(c.bytes.size()));
+        EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + len), c.bytes);
     }
 }
 
