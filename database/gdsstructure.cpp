@@ -82,7 +82,7 @@ bool ElementFindFirstReal(CGDSStructure* target, int& layer, int& datatype)
 
 // ---------------------------------------------------------------- life cycle
 
-const size_t CGDSStructure::kNodeRecordSize = offsetof(CGDSStructure, m_box);
+const size_t CGDSStructure::kNodeRecordSize = offsetof(CGDSStructure, m_lib);
 static_assert(std::is_standard_layout<CGDSStructure>::value, "node records rely on the member order");
 
 CGDSStructure* CGDSStructure::Create()
@@ -143,7 +143,16 @@ void CGDSStructure::Clear()
             Destroy(c);
     }
     m_refElem = nullptr;
-    m_lib = nullptr;
+    if (!IsNodeRecord())
+        m_lib = nullptr;
+}
+
+CGDSLib* CGDSStructure::NodeLibrary() const
+{
+    const CGDSStructure* s = m_parent;
+    while (s && s->IsNodeRecord())
+        s = s->m_parent;
+    return s ? s->m_lib : nullptr;
 }
 
 void CGDSStructure::ClearStructurePart()
@@ -184,7 +193,8 @@ void CGDSStructure::SetName(const char* name, int length)
     if (IsNodeRecord()) {
         // A node has no name of its own: only a library name can be given to it.
         int idx = -1;
-        if (m_lib && m_lib->LocateNdx4Sname(std::string_view(name, n), &idx))
+        CGDSLib* lib = GetLibrary();
+        if (lib && lib->LocateNdx4Sname(std::string_view(name, n), &idx))
             m_nameIndex = idx;
         return;
     }
@@ -206,7 +216,8 @@ const char* CGDSStructure::GetName() const
 {
     if (m_nameIndex == -1)
         return IsNodeRecord() ? nullptr : m_ownName;
-    return m_lib ? m_lib->GetSNameString(m_nameIndex) : nullptr;
+    const CGDSLib* lib = GetLibrary();
+    return lib ? lib->GetSNameString(m_nameIndex) : nullptr;
 }
 
 StructStats* CGDSStructure::GetOrCreateStats()
@@ -486,7 +497,7 @@ void CGDSStructure::AddChild(CGDSStructure* node)
     m_children->push_back(node);
 }
 
-CGDSStructure* CGDSStructure::AddPlacementNode(CGDSElement* ref, CGDSLib* lib)
+CGDSStructure* CGDSStructure::AddPlacementNode(CGDSElement* ref, CGDSLib* /*lib: the node's is this structure's*/)
 {
     // Only the node part is allocated and set; the tail of the record does not exist.
     void* mem = LayoutHeapAlloc(kNodeRecordSize);
@@ -496,7 +507,6 @@ CGDSStructure* CGDSStructure::AddPlacementNode(CGDSElement* ref, CGDSLib* lib)
     node->m_parent = this;
     node->m_refElem = ref;
     node->m_children = nullptr;
-    node->m_lib = lib;
     node->m_nameIndex = ref->GetSNameIndex();
     node->m_show = m_show;
     node->m_flags = kNode | kEmpty;

@@ -78,8 +78,9 @@ public:
     void Clear();
 
     // --- name and library
-    void SetLibrary(CGDSLib* lib) { if (lib) m_lib = lib; }
-    CGDSLib* GetLibrary() const { return m_lib; }
+    // A placement node's library is that of the structure holding its reference.
+    void SetLibrary(CGDSLib* lib) { if (lib && !IsNodeRecord()) m_lib = lib; }
+    CGDSLib* GetLibrary() const { return IsNodeRecord() ? NodeLibrary() : m_lib; }
     void SetName(const char* name, int length);
     void SetNameIndex(int idx) { m_nameIndex = idx; }
     int GetNameIndex() const { return m_nameIndex; }
@@ -199,6 +200,7 @@ private:
     friend class CGDSLib;
     CGDSStructure() = default;
     CGDSElement* Building() const { return IsNodeRecord() ? nullptr : m_building; }
+    CGDSLib* NodeLibrary() const;
     void ClearStructurePart();
     void ReserveNodesFor(const ElementList& refs);
     void UniteElement(CGDSElement* e);
@@ -215,11 +217,11 @@ private:
     CGDSStructure* m_parent;
     CGDSElement* m_refElem;
     std::vector<CGDSStructure*>* m_children;
-    CGDSLib* m_lib;
     int32_t m_nameIndex;
     uint8_t m_show;
     uint8_t m_flags;
     // Structure part: absent from node records.
+    CGDSLib* m_lib;
     double m_box[4];
     StructStats* m_stats;
     char* m_ownName;

@@ -333,7 +333,7 @@ void CGDSStructure::CalcDepth(CGDSStructure* start, int* depth)
 {
     if (!depth)
         return;
-    CGDSLib* lib = start ? start->m_lib : m_lib;
+    CGDSLib* lib = start ? start->GetLibrary() : GetLibrary();
     if (lib) {
         // Remembered heights: the readers ask this of every structure in turn.
         *depth = std::max(*depth, *depth - 1 + lib->HeightOf(this));

@@ -401,7 +401,7 @@ TEST(Hierarchy, PlacementNodesAreSmallAndAnswerAsEmptyStructures)
 {
     // Node records hold only the node part; one that read the missing tail would see the
     // records placed after it, so many neighbouring nodes are checked.
-    EXPECT_LE(CGDSStructure::kNodeRecordSize, 40u);
+    EXPECT_LE(CGDSStructure::kNodeRecordSize, 32u);
     for (bool topDown : {false, true}) {
         ModelBuilder m;
         m.Begin("LEAF");
