@@ -1082,8 +1082,14 @@ void CDrawWalk::DrawPlacedElement(const CGDSElement* e, const Placement& pl, int
     if (onElement)
         onElement(e, pl, level);
     double eb[4];
-    if (!e->GetBBox(eb[0], eb[1], eb[2], eb[3]))
+    if (e->IsBoxEmpty())
         return;
+    // GetBBox's values, with the unit of the element's library remembered.
+    const double u = UnitOf(e);
+    eb[0] = e->BoxXMin() * u;
+    eb[1] = e->BoxYMin() * u;
+    eb[2] = e->BoxXMax() * u;
+    eb[3] = e->BoxYMax() * u;
     PlacedItem it;
     it.e = e;
     it.style = style;
@@ -1108,6 +1114,18 @@ void CDrawWalk::DrawPlacedElement(const CGDSElement* e, const Placement& pl, int
         Log("Unknown Elem type!", 1);
         break;
     }
+}
+
+double CDrawWalk::UnitOf(const CGDSElement* e)
+{
+    // Elements name their library by its registry index; the layout is not changed while
+    // it is drawn, so an index keeps its unit for the whole walk.
+    const std::uint16_t lib = e->GetLibraryIndex();
+    if (lib != 0 && lib == m_unitLib)
+        return m_unit;
+    m_unitLib = lib;
+    m_unit = e->GetUnit();
+    return m_unit;
 }
 
 void CDrawWalk::DrawLodPoint(double x, double y, const DrawStyle& style, bool useMap)
@@ -1155,7 +1173,7 @@ bool CDrawWalk::PlaceVertices(const PlacedItem& it)
     const std::int32_t* xy = n > 0 ? it.e->GetXY() : nullptr;
     if (!xy)
         return false;
-    const double u = it.e->GetUnit();
+    const double u = UnitOf(it.e);
     Affine unit;
     unit.a = unit.d = u;
     const Affine userM = it.pl->m.Then(unit);

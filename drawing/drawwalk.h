@@ -148,6 +148,7 @@ private:
     void PaintPlacedPath(const PlacedItem& it);
     void PaintPlacedText(const PlacedItem& it);
     void DrawLodPoint(double x, double y, const DrawStyle& style, bool useMap);
+    double UnitOf(const CGDSElement* e);
     void DrawCrossedBox(const double* box, const DrawStyle& style);
     bool PlaceVertices(const PlacedItem& it);
     short SelectionCode(const CGDSElement* topElem) const;
@@ -253,6 +254,8 @@ private:
         const DrawStyle* style = nullptr;
     };
     StyleSlot m_styleSlots[256];
+    std::uint16_t m_unitLib = 0;  // registry index of the library whose unit m_unit is
+    double m_unit = 1;
     std::unordered_map<const CGDSStructure*, const DrawStyle*> m_structStyles;
     std::unordered_map<const CGDSStructure*, BigList> m_bigLists;
     std::unordered_map<const LayerElemList*, std::vector<ElemRun>> m_runs;

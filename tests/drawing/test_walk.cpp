@@ -195,6 +195,33 @@ TEST_F(WalkTest, BorderModeOfNestedArraysFollowsTheCombinedGrid)
             EXPECT_FALSE(cells.count({i, j})) << i << "," << j;
 }
 
+TEST_F(WalkTest, EachLibraryKeepsItsOwnUnitInOneDrawing)
+{
+    // Two tops from libraries of different units drawn one after the other: the square of
+    // 10 x 10 database units is 10 user units wide in the first and 20 in the second.
+    ModelBuilder other;
+    other.lib.SetUnit(2.0);
+    m.Begin("A");
+    m.Rect(1, 0, 0, 10, 10);
+    m.End();
+    other.Begin("B");
+    other.Rect(1, 0, 0, 10, 10);
+    other.End();
+    CGDSStructure* a = m.Find("A");
+    CGDSStructure* b = other.Find("B");
+    m.lib.CalcBBoxesByDepth(a);
+    other.lib.CalcBBoxesByDepth(b);
+    for (bool aFirst : {true, false}) {
+        DrawParams p = MakeParams(doc, aFirst ? a : b, 40, 40, 1.0, -5, -5);
+        p.tops.push_back(aFirst ? b : a);
+        Draw(dev, p);
+        // World (10, 5) and (20, 5) are device (15, 30) and (25, 30).
+        EXPECT_EQ(kRed, dev.GetPixel(15, 30)) << aFirst;
+        EXPECT_EQ(kRed, dev.GetPixel(25, 30)) << aFirst;
+        EXPECT_EQ(kWhite, dev.GetPixel(20, 30)) << aFirst;
+    }
+}
+
 TEST_F(WalkTest, ReferenceCycleIsDrawnOnceAndReportedOnce)
 {
     CGDSStructure* a = m.Begin("A");
