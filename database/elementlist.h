@@ -28,13 +28,19 @@ public:
         const_iterator& operator++() { ++m_i; return *this; }
         const_iterator operator++(int) { const_iterator t = *this; ++m_i; return t; }
         const_iterator& operator--() { --m_i; return *this; }
+        const_iterator operator--(int) { const_iterator t = *this; --m_i; return t; }
         const_iterator& operator+=(difference_type d) { m_i = size_t(difference_type(m_i) + d); return *this; }
         const_iterator operator+(difference_type d) const { const_iterator t = *this; return t += d; }
+        const_iterator& operator-=(difference_type d) { return *this += -d; }
+        const_iterator operator-(difference_type d) const { const_iterator t = *this; return t -= d; }
         difference_type operator-(const const_iterator& o) const { return difference_type(m_i) - difference_type(o.m_i); }
         CGDSElement* operator[](difference_type d) const { return (*m_list)[size_t(difference_type(m_i) + d)]; }
         bool operator==(const const_iterator& o) const { return m_i == o.m_i; }
         bool operator!=(const const_iterator& o) const { return m_i != o.m_i; }
         bool operator<(const const_iterator& o) const { return m_i < o.m_i; }
+        bool operator>(const const_iterator& o) const { return m_i > o.m_i; }
+        bool operator<=(const const_iterator& o) const { return m_i <= o.m_i; }
+        bool operator>=(const const_iterator& o) const { return m_i >= o.m_i; }
         size_t Index() const { return m_i; }
 
     private:
