@@ -362,11 +362,10 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
         unit.a = unit.d = u;
         mu = pl.m.Then(unit);
     }
-    // A placement with only a few free pixels left under it: most of its elements land on
-    // taken pixels, and whole runs of them can be passed over by their boxes.
-    FreePixelFilter filter;
-    const bool useRuns = fast && skipCovered && freeLeft > 0 && freeLeft <= kFilterPixels &&
-                         MakeFreePixelFilter(placedBox, mu, filter);
+    // Where most pixels under a placement are taken, most of its small shapes land on
+    // taken pixels: whole runs of them are passed over by their boxes.
+    RunFilter filter;
+    const bool useRuns = fast && skipCovered && freeLeft != 0 && MakeRunFilter(mu, filter);
     size_t ordinal = 0;
     if (auto* lists = s->GetLayerLists()) {
         for (LayerElemList* list : *lists) {
@@ -384,7 +383,7 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
                         return;
                     }
                     const ElemRun& r = runs[i / kRunLength];
-                    if (r.plain && r.extent < filter.pointExtent && filter.Misses(r.box)) {
+                    if (RunCovered(r, filter)) {
                         const size_t end = std::min(n, i + kRunLength);
                         ordinal += end - i - 1;
                         i = end - 1;
@@ -682,13 +681,11 @@ long long CDrawWalk::FreePixels(const double* box, double maxPixels) const
     return n;
 }
 
-bool CDrawWalk::MakeFreePixelFilter(const double* placedBox, const Affine& mu, FreePixelFilter& f) const
+bool CDrawWalk::MakeRunFilter(const Affine& mu, RunFilter& f) const
 {
-    // Boxes stay boxes only under placements that keep axes parallel: the pixel an element
-    // takes is then the image of one of its box's corners.
     const bool straight = mu.b == 0 && mu.c == 0;
     const bool swapped = mu.a == 0 && mu.d == 0;
-    if (!placedBox || !(straight || swapped) || m_occupancy.empty())
+    if (!(straight || swapped) || m_occupancy.empty())
         return false;
     // Extent below which the point test surely says "one pixel", with room for the rounding
     // of the placed coordinates it computes.
@@ -701,57 +698,44 @@ bool CDrawWalk::MakeFreePixelFilter(const double* placedBox, const Affine& mu, F
     if (!(extent >= 1))
         return false;  // every element is at least a database unit wide: no point is sure
     f.pointExtent = extent > 4e18 ? std::int64_t(4e18) : std::int64_t(extent);
+    f.M = m_toDevice.Then(mu);
+    f.swapped = !straight;
+    // The point test maps in two steps, this in one: allow for the difference.
+    f.eps = 1e-6 + 1e-12 * (std::fabs(f.M.tx) + std::fabs(f.M.ty) + std::fabs(m_toDevice.tx) + std::fabs(m_toDevice.ty) +
+                            (std::fabs(m_toDevice.a) + std::fabs(m_toDevice.d)) * reach);
+    return f.eps < 0.01;
+}
 
-    // The free pixels around the placed box, the rounding of its edges included.
-    double x0, y0, x1, y1;
-    m_toDevice.Apply(placedBox[0], placedBox[1], x0, y0);
-    m_toDevice.Apply(placedBox[2], placedBox[3], x1, y1);
-    const Affine M = m_toDevice.Then(mu);  // database units to device pixels
-    const double eps = 1e-6 + 1e-12 * (std::fabs(M.tx) + std::fabs(M.ty) + std::fabs(m_toDevice.tx) +
-                                       std::fabs(m_toDevice.ty) + (std::fabs(m_toDevice.a) + std::fabs(m_toDevice.d)) * reach);
-    if (!(eps < 0.01))
+bool CDrawWalk::RunCovered(const ElemRun& r, const RunFilter& f) const
+{
+    if (!r.plain || r.extent >= f.pointExtent)
         return false;
-    const double ax = std::max(0.0, std::floor(std::min(x0, x1) - eps));
-    const double bx = std::min(double(m_mapW - 1), std::floor(std::max(x0, x1) + eps));
-    const double ay = std::max(0.0, std::floor(std::min(y0, y1) - eps));
-    const double by = std::min(double(m_mapH - 1), std::floor(std::max(y0, y1) + eps));
-    f.count = 0;
+    double x0, x1, y0, y1;
+    if (!f.swapped) {
+        x0 = f.M.a * r.box[0] + f.M.tx;
+        x1 = f.M.a * r.box[2] + f.M.tx;
+        y0 = f.M.d * r.box[1] + f.M.ty;
+        y1 = f.M.d * r.box[3] + f.M.ty;
+    } else {
+        x0 = f.M.c * r.box[1] + f.M.tx;
+        x1 = f.M.c * r.box[3] + f.M.tx;
+        y0 = f.M.b * r.box[0] + f.M.ty;
+        y1 = f.M.b * r.box[2] + f.M.ty;
+    }
+    // Points go to the pixel their coordinates truncate to; anything below 0 after that is
+    // off the map, where the point test drops them too.
+    const double ax = std::max(0.0, std::trunc(std::min(x0, x1) - f.eps));
+    const double bx = std::min(double(m_mapW - 1), std::trunc(std::max(x0, x1) + f.eps));
+    const double ay = std::max(0.0, std::trunc(std::min(y0, y1) - f.eps));
+    const double by = std::min(double(m_mapH - 1), std::trunc(std::max(y0, y1) + f.eps));
     if (!(ax <= bx && ay <= by))
-        return true;  // nothing of it on the map: every point lands off the picture
-    if ((bx - ax + 1) * (by - ay + 1) > 4096)
+        return std::isfinite(x0 + x1 + y0 + y1);
+    if ((bx - ax + 1) * (by - ay + 1) > 64)
         return false;
     for (size_t y = size_t(ay); y <= size_t(by); ++y)
-        for (size_t x = size_t(ax); x <= size_t(bx); ++x) {
-            if (Taken(y * size_t(m_mapW) + x))
-                continue;
-            if (f.count == kFilterPixels)
+        for (size_t x = size_t(ax); x <= size_t(bx); ++x)
+            if (!Taken(y * size_t(m_mapW) + x))
                 return false;
-            // Device pixel p holds the points truncated to p: [p, p + 1), and (-1, 1) for 0.
-            const double dx0 = (x == 0 ? -1.0 : double(x)) - eps, dx1 = double(x) + 1 + eps;
-            const double dy0 = (y == 0 ? -1.0 : double(y)) - eps, dy1 = double(y) + 1 + eps;
-            double u0, u1, v0, v1;  // database x and y ranges
-            if (straight) {
-                u0 = (dx0 - M.tx) / M.a;
-                u1 = (dx1 - M.tx) / M.a;
-                v0 = (dy0 - M.ty) / M.d;
-                v1 = (dy1 - M.ty) / M.d;
-            } else {
-                u0 = (dy0 - M.ty) / M.b;
-                u1 = (dy1 - M.ty) / M.b;
-                v0 = (dx0 - M.tx) / M.c;
-                v1 = (dx1 - M.tx) / M.c;
-            }
-            const double lo[2] = {std::floor(std::min(u0, u1)) - 1, std::floor(std::min(v0, v1)) - 1};
-            const double hi[2] = {std::ceil(std::max(u0, u1)) + 1, std::ceil(std::max(v0, v1)) + 1};
-            for (int a = 0; a < 2; ++a)
-                if (!(std::fabs(lo[a]) < 1e15 && std::fabs(hi[a]) < 1e15))
-                    return false;
-            std::int64_t* b = f.box[f.count++];
-            b[0] = std::int64_t(lo[0]);
-            b[1] = std::int64_t(lo[1]);
-            b[2] = std::int64_t(hi[0]);
-            b[3] = std::int64_t(hi[1]);
-        }
     return true;
 }
 

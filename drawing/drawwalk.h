@@ -169,24 +169,18 @@ private:
     // Untaken occupancy pixels of a placed box; -1 when more than maxPixels would be read.
     long long FreePixels(const double* box, double maxPixels) const;
     bool PointAlreadyTaken(const CGDSElement* e, const Affine& mu) const;
-    // The few device pixels still free under a small placement, as boxes in the database
-    // units of the placed structure (widened for rounding), and the box extent below which
-    // an element of it is surely one pixel. A shape with a smaller extent that meets none of
-    // the boxes lands on a taken pixel: it would draw nothing.
-    static constexpr int kFilterPixels = 16;
-    struct FreePixelFilter {
-        int count = 0;
+    // Under a placement that keeps axes parallel, a shape below the minimum feature takes
+    // the pixel of one of its box's corners: a run of such shapes whose box lies on taken
+    // pixels only (or off the map) draws nothing. The mapping from database units to device
+    // pixels, the rounding allowance, and the box extent below which a shape is surely a
+    // point at this placement.
+    struct RunFilter {
+        Affine M;
+        bool swapped = false;
+        double eps = 0;
         std::int64_t pointExtent = 0;
-        std::int64_t box[kFilterPixels][4];
-        bool Misses(const std::int32_t* b) const
-        {
-            for (int k = 0; k < count; ++k)
-                if (b[0] <= box[k][2] && box[k][0] <= b[2] && b[1] <= box[k][3] && box[k][1] <= b[3])
-                    return false;
-            return true;
-        }
     };
-    bool MakeFreePixelFilter(const double* placedBox, const Affine& mu, FreePixelFilter& f) const;
+    bool MakeRunFilter(const Affine& mu, RunFilter& f) const;
     // Runs of kRunLength consecutive elements of a list: the union of their boxes and their
     // largest extent; `plain` when every element is a shape with a valid, non-empty box
     // (references, texts and unboxed elements are always looked at one by one).
@@ -197,6 +191,7 @@ private:
         bool plain;
     };
     const std::vector<ElemRun>& RunsOf(const LayerElemList* list);
+    bool RunCovered(const ElemRun& r, const RunFilter& f) const;
     // What the shapes (non-text, non-reference elements) of a structure can draw: the AND of
     // their styles' colours, how far beyond their boxes their pens reach, and the texts and
     // references of its element lists in order (drawn anyway). Not usable when a shape's

@@ -343,6 +343,9 @@ TEST_F(WalkTest, CoveredRunsArePassedOverWithoutChangingThePicture)
         const int x = (i % 12) * 40 + (i / 24) * 7, y = (i / 12) * 40;
         m.Rect(1 + (i / 16) % 2, x, y, x + 30, y + 25);
     }
+    // A run of shapes a pixel or two wide: drawn whatever the occupancy says.
+    for (int k = 0; k < 16; ++k)
+        m.Rect(1, 100 + k * 5, 100 + k * 3, 400 + k * 5, 300 + k * 3);
     m.Text(2, 0, 200, 100, "L");
     m.End();
     CGDSStructure* top = m.Begin("T");
