@@ -347,6 +347,16 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
                 DrawPlacedElement(it->element, pl, depth, topElem);
             }
         }
+        // Then every reference of the reference list, as after the lists' elements.
+        if (auto* refs = s->GetReferences())
+            for (CGDSElement* e : *refs) {
+                if (m_stopped)
+                    break;
+                if (e && e->IsReference()) {
+                    ++m_stats.elementsScanned;
+                    DrawReference(top, e, pl, depth, topElem);
+                }
+            }
         m_path.pop_back();
     };
     if (freeLeft == 0) {
@@ -633,28 +643,34 @@ const CDrawWalk::BigList& CDrawWalk::BigElementsOf(const CGDSStructure* s, doubl
         return bl;
     bl.tau = tau;
     bl.entries.clear();
+    // References and texts (measured in pixels, not by their box) are always kept; elements
+    // without a box are never drawn. (The reference list is walked as it is, not copied.)
+    auto kept = [tau](const CGDSElement* e) {
+        double b[4];
+        return e && (e->IsReference() || e->GetKind() == ELEM_TEXT ||
+                     (e->GetBBox(b[0], b[1], b[2], b[3]) && Extent(b) >= tau));
+    };
+    auto lists = s->GetLayerLists();
+    if (!lists)
+        return bl;
+    // Counted first, so that the list takes no more room than it needs, even for a moment.
+    size_t count = 0;
+    for (LayerElemList* list : *lists)
+        if (list)
+            for (CGDSElement* e : list->elements)
+                count += kept(e);
+    std::vector<BigList::Entry>().swap(bl.entries);
+    bl.entries.reserve(count);
     size_t ordinal = 0;
-    if (auto* lists = s->GetLayerLists())
-        for (LayerElemList* list : *lists) {
-            if (!list)
-                continue;
-            for (CGDSElement* e : list->elements) {
-                const size_t k = ordinal++;
-                if (!e)
-                    continue;
-                double b[4];
-                // References and texts (measured in pixels, not by their box) are always
-                // kept; elements without a box are never drawn.
-                if (!e->IsReference() && e->GetKind() != ELEM_TEXT &&
-                    !(e->GetBBox(b[0], b[1], b[2], b[3]) && Extent(b) >= tau))
-                    continue;
+    for (LayerElemList* list : *lists) {
+        if (!list)
+            continue;
+        for (CGDSElement* e : list->elements) {
+            const size_t k = ordinal++;
+            if (kept(e))
                 bl.entries.push_back({k, e});
-            }
         }
-    if (auto* refs = s->GetReferences())
-        for (CGDSElement* e : *refs)
-            if (e && e->IsReference())
-                bl.entries.push_back({ordinal, e});
+    }
     return bl;
 }
 

@@ -155,8 +155,9 @@ private:
     void TestSelection(const PlacedItem& it);
     void Log(const std::string& text, int level);
     const DrawStyle* StructureStyle(CGDSStructure* s);
-    // The elements of s that stay shapes (or texts) at a minimum feature of tau structure
-    // units, and its references; built once per structure and threshold.
+    // The elements of s's lists that stay shapes (or texts) at a minimum feature of tau
+    // structure units, and the references among them; built once per structure and
+    // threshold. The reference list comes after them as it is.
     struct BigList {
         double tau = -1;
         struct Entry {
