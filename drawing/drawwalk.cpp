@@ -951,7 +951,7 @@ CDrawWalk::TextInk& CDrawWalk::InkOf(const char* label, double angle)
     if (found == m_inks.end()) {
         // First placement: measured only, drawn by the device.
         TextInk& ink = m_inks[key];
-        m_dev.GetTextExtent(key.label, &ink.width, &ink.height);
+        m_dev.GetTextExtent(std::string(key.label), &ink.width, &ink.height);
         ink.seen = 1;
         byAddress = &ink;
         return ink;
@@ -960,7 +960,7 @@ CDrawWalk::TextInk& CDrawWalk::InkOf(const char* label, double angle)
     byAddress = &ink;
     if (ink.cached || ++ink.seen != 2)
         return ink;
-    const std::string& text = key.label;
+    const std::string text(key.label);
     // Labels of bounded size are rasterised once, in black on white at a whole-pixel
     // origin; the device renders a label the same at every whole-pixel origin.
     constexpr std::size_t kMaxInkPixels = std::size_t(1) << 21;  // 8 MB of offsets at most

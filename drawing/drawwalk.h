@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -256,15 +257,16 @@ private:
     std::unordered_map<const CGDSStructure*, BigList> m_bigLists;
     std::unordered_map<const LayerElemList*, std::vector<ElemRun>> m_runs;
     std::unordered_map<const CGDSStructure*, ShapeReach> m_reach;
+    // The label is the element's own string: elements stay put while the walk runs.
     struct InkKey {
-        std::string label;
+        std::string_view label;
         double angle;
         bool operator==(const InkKey& o) const { return angle == o.angle && label == o.label; }
     };
     struct InkHash {
         size_t operator()(const InkKey& k) const
         {
-            return std::hash<std::string>()(k.label) ^ (std::hash<double>()(k.angle) * 31);
+            return std::hash<std::string_view>()(k.label) ^ (std::hash<double>()(k.angle) * 31);
         }
     };
     std::unordered_map<InkKey, TextInk, InkHash> m_inks;
