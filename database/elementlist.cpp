@@ -5,6 +5,7 @@
 namespace {
 
 constexpr size_t kGroup = ElementList::kGroupSize;
+static_assert(NodeList::kGroupSize == kGroup, "one group size");
 
 // The step of an address from its group's first address, when it fits 16 bits of 8-byte
 // units.
@@ -19,7 +20,8 @@ bool StepOf(uintptr_t addr, uint64_t base, int16_t& step)
 
 } // namespace
 
-void ElementList::Widen(size_t g)
+template <class T>
+void PackedPtrList<T>::Widen(size_t g)
 {
     const size_t first = g * kGroup;
     const size_t n = std::min(kGroup, m_count - first);
@@ -30,7 +32,8 @@ void ElementList::Widen(size_t g)
     m_groups[g] = (uint64_t(at) << 1) | kWide;
 }
 
-void ElementList::push_back(CGDSElement* e)
+template <class T>
+void PackedPtrList<T>::push_back(T* e)
 {
     const uintptr_t addr = reinterpret_cast<uintptr_t>(e);
     const size_t pos = m_count & kGroupMask;
@@ -59,7 +62,8 @@ void ElementList::push_back(CGDSElement* e)
         m_wide[size_t(m_groups[g] >> 1) + pos] = e;
 }
 
-void ElementList::pop_back()
+template <class T>
+void PackedPtrList<T>::pop_back()
 {
     if (m_count == 0)
         return;
@@ -69,7 +73,8 @@ void ElementList::pop_back()
         m_groups.pop_back();   // (plain pointers of a wide group stay unused until clear)
 }
 
-void ElementList::Set(size_t i, CGDSElement* e)
+template <class T>
+void PackedPtrList<T>::Set(size_t i, T* e)
 {
     if (i >= m_count)
         return;
@@ -81,7 +86,7 @@ void ElementList::Set(size_t i, CGDSElement* e)
     // The group is coded from its first address: code it again around the new element.
     const size_t first = g * kGroup;
     const size_t n = std::min(kGroup, m_count - first);
-    CGDSElement* group[kGroup];
+    T* group[kGroup];
     for (size_t j = 0; j < n; ++j)
         group[j] = (*this)[first + j];
     group[i - first] = e;
@@ -99,36 +104,35 @@ void ElementList::Set(size_t i, CGDSElement* e)
     m_wide[size_t(m_groups[g] >> 1) + (i - first)] = e;
 }
 
-bool ElementList::EraseFirst(const CGDSElement* e)
+template <class T>
+bool PackedPtrList<T>::EraseFirst(const T* e)
 {
     size_t i = 0;
     while (i < m_count && (*this)[i] != e)
         ++i;
     if (i == m_count)
         return false;
-    std::vector<CGDSElement*> all(begin(), end());
-    all.erase(all.begin() + std::ptrdiff_t(i));
-    clear();
-    reserve(all.size());
-    for (CGDSElement* p : all)
-        push_back(p);
+    erase(const_iterator(this, i));
     return true;
 }
 
-void ElementList::reserve(size_t n)
+template <class T>
+void PackedPtrList<T>::reserve(size_t n)
 {
     m_steps.reserve(n);
     m_groups.reserve((n + kGroup - 1) / kGroup);
 }
 
-void ElementList::ShrinkToFit()
+template <class T>
+void PackedPtrList<T>::ShrinkToFit()
 {
     m_steps.shrink_to_fit();
     m_groups.shrink_to_fit();
     m_wide.shrink_to_fit();
 }
 
-void ElementList::clear()
+template <class T>
+void PackedPtrList<T>::clear()
 {
     m_groups.clear();
     m_steps.clear();
@@ -136,8 +140,27 @@ void ElementList::clear()
     m_count = 0;
 }
 
-size_t ElementList::StorageBytes() const
+template <class T>
+size_t PackedPtrList<T>::StorageBytes() const
 {
     return m_groups.capacity() * sizeof(uint64_t) + m_steps.capacity() * sizeof(int16_t) +
-           m_wide.capacity() * sizeof(CGDSElement*);
+           m_wide.capacity() * sizeof(T*);
 }
+
+template <class T>
+typename PackedPtrList<T>::const_iterator PackedPtrList<T>::erase(const_iterator it)
+{
+    const size_t i = it.Index();
+    if (i >= m_count)
+        return end();
+    std::vector<T*> all(begin(), end());
+    all.erase(all.begin() + std::ptrdiff_t(i));
+    clear();
+    reserve(all.size());
+    for (T* p : all)
+        push_back(p);
+    return const_iterator(this, i);
+}
+
+template class PackedPtrList<CGDSElement>;
+template class PackedPtrList<CGDSStructure>;

@@ -493,7 +493,7 @@ void CGDSStructure::AddChild(CGDSStructure* node)
     if (!node)
         return;
     if (!m_children)
-        m_children = new std::vector<CGDSStructure*>();
+        m_children = new NodeList();
     m_children->push_back(node);
 }
 
@@ -530,7 +530,7 @@ void CGDSStructure::ReserveNodesFor(const ElementList& refs)
     if (pending == 0)
         return;
     if (!m_children)
-        m_children = new std::vector<CGDSStructure*>();
+        m_children = new NodeList();
     if (m_children->capacity() < m_children->size() + pending)
         m_children->reserve(m_children->size() + pending);
 }
@@ -555,7 +555,7 @@ void CGDSStructure::CollectChildren(std::vector<CGDSStructure*>& out) const
         return;
     // Depth first, each child followed by its own children; explicit stack, since node
     // trees made by walks can be as deep as the hierarchy.
-    std::vector<std::pair<const std::vector<CGDSStructure*>*, size_t>> stack;
+    std::vector<std::pair<const NodeList*, size_t>> stack;
     stack.emplace_back(m_children, 0);
     while (!stack.empty()) {
         auto& top = stack.back();

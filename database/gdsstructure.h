@@ -101,7 +101,7 @@ public:
     uint8_t GetShow() const { return m_show; }
     void SetShow(uint8_t s) { m_show = s; }
 
-    std::vector<CGDSStructure*>* GetChildren() const { return m_children; }
+    NodeList* GetChildren() const { return m_children; }
     std::vector<LayerElemList*>* GetLayerLists() const { return IsNodeRecord() ? nullptr : m_layers; }
     ElementList* GetReferences() const { return IsNodeRecord() ? nullptr : m_refs; }
     StructStats* GetStats() const { return IsNodeRecord() ? nullptr : m_stats; }
@@ -216,7 +216,7 @@ private:
     // Node part: all a placement node record holds.
     CGDSStructure* m_parent;
     CGDSElement* m_refElem;
-    std::vector<CGDSStructure*>* m_children;
+    NodeList* m_children;
     int32_t m_nameIndex;
     uint8_t m_show;
     uint8_t m_flags;
