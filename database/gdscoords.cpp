@@ -13,10 +13,10 @@
 //
 // Stored forms of 8 bytes or less (one vertex; an AREF's three vertices) sit inside the
 // record. A reference with a full transform or a path with extensions keeps that rare kind
-// data at the head of its coordinate block, the coordinate bytes after it. A compressed BOUNDARY
-// or BOX that is a closed axis-parallel rectangle keeps no bytes at all: its vertices are
-// the corners of its box, in the order the first byte of the record's coordinate slot
-// gives (bit 0: starts at xmax, bit 1: starts at ymax, bit 2: goes along y first).
+// data at the head of its coordinate block, the coordinate bytes after it. A compressed
+// BOUNDARY or BOX that is a closed axis-parallel rectangle keeps no bytes at all: its
+// vertices are the corners of its box, in the order the count word's width bits give (bit
+// 29: starts at xmax, bit 30: starts at ymax, bit 31: goes along y first).
 
 #include "database/gdselement.h"
 
