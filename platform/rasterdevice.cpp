@@ -45,6 +45,14 @@ inline void WithOp(RasterOp op, Fn&& fn)
     }
 }
 
+// floor() for values well inside the int64 range (the loops of thin lines), without the
+// library call.
+inline double FloorSmall(double v)
+{
+    const double t = static_cast<double>(static_cast<int64_t>(v));
+    return t > v ? t - 1.0 : t;
+}
+
 inline int ClampToInt(double v, int lo, int hi)
 {
     if (!(v > lo))  // also catches NaN
@@ -712,17 +720,37 @@ void CRasterDevice::ThinLine(double x0, double y0, double x1, double y1, bool la
     if (dashed)
         dash.Advance(std::fmod(phase + static_cast<double>(k0), dash.period));
     const uint32_t colour = m_pen.colour;
-    for (int64_t k = k0; k <= k1; ++k) {
-        if (!dashed || dash.On()) {
-            const double mj = m0 + sm * static_cast<double>(k);
-            const double mn = n0 + std::floor(static_cast<double>(k) * slope + 0.5);
-            const double px = xMajor ? mj : mn, py = xMajor ? mn : mj;
-            if (px >= m_cx0 && px < m_cx1 && py >= m_cy0 && py < m_cy1)
-                SetPixel(static_cast<int>(px), static_cast<int>(py), colour);
-        }
-        if (dashed)
-            dash.Advance(1.0);
+    if (!dashed && slope == 0) {
+        // Axis-parallel and solid (every outline of a box): the same pixels as the loop
+        // below, written straight along the row or the column.
+        const int64_t n = static_cast<int64_t>(n0);
+        const int64_t step = xMajor ? (sm > 0 ? 1 : -1) : (sm > 0 ? 1 : -1) * int64_t(m_width);
+        const int64_t m = static_cast<int64_t>(m0) + (sm > 0 ? k0 : -k0);
+        uint32_t* p = m_pixels.data() + (xMajor ? n * int64_t(m_width) + m : m * int64_t(m_width) + n);
+        const int64_t count = k1 - k0 + 1;
+        WithOp(m_op, [&](auto o) {
+            using O = decltype(o);
+            for (int64_t i = 0; i < count; ++i, p += step)
+                O::A(*p, colour);
+        });
+        return;
     }
+    uint32_t* pixels = m_pixels.data();
+    const size_t stride = size_t(m_width);
+    WithOp(m_op, [&](auto o) {
+        using O = decltype(o);
+        for (int64_t k = k0; k <= k1; ++k) {
+            if (!dashed || dash.On()) {
+                const double mj = m0 + sm * static_cast<double>(k);
+                const double mn = n0 + FloorSmall(static_cast<double>(k) * slope + 0.5);
+                const double px = xMajor ? mj : mn, py = xMajor ? mn : mj;
+                if (px >= m_cx0 && px < m_cx1 && py >= m_cy0 && py < m_cy1)
+                    O::A(pixels[size_t(py) * stride + size_t(px)], colour);
+            }
+            if (dashed)
+                dash.Advance(1.0);
+        }
+    });
 }
 
 void CRasterDevice::AddDisc(Pt c, double r)

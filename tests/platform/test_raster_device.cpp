@@ -1,6 +1,8 @@
 // Pixel tests of the raster device: raster operations, fills, pens, clipping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -377,6 +379,55 @@ TEST_F(RasterTest, StrokesTouchEachPixelOnceInXor)
     dev.DrawRectangle(10, 20, 8, 6);
     EXPECT_EQ(Count(kYellow), 2 * 7 + 2 * 5);
     EXPECT_EQ(Count(RasterRGB(0, 255, 255)), 6 * 4);
+}
+
+// Thin solid lines in every direction, cut by the clip rectangle or not: exactly the pixels
+// from the start towards the end, the end itself left out, within the clip.
+TEST_F(RasterTest, ThinLinesInEveryDirectionAndUnderTheClip)
+{
+    struct Case {
+        const char* name;
+        double x0, y0, x1, y1;
+        std::vector<std::pair<int, int>> pixels;
+    };
+    const Case cases[] = {
+        {"right", 12, 20, 16, 20, {{12, 20}, {13, 20}, {14, 20}, {15, 20}}},
+        {"left", 16, 20, 12, 20, {{16, 20}, {15, 20}, {14, 20}, {13, 20}}},
+        {"down", 20, 12, 20, 15, {{20, 12}, {20, 13}, {20, 14}}},
+        {"up", 20, 15, 20, 12, {{20, 15}, {20, 14}, {20, 13}}},
+        {"right, cut at both ends", 2, 11, 50, 11, {}},
+        {"up, cut at both ends", 11, 50, 11, 2, {}},
+        {"diagonal", 12, 12, 15, 15, {{12, 12}, {13, 13}, {14, 14}}},
+        {"steep, backwards", 14, 18, 13, 12, {{14, 18}, {14, 17}, {14, 16}, {14, 15}, {13, 14}, {13, 13}}},
+        {"outside the clip", 5, 5, 9, 5, {}},
+    };
+    for (RasterOp op : {RasterOp::Copy, RasterOp::Xor}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            dev.ResetClipRect();
+            dev.Clear(kWhite);
+            dev.SetClipRect(10, 10, 20, 20);
+            dev.SetRasterOp(op);
+            Pen(kBlue, 1);
+            dev.MoveTo(c.x0, c.y0);
+            dev.LineTo(c.x1, c.y1);
+            std::vector<std::pair<int, int>> expect = c.pixels;
+            if (expect.empty() && c.y0 == c.y1 && c.y0 == 11)
+                for (int x = 10; x < 30; ++x)
+                    expect.push_back({x, 11});
+            if (expect.empty() && c.x0 == c.x1 && c.x0 == 11)
+                for (int y = 10; y < 30; ++y)
+                    expect.push_back({11, y});
+            std::vector<std::pair<int, int>> got;
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 40; ++x)
+                    if (Set(x, y))
+                        got.push_back({x, y});
+            std::sort(expect.begin(), expect.end(), [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+            EXPECT_EQ(got, expect);
+        }
+    }
+    dev.SetRasterOp(RasterOp::Copy);
 }
 
 TEST_F(RasterTest, FarAwayCoordinatesAreClippedNotWrapped)
