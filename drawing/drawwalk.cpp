@@ -877,18 +877,7 @@ bool CDrawWalk::ShapesCovered(const CGDSStructure* s, const Placement& pl, const
     const double by = std::min(H - 1, std::floor(std::max(y0, y1) + reach));
     if (!(ax <= bx && ay <= by))
         return false;  // off the picture: the usual culling handles it
-    const std::uint32_t lacking = ~std::uint32_t(r.floor);
-    const std::uint32_t* px = m_dev.GetPixels();
-    const size_t stride = size_t(m_dev.GetStride());
-    for (size_t y = size_t(ay); y <= size_t(by); ++y) {
-        const std::uint32_t* row = px + y * stride;
-        std::uint32_t bits = 0;
-        for (size_t x = size_t(ax); x <= size_t(bx); ++x)
-            bits |= row[x] & lacking;
-        if (bits)
-            return false;
-    }
-    return true;
+    return PixelsWithin(size_t(ax), size_t(ay), size_t(bx), size_t(by), r.floor);
 }
 
 std::vector<std::uint8_t> CDrawWalk::OccupancyMap() const
@@ -1036,15 +1025,20 @@ bool CDrawWalk::Saturated(double x0, double y0, double x1, double y1, RasterColo
     y1 = std::min(H - 1, std::floor(y1));
     if (!(x0 <= x1 && y0 <= y1))
         return true;  // nothing of it on the picture
+    return PixelsWithin(size_t(x0), size_t(y0), size_t(x1), size_t(y1), colour);
+}
+
+bool CDrawWalk::PixelsWithin(size_t x0, size_t y0, size_t x1, size_t y1, RasterColour colour) const
+{
     const std::uint32_t* px = m_dev.GetPixels();
     const size_t stride = size_t(m_dev.GetStride());
     // A pixel changes under AND exactly when it has a bit the colour lacks. The row is
     // tested whole, without a branch per pixel, so that the compiler can vectorise it.
     const std::uint32_t lacking = ~std::uint32_t(colour);
-    for (size_t y = size_t(y0); y <= size_t(y1); ++y) {
+    for (size_t y = y0; y <= y1; ++y) {
         const std::uint32_t* row = px + y * stride;
         std::uint32_t bits = 0;
-        for (size_t x = size_t(x0); x <= size_t(x1); ++x)
+        for (size_t x = x0; x <= x1; ++x)
             bits |= row[x] & lacking;
         if (bits)
             return false;

@@ -224,6 +224,9 @@ private:
     // Whether every pixel of the device rectangle (inclusive, clipped) already lies within
     // the colour's bits, so that AND-drawing the colour there changes nothing.
     bool Saturated(double x0, double y0, double x1, double y1, RasterColour colour) const;
+    // Whether every pixel of the device rectangle (inclusive, within the picture) already
+    // lies within the colour's bits.
+    bool PixelsWithin(size_t x0, size_t y0, size_t x1, size_t y1, RasterColour colour) const;
 
     CRasterDevice& m_dev;
     const DrawParams& m_p;
