@@ -307,13 +307,7 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
                 DrawPlacedElement(e, pl, depth, topElem);
             }
         }
-        if (auto* refs = s->GetReferences())
-            for (CGDSElement* e : *refs) {
-                if (m_stopped)
-                    break;
-                if (e && e->IsReference())
-                    DrawReference(top, e, pl, depth, topElem);
-            }
+        DrawReferenceList(s, top, pl, depth, topElem, false);
         m_path.pop_back();
         return;
     }
@@ -348,15 +342,7 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
             }
         }
         // Then every reference of the reference list, as after the lists' elements.
-        if (auto* refs = s->GetReferences())
-            for (CGDSElement* e : *refs) {
-                if (m_stopped)
-                    break;
-                if (e && e->IsReference()) {
-                    ++m_stats.elementsScanned;
-                    DrawReference(top, e, pl, depth, topElem);
-                }
-            }
+        DrawReferenceList(s, top, pl, depth, topElem, true);
         m_path.pop_back();
     };
     if (freeLeft == 0) {
@@ -424,14 +410,23 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
                 break;
         }
     }
+    DrawReferenceList(s, top, pl, depth, topElem, false);
+    m_path.pop_back();
+}
+
+void CDrawWalk::DrawReferenceList(const CGDSStructure* s, CGDSStructure* top, const Placement& pl, int depth,
+                                  const CGDSElement* topElem, bool countScanned)
+{
     if (auto* refs = s->GetReferences())
         for (CGDSElement* e : *refs) {
             if (m_stopped)
                 break;
-            if (e && e->IsReference())
+            if (e && e->IsReference()) {
+                if (countScanned)
+                    ++m_stats.elementsScanned;
                 DrawReference(top, e, pl, depth, topElem);
+            }
         }
-    m_path.pop_back();
 }
 
 void CDrawWalk::DrawReference(CGDSStructure* top, const CGDSElement* ref, const Placement& pl, int depth,

@@ -135,6 +135,9 @@ public:
 private:
     struct PlacedItem;
     bool StopTest();
+    // The structure's reference list, in order (countScanned: each one counts as scanned).
+    void DrawReferenceList(const CGDSStructure* s, CGDSStructure* top, const Placement& pl, int depth,
+                           const CGDSElement* topElem, bool countScanned);
     void DrawReference(CGDSStructure* top, const CGDSElement* ref, const Placement& pl, int depth,
                        const CGDSElement* topElem);
     void DrawInstance(CGDSStructure* top, CGDSStructure* target, const Placement& child, int depth,
