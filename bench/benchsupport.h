@@ -2,11 +2,14 @@
 // What the bench programs share: a document without a window and the JSON output.
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
 
+#include "database/gdsstructure.h"
+#include "database/hierarchy.h"
 #include "database/layerstyletable.h"
 #include "formats/loader.h"
 #include "formats/loadservices.h"
@@ -34,10 +37,11 @@ public:
     void SetFileType(int type) override { m_type = type; }
     void AddLayerToTopStructures(int, int) override {}
     void AddFileTopStructures(CLoader*) override {}
-    CGDSStructure* GetActiveTopStructure() override { return nullptr; }
+    CGDSStructure* GetActiveTopStructure() override { return m_active; }
     void GetStructureList(std::vector<CGDSStructure*>& out) override { m_loader.GetStructures(m_path.c_str(), out, m_type); }
 
     CLayerStyleTable m_styles;
+    CGDSStructure* m_active = nullptr;
 
 private:
     CLoader& m_loader;
@@ -45,6 +49,21 @@ private:
     std::string m_path;
     int m_type = 0;
 };
+
+// The first structure that no other one references (the first of all when each is).
+inline CGDSStructure* FirstTop(const std::vector<CGDSStructure*>& all)
+{
+    std::set<const CGDSStructure*> referenced;
+    for (CGDSStructure* s : all)
+        ForEachRefTarget(s, s->GetLibrary(), [&](CGDSStructure* t, CGDSElement*) {
+            if (t != s)
+                referenced.insert(t);
+        });
+    for (CGDSStructure* s : all)
+        if (!referenced.count(s))
+            return s;
+    return all.empty() ? nullptr : all.front();
+}
 
 inline long PeakRssKb()
 {

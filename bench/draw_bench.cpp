@@ -58,20 +58,6 @@ public:
     void DrawOrigin(CRasterDevice&, const DrawParams&) override {}
 };
 
-CGDSStructure* FirstTop(const std::vector<CGDSStructure*>& all)
-{
-    std::set<const CGDSStructure*> referenced;
-    for (CGDSStructure* s : all)
-        ForEachRefTarget(s, s->GetLibrary(), [&](CGDSStructure* t, CGDSElement*) {
-            if (t != s)
-                referenced.insert(t);
-        });
-    for (CGDSStructure* s : all)
-        if (!referenced.count(s))
-            return s;
-    return all.empty() ? nullptr : all.front();
-}
-
 }  // namespace
 
 int main(int argc, char** argv)

@@ -19,6 +19,14 @@ double Affine::LinearScale() const
     return std::sqrt(std::fabs(a * d - b * c));
 }
 
+double NormalAngle(double a)
+{
+    a = std::fmod(a, 360.0);
+    if (a < 0)
+        a += 360.0;
+    return a >= 360.0 ? 0.0 : a;
+}
+
 bool ArrayIndexRange(double cvx, double cvy, double rvx, double rvy, std::int64_t C, std::int64_t R, const double* q,
                      double& i0, double& i1, double& j0, double& j1)
 {

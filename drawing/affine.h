@@ -39,6 +39,9 @@ struct Affine {
     double LinearScale() const;
 };
 
+// An angle in degrees brought into [0, 360).
+double NormalAngle(double degrees);
+
 // The copies of an array of `columns` x `rows` (column step cv, row step rv) whose
 // offset i*cv + j*rv may lie in the box q (xmin, ymin, xmax, ymax): columns i0..i1
 // and rows j0..j1, whole numbers within 0..columns-1 and 0..rows-1. The range is that
