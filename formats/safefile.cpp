@@ -49,6 +49,15 @@ void CSafeOutputFile::Open(const char* path, const char* openMessage, const char
     if (!path || !*path)
         throw CGDSError(Text(openMessage, m_path), m_caption, 0);
     m_target = ResolveTarget(path);
+    struct stat st;
+    m_direct = stat(m_target.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    if (m_direct) {
+        // A device or a pipe is written as it is: renaming over it would replace it.
+        m_file = S_ISDIR(st.st_mode) ? nullptr : std::fopen(m_target.c_str(), "wb");
+        if (!m_file)
+            throw CGDSError(Text(openMessage, m_path), m_caption, 0);
+        return;
+    }
     std::string tmp = m_target + ".XXXXXX";
     std::vector<char> name(tmp.begin(), tmp.end());
     name.push_back('\0');
@@ -57,7 +66,6 @@ void CSafeOutputFile::Open(const char* path, const char* openMessage, const char
         throw CGDSError(Text(openMessage, m_path), m_caption, 0);
     m_tmp = name.data();
     // The new file gets the permissions of the one it replaces, or the usual ones.
-    struct stat st;
     mode_t mode;
     if (stat(m_target.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
@@ -95,12 +103,14 @@ void CSafeOutputFile::Commit()
     if (!m_file)
         Fail(EBADF);
     errno = 0;
-    if (std::fflush(m_file) != 0 || fsync(fileno(m_file)) != 0)
+    if (std::fflush(m_file) != 0 || (!m_direct && fsync(fileno(m_file)) != 0))
         Fail(errno);
     FILE* f = m_file;
     m_file = nullptr;
     if (std::fclose(f) != 0)
         Fail(errno);
+    if (m_direct)
+        return;
     if (std::rename(m_tmp.c_str(), m_target.c_str()) != 0)
         Fail(errno);
     m_tmp.clear();

@@ -7,7 +7,8 @@
 // over it only once every byte has reached the disk, so that a failed or abandoned
 // write never leaves a half-written file in place of the old one. A link is followed:
 // the file it leads to is replaced. The new file keeps the permissions of the one it
-// replaces. Every failure throws CGDSError.
+// replaces. A target that exists but is not a regular file (a device such as /dev/null,
+// a pipe) is written directly, never replaced. Every failure throws CGDSError.
 class CSafeOutputFile {
 public:
     CSafeOutputFile() = default;
@@ -30,6 +31,7 @@ private:
     [[noreturn]] void Fail(int err);
 
     FILE* m_file = nullptr;
+    bool m_direct = false;  // writing straight to a device or pipe
     std::string m_path;    // as given, for messages
     std::string m_target;  // the file replaced
     std::string m_tmp;
