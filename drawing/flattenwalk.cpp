@@ -219,31 +219,31 @@ void CFlattenWalk::Descend(const CGDSElement* ref, CGDSStructure* target)
     }
 
     // The copies of the level above that reach the window, each with the range of this
-    // level's copies that may.
-    const double* win = L.hasBox ? m_sink.Window() : nullptr;
-    bool overflow = false;
-    ForEachCopy(parent, L.hasBox ? L.arrayBox : nullptr, [&](double ox, double oy) {
-        if (overflow)
-            return;
-        Span s{ox, oy, 0, L.cols - 1, 0, L.rows - 1};
-        if (win && (L.cols > 1 || L.rows > 1)) {
-            const double q[4] = {win[0] - L.copyBox[2] - ox, win[1] - L.copyBox[3] - oy, win[2] - L.copyBox[0] - ox,
-                                 win[3] - L.copyBox[1] - oy};
-            double a0, a1, b0, b1;
-            if (!ArrayIndexRange(L.cvx, L.cvy, L.rvx, L.rvy, L.cols, L.rows, q, a0, a1, b0, b1))
-                return;
-            s.i0 = std::int64_t(a0), s.i1 = std::int64_t(a1), s.j0 = std::int64_t(b0), s.j1 = std::int64_t(b1);
-        }
-        if (L.spans.size() >= kMaxSpans)
-            overflow = true;
-        else
-            L.spans.push_back(s);
-    });
-    if (overflow) {
+    // level's copies that may; when there may be too many, they are enumerated from above
+    // each time instead.
+    auto product = [](std::uint64_t a, std::uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; };
+    if (P.copies > kMaxSpans) {
         L.materialized = false;
-        std::vector<Span>().swap(L.spans);
-    } else if (L.spans.empty()) {
-        return;
+        L.copies = product(P.copies, std::uint64_t(L.cols) * std::uint64_t(L.rows));
+    } else {
+        const double* win = L.hasBox ? m_sink.Window() : nullptr;
+        L.spans.reserve(std::size_t(std::min<std::uint64_t>(P.copies, 1024)));
+        L.copies = 0;
+        ForEachCopy(parent, L.hasBox ? L.arrayBox : nullptr, [&](double ox, double oy) {
+            Span s{ox, oy, 0, L.cols - 1, 0, L.rows - 1};
+            if (win && (L.cols > 1 || L.rows > 1)) {
+                const double q[4] = {win[0] - L.copyBox[2] - ox, win[1] - L.copyBox[3] - oy,
+                                     win[2] - L.copyBox[0] - ox, win[3] - L.copyBox[1] - oy};
+                double a0, a1, b0, b1;
+                if (!ArrayIndexRange(L.cvx, L.cvy, L.rvx, L.rvy, L.cols, L.rows, q, a0, a1, b0, b1))
+                    return;
+                s.i0 = std::int64_t(a0), s.i1 = std::int64_t(a1), s.j0 = std::int64_t(b0), s.j1 = std::int64_t(b1);
+            }
+            L.spans.push_back(s);
+            L.copies += std::uint64_t(s.i1 - s.i0 + 1) * std::uint64_t(s.j1 - s.j0 + 1);
+        });
+        if (L.spans.empty())
+            return;
     }
     m_levels.push_back(std::move(L));
     m_path.push_back(target);

@@ -110,6 +110,7 @@ private:
         // range of this level's copies that can (too many: enumerated from above instead).
         bool materialized = true;
         std::vector<Span> spans;
+        std::uint64_t copies = 1;  // at most this many copies (saturating)
     };
     class CopyFn;
 
