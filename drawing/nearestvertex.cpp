@@ -66,7 +66,6 @@ void CCalcNnb::Run()
         m_bestDist = kNothingFound;
         SetLimit(std::min(radius, bound));
         CProcWorker(m_doc).Run(m_tops, *this);
-        ++m_passes;
         // Whatever lies within the distance found was looked at: it is the answer.
         if (m_found && m_bestDist <= m_limit)
             break;

@@ -49,9 +49,6 @@ public:
     void TestIntPoints(const std::int32_t* xy, int n, const double* box, double unit);
     void TestPoints(const DPoint* pts, int n, const double* box);
 
-    // Walks run, for tests and the bench.
-    int GetPasses() const { return m_passes; }
-
 private:
     const double* Window() const override { return m_bounded ? m_window : nullptr; }
     const DPoint* DiscCentre() const override { return &m_ref; }
@@ -71,7 +68,6 @@ private:
     double m_limit = 0;     // half the side of the box looked into
     bool m_bounded = false;
     double m_window[4] = {0, 0, 0, 0};
-    int m_passes = 0;
     friend class CProcWorker;
 };
 

@@ -11,8 +11,6 @@
 #include "drawing/windowextract.h"
 #include "support_flatten.h"
 
-using Ring = std::vector<std::pair<int, int>>;
-
 // The ring without its closing point, started at its smallest point and running counter-
 // clockwise, so that rings compare whatever their first point and direction.
 inline Ring Canonical(Ring r)

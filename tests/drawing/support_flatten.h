@@ -19,6 +19,8 @@
 #include "formats/gdsfixture.h"
 #include "formats/loader.h"
 
+using Ring = std::vector<std::pair<int, int>>;
+
 // Elements ModelBuilder has no call for.
 inline CGDSElement* AddPath(ModelBuilder& m, int layer, const std::vector<std::pair<int, int>>& pts, int width,
                             int type = 0, int bgn = 0, int end = 0)
