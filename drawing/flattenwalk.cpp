@@ -173,6 +173,24 @@ void CFlattenWalk::Descend(const CGDSElement* ref, CGDSStructure* target)
         }
         return;
     }
+    const std::size_t parent = m_levels.size() - 1;
+    const Level& P = m_levels[parent];
+    // Most structures are placed once: the reference's own box settles it before anything
+    // is built for it.
+    const double* early = m_sink.Window();
+    if (early && P.materialized && P.spans.size() == 1) {
+        const Span& s = P.spans[0];
+        double rb[4], rel[4];
+        if (s.i0 == s.i1 && s.j0 == s.j1 && ref->GetBBox(rb[0], rb[1], rb[2], rb[3])) {
+            P.m.MapBox(rb, rel);
+            const double ox = s.bx + double(s.i0) * P.cvx + double(s.j0) * P.rvx;
+            const double oy = s.by + double(s.i0) * P.cvy + double(s.j0) * P.rvy;
+            BoxOffsetX(rel, ox);
+            BoxOffsetY(rel, oy);
+            if (!BoxesOverlap(rel, early) || (m_disc && !InDisc(rel, early)))
+                return;
+        }
+    }
     CRTM crtm;
     if (ref->GetKind() == ELEM_SREF)
         crtm.SetFromSRef(ref);
@@ -181,8 +199,6 @@ void CFlattenWalk::Descend(const CGDSElement* ref, CGDSStructure* target)
     else
         wxLogMessage("Unknown Elem type for ref. structure\n");
 
-    const std::size_t parent = m_levels.size() - 1;
-    const Level& P = m_levels[parent];
     Level L;
     const Affine local{crtm.a, crtm.b, crtm.c, crtm.d, crtm.tx, crtm.ty};
     L.m = P.m.Then(local);

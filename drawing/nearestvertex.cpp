@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "database/gdselement.h"
 #include "database/gdsstructure.h"
 
 namespace {
@@ -59,6 +60,28 @@ void CCalcNnb::Run()
                                     std::max(m_ref.y - ext[1], ext[3] - m_ref.y)),
                          std::numeric_limits<double>::min());
         radius = std::max(std::max(ext[2] - ext[0], ext[3] - ext[1]) * kFirstRadius, reach * 1e-9);
+        // Everything lies in the box of one of the top structures' elements or references:
+        // nothing is nearer than the nearest of those boxes.
+        double nearestBox = INFINITY;
+        auto see = [&](const CGDSElement* e) {
+            double b[4];
+            if (e && e->GetBBox(b[0], b[1], b[2], b[3]))
+                nearestBox = std::min(nearestBox, BoxDistance(m_ref, b));
+        };
+        for (CGDSStructure* s : m_tops) {
+            if (!s)
+                continue;
+            if (auto* lists = s->GetLayerLists())
+                for (LayerElemList* list : *lists)
+                    if (list)
+                        for (const CGDSElement* e : list->elements)
+                            see(e);
+            if (auto* refs = s->GetReferences())
+                for (const CGDSElement* e : *refs)
+                    see(e);
+        }
+        if (std::isfinite(nearestBox))
+            radius = std::max(radius, nearestBox);
     }
     double bound = INFINITY;
     for (;;) {
