@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 #include "database/crtm.h"
@@ -162,6 +163,7 @@ struct C3DSceneBuilder::Impl {
         std::uint32_t pair;
         int bin;
     };
+    // A reference as the walk uses it, made from the element at each visit.
     struct Ref {
         CGDSStructure* target;
         Affine local;
@@ -170,12 +172,22 @@ struct C3DSceneBuilder::Impl {
         std::int32_t columns, rows;
         double cvx, cvy, rvx, rvy;  // column and row steps, parent user units
     };
+    // References of a structure to one target with the same magnification and array
+    // counts, as the count pass takes them.
+    struct RefGroup {
+        CGDSStructure* target;
+        int shift;
+        bool array;
+        std::int32_t columns, rows;
+        double count;
+    };
     struct StructInfo {
         double unit = 1.0;
         SizeHist own;
+        std::vector<RefGroup> groups;
+        // The shapes to show, by size class from the largest down: made at the first walk.
+        bool listed = false;
         std::vector<Shape> shapes;
-        bool sorted = false;
-        std::vector<Ref> refs;
     };
     struct CountKey {
         const CGDSStructure* s;
@@ -262,36 +274,46 @@ struct C3DSceneBuilder::Impl {
         return pairIndex[key] = std::uint32_t(pairs.size() - 1);
     }
 
-    void AddRef(StructInfo& info, const CGDSElement* e)
+    // The reference as a placement of its target; false when it places nothing.
+    bool MakeRef(const CGDSElement* e, double unit, Ref& r, bool full)
     {
         const ElemKind kind = e->GetKind();
         if (kind != ELEM_SREF && kind != ELEM_AREF) {
             Say("Unknown Elem type for ref. structure\n");
-            return;
+            return false;
         }
         CGDSStructure* target = e->GetRefStructure();
         if (!target || (e->GetFlags() & ELEM_FLAG_EMPTY_REF) || !target->IsBBoxValid())
-            return;
-        CRTM crtm;
-        Ref r{};
+            return false;
+        r = Ref{};
         r.target = target;
         r.array = kind == ELEM_AREF;
+        r.columns = r.rows = 1;
         if (r.array) {
             if (!e->IsValidARef())
-                return;
+                return false;
+            r.columns = e->GetColumns();
+            r.rows = e->GetRows();
+        }
+        if (!full) {
+            const double mag = std::fabs(e->GetMag());
+            if (!std::isfinite(mag))
+                return false;
+            r.shift = ScaleShift(mag);
+            return true;
+        }
+        CRTM crtm;
+        if (r.array) {
             crtm.SetFromARef(e);
-            if (!crtm.steps || crtm.steps->columns <= 0 || crtm.steps->rows <= 0)
-                return;
+            if (!crtm.steps)
+                return false;
             const ARefSteps& st = *crtm.steps;
-            r.columns = st.columns;
-            r.rows = st.rows;
-            r.cvx = st.colStepX * info.unit;
-            r.cvy = st.colStepY * info.unit;
-            r.rvx = st.rowStepX * info.unit;
-            r.rvy = st.rowStepY * info.unit;
+            r.cvx = st.colStepX * unit;
+            r.cvy = st.colStepY * unit;
+            r.rvx = st.rowStepX * unit;
+            r.rvy = st.rowStepY * unit;
         } else {
             crtm.SetFromSRef(e);
-            r.columns = r.rows = 1;
         }
         r.local.a = crtm.a;
         r.local.b = crtm.b;
@@ -302,9 +324,46 @@ struct C3DSceneBuilder::Impl {
         const double sum = r.local.a + r.local.b + r.local.c + r.local.d + r.local.tx + r.local.ty + r.cvx + r.cvy +
                            r.rvx + r.rvy;
         if (!std::isfinite(sum))
-            return;
-        r.shift = ScaleShift(r.local.LinearScale());
-        info.refs.push_back(r);
+            return false;
+        // The same class shift the count pass took for it.
+        r.shift = ScaleShift(std::fabs(e->GetMag()));
+        return true;
+    }
+
+    // Calls fn(element) for every element of s: its layer lists in order, then its
+    // reference list.
+    template <class Fn>
+    static void ForEachElement(const CGDSStructure* s, Fn&& fn)
+    {
+        if (auto* lists = s->GetLayerLists())
+            for (LayerElemList* list : *lists)
+                if (list)
+                    for (CGDSElement* e : list->elements)
+                        if (e)
+                            fn(e);
+        if (auto* refs = s->GetReferences())
+            for (CGDSElement* e : *refs)
+                if (e && e->IsReference())
+                    fn(e);
+    }
+
+    // The size class of a shape that may become a prism, or kNoBin.
+    int ShapeBin(const CGDSElement* e, double unit, std::uint32_t& pair)
+    {
+        const ElemKind kind = e->GetKind();
+        if (kind == ELEM_PATH || kind == ELEM_TEXT)
+            return kNoBin;
+        if (kind != ELEM_BOUNDARY && kind != ELEM_BOX) {
+            Say("Unknown elem type!");
+            return kNoBin;
+        }
+        if (!e->IsBBoxValid() || e->IsBoxEmpty() || e->GetNumPoints() < 3 || !e->HasCoords())
+            return kNoBin;
+        pair = PairOf(e->GetLayer(), e->GetDataType());
+        if (!pairs[pair].visible)
+            return kNoBin;
+        const double w = double(e->BoxXMax()) - e->BoxXMin(), h = double(e->BoxYMax()) - e->BoxYMin();
+        return SizeBin(std::max(w, h) * unit);
     }
 
     StructInfo& Info(const CGDSStructure* s)
@@ -316,40 +375,46 @@ struct C3DSceneBuilder::Impl {
         StructInfo& info = *slot;
         if (const CGDSLib* lib = s->GetLibrary())
             info.unit = lib->GetUnit();
-        if (auto* lists = s->GetLayerLists())
-            for (LayerElemList* list : *lists) {
-                if (!list)
-                    continue;
-                for (CGDSElement* e : list->elements) {
-                    if (!e)
-                        continue;
-                    if (e->IsReference()) {
-                        AddRef(info, e);
-                        continue;
-                    }
-                    const ElemKind kind = e->GetKind();
-                    if (kind == ELEM_PATH || kind == ELEM_TEXT)
-                        continue;
-                    if (kind != ELEM_BOUNDARY && kind != ELEM_BOX) {
-                        Say("Unknown elem type!");
-                        continue;
-                    }
-                    if (!e->IsBBoxValid() || e->IsBoxEmpty() || e->GetNumPoints() < 3 || !e->HasCoords())
-                        continue;
-                    const std::uint32_t pr = PairOf(e->GetLayer(), e->GetDataType());
-                    if (!pairs[pr].visible)
-                        continue;
-                    const double w = double(e->BoxXMax()) - e->BoxXMin(), h = double(e->BoxYMax()) - e->BoxYMin();
-                    const int bin = SizeBin(std::max(w, h) * info.unit);
-                    info.own.Add(bin, 1.0);
-                    info.shapes.push_back(Shape{e, pr, bin});
-                }
+        // References to one target that place it the same way count as one group.
+        std::map<std::tuple<CGDSStructure*, int, bool, std::int32_t, std::int32_t>, double> groups;
+        ForEachElement(s, [&](const CGDSElement* e) {
+            if (e->IsReference()) {
+                Ref r;
+                if (MakeRef(e, info.unit, r, false))
+                    groups[std::make_tuple(r.target, r.shift, r.array, r.columns, r.rows)] += 1.0;
+                return;
             }
-        if (auto* refs = s->GetReferences())
-            for (CGDSElement* e : *refs)
-                if (e && e->IsReference())
-                    AddRef(info, e);
+            std::uint32_t pair = 0;
+            const int bin = ShapeBin(e, info.unit, pair);
+            if (bin != kNoBin)
+                info.own.Add(bin, 1.0);
+        });
+        info.groups.reserve(groups.size());
+        for (const auto& g : groups)
+            info.groups.push_back(RefGroup{std::get<0>(g.first), std::get<1>(g.first), std::get<2>(g.first),
+                                           std::get<3>(g.first), std::get<4>(g.first), g.second});
         return info;
+    }
+
+    const std::vector<Shape>& ShapesOf(StructInfo& info, const CGDSStructure* s)
+    {
+        if (info.listed)
+            return info.shapes;
+        info.listed = true;
+        std::size_t n = 0;
+        for (double c : info.own.n)
+            n += std::size_t(c);
+        info.shapes.reserve(n);
+        ForEachElement(s, [&](const CGDSElement* e) {
+            std::uint32_t pair = 0;
+            const int bin = e->IsReference() ? kNoBin : ShapeBin(e, info.unit, pair);
+            if (bin != kNoBin)
+                info.shapes.push_back(Shape{e, pair, bin});
+        });
+        if (thresholdBin != kNoBin)
+            std::stable_sort(info.shapes.begin(), info.shapes.end(),
+                             [](const Shape& a, const Shape& b) { return a.bin > b.bin; });
+        return info.shapes;
     }
 
     void SayCycle(const CGDSStructure* s)
@@ -379,22 +444,23 @@ struct C3DSceneBuilder::Impl {
         rec->hist.AddShifted(info.own, 0, 1.0);
         if (rem >= 2) {
             path.push_back(s);
-            for (const Ref& r : info.refs) {
-                if (!r.array) {
-                    rec->hist.AddShifted(Count(r.target, st, Next(rem)), r.shift, 1.0);
+            for (const RefGroup& g : info.groups) {
+                if (!g.array) {
+                    rec->hist.AddShifted(Count(g.target, st, Next(rem)), g.shift, g.count);
+                    continue;
+                }
+                if (!borderMode) {
+                    rec->hist.AddShifted(Count(g.target, st, Next(rem)), g.shift,
+                                         g.count * double(g.columns) * double(g.rows));
                     continue;
                 }
                 LineClass cols[3], rows[3];
-                const int nc = LineClasses(r.columns, cols), nr = LineClasses(r.rows, rows);
-                if (!borderMode) {
-                    rec->hist.AddShifted(Count(r.target, st, Next(rem)), r.shift, double(r.columns) * double(r.rows));
-                    continue;
-                }
+                const int nc = LineClasses(g.columns, cols), nr = LineClasses(g.rows, rows);
                 for (int ci = 0; ci < nc; ++ci)
                     for (int ri = 0; ri < nr; ++ri) {
                         const Border child = Inner(st, cols[ci].first, cols[ci].last, rows[ri].first, rows[ri].last);
-                        rec->hist.AddShifted(Count(r.target, child, Next(rem)), r.shift,
-                                             double(cols[ci].count) * double(rows[ri].count));
+                        rec->hist.AddShifted(Count(g.target, child, Next(rem)), g.shift,
+                                             g.count * double(cols[ci].count) * double(rows[ri].count));
                     }
             }
             path.pop_back();
@@ -553,23 +619,10 @@ struct C3DSceneBuilder::Impl {
             Cancelled();
     }
 
-    void EmitOwn(StructInfo& info, const Affine& pl, int shift)
+    void EmitOwn(StructInfo& info, const CGDSStructure* s, const Affine& pl, int shift)
     {
-        if (thresholdBin == kNoBin) {
-            for (const Shape& sh : info.shapes) {
-                if (full || cancelled)
-                    return;
-                Emit(sh, pl, info.unit);
-            }
-            return;
-        }
-        if (!info.sorted) {
-            std::stable_sort(info.shapes.begin(), info.shapes.end(),
-                             [](const Shape& a, const Shape& b) { return a.bin > b.bin; });
-            info.sorted = true;
-        }
-        for (const Shape& sh : info.shapes) {
-            if (full || cancelled || AddBins(sh.bin, shift) < thresholdBin)
+        for (const Shape& sh : ShapesOf(info, s)) {
+            if (full || cancelled || (thresholdBin != kNoBin && AddBins(sh.bin, shift) < thresholdBin))
                 return;
             Emit(sh, pl, info.unit);
         }
@@ -581,65 +634,73 @@ struct C3DSceneBuilder::Impl {
             return;
         StructInfo& info = Info(s);
         if (st.IsBorder())
-            EmitOwn(info, pl, shift);
+            EmitOwn(info, s, pl, shift);
         if (level >= maxLevel || int(path.size()) >= kMaxNesting)
             return;
         path.push_back(s);
         const int rem = RemAt(level + 1);
-        for (const Ref& r : info.refs) {
-            if (full || cancelled)
-                break;
-            if (std::find(path.begin(), path.end(), r.target) != path.end()) {
-                SayCycle(r.target);
-                continue;
-            }
-            const int childShift = AddBins(shift, r.shift);
-            const Affine base = pl.Then(r.local);
-            if (!r.array) {
-                if (Worth(r.target, st, rem, childShift))
-                    Walk(r.target, base, childShift, st, level + 1);
-                continue;
-            }
-            // Which of the (at most nine) classes of instances add anything.
-            LineClass cols[3], rows[3];
-            const int nc = LineClasses(r.columns, cols), nr = LineClasses(r.rows, rows);
-            bool worth[3][3] = {};
-            bool any = false;
-            for (int ci = 0; ci < nc; ++ci)
-                for (int ri = 0; ri < nr; ++ri) {
-                    const Border child =
-                        borderMode ? Inner(st, cols[ci].first, cols[ci].last, rows[ri].first, rows[ri].last) : st;
-                    worth[ci][ri] = Worth(r.target, child, rem, childShift);
-                    any = any || worth[ci][ri];
-                }
-            if (!any)
-                continue;
-            const double cvx = pl.a * r.cvx + pl.c * r.cvy, cvy = pl.b * r.cvx + pl.d * r.cvy;
-            const double rvx = pl.a * r.rvx + pl.c * r.rvy, rvy = pl.b * r.rvx + pl.d * r.rvy;
-            const std::int64_t C = r.columns, R = r.rows;
-            auto classOf = [](std::int64_t k, std::int64_t n) { return n == 1 || k == 0 ? 0 : k == n - 1 ? 1 : 2; };
-            auto visit = [&](std::int64_t i, std::int64_t j) {
-                if (full || cancelled || !worth[classOf(i, C)][classOf(j, R)])
-                    return;
-                Affine inst = base;
-                inst.tx += double(i) * cvx + double(j) * rvx;
-                inst.ty += double(i) * cvy + double(j) * rvy;
-                const Border child = borderMode ? Inner(st, i == 0, i == C - 1, j == 0, j == R - 1) : st;
-                Walk(r.target, inst, childShift, child, level + 1);
-                if ((++steps & 1023) == 0)
-                    Cancelled();
-            };
-            // The columns (rows) between the first and the last are passed over at once when
-            // none of their instances adds anything.
-            const bool midCols = nc == 3 && (worth[2][0] || worth[2][1] || worth[2][2]);
-            for (std::int64_t i = 0; i < C && !full && !cancelled; i = (i == 0 && nc == 3 && !midCols) ? C - 1 : i + 1) {
-                const int ci = classOf(i, C);
-                const bool midRows = nr == 3 && worth[ci][2];
-                for (std::int64_t j = 0; j < R && !full && !cancelled; j = (j == 0 && nr == 3 && !midRows) ? R - 1 : j + 1)
-                    visit(i, j);
-            }
-        }
+        ForEachElement(s, [&](const CGDSElement* e) {
+            if (e->IsReference() && !full && !cancelled)
+                WalkRef(e, info.unit, pl, shift, st, level, rem);
+        });
         path.pop_back();
+    }
+
+    void WalkRef(const CGDSElement* e, double unit, const Affine& pl, int shift, const Border& st, int level, int rem)
+    {
+        // The cheap part first: most references of a big layout add nothing at this budget.
+        Ref r;
+        if (!MakeRef(e, unit, r, false))
+            return;
+        if (std::find(path.begin(), path.end(), r.target) != path.end()) {
+            SayCycle(r.target);
+            return;
+        }
+        const int childShift = AddBins(shift, r.shift);
+        if (!r.array) {
+            if (Worth(r.target, st, rem, childShift) && MakeRef(e, unit, r, true))
+                Walk(r.target, pl.Then(r.local), childShift, st, level + 1);
+            return;
+        }
+        // Which of the (at most nine) classes of instances add anything.
+        LineClass cols[3], rows[3];
+        const int nc = LineClasses(r.columns, cols), nr = LineClasses(r.rows, rows);
+        bool worth[3][3] = {};
+        bool any = false;
+        for (int ci = 0; ci < nc; ++ci)
+            for (int ri = 0; ri < nr; ++ri) {
+                const Border child =
+                    borderMode ? Inner(st, cols[ci].first, cols[ci].last, rows[ri].first, rows[ri].last) : st;
+                worth[ci][ri] = Worth(r.target, child, rem, childShift);
+                any = any || worth[ci][ri];
+            }
+        if (!any || !MakeRef(e, unit, r, true))
+            return;
+        const Affine base = pl.Then(r.local);
+        const double cvx = pl.a * r.cvx + pl.c * r.cvy, cvy = pl.b * r.cvx + pl.d * r.cvy;
+        const double rvx = pl.a * r.rvx + pl.c * r.rvy, rvy = pl.b * r.rvx + pl.d * r.rvy;
+        const std::int64_t C = r.columns, R = r.rows;
+        auto classOf = [](std::int64_t k, std::int64_t n) { return n == 1 || k == 0 ? 0 : k == n - 1 ? 1 : 2; };
+        auto visit = [&](std::int64_t i, std::int64_t j) {
+            if (full || cancelled || !worth[classOf(i, C)][classOf(j, R)])
+                return;
+            Affine inst = base;
+            inst.tx += double(i) * cvx + double(j) * rvx;
+            inst.ty += double(i) * cvy + double(j) * rvy;
+            const Border child = borderMode ? Inner(st, i == 0, i == C - 1, j == 0, j == R - 1) : st;
+            Walk(r.target, inst, childShift, child, level + 1);
+            if ((++steps & 1023) == 0)
+                Cancelled();
+        };
+        // The columns (rows) between the first and the last are passed over at once when
+        // none of their instances adds anything.
+        const bool midCols = nc == 3 && (worth[2][0] || worth[2][1] || worth[2][2]);
+        for (std::int64_t i = 0; i < C && !full && !cancelled; i = (i == 0 && nc == 3 && !midCols) ? C - 1 : i + 1) {
+            const int ci = classOf(i, C);
+            const bool midRows = nr == 3 && worth[ci][2];
+            for (std::int64_t j = 0; j < R && !full && !cancelled; j = (j == 0 && nr == 3 && !midRows) ? R - 1 : j + 1)
+                visit(i, j);
+        }
     }
 
     void PickThreshold(const SizeHist& h)
