@@ -46,7 +46,8 @@ wxEND_EVENT_TABLE()
 
 CWGLFrame::CWGLFrame(wxWindow* parent, const wxString& title, I3DDocument* document, const C3DViewOptions& options,
                      float depth)
-    : wxFrame(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE | wxCLIP_CHILDREN,
+    // The toolkit's default frame size (400 x 250 here) leaves the layout a few pixels.
+    : wxFrame(parent, wxID_ANY, title, wxDefaultPosition, wxSize(800, 600), wxDEFAULT_FRAME_STYLE | wxCLIP_CHILDREN,
               "frame"),
       m_document(document)
 {
