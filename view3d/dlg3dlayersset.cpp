@@ -6,11 +6,14 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/grid.h>
+#include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
 #include "XRC_resource/dialogresources.h"
+#include "database/dbutils.h"
+#include "database/layertablefile.h"
 #include "platform/uichooser.h"
 
 namespace {
@@ -382,9 +385,55 @@ void CWDlg3DLayersSet::OnAxisColour(wxCommandEvent&)
     PickColour("ctrl_3d_axis_clr_btn");
 }
 
-void CWDlg3DLayersSet::OnReadLayers(wxCommandEvent&) {}
+bool CWDlg3DLayersSet::ChooseTableFile(long style, wxString& path)
+{
+    QvrFileRequest rq;
+    rq.parent = this;
+    rq.message = "Choose output file";
+    rq.wildcard = "csv files (*.csv)|*.csv|all files (*.*)|*.*";
+    rq.style = style;
+    QvrFileAnswer answer;
+    if (!QvrGetUiChooser().ChooseFile(rq, answer) || answer.path.empty())
+        return false;
+    path = answer.path;
+    return true;
+}
 
-void CWDlg3DLayersSet::OnWriteLayers(wxCommandEvent&) {}
+void CWDlg3DLayersSet::OnWriteLayers(wxCommandEvent&)
+{
+    if (m_copyView.empty())
+        return;
+    ReadGrid();
+    wxString path;
+    if (!ChooseTableFile(wxFD_SAVE | wxFD_OVERWRITE_PROMPT, path))
+        return;
+    LayerTableError error;
+    if (!WriteLayerTableFile(std::string(path.fn_str()), m_copyView, LayerTableForm::Form3D, error))
+        wxMessageBox(TextFromBytes(error.message.c_str()), "Error", wxOK | wxICON_ERROR, this);
+}
+
+void CWDlg3DLayersSet::OnReadLayers(wxCommandEvent&)
+{
+    wxString path;
+    if (!ChooseTableFile(wxFD_OPEN, path))
+        return;
+    std::vector<LayerTableRow> rows;
+    LayerTableError error;
+    if (!ReadLayerTableFile(std::string(path.fn_str()), LayerTableForm::Form3D, rows, error)) {
+        wxMessageBox(TextFromBytes(error.message.c_str()), "Error", wxOK | wxICON_ERROR, this);
+        return;
+    }
+    std::vector<LayerKey> changed;
+    ApplyLayerTableRows(rows, m_copyView, &changed);
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (std::find(changed.begin(), changed.end(), m_rows[i]->GetKey()) != changed.end())
+            UpdateRow(int(i), m_rows[i]);
+    // The z-levels stack again from the heights read; the document takes the layers now.
+    if (I3DDocument* doc = Document()) {
+        ReadGrid();
+        doc->Apply3DLayers(m_copyView);
+    }
+}
 
 // ------------------------------------------------------------------ view page
 

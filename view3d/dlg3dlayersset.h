@@ -92,6 +92,8 @@ private:
     void OnReadLayers(wxCommandEvent& event);
     void OnWriteLayers(wxCommandEvent& event);
     void PickColour(const char* button);
+    // A layer table file from the file dialog; false when none was chosen.
+    bool ChooseTableFile(long style, wxString& path);
     void RaiseMainFrame();
     float LightField(const char* name) const;
     void SetLightField(const char* name, float v);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "app/wbrevnorapp.h"
 #include "app/wbrevnordoc.h"
 #include "app/wbrevnorview.h"
+#include "database/layertablefile.h"
 #include "canvas/wbrevnorscrwindow.h"
 #include "formats/gdsfixture.h"
 #include "gui_harness/gui_harness.h"
@@ -374,6 +376,56 @@ TEST_F(View3DTest, OneClickOnVisibleTogglesItOnceAndTheTwoDimensionalViewFollows
     CW3DCanvas* c = Ready(doc);
     ASSERT_NE(nullptr, c);
     EXPECT_EQ(2u, c->GetScene()->shown);  // the hidden layer is not in the scene
+}
+
+TEST_F(View3DTest, LayerTablesInTheThreeDimensionalFormGoBothWays)
+{
+    CWBrevnorDoc* doc = Open(WriteLayout("table.gds", true));
+    ASSERT_NE(doc, nullptr);
+    const std::string written = gdstest::TempPath("written3d.csv");
+    const std::string form3d = gdstest::TempPath("read3d.csv");
+    const std::string form2d = gdstest::TempPath("read2d.csv");
+    {
+        std::ofstream f(form3d);
+        f << LayerTableHeader(LayerTableForm::Form3D) << "\n"
+          << "0,2,0,0,0,1 2 3,0,1 2 3,100,1,metal,5,4,77\n";
+        std::ofstream g(form2d);
+        g << LayerTableHeader(LayerTableForm::Form2D) << "\n"
+          << "0,3,0,0,0,1 2 3,0,1 2 3,100,1,via\n";
+    }
+    auto click = [](CWDlg3DLayersSet& dlg, const char* button) {
+        wxCommandEvent e(wxEVT_BUTTON, XRCID(button));
+        dlg.GetEventHandler()->ProcessEvent(e);
+    };
+    Command3D(
+        [&](CWDlg3DLayersSet& dlg) {
+            dlg.GetGrid()->GetTable()->SetValue(0, 4, "2.5");
+            qvrtest::Choosers().PushFile(wxString::FromUTF8(written.c_str()));
+            click(dlg, "btn_3d_write_layers");
+            qvrtest::Choosers().PushFile(wxString::FromUTF8(form3d.c_str()));
+            click(dlg, "btn_3d_read_layers");
+            EXPECT_EQ("4.000000", dlg.GetGrid()->GetTable()->GetValue(1, 4));
+            qvrtest::Choosers().PushFile(wxString::FromUTF8(form2d.c_str()));
+            click(dlg, "btn_3d_read_layers");
+        },
+        false);
+    // Cancel keeps what Read Layers gave the document.
+    const LayerStatus* l1 = doc->GetLayerStyle(1, 0);
+    const LayerStatus* l2 = doc->GetLayerStyle(2, 0);
+    const LayerStatus* l3 = doc->GetLayerStyle(3, 0);
+    ASSERT_TRUE(l1 && l2 && l3);
+    EXPECT_FALSE(l2->m_visible);
+    EXPECT_FLOAT_EQ(4.0f, l2->m_height3D);
+    EXPECT_EQ(5, l2->m_order3D);
+    EXPECT_FLOAT_EQ(2.5f, l2->m_zLevel3D);  // stacked again, not the file's 77
+    EXPECT_FLOAT_EQ(6.5f, l3->m_zLevel3D);
+    EXPECT_TRUE(l3->m_visible);  // the 2D file's rows are not read here
+    std::ifstream in(written);
+    std::string header, row;
+    std::getline(in, header);
+    std::getline(in, row);
+    EXPECT_EQ(LayerTableHeader(LayerTableForm::Form3D), header);
+    EXPECT_NE(std::string::npos, row.find(",2.5,0")) << row;
 }
 
 TEST_F(View3DTest, AFailingProbeSaysSoAndOpensNothing)
