@@ -251,6 +251,14 @@ TEST_F(View3DTest, TheBackBufferShowsTheLitRectangle)
     EXPECT_NEAR(255, unlit.GetRed(320, 240), 2);
     EXPECT_NEAR(84, unlit.GetGreen(320, 240), 2);
     EXPECT_NEAR(0, unlit.GetBlue(320, 240), 2);
+
+    // A flat layer is one face; heights are taken at every paint, without a new scene.
+    EXPECT_TRUE(c->HandleKey('l'));
+    doc->GetLayerStyle(1, 0)->m_height3D = 0.0f;
+    const wxImage flat = c->CaptureFrame();
+    EXPECT_NEAR(33, flat.GetRed(320, 240), 2);
+    EXPECT_NEAR(8, flat.GetGreen(320, 240), 2);
+    EXPECT_FALSE(c->IsBuilding());
 }
 
 TEST_F(View3DTest, PopupItemsActOnTheirOwnWindow)
