@@ -1,6 +1,7 @@
 #include "view3d/scene3d.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -114,6 +115,15 @@ int LineClasses(std::int64_t n, LineClass out[3])
     return 3;
 }
 
+// Single precision of a relative coordinate; false when it has none (beyond the float range).
+bool ToFloat(double v, float& out)
+{
+    if (!(std::fabs(v) <= double(FLT_MAX)))
+        return false;
+    out = float(v);
+    return true;
+}
+
 bool ConvexQuad(const double* p)
 {
     int pos = 0, neg = 0;
@@ -147,7 +157,8 @@ std::size_t C3DScene::Bytes() const
 std::string SceneStatusText(const C3DScene& scene)
 {
     char text[160];
-    if (scene.leftOut > 0)
+    // Shapes without area (outlines of fewer than three corners) are left out too, but by no size.
+    if (scene.leftOut > 0 && scene.threshold > 0)
         std::snprintf(text, sizeof text, "3D: %llu of %llu shapes shown (smaller than %g left out)",
                       static_cast<unsigned long long>(scene.shown), static_cast<unsigned long long>(scene.placed),
                       scene.threshold);
@@ -538,9 +549,9 @@ struct C3DSceneBuilder::Impl {
             double ax, ay, bx, by;
             pl.Apply(x0, y0, ax, ay);
             pl.Apply(x1, y1, bx, by);
-            const float r[4] = {float(std::min(ax, bx) - ox), float(std::min(ay, by) - oy), float(std::max(ax, bx) - ox),
-                                float(std::max(ay, by) - oy)};
-            if (!std::isfinite(r[0]) || !std::isfinite(r[1]) || !std::isfinite(r[2]) || !std::isfinite(r[3])) {
+            float r[4];
+            if (!ToFloat(std::min(ax, bx) - ox, r[0]) || !ToFloat(std::min(ay, by) - oy, r[1]) ||
+                !ToFloat(std::max(ax, bx) - ox, r[2]) || !ToFloat(std::max(ay, by) - oy, r[3])) {
                 Say("3D: shapes beyond the coordinate range left out\n");
                 return;
             }
@@ -590,8 +601,9 @@ struct C3DSceneBuilder::Impl {
             put(size_t(i), local[2 * size_t(i)], local[2 * size_t(i) + 1]);
         for (size_t i = 0; i < extra; ++i)
             put(size_t(n) + i, face->added[2 * i], face->added[2 * i + 1]);
+        float f = 0;
         for (double v : placed)
-            if (!std::isfinite(float(v))) {
+            if (!ToFloat(v, f)) {
                 Say("3D: shapes beyond the coordinate range left out\n");
                 return;
             }
@@ -757,8 +769,6 @@ std::unique_ptr<C3DScene> C3DSceneBuilder::Build()
     C3DScene& s = *b.scene;
     s.placed = placed >= 1.8e19 ? UINT64_MAX : std::uint64_t(placed);
     s.leftOut = s.placed > s.shown ? s.placed - s.shown : 0;
-    if (s.leftOut == 0)
-        s.threshold = 0;
     // Layers by key, so that they stack and draw in the layer table's order.
     std::vector<C3DLayerArrays> layers;
     std::vector<std::pair<LayerKey, int>> order;

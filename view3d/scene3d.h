@@ -106,5 +106,5 @@ private:
 };
 
 // "3D: %llu of %llu shapes shown (smaller than %g left out)" for a scene that left shapes
-// out, "3D: %llu of %llu shapes shown" otherwise.
+// out to keep within its budget, "3D: %llu of %llu shapes shown" otherwise.
 std::string SceneStatusText(const C3DScene& scene);

@@ -150,6 +150,7 @@ TEST_F(SceneTest, HiddenLayersBadBoxesAndEmptyTops)
     m.Rect(1, 0, 0, 10, 10);
     m.Rect(3, 0, 0, 10, 10);  // hidden
     CGDSElement* unboxed = m.Rect(2, 0, 0, 10, 10);
+    m.Boundary(1, 0, {{0, 0}, {10, 10}, {0, 0}});  // two corners: no area
     m.End();
     m.lib.CalcBBoxesByDepth(top);
     unboxed->SetFlags(unboxed->GetFlags() & ~ELEM_FLAG_BBOX);
@@ -157,6 +158,7 @@ TEST_F(SceneTest, HiddenLayersBadBoxesAndEmptyTops)
     params.top = top;
     auto s = C3DSceneBuilder(params).Build();
     EXPECT_EQ(1u, PrismsOn(*s, 1));
+    EXPECT_EQ("3D: 1 of 2 shapes shown", SceneStatusText(*s));
     EXPECT_EQ(0u, PrismsOn(*s, 2));
     EXPECT_EQ(0u, PrismsOn(*s, 3));
     // The pairs met say what was taken, so that a change of visibility can be told.
