@@ -50,6 +50,8 @@ void CWBrevnorDoc::Open3DView()
     auto* frame = new CWGLFrame(parent, title, this, options, depth);
     m_3dFrame = frame;
     frame->Show();
+    // The keys act at once, without a click into the view first.
+    frame->GetCanvas()->SetFocus();
 }
 
 void CWBrevnorDoc::Edit3DSettings()
