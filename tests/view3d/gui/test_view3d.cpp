@@ -261,6 +261,52 @@ TEST_F(View3DTest, TheBackBufferShowsTheLitRectangle)
     EXPECT_FALSE(c->IsBuilding());
 }
 
+TEST_F(View3DTest, ZoomBoxPanAndALostCaptureWithTheMouse)
+{
+    CWBrevnorDoc* doc = Open(WriteLayout("band.gds", false));
+    ASSERT_NE(doc, nullptr);
+    Command3D();
+    doc->Get3DFrame()->SetClientSize(640, 480);
+    CW3DCanvas* c = Ready(doc);
+    ASSERT_NE(nullptr, c);
+    ASSERT_TRUE(WaitFor([&] { return c->GetClientSize() == wxSize(640, 480); }, 10));
+    ASSERT_TRUE(c->CaptureFrame().IsOk());
+    auto send = [c](wxEventType type, int x, int y, bool left) {
+        wxMouseEvent e(type);
+        e.m_x = x;
+        e.m_y = y;
+        e.m_leftDown = left;
+        e.SetEventObject(c);
+        c->GetEventHandler()->ProcessEvent(e);
+    };
+
+    frame->SetMouseMode(MM_ZOOM_IN);
+    send(wxEVT_LEFT_DOWN, 100, 100, true);
+    send(wxEVT_MOTION, 150, 130, true);
+    send(wxEVT_LEFT_UP, 150, 130, false);
+    EXPECT_FALSE(c->HasCapture());
+    EXPECT_NEAR(0.8 * std::min(640.0 / 51, 480.0 / 31), c->View().zoom, 1e-4);
+
+    // Another window takes the mouse: the band goes, the zoom stays.
+    const float zoom = c->View().zoom;
+    send(wxEVT_LEFT_DOWN, 10, 10, true);
+    send(wxEVT_MOTION, 60, 60, true);
+    wxMouseCaptureLostEvent lost(c->GetId());
+    c->GetEventHandler()->ProcessEvent(lost);
+    if (c->HasCapture())
+        c->ReleaseMouse();
+    send(wxEVT_LEFT_UP, 60, 60, false);
+    EXPECT_FLOAT_EQ(zoom, c->View().zoom);
+
+    frame->SetMouseMode(MM_PAN);
+    send(wxEVT_LEFT_DOWN, 100, 100, true);
+    send(wxEVT_MOTION, 150, 90, true);
+    send(wxEVT_LEFT_UP, 150, 90, false);
+    EXPECT_EQ(50, c->View().vpX);
+    EXPECT_EQ(10, c->View().vpY);
+    EXPECT_TRUE(c->CaptureFrame().IsOk());
+}
+
 TEST_F(View3DTest, PopupItemsActOnTheirOwnWindow)
 {
     CWBrevnorDoc* a = Open(WriteLayout("a.gds", false));
