@@ -504,17 +504,25 @@ TEST_F(View3DTest, ABigLayoutIsBuiltWhileTheUserInterfaceAnswers)
     const auto t0 = std::chrono::steady_clock::now();
     Command3D();
     ASSERT_NE(nullptr, doc->Get3DFrame());
-    CW3DCanvas* c = doc->Get3DFrame()->GetCanvas();
+    CW3DCanvas* c = Ready(doc);
+    ASSERT_NE(nullptr, c);
+    ASSERT_TRUE(c->CaptureFrame().IsOk());
+    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(total, 10.0);
+
+    // The layout changes: a new build starts, and a call queued now runs while it goes on
+    // (the 2D drawing has ended, so only the build could hold the queue up).
+    CWBrevnorScrWindow* picture = doc->GetCanvas();
+    ASSERT_TRUE(WaitFor([&] { return !picture || !picture->IsDrawing(); }, 30));
+    qvrtest::PumpEvents(3);
+    doc->NoteLayoutChange();
     c->UpdateScene();
-    // A call queued now runs while the scene is built, not after it.
     const auto queued = std::chrono::steady_clock::now();
     double latency = -1;
     frame->CallAfter([&] { latency = std::chrono::duration<double>(std::chrono::steady_clock::now() - queued).count(); });
     ASSERT_TRUE(WaitFor([&] { return latency >= 0; }, 10));
-    EXPECT_LT(latency, 0.2);
+    EXPECT_LT(latency, 0.2) << latency;
     ASSERT_NE(nullptr, Ready(doc));
-    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(total, 10.0);
     const std::string said = SceneStatusText(*c->GetScene());
     EXPECT_EQ(0u, said.find("3D: ")) << said;
     EXPECT_NE(std::string::npos, said.find(" of 16733213 shapes shown (smaller than ")) << said;
