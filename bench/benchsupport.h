@@ -10,6 +10,7 @@
 #include "database/layerstyletable.h"
 #include "formats/loader.h"
 #include "formats/loadservices.h"
+#include "formats/scancatalogue.h"
 
 namespace bench {
 
@@ -36,8 +37,13 @@ public:
     void AddFileTopStructures(CLoader*) override {}
     CGDSStructure* GetActiveTopStructure() override { return nullptr; }
     void GetStructureList(std::vector<CGDSStructure*>& out) override { m_loader.GetStructures(m_path.c_str(), out, m_type); }
+    void AssignStrName(std::string_view name, CGDSScanStructure* s) override { m_scanNames.AssignStrName(name, s); }
+    void AddStrRef(std::string_view name, uint64_t count) override { m_scanNames.AddStrRef(name, count); }
+    void FlagUnreferencedStructures() override { m_scanNames.FlagUnreferencedStructures(); }
+    void WithdrawScanLib(const CGDSScanLib& lib) override { m_scanNames.Withdraw(lib); }
 
     CLayerStyleTable m_styles;
+    CScanNameIndex m_scanNames;
 
 private:
     CLoader& m_loader;

@@ -48,6 +48,19 @@ enum class GdsRecordStatus {
 
 GdsRecordStatus GdsNextRecordSlow(CByteInput& in, GdsRecord& rec);
 
+// Record checks shared by the reader and the scanner.
+// Bytes of a name or string record up to the first NUL (the padding).
+size_t GdsTextLength(const GdsRecord& rec);
+// Throws CGDSError(message) unless the record's data divided into values of `valueSize`
+// bytes gives `expected` values.
+void GdsCheckCount(const GdsRecord& rec, unsigned valueSize, unsigned expected, const char* message);
+// Throws the error of a record fetch that gave no record: a record length below 4, a
+// read error, or the end of the data before ENDLIB. `name` names the file.
+[[noreturn]] void GdsThrowStreamEnd(GdsRecordStatus st, const GdsRecord& rec, CByteInput& in, const char* name);
+// Throws unless both UNITS values are finite and positive: every size on screen is a
+// multiple of the unit.
+void GdsCheckUnits(double userUnitsPerDbUnit, double metersPerDbUnit);
+
 // Fetches the next whole record from the input without copying it.
 inline GdsRecordStatus GdsNextRecord(CByteInput& in, GdsRecord& rec)
 {
