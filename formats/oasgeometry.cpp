@@ -460,15 +460,15 @@ void COASParser::ParseCircle(CByteInput& in)
         return;
     // A polygon centred on the position whose edges stay within one database unit of
     // the circle (the sagitta r(1 - cos(pi/n)) below 1), up to 1024 vertices.
-    const double r = double(m_modal.radius);
-    int n = 8;
-    if (r > 2.0) {
-        const double need = M_PI / std::acos(1.0 - 1.0 / r);
-        n = need >= 1024.0 ? 1024 : std::max(8, int(std::ceil(need)));
-        n = std::min(1024, (n + 3) / 4 * 4);
-    }
     // Files repeat the same few radii: the last outline is kept.
     if (m_circleRadius != m_modal.radius) {
+        const double r = double(m_modal.radius);
+        int n = 8;
+        if (r > 2.0) {
+            const double need = M_PI / std::acos(1.0 - 1.0 / r);
+            n = need >= 1024.0 ? 1024 : std::max(8, int(std::ceil(need)));
+            n = std::min(1024, (n + 3) / 4 * 4);
+        }
         m_verts.resize(size_t(2 * n));
         for (int k = 0; k < n; ++k) {
             const double phi = 2.0 * M_PI * k / n;

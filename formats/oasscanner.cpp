@@ -141,8 +141,19 @@ void COASScanner::Place(const NameRef& cell, int64_t, int64_t, bool, double, dou
     }
     CGDSScanStructure* s = m_current->GetCurrentStructure();
     m_current->EndElement(copies);
-    if (later)
+    if (!later || !s)
+        return;
+    // Files that name their cells at the end place every cell by a number not yet known:
+    // one entry per cell and number, not one per placement.
+    if (s != m_pendingOwner) {
+        m_pendingOwner = s;
+        m_pendingSlot.clear();
+    }
+    auto slot = m_pendingSlot.emplace(cell.number, m_pendingRefs.size());
+    if (slot.second)
         m_pendingRefs.push_back({s, cell.number, copies});
+    else
+        m_pendingRefs[slot.first->second].copies = SatAdd(m_pendingRefs[slot.first->second].copies, copies);
 }
 
 void COASScanner::OnEnd()
@@ -165,6 +176,8 @@ void COASScanner::OnEnd()
         m_current->AddReference(pr.structure, CellName(pr.number), pr.copies);
     }
     m_pendingRefs.clear();
+    m_pendingSlot.clear();
+    m_pendingOwner = nullptr;
     m_current->Complete(m_doc);
     m_libraries.push_back(std::move(m_current));
 }

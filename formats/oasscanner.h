@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "formats/oasparser.h"
@@ -63,4 +64,7 @@ private:
     };
     std::deque<std::pair<CGDSScanStructure*, uint64_t>> m_pendingCells;
     std::deque<PendingRef> m_pendingRefs;
+    // The entries of the structure whose placements came last, by cell number.
+    const CGDSScanStructure* m_pendingOwner = nullptr;
+    std::unordered_map<uint64_t, size_t> m_pendingSlot;
 };

@@ -70,7 +70,7 @@ const std::vector<ScanChild>& CGDSScanStructure::GetChildren() const
         return m_children;
     m_children.clear();
     std::unordered_map<const CGDSScanStructure*, size_t> slot;
-    for (const RefRun& r : m_refs) {
+    for (const NameRefs& r : m_refs) {
         CGDSScanStructure* t = m_lib->TargetOf(r.name);
         if (!t)
             continue;
@@ -323,16 +323,24 @@ void CGDSScanLib::SetSName(const char* name, size_t length)
         m_refCounts[index] = SatAdd(m_refCounts[index], 1);
 }
 
-void CGDSScanLib::AddRefRun(CGDSScanStructure* s, uint32_t index, uint64_t copies)
+void CGDSScanLib::AddRefs(CGDSScanStructure* s, uint32_t index, uint64_t copies)
 {
-    while (copies > 0) {
-        if (s->m_refs.empty() || s->m_refs.back().name != index || s->m_refs.back().count == UINT32_MAX)
-            s->m_refs.push_back({index, 0});
-        CGDSScanStructure::RefRun& r = s->m_refs.back();
-        const uint64_t take = std::min<uint64_t>(copies, UINT32_MAX - r.count);
-        r.count += uint32_t(take);
-        copies -= take;
+    if (s != m_slotOwner) {
+        m_slotOwner = s;
+        if (++m_slotEpoch == 0) {
+            std::fill(m_refSlots.begin(), m_refSlots.end(), RefSlot{0, 0});
+            m_slotEpoch = 1;
+        }
+        for (size_t i = 0; i < s->m_refs.size(); ++i)
+            m_refSlots[s->m_refs[i].name] = {m_slotEpoch, uint32_t(i)};
     }
+    RefSlot& slot = m_refSlots[index];
+    if (slot.epoch == m_slotEpoch) {
+        s->m_refs[slot.pos].count = SatAdd(s->m_refs[slot.pos].count, copies);
+        return;
+    }
+    slot = {m_slotEpoch, uint32_t(s->m_refs.size())};
+    s->m_refs.push_back({index, copies});
     ++m_generation;
 }
 
@@ -341,7 +349,7 @@ void CGDSScanLib::AddReference(CGDSScanStructure* s, std::string_view name, uint
     if (!s || name.empty() || !copies)
         return;
     const uint32_t index = LocateNdx4Sname(name);
-    AddRefRun(s, index, copies);
+    AddRefs(s, index, copies);
     m_refCounts[index] = SatAdd(m_refCounts[index], copies);
 }
 
@@ -357,7 +365,7 @@ void CGDSScanLib::EndElement(uint64_t copies)
     case GDS_REC_AREF:
         (e.recordType == GDS_REC_SREF ? s->m_srefs : s->m_arefs) += copies;
         if (e.sname != UINT32_MAX) {
-            AddRefRun(s, e.sname, copies);
+            AddRefs(s, e.sname, copies);
             m_refCounts[e.sname] = SatAdd(m_refCounts[e.sname], copies);
         }
         return;
@@ -427,19 +435,62 @@ CGDSScanStructure* CGDSScanLib::FindStructure(std::string_view name) const
     return it == m_byName.end() ? nullptr : it->second;
 }
 
+namespace {
+
+uint64_t NameHash(std::string_view name)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : name)
+        h = (h ^ c) * 1099511628211ull;
+    return h ^ (h >> 29);
+}
+
+}  // namespace
+
+uint32_t CGDSScanLib::FindSName(std::string_view name, uint64_t hash) const
+{
+    const size_t mask = m_snameHash.size() - 1;
+    for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+        const uint32_t v = m_snameHash[i];
+        if (!v || m_snames[v - 1] == name)
+            return v;
+    }
+}
+
+void CGDSScanLib::GrowSNameHash()
+{
+    std::vector<uint32_t> table(std::max<size_t>(64, m_snameHash.size() * 2), 0);
+    const size_t mask = table.size() - 1;
+    for (uint32_t k = 0; k < m_snames.size(); ++k) {
+        size_t i = size_t(NameHash(m_snames[k])) & mask;
+        while (table[i])
+            i = (i + 1) & mask;
+        table[i] = k + 1;
+    }
+    m_snameHash.swap(table);
+}
+
 uint32_t CGDSScanLib::LocateNdx4Sname(std::string_view name)
 {
     if (m_lastSName < m_snames.size() && m_snames[m_lastSName] == name)
         return m_lastSName;
-    auto it = m_snameIndex.find(name);
-    if (it != m_snameIndex.end()) {
-        m_lastSName = it->second;
-        return it->second;
+    // Kept at most half full, so a probe ends soon.
+    if ((m_snames.size() + 1) * 2 > m_snameHash.size())
+        GrowSNameHash();
+    const uint64_t hash = NameHash(name);
+    if (const uint32_t found = FindSName(name, hash)) {
+        m_lastSName = found - 1;
+        return m_lastSName;
     }
     const uint32_t index = uint32_t(m_snames.size());
     m_snames.emplace_back(name);
     m_refCounts.push_back(0);
-    m_snameIndex.emplace(std::string_view(m_snames.back()), index);
+    m_refSlots.push_back({0, 0});
+    const size_t mask = m_snameHash.size() - 1;
+    size_t i = size_t(hash) & mask;
+    while (m_snameHash[i])
+        i = (i + 1) & mask;
+    m_snameHash[i] = index + 1;
     m_lastSName = index;
     ++m_generation;
     return index;

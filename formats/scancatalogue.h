@@ -98,13 +98,13 @@ public:
     uint64_t GetARefCount() const { return m_arefs; }
     uint64_t GetXYPairs() const { return m_xyPairs; }
     bool HasReferences() const { return !m_refs.empty(); }
-    // Reference records per SNAME index of the library, in file order; records in a row
-    // that name the same structure share an entry.
-    struct RefRun {
+    // The names this structure places (SNAME indices of the library) in the order of
+    // their first reference, each with its number of reference records.
+    struct NameRefs {
         uint32_t name;
-        uint32_t count;
+        uint64_t count;
     };
-    const std::vector<RefRun>& GetReferencedNames() const { return m_refs; }
+    const std::vector<NameRefs>& GetReferencedNames() const { return m_refs; }
     // The counts of every pair, ordered by LayerKey.
     std::vector<ScanLayerCounts> GetLayerCounts() const;
     // The catalogued structures placed here, each once, in the order of their first
@@ -134,7 +134,7 @@ private:
     uint64_t m_srefs = 0;
     uint64_t m_arefs = 0;
     uint64_t m_xyPairs = 0;
-    std::vector<RefRun> m_refs;
+    std::vector<NameRefs> m_refs;
     // Layer counts in the order met, found through the last hit, a short search or (for
     // structures of many pairs) an index.
     std::vector<ScanLayerCounts> m_counts;
@@ -225,18 +225,31 @@ private:
         uint64_t points = 0;
         uint32_t sname = UINT32_MAX;  // the name a reference places
     };
-    void AddRefRun(CGDSScanStructure* s, uint32_t index, uint64_t copies);
+    void AddRefs(CGDSScanStructure* s, uint32_t index, uint64_t copies);
+    uint32_t FindSName(std::string_view name, uint64_t hash) const;
+    void GrowSNameHash();
 
     std::vector<CGDSScanStructure*> m_structures;
     CGDSScanStructure* m_currentStructure = nullptr;
     OpenElement m_open;
     // Names of the structures, viewing their own copies.
     std::unordered_map<std::string_view, CGDSScanStructure*> m_byName;
-    // The SNAME table and its index; the last name looked up answers runs of references
-    // to one cell without hashing.
+    // The SNAME table and its open-addressed hash index (SNAME index + 1 per slot, 0
+    // free); the last name looked up answers runs of references to one cell without
+    // hashing.
     std::deque<std::string> m_snames;
-    std::unordered_map<std::string_view, uint32_t> m_snameIndex;
+    std::vector<uint32_t> m_snameHash;
     uint32_t m_lastSName = UINT32_MAX;
+    // Where each SNAME index sits in the referenced names of the structure that last
+    // took a reference (valid while `epoch` is that structure's), so that counting a
+    // reference finds its entry at once.
+    struct RefSlot {
+        uint32_t epoch;
+        uint32_t pos;
+    };
+    std::vector<RefSlot> m_refSlots;
+    const CGDSScanStructure* m_slotOwner = nullptr;
+    uint32_t m_slotEpoch = 0;
     std::vector<uint64_t> m_refCounts;  // per SNAME index: reference records, stray ones too
     // Bumped by every change of names or references: the caches below and the children
     // of the structures are rebuilt when it moved.

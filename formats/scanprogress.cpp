@@ -34,16 +34,18 @@ bool CScanProgress::Report(uint64_t position)
     }
     const double fraction = std::min(1.0, double(position) / double(m_size));
     const double step = GetProgressStep();
-    // The next threshold lies above the fraction reached, however far a long record went.
-    m_next = std::max(m_next + step, (std::floor(fraction / step) + 1.0) * step);
-    m_nextBytes = uint64_t(std::ceil(std::min(m_next, 2.0) * double(m_size)));
+    // The next threshold lies above the fraction reached, however far a long record went
+    // (the small terms keep a fraction that lands on a threshold from being rounded below it).
+    m_next = std::max(m_next + step, (std::floor(fraction / step + 1e-9) + 1.0) * step);
+    m_nextBytes = fraction >= 1.0 ? UINT64_MAX
+                                  : std::min(m_size, uint64_t(std::ceil(m_next * double(m_size) - 1e-6)));
     ILoadFrame* frame = GetLoadFrame();
     if (!frame)
         return true;
     char text[64];
     std::snprintf(text, sizeof text, m_gzip ? "scanning %.2f%% unzipped" : "scanning %.2f%%", fraction * 100.0);
     frame->SetStatusMessage(text, 0);
-    return frame->UpdateProgress(int(fraction * 100.0)) || frame->AskResumeProgress();
+    return frame->UpdateProgress(int(fraction * 100.0 + 1e-6)) || frame->AskResumeProgress();
 }
 
 void CScanProgress::Finish()
