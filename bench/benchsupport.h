@@ -7,6 +7,8 @@
 
 #include <sys/resource.h>
 
+#include <wx/log.h>
+
 #include "database/layerstyletable.h"
 #include "formats/loader.h"
 #include "formats/loadservices.h"
@@ -51,6 +53,24 @@ private:
     std::string m_path;
     int m_type = 0;
 };
+
+// Keeps the last wx log message, so that a failed load can report its reason. Install
+// with InstallLastLog(), which makes it the active target.
+class LastLog : public wxLog {
+public:
+    std::string last;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override { last = msg.ToStdString(); }
+};
+
+inline LastLog* InstallLastLog()
+{
+    wxLog::DisableTimestamp();
+    LastLog* log = new LastLog;
+    delete wxLog::SetActiveTarget(log);
+    return log;
+}
 
 inline long PeakRssKb()
 {

@@ -107,15 +107,6 @@ private:
     ILoadFrame* m_previous = nullptr;
 };
 
-// Collects wx log messages so that a failed load can report its reason.
-class CollectLog : public wxLog {
-public:
-    std::string last;
-
-protected:
-    void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override { last = msg.ToStdString(); }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -139,9 +130,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::unique_ptr<ScanFrame> scanFrame(scan ? new ScanFrame(scan) : nullptr);
-    wxLog::DisableTimestamp();
-    CollectLog* log = new CollectLog;
-    delete wxLog::SetActiveTarget(log);
+    LastLog* log = InstallLastLog();
 
     CLoader loader;
     LayoutDocument doc(loader);

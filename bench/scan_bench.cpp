@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/log.h>
-
 #include "bench/benchsupport.h"
 #include "formats/gdserror.h"
 #include "formats/gdsreader.h"
@@ -39,15 +37,6 @@ std::string TotalsJson(const ScanTotals& t)
     return buf;
 }
 
-// Keeps the last log message, for the error of a failed detection.
-class LastLog : public wxLog {
-public:
-    std::string last;
-
-protected:
-    void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override { last = msg.ToStdString(); }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -64,9 +53,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: scan_bench FILE [--dump]\n");
         return 2;
     }
-    wxLog::DisableTimestamp();
-    LastLog* log = new LastLog;
-    delete wxLog::SetActiveTarget(log);
+    LastLog* log = InstallLastLog();
 
     CLoader loader;
     BenchDocument doc(loader);

@@ -19,6 +19,8 @@
 #include "formats/loadservices.h"
 #include "formats/textformat.h"
 
+using namespace gdsrec;
+
 namespace {
 
 std::atomic<double> g_progressStep{0.01};
@@ -26,16 +28,6 @@ std::atomic<double> g_progressStep{0.01};
 const char* const kGdsError = "GDSError";
 const char* const kFileError = "GDSParser: File Error";
 const char* const kAddError = "GDSReader: Add In File Error";
-
-// Record types the reader acts on.
-enum : uint8_t {
-    R_HEADER = 0, R_BGNLIB = 1, R_LIBNAME = 2, R_UNITS = 3, R_ENDLIB = 4, R_BGNSTR = 5,
-    R_STRNAME = 6, R_ENDSTR = 7, R_BOUNDARY = 8, R_PATH = 9, R_SREF = 10, R_AREF = 11,
-    R_TEXT = 12, R_LAYER = 13, R_DATATYPE = 14, R_WIDTH = 15, R_XY = 16, R_ENDEL = 17,
-    R_SNAME = 18, R_COLROW = 19, R_NODE = 21, R_TEXTTYPE = 22, R_PRESENTATION = 23,
-    R_STRING = 25, R_STRANS = 26, R_MAG = 27, R_ANGLE = 28, R_PATHTYPE = 33,
-    R_NODETYPE = 42, R_BOX = 45, R_BOXTYPE = 46, R_BGNEXTN = 48, R_ENDEXTN = 49,
-};
 
 int32_t GetBE32s(const uint8_t* p)
 {
@@ -132,15 +124,7 @@ void CGDSReader::ParseFile(const char* path)
         }
         CGZipGDS gz;
         open(gz);
-        uint64_t size = 0;
-        if (FILE* f = std::fopen(path, "rb")) {
-            if (std::fseek(f, 0, SEEK_END) == 0) {
-                long n = std::ftell(f);
-                size = n > 0 ? uint64_t(n) : 0;
-            }
-            std::fclose(f);
-        }
-        RunRecords(gz, path, size, true);
+        RunRecords(gz, path, FileSizeOf(path), true);
         gz.Close();
         return;
     }

@@ -12,30 +12,11 @@
 #include "formats/scanprogress.h"
 #include "formats/textformat.h"
 
+using namespace gdsrec;
+
 namespace {
 
 const char* const kFileError = "GDSScanner: File Error";
-
-// Record types the scanner looks at.
-enum : uint8_t {
-    R_HEADER = 0, R_BGNLIB = 1, R_UNITS = 3, R_ENDLIB = 4, R_BGNSTR = 5, R_STRNAME = 6, R_ENDSTR = 7,
-    R_BOUNDARY = 8, R_PATH = 9, R_SREF = 10, R_AREF = 11, R_TEXT = 12, R_LAYER = 13, R_DATATYPE = 14,
-    R_XY = 16, R_ENDEL = 17, R_SNAME = 18, R_TEXTTYPE = 22, R_PATHTYPE = 33, R_BOX = 45, R_BOXTYPE = 46,
-    R_LAST_KNOWN = 69,
-};
-
-uint64_t FileSizeOf(const char* path)
-{
-    uint64_t size = 0;
-    if (FILE* f = std::fopen(path, "rb")) {
-        if (fseeko(f, 0, SEEK_END) == 0) {
-            const off_t n = ftello(f);
-            size = n > 0 ? uint64_t(n) : 0;
-        }
-        std::fclose(f);
-    }
-    return size;
-}
 
 }  // namespace
 

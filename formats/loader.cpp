@@ -56,6 +56,16 @@ bool ReadyToRead(ILoadDocument* doc, const char* path)
     return true;
 }
 
+// The entry of the path in one of the loader's path maps, or null (also for a null path).
+template <class T>
+T* FindByPath(const std::map<std::string, T*>& map, const char* path)
+{
+    if (!path)
+        return nullptr;
+    auto it = map.find(path);
+    return it == map.end() ? nullptr : it->second;
+}
+
 }  // namespace
 
 CLoader::CLoader() = default;
@@ -355,34 +365,22 @@ bool CLoader::AddFileOfType(ILoadDocument* doc, const char* path, int fileType)
 
 CGDSReader* CLoader::FindGDSReader(const char* path) const
 {
-    if (!path)
-        return nullptr;
-    auto it = m_gdsReaders.find(path);
-    return it == m_gdsReaders.end() ? nullptr : it->second;
+    return FindByPath(m_gdsReaders, path);
 }
 
 COASReader* CLoader::FindOASReader(const char* path) const
 {
-    if (!path)
-        return nullptr;
-    auto it = m_oasReaders.find(path);
-    return it == m_oasReaders.end() ? nullptr : it->second;
+    return FindByPath(m_oasReaders, path);
 }
 
 CGDSScanner* CLoader::FindGDSScanner(const char* path) const
 {
-    if (!path)
-        return nullptr;
-    auto it = m_gdsScanners.find(path);
-    return it == m_gdsScanners.end() ? nullptr : it->second;
+    return FindByPath(m_gdsScanners, path);
 }
 
 COASScanner* CLoader::FindOASScanner(const char* path) const
 {
-    if (!path)
-        return nullptr;
-    auto it = m_oasScanners.find(path);
-    return it == m_oasScanners.end() ? nullptr : it->second;
+    return FindByPath(m_oasScanners, path);
 }
 
 CGDSReader* CLoader::GetOrCreateGDSReader(ILoadDocument* doc, const char* path, int fileType)

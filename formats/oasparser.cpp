@@ -49,19 +49,6 @@ void ReadEndTail(CByteInput& in)
             OASReadByte(in);
 }
 
-uint64_t FileSizeOf(const char* path)
-{
-    uint64_t size = 0;
-    if (FILE* f = std::fopen(path, "rb")) {
-        if (fseeko(f, 0, SEEK_END) == 0) {
-            const off_t n = ftello(f);
-            size = n > 0 ? uint64_t(n) : 0;
-        }
-        std::fclose(f);
-    }
-    return size;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- life cycle
