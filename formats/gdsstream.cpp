@@ -137,10 +137,9 @@ size_t GdsTextLength(const GdsRecord& rec)
     return nul ? size_t(static_cast<const uint8_t*>(nul) - rec.data) : rec.dataLength;
 }
 
-void GdsCheckCount(const GdsRecord& rec, unsigned valueSize, unsigned expected, const char* message)
+void GdsThrowRecordError(const char* message)
 {
-    if (rec.dataLength / valueSize != expected)
-        throw CGDSError(message, "GDSError", 0);
+    throw CGDSError(message, "GDSError", 0);
 }
 
 void GdsThrowStreamEnd(GdsRecordStatus st, const GdsRecord& rec, CByteInput& in, const char* name)

@@ -67,7 +67,12 @@ GdsRecordStatus GdsNextRecordSlow(CByteInput& in, GdsRecord& rec);
 size_t GdsTextLength(const GdsRecord& rec);
 // Throws CGDSError(message) unless the record's data divided into values of `valueSize`
 // bytes gives `expected` values.
-void GdsCheckCount(const GdsRecord& rec, unsigned valueSize, unsigned expected, const char* message);
+[[noreturn]] void GdsThrowRecordError(const char* message);
+inline void GdsCheckCount(const GdsRecord& rec, unsigned valueSize, unsigned expected, const char* message)
+{
+    if (rec.dataLength / valueSize != expected)
+        GdsThrowRecordError(message);
+}
 // Throws the error of a record fetch that gave no record: a record length below 4, a
 // read error, or the end of the data before ENDLIB. `name` names the file.
 [[noreturn]] void GdsThrowStreamEnd(GdsRecordStatus st, const GdsRecord& rec, CByteInput& in, const char* name);
