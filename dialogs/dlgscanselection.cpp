@@ -76,7 +76,8 @@ void CDlgScanSelection::Prepare()
         ProgressGuard guard{frame};
         if (frame) {
             frame->DestroyProgressDialog();
-            frame->CreateProgressDialog("Init Scanning (Stage 2)", "Wait while data are prepared or press [Cancel]", this);
+            frame->CreateProgressDialog("Init Scanning (Stage 2)", "Wait while data are prepared or press [Cancel]",
+                                        this);
         }
         if (!m_structures || m_structures->empty())
             return;

@@ -222,26 +222,18 @@ bool CLoader::ScanAndChoose(ILoadDocument* doc, const char* path, int fileType,
 
     std::vector<CGDSScanStructure*> structures;
     scanner->CollectStructures(structures);
-    const char* base = GetFileNameFromPath(path);
+    const std::string title = std::string("Read Selection: ") + GetFileNameFromPath(path);
     CGDSScanStructure* chosen = nullptr;
-    if (!frame || !frame->ChooseScannedStructure(structures, std::string("Read Selection: ") + (base ? base : path), chosen))
+    if (!frame || !frame->ChooseScannedStructure(structures, title, chosen))
         return false;
     if (!chosen || !chosen->HasName())
         return true;
     m_lastChosen = chosen->GetName();
-    if (frame)
-        frame->CreateProgressDialog("Collect Structures (Stage 3)", "Wait until the process terminates or press [Cancel]");
+    frame->CreateProgressDialog("Collect Structures (Stage 3)", "Wait until the process terminates or press [Cancel]");
+    // A Cancel here ends the collection early; the load goes on with the names collected.
     uint32_t counter = 0;
-    try {
-        chosen->CollectNames(names, counter, uint32_t(std::min<size_t>(structures.size(), UINT32_MAX)));
-    } catch (const CGDSError& e) {
-        if (frame)
-            frame->DestroyProgressDialog();
-        LogError(e.GetMessage().c_str());
-        return false;
-    }
-    if (frame)
-        frame->DestroyProgressDialog();
+    chosen->CollectNames(names, counter, uint32_t(std::min<size_t>(structures.size(), UINT32_MAX)));
+    frame->DestroyProgressDialog();
     return true;
 }
 

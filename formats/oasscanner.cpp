@@ -171,8 +171,9 @@ void COASScanner::OnEnd()
     m_pendingCells.clear();
     for (const PendingRef& pr : m_pendingRefs) {
         if (!HasCellNumber(pr.number))
-            throw COASError(Printf("COASReader::ParsePlacement_R could not find ref %llu", (unsigned long long)pr.number),
-                            kReadCaption);
+            throw COASError(
+                Printf("COASReader::ParsePlacement_R could not find ref %llu", (unsigned long long)pr.number),
+                kReadCaption);
         m_current->AddReference(pr.structure, CellName(pr.number), pr.copies);
     }
     m_pendingRefs.clear();

@@ -1,7 +1,6 @@
 #include "formats/scancatalogue.h"
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_set>
 
 #include "database/gdselement.h"
@@ -334,6 +333,7 @@ void CGDSScanLib::AddRefs(CGDSScanStructure* s, uint32_t index, uint64_t copies)
         for (size_t i = 0; i < s->m_refs.size(); ++i)
             m_refSlots[s->m_refs[i].name] = {m_slotEpoch, uint32_t(i)};
     }
+    ++m_generation;
     RefSlot& slot = m_refSlots[index];
     if (slot.epoch == m_slotEpoch) {
         s->m_refs[slot.pos].count = SatAdd(s->m_refs[slot.pos].count, copies);
@@ -341,7 +341,6 @@ void CGDSScanLib::AddRefs(CGDSScanStructure* s, uint32_t index, uint64_t copies)
     }
     slot = {m_slotEpoch, uint32_t(s->m_refs.size())};
     s->m_refs.push_back({index, copies});
-    ++m_generation;
 }
 
 void CGDSScanLib::AddReference(CGDSScanStructure* s, std::string_view name, uint64_t copies)
@@ -522,8 +521,8 @@ void CScanNameIndex::AssignStrName(std::string_view name, CGDSScanStructure* s)
     if (!s)
         return;
     if (m_names.find(name) != m_names.end())
-        throw CGDSError(Printf("Structure %s repeated again! fline:%d", std::string(name).c_str(), 1846), "Assign StrName",
-                        0);
+        throw CGDSError(Printf("Structure %s repeated again! fline:%d", std::string(name).c_str(), 1846),
+                        "Assign StrName", 0);
     m_names.emplace(std::string(name), s);
 }
 

@@ -236,13 +236,14 @@ TEST(ScanCatalogue, DamagedGdsInput)
     cycle.Begin().Struct("A").SRef("B", 0, 0).EndStruct().Struct("B").SRef("A", 0, 0).EndStruct().End();
     GdsBuilder units;
     units.Begin(0.0, 1e-9).End();
+    GdsBuilder bgnlib28;
+    bgnlib28.I16(0, {600}).I16(1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
     const Case cases[] = {
         {"type 69 skipped", lib([](GdsBuilder& g) { g.Raw(69, 2, {0, 1}); }), ""},
         {"type 70", lib([](GdsBuilder& g) { g.Raw(70, 2, {0, 1}); }), "CGDSScanner found unsupported record type 70"},
         {"XY of 12", lib([](GdsBuilder& g) { g.None(8).I16(13, {1}).I16(14, {0}).I32(16, {0, 0, 1}); }),
          "Uneven number of coord pairs!"},
-        {"BGNLIB of 28", [] { GdsBuilder g; g.I16(0, {600}).I16(1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}); return g.b; }(),
-         "Incorrect size of BGNLIB record!"},
+        {"BGNLIB of 28", bgnlib28.b, "Incorrect size of BGNLIB record!"},
         {"length 2", shortRecord, "Incorrect record length 2"},
         // Data behind a data type 0 is stepped over; read as records it would be an ENDLIB.
         {"data type 0 with data", lib([](GdsBuilder& g) { g.Raw(50, 0, {0, 4, 4, 0}); }), ""},
@@ -399,7 +400,9 @@ std::set<std::string> ReaderRoots(const std::vector<CGDSStructure*>& all)
 TEST(ScanCatalogue, EveryFileTheReadersLoadScansToTheSameNamesAndRoots)
 {
     std::vector<std::string> files;
-    auto layout = [](const std::string& n) { return n.find(".gds") != std::string::npos || n.find(".oas") != std::string::npos; };
+    auto layout = [](const std::string& n) {
+        return n.find(".gds") != std::string::npos || n.find(".oas") != std::string::npos;
+    };
     testfiles::FindFiles(std::string(QVR_TESTDATA_DIR) + "/gds", layout, files);
     testfiles::FindFiles(std::string(QVR_TESTDATA_DIR) + "/oasis", layout, files);
     testfiles::FindFiles(std::string(QVR_TESTDATA_DIR) + "/gz", layout, files);
