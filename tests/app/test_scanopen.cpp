@@ -2,10 +2,14 @@
 // selective read, Cancel, an empty library; and the Preferences box that turns it on.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 
 #include <wx/checkbox.h>
 #include <wx/docview.h>
+#include <wx/filename.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/commandids.h"
@@ -191,4 +195,38 @@ TEST_F(ScanOpenTest, PreferencesSkipScanningBox)
     sheet->Apply();
     EXPECT_FALSE(frame->m_skipScan);
     EXPECT_FALSE(sheet->IsShown());
+}
+
+TEST_F(ScanOpenTest, BigLayoutReadSelection)
+{
+    // QVR_BIG_GDS=/work/bigdata/big.gds (make_big.py --target-mb 200 --seed 3).
+    const char* big = std::getenv("QVR_BIG_GDS");
+    if (!big || !wxFileExists(big))
+        GTEST_SKIP() << "QVR_BIG_GDS not set";
+    const auto start = std::chrono::steady_clock::now();
+    double listedAt = -1;
+    size_t listed = 0;
+    qvrtest::Dialogs().SetResponder([&](wxDialog* d) {
+        if (auto* scan = dynamic_cast<CDlgScanSelection*>(d)) {
+            listedAt = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            listed = scan->GetListed().size();
+            EXPECT_EQ(scan->GetTitle(), "Read Selection: " + wxFileName(big).GetFullName());
+            for (size_t i = 0; i < scan->GetListed().size(); ++i)
+                if (scan->GetListed()[i]->GetName() == std::string("block_00050"))
+                    scan->SelectRow(long(i));
+            return int(wxID_OK);
+        }
+        return dynamic_cast<CDlgLoadSelection*>(d) ? int(wxID_OK) : int(wxID_NONE);
+    });
+    CWBrevnorDoc* doc = Open(big);
+    const double opened = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(listed, 408u);
+    ASSERT_NE(doc->GetActiveTopStructure(), nullptr);
+    EXPECT_STREQ(doc->GetActiveTopStructure()->GetName(), "block_00050");
+    std::vector<CGDSStructure*> read;
+    doc->GetStructureList(read);
+    std::printf("big: Read Selection after %.2f s listing %zu structures; block_00050 open after %.2f s with %zu "
+                "structures\n",
+                listedAt, listed, opened, read.size());
 }
