@@ -1,10 +1,6 @@
 // Settings > Preferences: the frame's one Preferences sheet.
 #include "app/mainframe_preferences.h"
 
-#include <type_traits>
-
-#include <wx/weakref.h>
-
 #include "app/commandids.h"
 #include "app/mainframe.h"
 #include "dialogs/preferencessheet.h"
