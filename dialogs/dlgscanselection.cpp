@@ -67,13 +67,14 @@ void CDlgScanSelection::Prepare()
     SetCheck("check_show_el_sum", false);
     m_filtered.clear();
     m_chosen = nullptr;
-    if (!m_list)
-        return;
-    m_list->SetCursor(wxCursor(wxCURSOR_HAND));
     ILoadFrame* frame = GetLoadFrame();
     {
-        // The scan's progress dialog gives way to this stage's, which goes on every path.
+        // The scan's progress dialog gives way to this stage's, and that one goes on every
+        // path: the dialog must not be shown under either.
         ProgressGuard guard{frame};
+        if (!m_list)
+            return;
+        m_list->SetCursor(wxCursor(wxCURSOR_HAND));
         if (frame) {
             frame->DestroyProgressDialog();
             frame->CreateProgressDialog("Init Scanning (Stage 2)", "Wait while data are prepared or press [Cancel]",
