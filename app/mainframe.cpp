@@ -24,11 +24,13 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, wxWindowID id,
     InitState();
     m_auiManager.SetManagedWindow(this);
     BuildToolBars();
+    BindLayersDialogCommand();
 }
 
 CWMainFrame::~CWMainFrame()
 {
     DestroyProgressDialog();
+    ClearGlobalLayers();
     m_auiManager.UnInit();
     if (g_mainFrame == this)
         g_mainFrame = nullptr;

@@ -96,7 +96,11 @@ void CWBrevnorDoc::SetLayers(const LayerMap& layers)
         auto it = m_layerMap.find(kv.first);
         if (it == m_layerMap.end() || !kv.second || !it->second)
             continue;
-        if (!(*it->second == *kv.second))
+        // A description read from a layer table reaches the document as well.
+        const char* mine = it->second->GetDescription();
+        const char* theirs = kv.second->GetDescription();
+        const bool sameName = (mine ? std::string(mine) : std::string()) == (theirs ? std::string(theirs) : std::string());
+        if (!(*it->second == *kv.second) || !sameName)
             it->second->Assign(*kv.second);
     }
 }

@@ -100,8 +100,11 @@ public:
     wxMask* GetPatternMask() const;
     wxBrush* GetPatternBrush() const;
 
-    // Outline pen built from outline colour, pen width and pen style; null until made.
-    wxPen* GetPen() const { return m_pen.get(); }
+    // Outline pen from outline colour, pen width and pen style, made when first
+    // asked for after CreateDefault, Assign or RebuildPen (copies of thousands
+    // of styles stay light; nothing draws with it often); null until then.
+    // User-interface thread only.
+    wxPen* GetPen() const;
     void RebuildPen();
 
     // Plain 0xRRGGBB values for code that must not copy wx objects.
@@ -126,7 +129,8 @@ private:
     int m_patternIndex = -1;
     bool m_hasDescription = false;
     std::string m_description;
-    std::unique_ptr<wxPen> m_pen;
+    mutable std::unique_ptr<wxPen> m_pen;
+    bool m_penWanted = false;
 };
 
 using LayerMap = std::map<LayerKey, LayerStatus*>;
