@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
 #include <wx/grid.h>
 #include <wx/spinctrl.h>
@@ -178,6 +179,62 @@ TEST_F(LayersDialogTest, CancelAfterAnApplicationRestoresInPlaceAndDestroysTheDi
     dlg = CWDlgLayersSettings::OpenFor(frame, canvas, doc);
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->GetRowCount(), n);
+}
+
+TEST_F(LayersDialogTest, AShowTakesWhatChangedElsewhereButKeepsUnappliedEdits)
+{
+    dlg = OpenWithDialog();
+    ASSERT_NE(dlg, nullptr);
+    Tick(dlg, "checkbox_inst_clk_mode", false);
+    SendGridEvent(dlg->GetGrid(), wxEVT_GRID_CELL_LEFT_CLICK, 0, Col::kColVisible);
+    Press(dlg, wxID_CANCEL);  // nothing applied: only hidden, the edit kept
+    // Meanwhile the global layers panel (or a remote client) hides rows 0 and 1.
+    DocStyle(0)->m_outlineColour = wxColour(9, 9, 9);
+    DocStyle(1)->m_visible = false;
+    ASSERT_EQ(CWDlgLayersSettings::OpenFor(frame, canvas, doc), dlg);
+    EXPECT_FALSE(dlg->GetRowStatus(0)->m_visible);                 // the edit of row 0 stays
+    EXPECT_NE(dlg->GetRowStatus(0)->GetOutlineRGB(), 0x090909u);   // with its own settings
+    EXPECT_FALSE(dlg->GetRowStatus(1)->m_visible);                 // row 1 follows the document
+    // Applying now cannot bring row 1 back.
+    Press(dlg, wxID_PREVIEW);
+    EXPECT_FALSE(DocStyle(1)->m_visible);
+    EXPECT_FALSE(DocStyle(0)->m_visible);
+}
+
+TEST_F(LayersDialogTest, ThePatternsDialogShowsItsLayer)
+{
+    CWDlgPatternsColors pc(frame);
+    ASSERT_TRUE(pc.IsLoaded());
+    LayerStatus layer;
+    layer.m_fillColour = wxColour(1, 2, 3);  // not in the palette
+    layer.m_fillBrush = wxBrush(layer.m_fillColour);
+    layer.m_outlineColour = wxColour(0, 0, 255);
+    layer.m_penWidth = 2;
+    pc.SetLayer(&layer);
+    pc.InitControls();
+    EXPECT_TRUE(pc.GetColourGrid()->GetSelectedRows().IsEmpty());
+    EXPECT_TRUE(pc.GetPatternGrid()->GetSelectedRows().IsEmpty());
+    EXPECT_EQ(pc.GetSelectedPattern(), -1);
+    // The preview: the fill inside a 6-pixel margin, the outline on its edge.
+    ASSERT_NE(pc.GetPreviewButton(), nullptr);
+    const wxImage img = pc.GetPreviewButton()->GetBitmapLabel().ConvertToImage();
+    ASSERT_GT(img.GetWidth(), 20);
+    const int cx = img.GetWidth() / 2, cy = img.GetHeight() / 2;
+    EXPECT_EQ(wxColour(img.GetRed(cx, cy), img.GetGreen(cx, cy), img.GetBlue(cx, cy)).GetRGB(), wxColour(1, 2, 3).GetRGB());
+    // Blue ANDed over the fill (1, 2, 3).
+    EXPECT_EQ(wxColour(img.GetRed(cx, 6), img.GetGreen(cx, 6), img.GetBlue(cx, 6)).GetRGB(), wxColour(0, 0, 3).GetRGB());
+    EXPECT_EQ(wxColour(img.GetRed(cx, 2), img.GetGreen(cx, 2), img.GetBlue(cx, 2)).GetRGB(), wxWHITE->GetRGB());
+    // Clicking a palette colour takes it; a line type equal to the current one
+    // leaves the style alone.
+    SendGridEvent(pc.GetColourGrid(), wxEVT_GRID_CELL_LEFT_CLICK, 13, 0);
+    EXPECT_EQ(layer.GetFillRGB(), 0x0000FFu);
+    qvrtest::Dialogs().SetResponder([](wxDialog* d) {
+        auto* picker = dynamic_cast<CWDlgLineType*>(d);
+        return picker ? int(wxID_CANCEL) : int(wxID_NONE);
+    });
+    wxCommandEvent type(wxEVT_BUTTON, XRCID("line_type_btn"));
+    pc.OnLineTypeButton(type);
+    EXPECT_EQ(layer.m_penStyle, kPenSolid);
 }
 
 TEST_F(LayersDialogTest, TheCanvassOutlineFlagIsTakenAtEveryShow)
