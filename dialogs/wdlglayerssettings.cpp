@@ -22,8 +22,6 @@
 
 namespace {
 
-const char* const kLayerFileWildcard = "csv files (*.csv)|*.csv|all files (*.*)|*.*";
-
 // Every setting, the pattern included even when the source has none (Assign
 // keeps ours then), so that a restore puts back exactly what was saved.
 void CopyExactly(LayerStatus& dst, const LayerStatus& src)
@@ -574,17 +572,25 @@ void CWDlgLayersSettings::ShowFileError(const std::string& message)
     wxMessageBox(TextFromBytes(message.c_str()), "Error", wxOK | wxICON_ERROR, this);
 }
 
-void CWDlgLayersSettings::OnReadLayers(wxCommandEvent&)
+bool CWDlgLayersSettings::ChooseLayerFile(long style, std::string& path)
 {
     QvrFileRequest rq;
     rq.parent = this;
     rq.message = "Choose output file";
-    rq.wildcard = kLayerFileWildcard;
-    rq.style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+    rq.wildcard = "csv files (*.csv)|*.csv|all files (*.*)|*.*";
+    rq.style = style;
     QvrFileAnswer answer;
     if (!QvrGetUiChooser().ChooseFile(rq, answer) || answer.path.empty())
-        return;
-    ReadLayersFrom(std::string(answer.path.fn_str()));
+        return false;
+    path = std::string(answer.path.fn_str());
+    return true;
+}
+
+void CWDlgLayersSettings::OnReadLayers(wxCommandEvent&)
+{
+    std::string path;
+    if (ChooseLayerFile(wxFD_OPEN | wxFD_FILE_MUST_EXIST, path))
+        ReadLayersFrom(path);
 }
 
 void CWDlgLayersSettings::ReadLayersFrom(const std::string& path)
@@ -603,17 +609,9 @@ void CWDlgLayersSettings::ReadLayersFrom(const std::string& path)
 
 void CWDlgLayersSettings::OnWriteLayers(wxCommandEvent&)
 {
-    if (m_working.empty())
-        return;
-    QvrFileRequest rq;
-    rq.parent = this;
-    rq.message = "Choose output file";
-    rq.wildcard = kLayerFileWildcard;
-    rq.style = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
-    QvrFileAnswer answer;
-    if (!QvrGetUiChooser().ChooseFile(rq, answer) || answer.path.empty())
-        return;
-    WriteLayersTo(std::string(answer.path.fn_str()));
+    std::string path;
+    if (!m_working.empty() && ChooseLayerFile(wxFD_SAVE | wxFD_OVERWRITE_PROMPT, path))
+        WriteLayersTo(path);
 }
 
 void CWDlgLayersSettings::WriteLayersTo(const std::string& path)

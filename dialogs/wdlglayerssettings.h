@@ -112,6 +112,8 @@ private:
     void SyncFlagBoxes();
     void RaiseMainFrame();
     void ShowFileError(const std::string& message);
+    // A layer table path from the file chooser; false when the user cancels.
+    bool ChooseLayerFile(long style, std::string& path);
     void ReleaseGrid();
 
     bool m_loaded = false;

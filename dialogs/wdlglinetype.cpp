@@ -27,10 +27,7 @@ void CWDlgLineType::BuildGrid()
     const wxSize client = GetClientSize();
     m_grid = new wxGrid(this, wxID_ANY, wxPoint(0, 0), client, wxWANTS_CHARS, "grid");
     m_grid->CreateGrid(0, 1);
-    m_grid->SetRowLabelSize(0);
-    m_grid->SetColLabelSize(0);
-    m_grid->EnableEditing(false);
-    m_grid->AppendRows(kRowCount);
+    PrepareSampleGrid(m_grid, kRowCount);
     m_grid->SetColSize(0, client.x);
     for (int r = 0; r < kRowCount; ++r) {
         m_grid->SetRowSize(r, 25);

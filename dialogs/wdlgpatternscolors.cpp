@@ -37,14 +37,6 @@ wxGrid* MakeGrid(wxWindow* parent, const char* placeholder)
     return grid;
 }
 
-void PrepareListGrid(wxGrid* grid, int rows)
-{
-    grid->SetRowLabelSize(0);
-    grid->SetColLabelSize(0);
-    grid->EnableEditing(false);
-    grid->AppendRows(rows);
-}
-
 }  // namespace
 
 CWDlgPatternsColors::CWDlgPatternsColors(wxWindow* parent)
@@ -114,7 +106,7 @@ bool CWDlgPatternsColors::FillColorGrid()
 {
     if (!m_colourGrid || !m_layer || m_colourGrid->GetNumberRows() > 0)
         return false;
-    PrepareListGrid(m_colourGrid, kNamedColourCount);
+    PrepareSampleGrid(m_colourGrid, kNamedColourCount);
     int match = -1;
     for (int i = 0; i < kNamedColourCount; ++i) {
         const NamedColour& nc = NamedColourTable[i];
@@ -133,7 +125,7 @@ bool CWDlgPatternsColors::FillPatternGrid()
 {
     if (!m_patternGrid || !m_layer || m_patternGrid->GetNumberRows() > 0)
         return false;
-    PrepareListGrid(m_patternGrid, kFillPatternCount);
+    PrepareSampleGrid(m_patternGrid, kFillPatternCount);
     const wxColour shadow = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW);
     for (int j = 0; j < kFillPatternCount; ++j) {
         auto sample = std::make_unique<LayerStatus>();

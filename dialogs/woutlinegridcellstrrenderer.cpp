@@ -113,6 +113,14 @@ wxBitmap MakeLayerSampleBitmap(const LayerStatus& style, int mode, const wxSize&
     return RasterToBitmap(dev);
 }
 
+void PrepareSampleGrid(wxGrid* grid, int rows)
+{
+    grid->SetRowLabelSize(0);
+    grid->SetColLabelSize(0);
+    grid->EnableEditing(false);
+    grid->AppendRows(rows);
+}
+
 wxColour GridCellBackground(const wxGrid& grid, const wxGridCellAttr& attr, bool isSelected)
 {
     if (!grid.IsThisEnabled())

@@ -45,6 +45,10 @@ wxBitmap RasterToBitmap(const CRasterDevice& dev);
 // an empty size.
 wxBitmap MakeLayerSampleBitmap(const LayerStatus& style, int mode, const wxSize& size, const wxColour& background);
 
+// Makes a grid of samples: `rows` rows of the grid's single column, without
+// row or column labels, read-only.
+void PrepareSampleGrid(wxGrid* grid, int rows);
+
 // The background the toolkit's cell renderers paint a cell with.
 wxColour GridCellBackground(const wxGrid& grid, const wxGridCellAttr& attr, bool isSelected);
 

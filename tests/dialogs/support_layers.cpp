@@ -106,16 +106,4 @@ void Press(wxWindow* parent, int id)
     button->GetEventHandler()->ProcessEvent(ev);
 }
 
-long Ink(const wxImage& img, const wxColour& bg)
-{
-    long n = 0;
-    if (!img.IsOk())
-        return 0;
-    const unsigned char* d = img.GetData();
-    for (long i = 0, e = long(img.GetWidth()) * img.GetHeight(); i < e; ++i, d += 3)
-        if (d[0] != bg.Red() || d[1] != bg.Green() || d[2] != bg.Blue())
-            ++n;
-    return n;
-}
-
 }  // namespace layerstest

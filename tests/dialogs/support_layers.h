@@ -59,7 +59,5 @@ void SendGridEvent(wxGrid* grid, wxEventType type, int row, int col);
 void Tick(wxWindow* parent, const char* name, bool on);
 // Presses a button of a window by its id.
 void Press(wxWindow* parent, int id);
-// Pixels of an image that differ from `bg`.
-long Ink(const wxImage& img, const wxColour& bg);
 
 }  // namespace layerstest

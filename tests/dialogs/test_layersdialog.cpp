@@ -428,7 +428,7 @@ TEST_F(LayersDialogTest, AnApplicationDuringADrawingShowsTheNewVisibility)
     dlg = OpenWithDialog("gds/gds3d/example_sky130.gds");
     ASSERT_NE(dlg, nullptr);
     const wxColour bg = frame->GetBgColour();
-    const long shown = Ink(canvas->GetPictureImage(), bg);
+    const long shown = qvrtest::CountInk(canvas->GetPictureImage(), bg);
     ASSERT_GT(shown, 1000);
     // A drawing under way (held by Pause), then every layer hidden at once.
     const int started = canvas->GetDrawingsStarted();
@@ -441,12 +441,12 @@ TEST_F(LayersDialogTest, AnApplicationDuringADrawingShowsTheNewVisibility)
     EXPECT_FALSE(canvas->IsDrawing());
     ASSERT_TRUE(qvrtest::WaitFor([&] { return canvas->GetDrawingsStarted() > started + 1; }, 20));
     ASSERT_TRUE(WaitDrawn(canvas, canvas->GetDrawingsStarted()));
-    const long hidden = Ink(canvas->GetPictureImage(), bg);
+    const long hidden = qvrtest::CountInk(canvas->GetPictureImage(), bg);
     EXPECT_LT(hidden, shown / 4) << "shown " << shown;
     Tick(dlg, "checkbox_select_all", true);
     ASSERT_TRUE(qvrtest::WaitFor([&] { return canvas->GetDrawingsStarted() > started + 2; }, 60));
     ASSERT_TRUE(WaitDrawn(canvas, canvas->GetDrawingsStarted()));
-    EXPECT_EQ(Ink(canvas->GetPictureImage(), bg), shown);
+    EXPECT_EQ(qvrtest::CountInk(canvas->GetPictureImage(), bg), shown);
 }
 
 // Every pair of the style table: 256 layers x 257 datatypes.
