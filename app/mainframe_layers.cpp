@@ -29,7 +29,7 @@ int AskLayerNumber(wxWindow* parent, const wxString& message)
     if (dlg.ShowModal() != wxID_OK)
         return -1;
     for (wxWindow* child : dlg.GetChildren())
-        if (auto* spin = wxDynamicCast(child, wxSpinCtrl))
+        if (auto* spin = dynamic_cast<wxSpinCtrl*>(child))
             return spin->GetValue();
     return int(dlg.GetValue());
 }

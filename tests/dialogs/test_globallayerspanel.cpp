@@ -36,7 +36,7 @@ protected:
             if (v < 0)
                 return int(wxID_CANCEL);
             for (wxWindow* c : entry->GetChildren())
-                if (auto* spin = wxDynamicCast(c, wxSpinCtrl))
+                if (auto* spin = dynamic_cast<wxSpinCtrl*>(c))
                     spin->SetValue(v);
             return int(wxID_OK);
         });
