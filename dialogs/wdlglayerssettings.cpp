@@ -447,13 +447,17 @@ void CWDlgLayersSettings::EditLayerStyle(int row)
     }
     const bool edited = dlg.ShowModal() == wxID_OK && dlg.GetLayer();
     m_patterns = nullptr;
-    if (edited) {
+    // Events run during the modal loop (a remote client may close the document
+    // and with it this dialog's copies): the row is looked up again.
+    s = GetRowStatus(row);
+    if (edited && s) {
         ApplyEditedLayer(s, copy);
         MarkPending(row);
         UpdateRow(row, s);
         ApplyIfInstant();
     }
-    Raise();
+    if (IsShown())
+        Raise();
     RefreshCellEditors();
 }
 

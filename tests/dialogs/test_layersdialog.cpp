@@ -398,6 +398,22 @@ TEST_F(LayersDialogTest, PickersEditACopyThatOKTakesBack)
     EXPECT_EQ(dlg->GetPatternsDialog(), nullptr);
 }
 
+TEST_F(LayersDialogTest, TheDocumentClosedWhileThePatternsDialogIsOpen)
+{
+    dlg = OpenWithDialog();
+    ASSERT_NE(dlg, nullptr);
+    // Events run during the modal loop: a remote client closes the document.
+    qvrtest::Dialogs().SetResponder([&](wxDialog* d) {
+        if (!dynamic_cast<CWDlgPatternsColors*>(d))
+            return int(wxID_NONE);
+        manager->CloseDocuments(true);
+        return int(wxID_OK);
+    });
+    SendGridEvent(dlg->GetGrid(), wxEVT_GRID_CELL_LEFT_DCLICK, 0, Col::kColFillColour);
+    qvrtest::PumpEvents(5);
+    EXPECT_EQ(CountDialogs(), 0);
+}
+
 TEST_F(LayersDialogTest, CheckBoxClicksReachOnlyTheLayersDialog)
 {
     dlg = OpenWithDialog();
