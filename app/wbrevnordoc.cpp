@@ -97,10 +97,7 @@ void CWBrevnorDoc::SetLayers(const LayerMap& layers)
         if (it == m_layerMap.end() || !kv.second || !it->second)
             continue;
         // A description read from a layer table reaches the document as well.
-        const char* mine = it->second->GetDescription();
-        const char* theirs = kv.second->GetDescription();
-        const bool sameName = (mine ? std::string(mine) : std::string()) == (theirs ? std::string(theirs) : std::string());
-        if (!(*it->second == *kv.second) || !sameName)
+        if (!(*it->second == *kv.second) || !it->second->SameDescription(*kv.second))
             it->second->Assign(*kv.second);
     }
 }

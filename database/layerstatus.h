@@ -89,6 +89,8 @@ public:
 
     // Description: null when there is none, "" for a default style.
     const char* GetDescription() const { return m_hasDescription ? m_description.c_str() : nullptr; }
+    // Whether both descriptions read the same (none reads as empty).
+    bool SameDescription(const LayerStatus& other) const { return m_description == other.m_description; }
     void SetDescription(const char* text);
 
     // Fill pattern: index 0..21 or -1 for none; other values give none.

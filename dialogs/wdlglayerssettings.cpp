@@ -32,11 +32,7 @@ void CopyExactly(LayerStatus& dst, const LayerStatus& src)
 
 bool SameSettings(const LayerStatus& a, const LayerStatus& b)
 {
-    if (!(a == b) || a.GetPatternIndex() != b.GetPatternIndex())
-        return false;
-    const char* da = a.GetDescription();
-    const char* db = b.GetDescription();
-    return (da ? std::string(da) : std::string()) == (db ? std::string(db) : std::string());
+    return a == b && a.GetPatternIndex() == b.GetPatternIndex() && a.SameDescription(b);
 }
 
 void DeleteStyles(LayerMap& map)
