@@ -13,7 +13,7 @@
 // it (it watches the canvas's destruction), and Cancel after an application
 // destroys it, so that the next request builds a new one.
 // User-interface thread only.
-#include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/dialog.h>
