@@ -28,11 +28,13 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, wxWindowID id,
     BuildToolBars();
     Bind3DCommands(this);
     BindPreferencesCommand(this);
+    BindLayersDialogCommand();
 }
 
 CWMainFrame::~CWMainFrame()
 {
     DestroyProgressDialog();
+    ClearGlobalLayers();
     m_auiManager.UnInit();
     if (g_mainFrame == this)
         g_mainFrame = nullptr;

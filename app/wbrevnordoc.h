@@ -16,6 +16,7 @@
 #include "database/layerstatus.h"
 #include "database/layerstyletable.h"
 #include "database/shellservices.h"
+#include "dialogs/layersdocument.h"
 #include "formats/loadservices.h"
 #include "view3d/view3dhost.h"
 #include "formats/scancatalogue.h"
@@ -37,7 +38,8 @@ struct CTopStructure {
     CGDSStructure* structure = nullptr;  // not owned
 };
 
-class CWBrevnorDoc : public wxDocument, public ILoadDocument, public ICanvasDocument, public I3DDocument {
+class CWBrevnorDoc : public wxDocument, public ILoadDocument, public ICanvasDocument, public I3DDocument,
+                     public ILayersDocument {
 public:
     CWBrevnorDoc();
     ~CWBrevnorDoc() override;
@@ -49,9 +51,10 @@ public:
     LayerStatus* GetLayerStyle(std::int32_t layer, std::int32_t datatype) override;
     LayerStatus* GetOrCreateLayerStyle(std::int32_t layer, std::int32_t datatype) override;
     void SetLayerStyle(LayerStatus* style) override;
-    // For every style of the map whose key the document has: copies it when it differs.
-    void SetLayers(const LayerMap& layers);
-    LayerMap& GetLayerMap() { return m_layerMap; }
+    // For every style of the map whose key the document has: copies it when it
+    // differs (a description counts too).
+    void SetLayers(const LayerMap& layers) override;
+    LayerMap& GetLayerMap() override { return m_layerMap; }
     const CLayerStyleTable& GetStyleTable() const { return m_styles; }
     // Whether the pair was recorded in the top-structure entries.
     bool HasLayerPresence(int layer, int datatype) const;
