@@ -4,6 +4,8 @@
 #include <wx/statusbr.h>
 
 #include "app/appresources.h"
+#include "app/mainframe_3d.h"
+#include "app/mainframe_preferences.h"
 #include "database/dbutils.h"
 #include "app/wbrevnorview.h"
 
@@ -24,11 +26,15 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, wxWindowID id,
     InitState();
     m_auiManager.SetManagedWindow(this);
     BuildToolBars();
+    Bind3DCommands(this);
+    BindPreferencesCommand(this);
+    BindLayersDialogCommand();
 }
 
 CWMainFrame::~CWMainFrame()
 {
     DestroyProgressDialog();
+    ClearGlobalLayers();
     m_auiManager.UnInit();
     if (g_mainFrame == this)
         g_mainFrame = nullptr;

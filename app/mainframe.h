@@ -14,9 +14,11 @@
 #include <string>
 
 #include "app/commandids.h"
+#include "database/layerstatus.h"
 
 class wxComboBox;
 class wxGrid;
+class wxGridEvent;
 class wxSlider;
 class wxStaticText;
 
@@ -121,6 +123,25 @@ public:
     // Every document tool, Pause and Stop, the scale combo and the Depth slider off.
     void DisableAllTools();
 
+    // --- Global layers panel (app/mainframe_layers.cpp) ---
+    // Adds a default entry for the pair unless the panel has it; select: it
+    // becomes the selected row.
+    void AddGlobalLayer(int layer, int datatype, bool select);
+    // The entry of the selected row, or null.
+    LayerStatus* GetSelectedGlobalLayer() const;
+    // The entry's settings (null: every entry's) go to the matching layers of
+    // every open document; the canvases that changed redraw.
+    void MergeGlobalLayers(const LayerStatus* entry);
+    void ClearGlobalLayers();
+    const LayerMap& GetGlobalLayers() const { return m_globalLayers; }
+    wxGrid* GetGlobalLayersGrid() const { return m_layersGrid; }
+    int GetSelectedGlobalLayerRow() const { return m_selectedLayerRow; }
+    void ToggleGlobalLayerVisible(int row);
+    void OnAddGlobalLayer(wxCommandEvent& event);
+    void OnDeleteGlobalLayer(wxCommandEvent& event);
+    void OnAllGlobalLayersVisible(wxCommandEvent& event);
+    void OnAllGlobalLayersInvisible(wxCommandEvent& event);
+
     // --- Remote control ---
     int GetServerPort() const { return m_serverPort; }
     // Keeps the port; the server listens on it once it exists.
@@ -166,6 +187,13 @@ private:
     void SetZoomInMode(wxCommandEvent& event);
     void SetZoomOutMode(wxCommandEvent& event);
     void SetPanMode(wxCommandEvent& event);
+    void OnGlobalLayerSelect(wxGridEvent& event);
+    void OnGlobalLayerClick(wxGridEvent& event);
+    void OnGlobalLayerProperties(wxCommandEvent& event);
+    void SetAllGlobalLayersVisible(bool visible);
+    // Settings > Layers opens the current canvas's layers dialog.
+    void BindLayersDialogCommand();
+    void OnLayersDialog(wxCommandEvent& event);
 
     wxCursor m_modeCursors[kCursorCount];
     CLivePreferences* m_livePrefs = nullptr;
@@ -179,6 +207,7 @@ private:
     wxPanel* m_layersPanel = nullptr;  // owned by the window tree
     wxGrid* m_layersGrid = nullptr;
     int m_selectedLayerRow = -1;
+    LayerMap m_globalLayers;  // styles owned
     wxColour m_3dAxisColour;
     wxColour m_3dBgColour;
     wxComboBox* m_scaleCombo = nullptr;

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -24,7 +23,6 @@
 #include "bench/benchsupport.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
-#include "database/hierarchy.h"
 #include "database/layerstyletable.h"
 #include "drawing/canvasservices.h"
 #include "drawing/drawwalk.h"

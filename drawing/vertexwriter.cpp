@@ -1,6 +1,7 @@
 #include "drawing/vertexwriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,19 @@ namespace {
 
 constexpr std::size_t kFlushSize = std::size_t(1) << 20;
 
+std::string Message(const char* fmt, const char* path, int err = 0)
+{
+    char buf[64];
+    std::string s(fmt);
+    const std::size_t at = s.find("%s");
+    s.replace(at, 2, path);
+    if (err) {
+        std::snprintf(buf, sizeof buf, ": %s", std::strerror(err));
+        s += buf;
+    }
+    return s;
+}
+
 }  // namespace
 
 CWPolygVrtxWriter::CWPolygVrtxWriter(CGDSLib* lib, IShellDocument* doc) : m_lib(lib), m_doc(doc) {}
@@ -32,14 +46,17 @@ void CWPolygVrtxWriter::Write(const char* path)
 {
     if (!path || !m_lib || !m_doc)
         return;
-    m_out.Open(path, "Could not open file:%s", "GDSError");
+    m_path = path;
+    if (!m_out.Open(path))
+        throw CGDSError(Message("Could not open file:%s", path), "GDSError", 0);
     m_toFile = true;
     try {
         Run();
         Flush();
-        m_out.Commit();
+        if (!m_out.Commit())
+            throw CGDSError(Message("Cannot write file %s", path, errno ? errno : EIO), "GDSError", 0);
     } catch (...) {
-        m_out.Discard();
+        m_out.Abandon();
         m_buf.clear();
         m_toFile = false;
         throw;
@@ -83,7 +100,10 @@ void CWPolygVrtxWriter::Flush()
 {
     if (m_buf.empty())
         return;
-    m_out.Write(m_buf.data(), m_buf.size());
+    errno = 0;
+    FILE* f = m_out.Stream();
+    if (!f || std::fwrite(m_buf.data(), 1, m_buf.size(), f) != m_buf.size())
+        throw CGDSError(Message("Cannot write file %s", m_path.c_str(), errno ? errno : EIO), "GDSError", 0);
     m_bytes += m_buf.size();
     m_buf.clear();
 }

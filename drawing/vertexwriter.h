@@ -34,8 +34,8 @@
 #include <utility>
 #include <vector>
 
+#include "database/replacefile.h"
 #include "drawing/flattenwalk.h"
-#include "formats/safefile.h"
 
 class CGDSLib;
 class CGDSStructure;
@@ -91,7 +91,8 @@ private:
     int m_precision = 4;
     bool m_flatten = false;
     bool m_toFile = false;
-    CSafeOutputFile m_out;
+    CReplacingFile m_out;
+    std::string m_path;  // of the file being written, for messages
     std::string m_buf;
     std::int64_t m_boundaries = 0;
     std::uint64_t m_vertices = 0;

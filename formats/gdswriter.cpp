@@ -1,6 +1,7 @@
 #include "formats/gdswriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "database/gdsstructure.h"
 #include "database/hierarchy.h"
 #include "database/layerstatus.h"
+#include "database/replacefile.h"
 #include "formats/gdserror.h"
 #include "formats/gdsstream.h"
 #include "formats/loadservices.h"
@@ -57,7 +59,10 @@ void CDBGDSWriter::Flush()
 {
     if (m_buf.empty())
         return;
-    m_out.Write(m_buf.data(), m_buf.size());
+    if (!m_file || std::fwrite(m_buf.data(), 1, m_buf.size(), m_file) != m_buf.size()) {
+        const int err = errno;
+        throw CGDSError(Text("Cannot write file %s: %s", m_path, std::strerror(err ? err : EIO)), kFileError, 0);
+    }
     m_buf.clear();
 }
 
@@ -169,7 +174,10 @@ void CDBGDSWriter::WriteFile(const char* path)
     // A request that cannot be met is refused before any file is made.
     if (m_spec)
         CheckExtractSpec();
-    m_out.Open(path, "Cannot open file %s!", kFileError);
+    CReplacingFile out;
+    if (!out.Open(path))
+        throw CGDSError(Text("Cannot open file %s!", path), kFileError, 0);
+    m_file = out.Stream();
     m_buf.reserve(kBufferSize);
     try {
         Header(R_HEADER, 2, 2);
@@ -190,9 +198,14 @@ void CDBGDSWriter::WriteFile(const char* path)
         WriteStructures();
         Record0(R_ENDLIB);
         Flush();
-        m_out.Commit();
+        m_file = nullptr;
+        if (!out.Commit()) {
+            const int err = errno;
+            throw CGDSError(Text("Cannot write file %s: %s", m_path, std::strerror(err)), kFileError, 0);
+        }
     } catch (...) {
-        m_out.Discard();
+        m_file = nullptr;
+        out.Abandon();
         m_buf.clear();
         throw;
     }

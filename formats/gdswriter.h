@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "database/walkrecords.h"
-#include "formats/safefile.h"
 
 class CDBGDSWriter;
 class CGDSElement;
@@ -123,7 +122,7 @@ private:
 
     ILoadDocument* m_doc = nullptr;
     std::unique_ptr<ExtractSpec> m_spec;
-    CSafeOutputFile m_out;
+    FILE* m_file = nullptr;  // the temporary file while WriteFile runs (not owned)
     std::string m_path;  // of the file being written, for messages
     std::vector<uint8_t> m_buf;
     uint64_t m_bytesWritten = 0;

@@ -2,7 +2,11 @@
 // orientation, precision), the flattened form and write errors.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sstream>
+
+#include <sys/resource.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -184,13 +188,25 @@ TEST_F(VertexWriterTest, WriteErrorsAreReportedAndLeaveNoFile)
     m.End();
     m.lib.CalcBBoxesByDepth(top);
     VertexExportOptions o;
-    o.path = "/dev/full";
-    try {
-        ExportPolygonVertices(&m.lib, &md.doc, o);
-        FAIL() << "no error";
-    } catch (const CGDSError& e) {
-        EXPECT_NE(e.GetMessage().find("No space left"), std::string::npos) << e.GetMessage();
-    }
+    // A full disk, simulated by a file size limit in a child process: the error is
+    // reported and the old file stays as it was.
+    o.path = gdstest::TempPath("full.txt");
+    gdstest::WriteFile(o.path, {'o', 'l', 'd'});
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit lim;
+            lim.rlim_cur = lim.rlim_max = 100000;
+            setrlimit(RLIMIT_FSIZE, &lim);
+            bool reported = false;
+            try {
+                ExportPolygonVertices(&m.lib, &md.doc, o);
+            } catch (const CGDSError& e) {
+                reported = e.GetMessage().find("Cannot write file") != std::string::npos;
+            }
+            _exit(reported && Read(o.path) == "old" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
     o.path = gdstest::TempPath("no_such_folder/v.txt");
     try {
         ExportPolygonVertices(&m.lib, &md.doc, o);
