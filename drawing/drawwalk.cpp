@@ -437,11 +437,7 @@ void CDrawWalk::DrawReference(CGDSStructure* top, const CGDSElement* ref, const 
         return;
 
     CRTM crtm;
-    if (ref->GetKind() == ELEM_SREF)
-        crtm.SetFromSRef(ref);
-    else if (ref->GetKind() == ELEM_AREF)
-        crtm.SetFromARef(ref);
-    else
+    if (!crtm.SetFromReference(ref))
         Log("Unknown Elem type for ref. structure\n", 1);
     Affine local;
     local.a = crtm.a;
@@ -1046,14 +1042,7 @@ void CDrawWalk::DrawPlacedElement(const CGDSElement* e, const Placement& pl, int
 
 double CDrawWalk::UnitOf(const CGDSElement* e)
 {
-    // Elements name their library by its registry index; the layout is not changed while
-    // it is drawn, so an index keeps its unit for the whole walk.
-    const std::uint16_t lib = e->GetLibraryIndex();
-    if (lib != 0 && lib == m_unitLib)
-        return m_unit;
-    m_unitLib = lib;
-    m_unit = e->GetUnit();
-    return m_unit;
+    return CachedUnit(e, m_unitLib, m_unit);
 }
 
 void CDrawWalk::DrawLodPoint(double x, double y, const DrawStyle& style, bool useMap)

@@ -192,11 +192,7 @@ void CFlattenWalk::Descend(const CGDSElement* ref, CGDSStructure* target)
         }
     }
     CRTM crtm;
-    if (ref->GetKind() == ELEM_SREF)
-        crtm.SetFromSRef(ref);
-    else if (ref->GetKind() == ELEM_AREF)
-        crtm.SetFromARef(ref);
-    else
+    if (!crtm.SetFromReference(ref))
         wxLogMessage("Unknown Elem type for ref. structure\n");
 
     Level L;
@@ -386,10 +382,5 @@ LayerStatus* CFlattenWalk::StyleFor(int layer, int datatype)
 
 double CFlattenWalk::UnitOf(const CGDSElement* e)
 {
-    const std::uint16_t lib = e->GetLibraryIndex();
-    if (lib != 0 && lib == m_unitLib)
-        return m_unit;
-    m_unitLib = lib;
-    m_unit = e->GetUnit();
-    return m_unit;
+    return CachedUnit(e, m_unitLib, m_unit);
 }

@@ -134,11 +134,34 @@ void CWPolygVrtxWriter::Run()
     }
 }
 
-void CWPolygVrtxWriter::WriteStructure(CGDSStructure* s)
+void CWPolygVrtxWriter::BeginStructure(const CGDSStructure* s)
 {
     Text("BGNSTR\n  STRNAME  '");
     Text(s->GetName() ? s->GetName() : "");
     Text("'\n");
+}
+
+void CWPolygVrtxWriter::EndStructure(const CGDSStructure* s)
+{
+    double b[4];
+    if (s->GetBBox(&b[0], &b[1], &b[2], &b[3]))
+        BoxLine("  STRBBOX_XY", b);
+    Text("ENDSTR\n");
+}
+
+void CWPolygVrtxWriter::BoxLine(const char* keyword, const double* b)
+{
+    Text(keyword);
+    for (int i = 0; i < 4; ++i) {
+        Text("  ");
+        Number(b[i]);
+    }
+    Text("\n");
+}
+
+void CWPolygVrtxWriter::WriteStructure(CGDSStructure* s)
+{
+    BeginStructure(s);
     const double u = m_lib->GetUnit();
     if (auto* lists = s->GetLayerLists()) {
         for (LayerElemList* list : *lists) {
@@ -161,16 +184,7 @@ void CWPolygVrtxWriter::WriteStructure(CGDSStructure* s)
             }
         }
     }
-    double b[4];
-    if (s->GetBBox(&b[0], &b[1], &b[2], &b[3])) {
-        Text("  STRBBOX_XY");
-        for (double v : b) {
-            Text("  ");
-            Number(v);
-        }
-        Text("\n");
-    }
-    Text("ENDSTR\n");
+    EndStructure(s);
 }
 
 void CWPolygVrtxWriter::WriteStructureFlat(CGDSStructure* s)
@@ -179,22 +193,11 @@ void CWPolygVrtxWriter::WriteStructureFlat(CGDSStructure* s)
         return;
     if (!s->IsBBoxValid())
         s->UpdateBBox();
-    Text("BGNSTR\n  STRNAME  '");
-    Text(s->GetName() ? s->GetName() : "");
-    Text("'\n");
+    BeginStructure(s);
     CFlattenWalk walk(m_doc, *this);
     walk.WalkOwnElements(s);
     walk.WalkReferences(s);
-    double b[4];
-    if (s->GetBBox(&b[0], &b[1], &b[2], &b[3])) {
-        Text("  STRBBOX_XY");
-        for (double v : b) {
-            Text("  ");
-            Number(v);
-        }
-        Text("\n");
-    }
-    Text("ENDSTR\n");
+    EndStructure(s);
 }
 
 void CWPolygVrtxWriter::OnPolygon(const FlatItem& item, const DPoint* pts, int n, const double*)
@@ -253,14 +256,8 @@ void CWPolygVrtxWriter::BoundaryBlock(const LayerStatus* style, const DPoint* pt
         b[3] = std::max(b[3], p.y);
     }
     Text("\n");
-    if (withBox) {
-        Text("    BBOX_XY");
-        for (double v : b) {
-            Text("  ");
-            Number(v);
-        }
-        Text("\n");
-    }
+    if (withBox)
+        BoxLine("    BBOX_XY", b);
     Text("  ENDEL\n");
 }
 

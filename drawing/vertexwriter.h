@@ -76,6 +76,9 @@ public:
 
 private:
     void Run();
+    void BeginStructure(const CGDSStructure* s);
+    void EndStructure(const CGDSStructure* s);
+    void BoxLine(const char* keyword, const double* box);
     void WriteStructure(CGDSStructure* s);
     void WriteStructureFlat(CGDSStructure* s);
     void BoundaryBlock(const LayerStatus* style, const DPoint* pts, int n, bool withBox);

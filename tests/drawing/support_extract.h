@@ -30,20 +30,26 @@ inline Ring Canonical(Ring r)
 
 class ExtractFixture : public ::testing::Test {
 protected:
-    // Extracts the window of top (shown) and reads the file back; r receives the counts.
-    std::unique_ptr<ReadBack> Extract(CGDSStructure* top, const WindowRecord& w, ExtractResult* r = nullptr)
+    // Extracts the window of top, shown in d, and reads the file back; r receives the counts.
+    static std::unique_ptr<ReadBack> ExtractFrom(ModelDoc& d, CGDSStructure* top, const WindowRecord& w,
+                                                 ExtractResult* r = nullptr)
     {
-        md.Show(top);
+        static int files = 0;
+        d.Show(top);
         ExtractRequest req;
         req.window = w;
         req.structureName = top->GetName();
-        req.outputPath = gdstest::TempPath("extract_" + std::to_string(++m_files) + ".gds");
-        const ExtractResult res = ExtractLayoutWindow(&md.doc, req);
+        req.outputPath = gdstest::TempPath("extract_" + std::to_string(++files) + ".gds");
+        const ExtractResult res = ExtractLayoutWindow(&d.doc, req);
         if (r)
             *r = res;
         auto back = std::make_unique<ReadBack>(req.outputPath);
         EXPECT_TRUE(back->ok);
         return back;
+    }
+    std::unique_ptr<ReadBack> Extract(CGDSStructure* top, const WindowRecord& w, ExtractResult* r = nullptr)
+    {
+        return ExtractFrom(md, top, w, r);
     }
     // The boundaries of the extracted structure as canonical rings.
     static std::vector<Ring> Rings(const ReadBack& b, const char* name, int kind = ELEM_BOUNDARY)
@@ -63,7 +69,4 @@ protected:
 
     ModelDoc md;
     ModelBuilder& m = md.m;
-
-private:
-    int m_files = 0;
 };

@@ -49,18 +49,10 @@ TEST_F(ClipperTest, BoundariesAreCutExactlyOnTheDatabaseGrid)
     };
     for (const Case& c : cases) {
         ModelDoc d;
-        d.m.Begin("T");
+        CGDSStructure* top = d.m.Begin("T");
         d.m.Boundary(1, 0, c.boundary);
         d.m.End();
-        CGDSStructure* top = d.m.Find("T");
-        d.Show(top);
-        ExtractRequest req;
-        req.window = c.window;
-        req.structureName = "T";
-        req.outputPath = gdstest::TempPath("clip.gds");
-        ExtractLayoutWindow(&d.doc, req);
-        ReadBack b(req.outputPath);
-        const std::vector<Ring> got = Rings(b, "T");
+        const std::vector<Ring> got = Rings(*ExtractFrom(d, top, c.window), "T");
         if (c.wantArea2 > 0) {
             ASSERT_EQ(got.size(), 1u) << c.what;
             EXPECT_EQ(ReadBack::Area2(got[0]), c.wantArea2) << c.what;
@@ -73,20 +65,12 @@ TEST_F(ClipperTest, BoundariesAreCutExactlyOnTheDatabaseGrid)
         }
     }
     // Unchanged means the very points, in their order.
-    ModelDoc d;
-    d.m.Begin("T");
-    d.m.Boundary(1, 0, {{3, 3}, {9, 4}, {5, 9}, {3, 3}});
-    d.m.End();
-    CGDSStructure* top = d.m.Find("T");
-    d.Show(top);
-    ExtractRequest req;
-    req.window = Win(0, 0, 10, 10);
-    req.structureName = "T";
-    req.outputPath = gdstest::TempPath("clip.gds");
-    ExtractLayoutWindow(&d.doc, req);
-    ReadBack b(req.outputPath);
-    ASSERT_EQ(ReadBack::Elements(b.Find("T")).size(), 1u);
-    EXPECT_EQ(ReadBack::Points(ReadBack::Elements(b.Find("T"))[0]), (Ring{{3, 3}, {9, 4}, {5, 9}, {3, 3}}));
+    CGDSStructure* top = m.Begin("T");
+    m.Boundary(1, 0, {{3, 3}, {9, 4}, {5, 9}, {3, 3}});
+    m.End();
+    auto b = Extract(top, Win(0, 0, 10, 10));
+    ASSERT_EQ(ReadBack::Elements(b->Find("T")).size(), 1u);
+    EXPECT_EQ(ReadBack::Points(ReadBack::Elements(b->Find("T"))[0]), (Ring{{3, 3}, {9, 4}, {5, 9}, {3, 3}}));
 }
 
 TEST_F(ClipperTest, CoordinatesRoundToTheNearestDatabaseUnitAtAnyDistance)
@@ -168,21 +152,15 @@ TEST_F(ClipperTest, PathsGoWholeWhenTheirBandReachesTheWindowTextsByTheirAnchor)
     };
     for (const Case& c : cases) {
         ModelDoc d;
-        d.m.Begin("T");
+        CGDSStructure* top = d.m.Begin("T");
         AddPath(d.m, 1, c.line, c.width, c.type);
         d.m.Rect(2, -100, -100, 100, 100);
         d.m.End();
-        CGDSStructure* top = d.m.Find("T");
-        d.Show(top);
-        ExtractRequest req;
-        req.window = Win(0, 0, 10, 10);
-        req.structureName = "T";
-        req.outputPath = gdstest::TempPath("path.gds");
-        const ExtractResult r = ExtractLayoutWindow(&d.doc, req);
+        ExtractResult r;
+        auto b = ExtractFrom(d, top, Win(0, 0, 10, 10), &r);
         EXPECT_EQ(r.paths, c.written ? 1u : 0u) << c.what;
         if (c.written) {
-            ReadBack b(req.outputPath);
-            const auto paths = ReadBack::Elements(b.Find("T"), ELEM_PATH);
+            const auto paths = ReadBack::Elements(b->Find("T"), ELEM_PATH);
             ASSERT_EQ(paths.size(), 1u);
             EXPECT_EQ(ReadBack::Points(paths[0]), c.line) << c.what;
             EXPECT_EQ(paths[0]->GetRawWidth(), c.width);
