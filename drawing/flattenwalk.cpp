@@ -16,7 +16,7 @@ namespace {
 
 // Deeper nesting than any real layout; keeps a malformed hierarchy off the stack's end.
 constexpr std::size_t kMaxWalkDepth = 4096;
-// Offsets kept for one level at the most (40 MB); beyond them the level's copies are
+// Offsets kept for one level at the most (48 MB); beyond them the level's copies are
 // enumerated from the level above each time, which is slower but needs no memory.
 constexpr std::size_t kMaxSpans = std::size_t(1) << 20;
 

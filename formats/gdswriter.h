@@ -73,7 +73,6 @@ public:
     void SetDocument(ILoadDocument* doc) { if (doc) m_doc = doc; }
     // Owns the request from now on; without one the whole library is written.
     void SetExtractSpec(std::unique_ptr<ExtractSpec> spec) { m_spec = std::move(spec); }
-    const ExtractSpec* GetExtractSpec() const { return m_spec.get(); }
     // Writes the whole file; nothing without a document.
     void WriteFile(const char* path);
 
