@@ -28,6 +28,7 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, wxWindowID id,
 
 CWMainFrame::~CWMainFrame()
 {
+    TearDownRemote();
     DestroyProgressDialog();
     m_auiManager.UnInit();
     if (g_mainFrame == this)
@@ -140,11 +141,6 @@ void CWMainFrame::SetCursorOnAllViews(const wxCursor& cursor)
         if (wxWindow* canvas = view ? view->GetCanvasWindow() : nullptr)
             canvas->SetCursor(cursor);
     }
-}
-
-void CWMainFrame::StartServer(int port)
-{
-    m_serverPort = port;
 }
 
 void CWMainFrame::SetStatusMessage(const char* text, int field)
