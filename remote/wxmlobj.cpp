@@ -532,14 +532,27 @@ std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b)
     return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
 
-// The structures a structure places, one per reference, in stored order.
-std::vector<CGDSStructure*> PlacedStructures(CGDSStructure* s)
+std::uint64_t SaturatingMul(std::uint64_t a, std::uint64_t b)
 {
-    std::vector<CGDSStructure*> out;
+    return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
+}
+
+// The structures a structure places, each once in the order of its first
+// reference, with the number of references to it.
+using Placements = std::vector<std::pair<CGDSStructure*, std::uint64_t>>;
+
+Placements PlacedStructures(CGDSStructure* s)
+{
+    Placements out;
+    std::unordered_map<CGDSStructure*, std::size_t> at;
     if (CGDSLib* lib = s->GetLibrary())
-        ForEachRefTarget(s, lib, [&out](CGDSStructure* t, CGDSElement*) {
-            if (t->GetName())
-                out.push_back(t);
+        ForEachRefTarget(s, lib, [&](CGDSStructure* t, CGDSElement*) {
+            if (!t->GetName())
+                return;
+            auto [it, added] = at.try_emplace(t, out.size());
+            if (added)
+                out.emplace_back(t, 0);
+            ++out[it->second].second;
         });
     return out;
 }
@@ -568,8 +581,8 @@ void CWXmlObj::BuildHierarchy(const std::string& fileName, CGDSStructure* top, b
     // at depth 1 and so do the structures it places.
     std::vector<std::map<std::string, HierarchyEntry>> levels(2);
     levels[1][top->GetName()] = HierarchyEntry{topElement, top, 1};
-    std::unordered_map<CGDSStructure*, std::vector<CGDSStructure*>> placed;
-    auto placedBy = [&placed](CGDSStructure* s) -> const std::vector<CGDSStructure*>& {
+    std::unordered_map<CGDSStructure*, Placements> placed;
+    auto placedBy = [&placed](CGDSStructure* s) -> const Placements& {
         auto it = placed.find(s);
         if (it == placed.end())
             it = placed.emplace(s, PlacedStructures(s)).first;
@@ -588,12 +601,12 @@ void CWXmlObj::BuildHierarchy(const std::string& fileName, CGDSStructure* top, b
     std::vector<Frame> stack{{top, 1, topElement, 0}};
     while (!stack.empty()) {
         Frame& f = stack.back();
-        const std::vector<CGDSStructure*>& kids = placedBy(f.structure);
+        const Placements& kids = placedBy(f.structure);
         if (f.next >= kids.size()) {
             stack.pop_back();
             continue;
         }
-        CGDSStructure* t = kids[f.next++];
+        CGDSStructure* t = kids[f.next++].first;
         auto& level = levels[size_t(f.depth)];
         auto [it, added] = level.try_emplace(t->GetName());
         if (!added)
@@ -626,12 +639,13 @@ void CWXmlObj::BuildHierarchy(const std::string& fileName, CGDSStructure* top, b
                     continue;
                 s = from->second.structure;
             }
-            for (CGDSStructure* t : placedBy(s)) {
+            for (const auto& [t, references] : placedBy(s)) {
                 auto it = levels[d].find(t->GetName());
                 if (it == levels[d].end())
                     continue;
-                it->second.count = SaturatingAdd(it->second.count, n);
-                next[t->GetName()] = SaturatingAdd(next[t->GetName()], n);
+                const std::uint64_t arrivals = SaturatingMul(n, references);
+                it->second.count = SaturatingAdd(it->second.count, arrivals);
+                next[t->GetName()] = SaturatingAdd(next[t->GetName()], arrivals);
             }
         }
         paths.swap(next);
