@@ -216,9 +216,10 @@ CWBrevnorDoc* CWMainFrame::FindDocByFileName(const std::string& name) const
     wxDocManager* manager = GetDocumentManager();
     if (!manager || name.empty())
         return nullptr;
+    // Newest first (by index: the toolkit's reverse iterators misbehave on an empty list).
     const wxDocVector docs = manager->GetDocumentsVector();
-    for (auto it = docs.rbegin(); it != docs.rend(); ++it) {
-        auto* doc = wxDynamicCast(*it, CWBrevnorDoc);
+    for (size_t i = docs.size(); i-- > 0;) {
+        auto* doc = wxDynamicCast(docs[i], CWBrevnorDoc);
         // A document still opening is not there yet.
         if (!doc || !doc->IsLoaded())
             continue;
@@ -235,8 +236,8 @@ wxView* CWMainFrame::FindViewByFileName(const std::string& name) const
     if (!manager || name.empty())
         return nullptr;
     const wxDocVector docs = manager->GetDocumentsVector();
-    for (auto it = docs.rbegin(); it != docs.rend(); ++it) {
-        auto* doc = wxDynamicCast(*it, CWBrevnorDoc);
+    for (size_t i = docs.size(); i-- > 0;) {
+        auto* doc = wxDynamicCast(docs[i], CWBrevnorDoc);
         const char* path = doc && doc->IsLoaded() ? doc->GetFilePath() : nullptr;
         if (path && name == path && doc->GetFirstView())
             return doc->GetFirstView();

@@ -150,6 +150,14 @@ int CRemoteServer::GetPort() const
     return local.Service();
 }
 
+std::string CRemoteServer::GetAddress() const
+{
+    wxIPV4address local;
+    if (!m_listener || !m_listener->GetLocal(local))
+        return std::string();
+    return local.IPAddress().ToStdString();
+}
+
 void CRemoteServer::CloseListener()
 {
     if (!m_listener)

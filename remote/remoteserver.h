@@ -58,6 +58,8 @@ public:
     bool IsListening() const { return m_listener != nullptr; }
     // The port listened on; 0 when not listening.
     int GetPort() const;
+    // The interface listened on ("127.0.0.1"); empty when not listening.
+    std::string GetAddress() const;
 
     void OnServerEvent(wxSocketEvent& event);
     void OnSocketEvent(wxSocketEvent& event);

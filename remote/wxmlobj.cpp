@@ -521,10 +521,10 @@ void CWXmlObj::BuildStructures(const std::string& fileName, const std::vector<CG
 namespace {
 
 // One "Structure" element of the tree: a structure's name at one depth.
-struct HierarchyEntry {
-    TiXmlElement* element = nullptr;
-    CGDSStructure* structure = nullptr;  // the structure of that name met first
-    std::uint64_t count = 0;             // arrivals, saturating
+struct HierarchyNode {
+    CGDSStructure* structure;  // the structure of that name met first
+    int parent;                // index of the node it first arrived from; -1 for the top
+    std::uint64_t count;       // arrivals, saturating
 };
 
 std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b)
@@ -564,23 +564,6 @@ void CWXmlObj::BuildHierarchy(const std::string& fileName, CGDSStructure* top, b
     out.clear();
     if (!top || !top->GetName() || !top->GetLibrary())
         return;
-    TiXmlElement* root = nullptr;
-    auto doc = NewViewSetup(root);
-    AddFileName(root, fileName);
-    auto* active = new TiXmlElement("ActiveTopStructure");
-    active->SetAttribute("StructureName", top->GetName());
-    root->LinkEndChild(active);
-    auto* hierarchy = new TiXmlElement("Hierarchy");
-    active->LinkEndChild(hierarchy);
-    auto* topElement = new TiXmlElement("Structure");
-    topElement->SetAttribute("Name", top->GetName());
-    topElement->SetAttribute("visible", "true");
-    hierarchy->LinkEndChild(topElement);
-
-    // levels[d]: the entries met at depth d, by name. The top structure sits
-    // at depth 1 and so do the structures it places.
-    std::vector<std::map<std::string, HierarchyEntry>> levels(2);
-    levels[1][top->GetName()] = HierarchyEntry{topElement, top, 1};
     std::unordered_map<CGDSStructure*, Placements> placed;
     auto placedBy = [&placed](CGDSStructure* s) -> const Placements& {
         auto it = placed.find(s);
@@ -589,73 +572,83 @@ void CWXmlObj::BuildHierarchy(const std::string& fileName, CGDSStructure* top, b
         return it->second;
     };
 
-    // The elements: an entry is made at the first arrival of its name at its
-    // depth, under the element it arrived from, and only then is its structure
-    // expanded (later arrivals add nothing new). Depth first, without recursion.
+    // The tree first, without the document, so that a tree too deep to print
+    // is given up before anything deep is built. nodes[0] is the top
+    // structure; levels[d] maps a name met at depth d to its node (the top
+    // structure sits at depth 1 and so do the structures it places).
+    std::vector<HierarchyNode> nodes{{top, -1, 1}};
+    std::vector<std::map<std::string, int>> levels(2);
+    levels[1][top->GetName()] = 0;
+    // A node is made at the first arrival of its name at its depth, under the
+    // node it arrived from, and only then is its structure expanded (later
+    // arrivals make nothing new). Depth first, without recursion.
     struct Frame {
-        CGDSStructure* structure;
+        int node;
         int depth;
-        TiXmlElement* element;
         std::size_t next;
     };
-    std::vector<Frame> stack{{top, 1, topElement, 0}};
+    std::vector<Frame> stack{{0, 1, 0}};
     while (!stack.empty()) {
         Frame& f = stack.back();
-        const Placements& kids = placedBy(f.structure);
+        const Placements& kids = placedBy(nodes[size_t(f.node)].structure);
         if (f.next >= kids.size()) {
             stack.pop_back();
             continue;
         }
         CGDSStructure* t = kids[f.next++].first;
-        auto& level = levels[size_t(f.depth)];
-        auto [it, added] = level.try_emplace(t->GetName());
+        auto [it, added] = levels[size_t(f.depth)].try_emplace(t->GetName(), int(nodes.size()));
         if (!added)
             continue;
-        auto* e = new TiXmlElement("Structure");
-        e->SetAttribute("Name", t->GetName());
-        e->SetAttribute("visible", "true");
-        f.element->LinkEndChild(e);
-        it->second.element = e;
-        it->second.structure = t;
+        const int child = it->second;
         const int depth = f.depth + 1;
+        nodes.push_back(HierarchyNode{t, f.node, 0});
         // A tree this deep (a reference cycle makes one) cannot be printed.
         if (depth > kMaxHierarchyDepth)
             return;
         if (levels.size() <= size_t(depth))
             levels.resize(size_t(depth) + 1);
-        stack.push_back(Frame{t, depth, e, 0});
+        stack.push_back(Frame{child, depth, 0});
     }
 
-    // The counts, level by level: an entry gets one arrival for each path from
-    // the top to the structure that places it, per reference.
-    std::map<std::string, std::uint64_t> paths{{top->GetName(), 1}};
-    for (size_t d = 1; d < levels.size() && !paths.empty(); ++d) {
-        std::map<std::string, std::uint64_t> next;
-        for (const auto& [name, n] : paths) {
-            CGDSStructure* s = top;
-            if (d > 1) {
-                auto from = levels[d - 1].find(name);
-                if (from == levels[d - 1].end())
-                    continue;
-                s = from->second.structure;
-            }
-            for (const auto& [t, references] : placedBy(s)) {
+    // The counts, level by level: a node gets one arrival for each path from
+    // the top to a structure that places it, per reference.
+    std::map<int, std::uint64_t> paths{{0, 1}};
+    for (std::size_t d = 1; d < levels.size() && !paths.empty(); ++d) {
+        std::map<int, std::uint64_t> next;
+        for (const auto& [from, n] : paths)
+            for (const auto& [t, references] : placedBy(nodes[size_t(from)].structure)) {
                 auto it = levels[d].find(t->GetName());
                 if (it == levels[d].end())
                     continue;
                 const std::uint64_t arrivals = SaturatingMul(n, references);
-                it->second.count = SaturatingAdd(it->second.count, arrivals);
-                next[t->GetName()] = SaturatingAdd(next[t->GetName()], arrivals);
+                HierarchyNode& node = nodes[size_t(it->second)];
+                node.count = SaturatingAdd(node.count, arrivals);
+                next[it->second] = SaturatingAdd(next[it->second], arrivals);
             }
-        }
         paths.swap(next);
     }
-    for (const auto& level : levels)
-        for (const auto& kv : level)
-            if (kv.second.count > 1 && kv.second.element != topElement) {
-                char buf[24];
-                const auto r = std::to_chars(buf, buf + sizeof buf, kv.second.count);
-                kv.second.element->SetAttribute("occurences", std::string(buf, r.ptr).c_str());
-            }
+
+    TiXmlElement* root = nullptr;
+    auto doc = NewViewSetup(root);
+    AddFileName(root, fileName);
+    auto* active = new TiXmlElement("ActiveTopStructure");
+    active->SetAttribute("StructureName", top->GetName());
+    root->LinkEndChild(active);
+    auto* hierarchy = new TiXmlElement("Hierarchy");
+    active->LinkEndChild(hierarchy);
+    // Parents come before their children in `nodes`.
+    std::vector<TiXmlElement*> elements(nodes.size(), nullptr);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        auto* e = new TiXmlElement("Structure");
+        e->SetAttribute("Name", nodes[i].structure->GetName());
+        e->SetAttribute("visible", "true");
+        if (i > 0 && nodes[i].count > 1) {
+            char buf[24];
+            const auto r = std::to_chars(buf, buf + sizeof buf, nodes[i].count);
+            e->SetAttribute("occurences", std::string(buf, r.ptr).c_str());
+        }
+        (i == 0 ? hierarchy : elements[size_t(nodes[i].parent)])->LinkEndChild(e);
+        elements[i] = e;
+    }
     Finish(std::move(doc), "get_hierarchy.xml", debug, out);
 }

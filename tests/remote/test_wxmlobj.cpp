@@ -15,6 +15,7 @@
 
 #include "database/modelbuilder.h"
 #include "remote/wxmlobj.h"
+#include "smallstack.h"
 
 namespace {
 
@@ -419,8 +420,12 @@ TEST(XmlMessages, HierarchyDeeperThanItsLimitOrCyclicGivesNothing)
     EXPECT_FALSE(Hierarchy(Ladder(atLimit, CWXmlObj::kMaxHierarchyDepth, {0})).empty());
     ModelBuilder beyond;
     EXPECT_TRUE(Hierarchy(Ladder(beyond, CWXmlObj::kMaxHierarchyDepth + 1, {0})).empty());
+    // A chain as deep as the database holds: given up without recursing.
     ModelBuilder chain;
-    EXPECT_TRUE(Hierarchy(Ladder(chain, 100000, {0})).empty());
+    CGDSStructure* top = Ladder(chain, 100000, {0});
+    std::string out = "unset";
+    OnSmallStack([&] { out = Hierarchy(top); });
+    EXPECT_TRUE(out.empty());
 
     ModelBuilder cycle;
     cycle.Begin("A");

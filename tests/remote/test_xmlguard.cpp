@@ -2,8 +2,6 @@
 // it sees them, however they hide their nesting; everything else parses.
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
 #include <climits>
 #include <functional>
 #include <random>
@@ -13,6 +11,7 @@
 #include <tinyxml.h>
 
 #include "remote/xmlguard.h"
+#include "smallstack.h"
 
 namespace {
 
@@ -54,22 +53,6 @@ CXmlNesting DomNesting(const TiXmlDocument& doc)
             todo.push_back({c, depth});
     }
     return n;
-}
-
-// Runs fn on a thread with a small stack: a parse that recursed deeply would crash it.
-void OnSmallStack(const std::function<void()>& fn)
-{
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 256 * 1024);
-    pthread_t thread;
-    auto call = [](void* arg) -> void* {
-        (*static_cast<const std::function<void()>*>(arg))();
-        return nullptr;
-    };
-    ASSERT_EQ(0, pthread_create(&thread, &attr, call, const_cast<std::function<void()>*>(&fn)));
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
 }
 
 struct Hostile {

@@ -285,6 +285,24 @@ TEST_F(RemoteControl, ARequestWithoutAFileNameAnswersFirstThenShowsTheNotice)
     EXPECT_EQ("Attention|No file name was provided to CloseView!", NoticeText());
 }
 
+TEST_F(RemoteControl, OnlyTheLoopbackInterfaceListensUnlessAskedOtherwise)
+{
+    EXPECT_EQ("127.0.0.1", frame->GetRemoteServer()->GetAddress());
+    // A value that is no IPv4 address leaves it on loopback; a second start
+    // replaces the listener and keeps the clients.
+    Client kept(port);
+    ExpectNothingBefore(kept);
+    setenv("QVR_REMOTE_ADDR", "example.org", 1);
+    frame->StartServer(0);
+    unsetenv("QVR_REMOTE_ADDR");
+    EXPECT_EQ("127.0.0.1", frame->GetRemoteServer()->GetAddress());
+    EXPECT_NE(0, frame->GetRemoteListenPort());
+    ExpectNothingBefore(kept);
+    port = frame->GetRemoteListenPort();
+    Client fresh(port);
+    ExpectNothingBefore(fresh);
+}
+
 TEST_F(RemoteControl, AStalledClientDoesNotHoldUpAnother)
 {
     Client slow(port), quick(port);
@@ -319,7 +337,16 @@ TEST_F(RemoteControl, ARequestCutByADisconnectRunsNothing)
 TEST_F(RemoteControl, HeldRequestsRunInOrderOnceTheGateOpens)
 {
     Client a(port), b(port);
+    // The program's own gate holds every request while the event loop yields,
+    // as these tests always do.
+    CRemoteServer::SetGate(nullptr);
+    a.Send(std::string{char(kRcTestEcho), 1, 'x'});
+    qvrtest::PumpEvents(20);
+    wxMilliSleep(100);
+    qvrtest::PumpEvents(20);
+    EXPECT_EQ("", a.Pending());
     g_gateOpen = false;
+    CRemoteServer::SetGate([] { return g_gateOpen; });
     b.Send(std::string{char(kRcTestEcho), 1, 'b'});
     a.Send(std::string{char(kRcTestEcho), 1, 'a'});
     qvrtest::PumpEvents(20);
@@ -328,6 +355,11 @@ TEST_F(RemoteControl, HeldRequestsRunInOrderOnceTheGateOpens)
     EXPECT_EQ("", a.Pending());
     EXPECT_EQ("", b.Pending());
     g_gateOpen = true;
+    EXPECT_EQ("x", WhilePumping([&a] {
+                  std::string s;
+                  a.Read(1, s);
+                  return s;
+              }));
     EXPECT_EQ("b", WhilePumping([&b] {
                   std::string s;
                   b.Read(1, s);
