@@ -11,6 +11,7 @@
 #include <wx/progdlg.h>
 #include <wx/weakref.h>
 
+#include <functional>
 #include <string>
 
 #include "app/commandids.h"
@@ -227,6 +228,11 @@ private:
     // length-0 and no-name cases, which it answers itself.
     std::string ReadRequestFileName(const CRemoteRequest& request, CRemoteReply& reply, bool answers,
                                     const char* attention);
+    // The common course of the named requests that answer a document (30,
+    // 32-34, 40): `build` writes it for the document the name finds.
+    using RemoteBuilder = std::function<void(const std::string& name, CWBrevnorDoc* doc, std::string& out)>;
+    void AnswerNamed(const CRemoteRequest& request, CRemoteReply& reply, const char* attention,
+                     const RemoteBuilder& build);
     void ShowRemoteNotice(const wxString& caption, const wxString& text);
     CRemotePreferences GetRemotePreferences() const;
     void SetRemotePreferences(const CRemotePreferences& prefs);

@@ -67,19 +67,6 @@ CWBrevnorScrWindow* CanvasOf(CWBrevnorDoc* doc)
     return doc ? doc->GetCanvas() : nullptr;
 }
 
-CXmlColour XmlColour(const wxColour& c)
-{
-    if (!c.IsOk())
-        return CXmlColour{false, 0, 0, 0, 255};
-    return CXmlColour{true, c.Red(), c.Green(), c.Blue(), c.Alpha()};
-}
-
-wxColour WxColour(const CXmlColour& c)
-{
-    return wxColour(static_cast<unsigned char>(c.red), static_cast<unsigned char>(c.green),
-                    static_cast<unsigned char>(c.blue), static_cast<unsigned char>(c.alpha));
-}
-
 int FamilyOf(const wxFont& font)
 {
     return font.IsOk() ? static_cast<int>(font.GetFamily()) : static_cast<int>(wxFONTFAMILY_DEFAULT);
@@ -357,12 +344,12 @@ CRemotePreferences CWMainFrame::GetRemotePreferences() const
     p.gridSpacing = m_gridSpacing;
     p.resolution = m_minFeatureSize;
     p.skipScan = m_skipScan;
-    p.background = XmlColour(m_bgColour);
+    p.background = XmlColourOf(m_bgColour);
     p.textFamily = FamilyOf(m_textFont);
     p.drawAxis = m_drawAxis;
-    p.axisColour = XmlColour(m_axisColour);
+    p.axisColour = XmlColourOf(m_axisColour);
     p.axisFamily = FamilyOf(m_axisFont);
-    p.rulerColour = XmlColour(m_rulerColour);
+    p.rulerColour = XmlColourOf(m_rulerColour);
     p.rulerFamily = FamilyOf(m_rulerFont);
     return p;
 }
@@ -375,15 +362,15 @@ void CWMainFrame::SetRemotePreferences(const CRemotePreferences& p)
     m_gridSpacing = p.gridSpacing;
     m_minFeatureSize = p.resolution;
     m_skipScan = p.skipScan;
-    if (p.background != XmlColour(m_bgColour))
-        SetBgColour(WxColour(p.background));
+    if (p.background != XmlColourOf(m_bgColour))
+        SetBgColour(WxColourOf(p.background));
     SetFamily(m_textFont, p.textFamily);
     m_drawAxis = p.drawAxis;
-    if (p.axisColour != XmlColour(m_axisColour))
-        SetAxisColour(WxColour(p.axisColour));
+    if (p.axisColour != XmlColourOf(m_axisColour))
+        SetAxisColour(WxColourOf(p.axisColour));
     SetFamily(m_axisFont, p.axisFamily);
-    if (p.rulerColour != XmlColour(m_rulerColour))
-        SetRulerColour(WxColour(p.rulerColour));
+    if (p.rulerColour != XmlColourOf(m_rulerColour))
+        SetRulerColour(WxColourOf(p.rulerColour));
     SetFamily(m_rulerFont, p.rulerFamily);
 }
 
@@ -411,16 +398,25 @@ void CWMainFrame::OnSockGetPreferences(const CRemoteRequest&, CRemoteReply& repl
 
 // ------------------------------------------------------------------ named documents
 
-void CWMainFrame::OnSockGetLayers(const CRemoteRequest& request, CRemoteReply& reply)
+void CWMainFrame::AnswerNamed(const CRemoteRequest& request, CRemoteReply& reply, const char* attention,
+                              const RemoteBuilder& build)
 {
-    const std::string name = ReadRequestFileName(request, reply, true, "No file name was provided to get layers!");
+    const std::string name = ReadRequestFileName(request, reply, true, attention);
     if (name.empty())
         return;
     std::string out;
-    CWBrevnorDoc* doc = FindDocByFileName(name);
-    if (CWBrevnorScrWindow* canvas = CanvasOf(doc))
-        m_xmlObj->BuildLayers(name, canvas->IsOutlineMode(), doc->GetLayerMap(), m_xmlDebug, out);
+    if (CWBrevnorDoc* doc = FindDocByFileName(name))
+        build(name, doc, out);
     reply.answer = RemoteTextAnswer(out);
+}
+
+void CWMainFrame::OnSockGetLayers(const CRemoteRequest& request, CRemoteReply& reply)
+{
+    AnswerNamed(request, reply, "No file name was provided to get layers!",
+                [this](const std::string& name, CWBrevnorDoc* doc, std::string& out) {
+                    if (CWBrevnorScrWindow* canvas = CanvasOf(doc))
+                        m_xmlObj->BuildLayers(name, canvas->IsOutlineMode(), doc->GetLayerMap(), m_xmlDebug, out);
+                });
 }
 
 void CWMainFrame::OnSockSetLayers(const CRemoteRequest& request, CRemoteReply& reply)
@@ -455,18 +451,14 @@ void CWMainFrame::OnSockSetLayers(const CRemoteRequest& request, CRemoteReply& r
 
 void CWMainFrame::OnSockGetStructures(const CRemoteRequest& request, CRemoteReply& reply)
 {
-    const std::string name =
-        ReadRequestFileName(request, reply, true, "No file name was provided to get structures!");
-    if (name.empty())
-        return;
-    std::string out;
-    CWBrevnorDoc* doc = FindDocByFileName(name);
-    if (CanvasOf(doc)) {
-        std::vector<CGDSStructure*> structures;
-        doc->GetStructureList(structures);
-        m_xmlObj->BuildStructures(name, structures, doc->GetActiveTopStructureName(), m_xmlDebug, out);
-    }
-    reply.answer = RemoteTextAnswer(out);
+    AnswerNamed(request, reply, "No file name was provided to get structures!",
+                [this](const std::string& name, CWBrevnorDoc* doc, std::string& out) {
+                    if (!CanvasOf(doc))
+                        return;
+                    std::vector<CGDSStructure*> structures;
+                    doc->GetStructureList(structures);
+                    m_xmlObj->BuildStructures(name, structures, doc->GetActiveTopStructureName(), m_xmlDebug, out);
+                });
 }
 
 namespace {
@@ -483,33 +475,28 @@ const double* VisibleBox(CWBrevnorDoc* doc, double box[4])
 
 void CWMainFrame::OnSockSetZoomArea(const CRemoteRequest& request, CRemoteReply& reply)
 {
-    const std::string name = ReadRequestFileName(request, reply, true, "No file name was provided to set zoom area!");
-    if (name.empty())
-        return;
-    std::string out;
-    CWBrevnorDoc* doc = FindDocByFileName(name);
-    if (CWBrevnorScrWindow* canvas = CanvasOf(doc)) {
-        double area[4];
-        if (m_xmlObj->ParseZoomArea(request.Text(), area, m_xmlDebug)) {
-            canvas->ZoomToArea(area[0], area[1], area[2], area[3]);  // ends a drawing first
-            doc->UpdateAllViews();
-        }
-        double box[4];
-        m_xmlObj->BuildZoomArea(name, VisibleBox(doc, box), m_xmlDebug, out);
-    }
-    reply.answer = RemoteTextAnswer(out);
+    AnswerNamed(request, reply, "No file name was provided to set zoom area!",
+                [this, &request](const std::string& name, CWBrevnorDoc* doc, std::string& out) {
+                    CWBrevnorScrWindow* canvas = CanvasOf(doc);
+                    if (!canvas)
+                        return;
+                    double area[4];
+                    if (m_xmlObj->ParseZoomArea(request.Text(), area, m_xmlDebug)) {
+                        canvas->ZoomToArea(area[0], area[1], area[2], area[3]);  // ends a drawing first
+                        doc->UpdateAllViews();
+                    }
+                    double box[4];
+                    m_xmlObj->BuildZoomArea(name, VisibleBox(doc, box), m_xmlDebug, out);
+                });
 }
 
 void CWMainFrame::OnSockGetZoomArea(const CRemoteRequest& request, CRemoteReply& reply)
 {
-    const std::string name = ReadRequestFileName(request, reply, true, "No file name was provided to get zoom area!");
-    if (name.empty())
-        return;
-    std::string out;
-    double box[4];
-    if (CWBrevnorDoc* doc = FindDocByFileName(name))
-        m_xmlObj->BuildZoomArea(name, VisibleBox(doc, box), m_xmlDebug, out);
-    reply.answer = RemoteTextAnswer(out);
+    AnswerNamed(request, reply, "No file name was provided to get zoom area!",
+                [this](const std::string& name, CWBrevnorDoc* doc, std::string& out) {
+                    double box[4];
+                    m_xmlObj->BuildZoomArea(name, VisibleBox(doc, box), m_xmlDebug, out);
+                });
 }
 
 void CWMainFrame::OnSockSetActiveTopStructure(const CRemoteRequest& request, CRemoteReply& reply)
@@ -537,14 +524,11 @@ void CWMainFrame::OnSockSetActiveTopStructure(const CRemoteRequest& request, CRe
 
 void CWMainFrame::OnSockGetHierarchy(const CRemoteRequest& request, CRemoteReply& reply)
 {
-    const std::string name = ReadRequestFileName(request, reply, true, "No file name was provided to get hierarchy!");
-    if (name.empty())
-        return;
-    std::string out;
-    CWBrevnorDoc* doc = FindDocByFileName(name);
-    if (CanvasOf(doc))
-        m_xmlObj->BuildHierarchy(name, doc->GetActiveTopStructure(), m_xmlDebug, out);
-    reply.answer = RemoteTextAnswer(out);
+    AnswerNamed(request, reply, "No file name was provided to get hierarchy!",
+                [this](const std::string& name, CWBrevnorDoc* doc, std::string& out) {
+                    if (CanvasOf(doc))
+                        m_xmlObj->BuildHierarchy(name, doc->GetActiveTopStructure(), m_xmlDebug, out);
+                });
 }
 
 // ------------------------------------------------------------------ bars, frame, debug switch

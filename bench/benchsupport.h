@@ -7,6 +7,8 @@
 
 #include <sys/resource.h>
 
+#include <wx/log.h>
+
 #include "database/layerstyletable.h"
 #include "formats/loader.h"
 #include "formats/loadservices.h"
@@ -44,6 +46,15 @@ private:
     double m_units = 1e-3, m_meters = 1e-9;
     std::string m_path;
     int m_type = 0;
+};
+
+// Keeps the last log message, so that a failed load can report its reason.
+class CollectLog : public wxLog {
+public:
+    std::string last;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override { last = msg.ToStdString(); }
 };
 
 inline long PeakRssKb()

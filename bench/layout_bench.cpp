@@ -70,14 +70,6 @@ double CpuSeconds()
     return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
 }
 
-// Collects wx log messages so that a failed load can report its reason.
-class CollectLog : public wxLog {
-public:
-    std::string last;
-
-protected:
-    void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override { last = msg.ToStdString(); }
-};
 
 }  // namespace
 

@@ -96,13 +96,6 @@ CGDSStructure* BuildChain(CGDSLib& lib, int levels)
     return lib.FindStructure(("L" + std::to_string(levels - 1)).c_str());
 }
 
-class CollectLog : public wxLog {
-public:
-    std::string last;
-
-protected:
-    void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override { last = msg.ToStdString(); }
-};
 
 }  // namespace
 

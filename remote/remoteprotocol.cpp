@@ -139,12 +139,12 @@ bool CRemoteFrameReader::Feed(const char* data, std::size_t n, std::deque<CRemot
                 break;
             }
             m_remaining = std::uint32_t(length);
-            m_state = State::Text;
+            m_state = State::Body;
             if (m_remaining == 0)
                 Finish(out);
             break;
         }
-        case State::Text: {
+        case State::Body: {
             // The buffer grows with what arrives, never ahead of it.
             const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, m_remaining));
             m_current.body.append(data, take);
@@ -159,17 +159,7 @@ bool CRemoteFrameReader::Feed(const char* data, std::size_t n, std::deque<CRemot
             const unsigned count = static_cast<unsigned char>(*data++);
             --n;
             m_remaining = RemoteBodyOf(m_current.code) == RemoteBody::KiloBlocks ? count * 1024u : count;
-            m_state = State::CountBytes;
-            if (m_remaining == 0)
-                Finish(out);
-            break;
-        }
-        case State::CountBytes: {
-            const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, m_remaining));
-            m_current.body.append(data, take);
-            data += take;
-            n -= take;
-            m_remaining -= take;
+            m_state = State::Body;
             if (m_remaining == 0)
                 Finish(out);
             break;

@@ -81,7 +81,7 @@ public:
     void DropPartial();
 
 private:
-    enum class State { Code, Flag, Length, Text, Count, CountBytes, MessageHead, MessageBody, MessageTail, Broken };
+    enum class State { Code, Flag, Length, Count, Body, MessageHead, MessageBody, MessageTail, Broken };
     // Takes bytes into the fixed-size scratch until it holds `want`.
     bool Gather(const char*& data, std::size_t& n, std::size_t want);
     void Finish(std::deque<CRemoteRequest>& out);

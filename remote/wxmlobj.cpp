@@ -110,9 +110,10 @@ const char* SkipBlanks(const char* s)
     return s;
 }
 
-// A leading decimal integer ("12abc" reads 12), refused when it does not fit
-// the range.
-bool ReadInteger(const TiXmlElement* e, const char* name, std::int64_t lo, std::int64_t hi, std::int64_t& out)
+// A leading number of the attribute's text ("12abc" reads 12; blanks and a
+// '+' before it are skipped), read without the locale.
+template <class T>
+bool ReadLeading(const TiXmlElement* e, const char* name, T& out)
 {
     const char* text = e ? e->Attribute(name) : nullptr;
     if (!text)
@@ -120,9 +121,14 @@ bool ReadInteger(const TiXmlElement* e, const char* name, std::int64_t lo, std::
     const char* s = SkipBlanks(text);
     if (*s == '+' && s[1] != '-')
         ++s;
+    return std::from_chars(s, s + std::strlen(s), out).ec == std::errc();
+}
+
+// A leading integer, refused when it does not fit the range.
+bool ReadInteger(const TiXmlElement* e, const char* name, std::int64_t lo, std::int64_t hi, std::int64_t& out)
+{
     std::int64_t v = 0;
-    const auto r = std::from_chars(s, s + std::strlen(s), v);
-    if (r.ec != std::errc() || v < lo || v > hi)
+    if (!ReadLeading(e, name, v) || v < lo || v > hi)
         return false;
     out = v;
     return true;
@@ -140,15 +146,8 @@ bool ReadInt(const TiXmlElement* e, const char* name, std::int64_t lo, std::int6
 // A leading finite real.
 bool ReadReal(const TiXmlElement* e, const char* name, double& out)
 {
-    const char* text = e ? e->Attribute(name) : nullptr;
-    if (!text)
-        return false;
-    const char* s = SkipBlanks(text);
-    if (*s == '+' && s[1] != '-')
-        ++s;
     double v = 0;
-    const auto r = std::from_chars(s, s + std::strlen(s), v);
-    if (r.ec != std::errc() || !std::isfinite(v))
+    if (!ReadLeading(e, name, v) || !std::isfinite(v))
         return false;
     out = v;
     return true;
@@ -182,19 +181,6 @@ CXmlColour ReadColour(const TiXmlElement* e, CXmlColour c)
     return c;
 }
 
-wxColour ToWxColour(const CXmlColour& c)
-{
-    return wxColour(static_cast<unsigned char>(c.red), static_cast<unsigned char>(c.green),
-                    static_cast<unsigned char>(c.blue), static_cast<unsigned char>(c.alpha));
-}
-
-CXmlColour FromWxColour(const wxColour& c)
-{
-    if (!c.IsOk())
-        return CXmlColour{false, 0, 0, 0, 255};
-    return CXmlColour{true, c.Red(), c.Green(), c.Blue(), c.Alpha()};
-}
-
 // The request's top element of that name: an element among the document's
 // top-level nodes.
 const TiXmlElement* TopElement(const TiXmlDocument* doc, const char* name)
@@ -212,6 +198,19 @@ bool ReadFamily(const TiXmlElement* font, int& family)
 }
 
 }  // namespace
+
+CXmlColour XmlColourOf(const wxColour& c)
+{
+    if (!c.IsOk())
+        return CXmlColour{false, 0, 0, 0, 255};
+    return CXmlColour{true, c.Red(), c.Green(), c.Blue(), c.Alpha()};
+}
+
+wxColour WxColourOf(const CXmlColour& c)
+{
+    return wxColour(static_cast<unsigned char>(c.red), static_cast<unsigned char>(c.green),
+                    static_cast<unsigned char>(c.blue), static_cast<unsigned char>(c.alpha));
+}
 
 CWXmlObj::CWXmlObj() = default;
 
@@ -468,7 +467,7 @@ bool CWXmlObj::ParseLayers(const std::string& text, const LayerMap& layers, bool
         if (const TiXmlElement* fill = e->FirstChildElement("fill_solid")) {
             ReadBool(fill, "visible", work->m_fillSolid);
             if (const TiXmlElement* c = fill->FirstChildElement("color"))
-                work->m_fillColour = ToWxColour(ReadColour(c, FromWxColour(work->m_fillColour)));
+                work->m_fillColour = WxColourOf(ReadColour(c, XmlColourOf(work->m_fillColour)));
         }
         if (const TiXmlElement* pattern = e->FirstChildElement("pattern")) {
             ReadBool(pattern, "visible", work->m_drawHatch);
@@ -483,7 +482,7 @@ bool CWXmlObj::ParseLayers(const std::string& text, const LayerMap& layers, bool
             ReadInt(outline, "width", 0, 100, work->m_penWidth);
             ReadInt(outline, "type", kPenSolid, kPenDotDash, work->m_penStyle);
             if (const TiXmlElement* c = outline->FirstChildElement("color"))
-                work->m_outlineColour = ToWxColour(ReadColour(c, FromWxColour(work->m_outlineColour)));
+                work->m_outlineColour = WxColourOf(ReadColour(c, XmlColourOf(work->m_outlineColour)));
         }
         if (!(*work == *current))
             changes.push_back(CLayerChange{current, std::move(work)});

@@ -37,6 +37,9 @@ struct CXmlColour {
     bool operator!=(const CXmlColour& o) const { return !(*this == o); }
 };
 
+CXmlColour XmlColourOf(const wxColour& c);
+wxColour WxColourOf(const CXmlColour& c);
+
 // The display preferences a preferences document carries (font families are
 // the toolkit's numbers 70 to 76).
 struct CRemotePreferences {

@@ -386,43 +386,28 @@ TEST(XmlMessages, HierarchySharesAnEntryPerDepthUnderItsFirstParent)
               Hierarchy(m.Find("TOP")));
 }
 
-// L0 holds a square; every further level places the one below at each offset.
-CGDSStructure* Ladder(ModelBuilder& m, int levels, std::initializer_list<int> offsets)
-{
-    m.Begin("L0");
-    m.Rect(1, 0, 0, 1, 1);
-    m.End();
-    for (int i = 1; i < levels; ++i) {
-        m.Begin("L" + std::to_string(i));
-        for (int x : offsets)
-            m.SRef("L" + std::to_string(i - 1), x, 0);
-        m.End();
-    }
-    return m.Find("L" + std::to_string(levels - 1));
-}
-
 TEST(XmlMessages, HierarchyOfADoublingChainCountsIn64Bits)
 {
     // 41 structures, each placing the next twice: 2^40 arrivals at the bottom.
     ModelBuilder m;
-    const std::string out = Hierarchy(Ladder(m, 41, {0, 1}));
+    const std::string out = Hierarchy(BuildLadder(m, 41, {0, 1}));
     EXPECT_NE(std::string::npos, out.find("<Structure Name=\"L39\" visible=\"true\" occurences=\"2\">"));
     EXPECT_NE(std::string::npos, out.find("<Structure Name=\"L20\" visible=\"true\" occurences=\"1048576\">"));
     EXPECT_NE(std::string::npos, out.find("<Structure Name=\"L0\" visible=\"true\" occurences=\"1099511627776\" />"));
     // 80 doublings saturate instead of wrapping.
     ModelBuilder deep;
-    EXPECT_NE(std::string::npos, Hierarchy(Ladder(deep, 81, {0, 1})).find("occurences=\"18446744073709551615\""));
+    EXPECT_NE(std::string::npos, Hierarchy(BuildLadder(deep, 81, {0, 1})).find("occurences=\"18446744073709551615\""));
 }
 
 TEST(XmlMessages, HierarchyDeeperThanItsLimitOrCyclicGivesNothing)
 {
     ModelBuilder atLimit;
-    EXPECT_FALSE(Hierarchy(Ladder(atLimit, CWXmlObj::kMaxHierarchyDepth, {0})).empty());
+    EXPECT_FALSE(Hierarchy(BuildLadder(atLimit, CWXmlObj::kMaxHierarchyDepth, {0})).empty());
     ModelBuilder beyond;
-    EXPECT_TRUE(Hierarchy(Ladder(beyond, CWXmlObj::kMaxHierarchyDepth + 1, {0})).empty());
+    EXPECT_TRUE(Hierarchy(BuildLadder(beyond, CWXmlObj::kMaxHierarchyDepth + 1, {0})).empty());
     // A chain as deep as the database holds: given up without recursing.
     ModelBuilder chain;
-    CGDSStructure* top = Ladder(chain, 100000, {0});
+    CGDSStructure* top = BuildLadder(chain, 100000, {0});
     std::string out = "unset";
     OnSmallStack([&] { out = Hierarchy(top); });
     EXPECT_TRUE(out.empty());
