@@ -198,38 +198,35 @@ void CWMainFrame::RunRemoteRequest(const CRemoteRequest& request, CRemoteReply& 
 
 // ------------------------------------------------------------------ documents
 
-CWBrevnorDoc* CWMainFrame::FindDocByFileName(const std::string& name) const
+namespace {
+// The newest fully opened document whose path is `name` (and that has a view,
+// when asked), or null. By index: the toolkit's reverse iterators misbehave
+// on an empty list.
+CWBrevnorDoc* NewestDocOf(wxDocManager* manager, const std::string& name, bool withView)
 {
-    wxDocManager* manager = GetDocumentManager();
     if (!manager || name.empty())
         return nullptr;
-    // Newest first (by index: the toolkit's reverse iterators misbehave on an empty list).
     const wxDocVector docs = manager->GetDocumentsVector();
     for (size_t i = docs.size(); i-- > 0;) {
         auto* doc = wxDynamicCast(docs[i], CWBrevnorDoc);
         // A document still opening is not there yet.
-        if (!doc || !doc->IsLoaded())
-            continue;
-        const char* path = doc->GetFilePath();
-        if (path && name == path)
+        const char* path = doc && doc->IsLoaded() ? doc->GetFilePath() : nullptr;
+        if (path && name == path && (!withView || doc->GetFirstView()))
             return doc;
     }
     return nullptr;
 }
+}  // namespace
+
+CWBrevnorDoc* CWMainFrame::FindDocByFileName(const std::string& name) const
+{
+    return NewestDocOf(GetDocumentManager(), name, false);
+}
 
 wxView* CWMainFrame::FindViewByFileName(const std::string& name) const
 {
-    wxDocManager* manager = GetDocumentManager();
-    if (!manager || name.empty())
-        return nullptr;
-    const wxDocVector docs = manager->GetDocumentsVector();
-    for (size_t i = docs.size(); i-- > 0;) {
-        auto* doc = wxDynamicCast(docs[i], CWBrevnorDoc);
-        const char* path = doc && doc->IsLoaded() ? doc->GetFilePath() : nullptr;
-        if (path && name == path && doc->GetFirstView())
-            return doc->GetFirstView();
-    }
-    return nullptr;
+    CWBrevnorDoc* doc = NewestDocOf(GetDocumentManager(), name, true);
+    return doc ? doc->GetFirstView() : nullptr;
 }
 
 void CWMainFrame::StopAllDrawings()
