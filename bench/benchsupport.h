@@ -2,6 +2,7 @@
 // What the bench programs share: a document without a window and the JSON output.
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 
 #include <wx/log.h>
 
+#include "database/gdsstructure.h"
+#include "database/hierarchy.h"
 #include "database/layerstyletable.h"
 #include "formats/loader.h"
 #include "formats/loadservices.h"
@@ -56,6 +59,21 @@ public:
 protected:
     void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override { last = msg.ToStdString(); }
 };
+
+// The first structure that no other one places (the first structure when every one is placed).
+inline CGDSStructure* FirstTop(const std::vector<CGDSStructure*>& all)
+{
+    std::set<const CGDSStructure*> referenced;
+    for (CGDSStructure* s : all)
+        ForEachRefTarget(s, s->GetLibrary(), [&](CGDSStructure* t, CGDSElement*) {
+            if (t != s)
+                referenced.insert(t);
+        });
+    for (CGDSStructure* s : all)
+        if (!referenced.count(s))
+            return s;
+    return all.empty() ? nullptr : all.front();
+}
 
 inline long PeakRssKb()
 {

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -52,26 +51,6 @@ std::string Figures(const char* name, const Timing& t)
     char buf[160];
     std::snprintf(buf, sizeof buf, ",\"%s_ms\":%.3f,\"%s_bytes\":%zu", name, t.ms, name, t.bytes);
     return buf;
-}
-
-// The structure no other one places that places the most (the file's top).
-CGDSStructure* TopOf(const std::vector<CGDSStructure*>& structures)
-{
-    std::set<const CGDSStructure*> placed;
-    std::vector<std::size_t> counts(structures.size(), 0);
-    for (std::size_t i = 0; i < structures.size(); ++i)
-        ForEachRefTarget(structures[i], structures[i]->GetLibrary(), [&](CGDSStructure* t, CGDSElement*) {
-            placed.insert(t);
-            ++counts[i];
-        });
-    CGDSStructure* top = nullptr;
-    std::size_t best = 0;
-    for (std::size_t i = 0; i < structures.size(); ++i)
-        if (!placed.count(structures[i]) && (!top || counts[i] > best)) {
-            top = structures[i];
-            best = counts[i];
-        }
-    return top;
 }
 
 // L0 holds nothing; every further level places the one below twice.
@@ -133,7 +112,7 @@ int main(int argc, char** argv)
         if (ok) {
             std::vector<CGDSStructure*> structures;
             loader.GetStructures(file, structures, type);
-            CGDSStructure* top = TopOf(structures);
+            CGDSStructure* top = FirstTop(structures);
             LayerMap layers;
             loader.CollectLayers(&doc, layers);
             const std::string name(file);
