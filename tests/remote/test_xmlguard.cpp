@@ -10,6 +10,7 @@
 
 #include <tinyxml.h>
 
+#include "remote/wxmlobj.h"
 #include "remote/xmlguard.h"
 #include "smallstack.h"
 
@@ -83,6 +84,13 @@ TEST(XmlGuard, DeepOrHiddenNestingIsRefusedUnparsedOnASmallStack)
         OnSmallStack([&] { parsed = ParseRequestXml(h.text, doc); });
         EXPECT_FALSE(parsed) << h.name;
         EXPECT_EQ(nullptr, doc.RootElement()) << h.name;
+        // Inside a request: refused whole, nothing changes.
+        CWXmlObj xml;
+        CRemotePreferences prefs;
+        bool changed = true;
+        OnSmallStack([&] { changed = xml.ParsePreferences("<tns:Preferences drawGrid=\"true\">" + h.text, prefs, false); });
+        EXPECT_FALSE(changed) << h.name;
+        EXPECT_FALSE(prefs.drawGrid) << h.name;
     }
 }
 
