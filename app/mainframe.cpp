@@ -5,6 +5,7 @@
 
 #include "app/appresources.h"
 #include "app/mainframe_3d.h"
+#include "app/mainframe_preferences.h"
 #include "database/dbutils.h"
 #include "app/wbrevnorview.h"
 
@@ -26,6 +27,7 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, wxWindowID id,
     m_auiManager.SetManagedWindow(this);
     BuildToolBars();
     Bind3DCommands(this);
+    BindPreferencesCommand(this);
 }
 
 CWMainFrame::~CWMainFrame()

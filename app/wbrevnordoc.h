@@ -18,6 +18,7 @@
 #include "database/shellservices.h"
 #include "formats/loadservices.h"
 #include "view3d/view3dhost.h"
+#include "formats/scancatalogue.h"
 
 class CGDSLib;
 class CGDSStructure;
@@ -81,6 +82,16 @@ public:
     void AddLayerToTopStructures(int layer, int datatype) override;
     void AddFileTopStructures(CLoader* loader) override;
     void GetStructureList(std::vector<CGDSStructure*>& out) override;
+
+    // --- the scan stage (maps of the catalogue's structures while a scan runs)
+    void AssignStrName(std::string_view name, CGDSScanStructure* structure) override
+    {
+        m_scanNames.AssignStrName(name, structure);
+    }
+    void AddStrRef(std::string_view name, uint64_t count) override { m_scanNames.AddStrRef(name, count); }
+    void FlagUnreferencedStructures() override { m_scanNames.FlagUnreferencedStructures(); }
+    void WithdrawScanLib(const CGDSScanLib& lib) override { m_scanNames.Withdraw(lib); }
+    const CScanNameIndex& GetScanNames() const { return m_scanNames; }
 
     // --- top structures
     const std::vector<std::unique_ptr<CTopStructure>>& GetTopStructures() const { return m_tops; }
@@ -174,8 +185,8 @@ private:
     bool m_loaded = false;
     bool m_newCell = false;
     int m_fileType = 0;
-    std::map<std::string, CGDSStructure*> m_structureNames;
-    std::map<std::string, int> m_refCounts;
+    // Structure names and reference counts of the scan stage.
+    CScanNameIndex m_scanNames;
     double m_userUnits;
     double m_meters;
     int m_overlayIndex = -1;
