@@ -33,6 +33,7 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, wxWindowID id,
 
 CWMainFrame::~CWMainFrame()
 {
+    TearDownRemote();
     DestroyProgressDialog();
     ClearGlobalLayers();
     m_auiManager.UnInit();
@@ -146,11 +147,6 @@ void CWMainFrame::SetCursorOnAllViews(const wxCursor& cursor)
         if (wxWindow* canvas = view ? view->GetCanvasWindow() : nullptr)
             canvas->SetCursor(cursor);
     }
-}
-
-void CWMainFrame::StartServer(int port)
-{
-    m_serverPort = port;
 }
 
 void CWMainFrame::SetStatusMessage(const char* text, int field)

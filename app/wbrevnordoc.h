@@ -106,6 +106,10 @@ public:
     void SetOverlayTopIndex(int index);
     CGDSStructure* GetOverlayTopStructure() override;
     int FindTopStructure(const char* name) const;
+    // Makes entry `index` the active top structure (nothing for an index
+    // outside the list): its boxes, depth, title and zoom limits; the canvas
+    // then fits it (`resetView`) or redraws where it is.
+    void SetActiveTopStructure(int index, bool resetView);
     const char* GetActiveLibModDate();
     const char* GetActiveLibAccessDate();
 

@@ -58,6 +58,15 @@ private:
     int m_type = 0;
 };
 
+// Keeps the last log message, so that a failed load can report its reason.
+class CollectLog : public wxLog {
+public:
+    std::string last;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override { last = msg.ToStdString(); }
+};
+
 // The first structure that no other one places (the first structure when every one is placed).
 inline CGDSStructure* FirstTop(const std::vector<CGDSStructure*>& all)
 {
