@@ -40,7 +40,7 @@ public:
     void SetFileType(int type) override { m_type = type; }
     void AddLayerToTopStructures(int, int) override {}
     void AddFileTopStructures(CLoader*) override {}
-    CGDSStructure* GetActiveTopStructure() override { return nullptr; }
+    CGDSStructure* GetActiveTopStructure() override { return m_active; }
     void GetStructureList(std::vector<CGDSStructure*>& out) override { m_loader.GetStructures(m_path.c_str(), out, m_type); }
     void AssignStrName(std::string_view name, CGDSScanStructure* s) override { m_scanNames.AssignStrName(name, s); }
     void AddStrRef(std::string_view name, uint64_t count) override { m_scanNames.AddStrRef(name, count); }
@@ -48,6 +48,7 @@ public:
     void WithdrawScanLib(const CGDSScanLib& lib) override { m_scanNames.Withdraw(lib); }
 
     CLayerStyleTable m_styles;
+    CGDSStructure* m_active = nullptr;
     CScanNameIndex m_scanNames;
 
 private:

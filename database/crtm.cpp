@@ -135,6 +135,17 @@ void CRTM::SetFromARef(const CGDSElement* element)
     SetArray(p);
 }
 
+bool CRTM::SetFromReference(const CGDSElement* element)
+{
+    if (element && element->GetKind() == ELEM_SREF)
+        SetFromSRef(element);
+    else if (element && element->GetKind() == ELEM_AREF)
+        SetFromARef(element);
+    else
+        return false;
+    return true;
+}
+
 void CRTM::TransformPoints(double* points, std::int64_t count) const
 {
     if (!points)

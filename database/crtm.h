@@ -68,6 +68,9 @@ public:
     // unit). Null or an element without library leaves the transform untouched.
     void SetFromSRef(const CGDSElement* element);
     void SetFromARef(const CGDSElement* element);
+    // SetFromSRef or SetFromARef by the element's kind; false (transform untouched) for
+    // any other kind.
+    bool SetFromReference(const CGDSElement* element);
 
     void Apply(double& x, double& y) const
     {

@@ -379,6 +379,19 @@ private:
     ElemXYSlot m_xy;
 };
 
+// The size of e's database unit in user units, through a walk's cache of one library:
+// lib and unit remember the last library (by registry index) and its unit, so that the
+// library is only looked up when it changes. Layouts do not change while walked.
+inline double CachedUnit(const CGDSElement* e, uint16_t& lib, double& unit)
+{
+    const uint16_t index = e->GetLibraryIndex();
+    if (index != 0 && index == lib)
+        return unit;
+    lib = index;
+    unit = e->GetUnit();
+    return unit;
+}
+
 // Compression switch ("Int. compress"): on at start.
 void SetCoordCompression(bool on);
 bool IsCoordCompression();

@@ -38,6 +38,16 @@ bool CReplacingFile::Open(const char* path)
         return false;
     }
     m_target = ResolveTarget(path);
+    struct stat st;
+    m_direct = stat(m_target.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    if (m_direct) {
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+        m_file = std::fopen(m_target.c_str(), "wb");
+        return m_file != nullptr;
+    }
     std::string tmp = m_target + ".XXXXXX";
     std::vector<char> name(tmp.begin(), tmp.end());
     name.push_back('\0');
@@ -45,7 +55,6 @@ bool CReplacingFile::Open(const char* path)
     if (fd < 0)
         return false;
     m_temp = name.data();
-    struct stat st;
     mode_t mode;
     if (stat(m_target.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
@@ -74,16 +83,17 @@ bool CReplacingFile::Commit()
         return false;
     }
     int err = 0;
-    if (std::fflush(m_file) != 0 || fsync(fileno(m_file)) != 0)
+    if (std::fflush(m_file) != 0 || (!m_direct && fsync(fileno(m_file)) != 0))
         err = errno ? errno : EIO;
     FILE* f = m_file;
     m_file = nullptr;
     if (std::fclose(f) != 0 && err == 0)
         err = errno ? errno : EIO;
-    if (err == 0 && std::rename(m_temp.c_str(), m_target.c_str()) != 0)
+    if (err == 0 && !m_direct && std::rename(m_temp.c_str(), m_target.c_str()) != 0)
         err = errno ? errno : EIO;
     if (err != 0) {
-        unlink(m_temp.c_str());
+        if (!m_temp.empty())
+            unlink(m_temp.c_str());
         m_temp.clear();
         errno = err;
         return false;

@@ -6,7 +6,9 @@
 // over it only once every byte is on disk, so that a failed or interrupted write
 // never leaves a half-written file in place of the old one. A symbolic link is
 // followed: its target is replaced, the link stays. The new file keeps the old
-// one's permissions (the usual ones for a new file).
+// one's permissions (the usual ones for a new file). A target that exists but is no
+// regular file (a device such as /dev/null, a pipe) is written directly and never
+// replaced: renaming over it would put a file in the device's place.
 class CReplacingFile {
 public:
     CReplacingFile() = default;
@@ -31,4 +33,5 @@ private:
     std::string m_target;
     std::string m_temp;
     FILE* m_file = nullptr;
+    bool m_direct = false;  // writing straight to a device or pipe
 };

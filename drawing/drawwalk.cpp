@@ -47,23 +47,6 @@ void AddSpread(const Placement& pl, double* box)
 
 }  // namespace
 
-Affine Affine::Then(const Affine& n) const
-{
-    Affine r;
-    r.a = a * n.a + c * n.b;
-    r.b = b * n.a + d * n.b;
-    r.c = a * n.c + c * n.d;
-    r.d = b * n.c + d * n.d;
-    r.tx = a * n.tx + c * n.ty + tx;
-    r.ty = b * n.tx + d * n.ty + ty;
-    return r;
-}
-
-double Affine::LinearScale() const
-{
-    return std::sqrt(std::fabs(a * d - b * c));
-}
-
 short SelectTestPolygon(const SelectionQuery& q, const double* pts, std::int64_t count, const double* scale, int kind)
 {
     if (!pts || count <= 0)
@@ -454,11 +437,7 @@ void CDrawWalk::DrawReference(CGDSStructure* top, const CGDSElement* ref, const 
         return;
 
     CRTM crtm;
-    if (ref->GetKind() == ELEM_SREF)
-        crtm.SetFromSRef(ref);
-    else if (ref->GetKind() == ELEM_AREF)
-        crtm.SetFromARef(ref);
-    else
+    if (!crtm.SetFromReference(ref))
         Log("Unknown Elem type for ref. structure\n", 1);
     Affine local;
     local.a = crtm.a;
@@ -512,52 +491,8 @@ void CDrawWalk::DrawReference(CGDSStructure* top, const CGDSElement* ref, const 
     // Instances whose offset v = i*cv + j*rv keeps their box on the picture:
     // v must lie in q (the visible box shrunk by instance 0's box).
     const double q[4] = {m_visible[0] - b0[2], m_visible[1] - b0[3], m_visible[2] - b0[0], m_visible[3] - b0[1]};
-    double i0 = 0, i1 = double(C - 1), j0 = 0, j1 = double(R - 1);
-    const double det = cvx * rvy - cvy * rvx;
-    const double norm = std::hypot(cvx, cvy) * std::hypot(rvx, rvy);
-    if (norm > 0 && std::fabs(det) > 1e-9 * norm) {
-        double imin = INFINITY, imax = -INFINITY, jmin = INFINITY, jmax = -INFINITY;
-        const double cx[4] = {q[0], q[2], q[2], q[0]}, cy[4] = {q[1], q[1], q[3], q[3]};
-        for (int k = 0; k < 4; ++k) {
-            const double ii = (cx[k] * rvy - cy[k] * rvx) / det;
-            const double jj = (cvx * cy[k] - cvy * cx[k]) / det;
-            imin = std::min(imin, ii);
-            imax = std::max(imax, ii);
-            jmin = std::min(jmin, jj);
-            jmax = std::max(jmax, jj);
-        }
-        i0 = std::max(i0, std::floor(imin));
-        i1 = std::min(i1, std::ceil(imax));
-        j0 = std::max(j0, std::floor(jmin));
-        j1 = std::min(j1, std::ceil(jmax));
-    } else {
-        // Degenerate lattice: one axis alone (or none) moves the instances.
-        auto range1d = [&](double vx, double vy, double& lo, double& hi) {
-            double a = -INFINITY, b = INFINITY;
-            if (vx != 0) {
-                const double t0 = q[0] / vx, t1 = q[2] / vx;
-                a = std::max(a, std::min(t0, t1));
-                b = std::min(b, std::max(t0, t1));
-            }
-            if (vy != 0) {
-                const double t0 = q[1] / vy, t1 = q[3] / vy;
-                a = std::max(a, std::min(t0, t1));
-                b = std::min(b, std::max(t0, t1));
-            }
-            lo = std::max(lo, std::floor(a));
-            hi = std::min(hi, std::ceil(b));
-        };
-        const bool cz = cvx == 0 && cvy == 0, rz = rvx == 0 && rvy == 0;
-        if (cz)
-            i1 = i0;  // every column in the same place
-        if (rz)
-            j1 = j0;
-        if (cz && !rz)
-            range1d(rvx, rvy, j0, j1);
-        else if (rz && !cz)
-            range1d(cvx, cvy, i0, i1);
-    }
-    if (!(i0 <= i1) || !(j0 <= j1))
+    double i0, i1, j0, j1;
+    if (!ArrayIndexRange(cvx, cvy, rvx, rvy, C, R, q, i0, i1, j0, j1))
         return;
     // Thin out instances closer than a pixel, and cap the visits.
     auto strideFor = [&](double vx, double vy) {
@@ -1107,14 +1042,7 @@ void CDrawWalk::DrawPlacedElement(const CGDSElement* e, const Placement& pl, int
 
 double CDrawWalk::UnitOf(const CGDSElement* e)
 {
-    // Elements name their library by its registry index; the layout is not changed while
-    // it is drawn, so an index keeps its unit for the whole walk.
-    const std::uint16_t lib = e->GetLibraryIndex();
-    if (lib != 0 && lib == m_unitLib)
-        return m_unit;
-    m_unitLib = lib;
-    m_unit = e->GetUnit();
-    return m_unit;
+    return CachedUnit(e, m_unitLib, m_unit);
 }
 
 void CDrawWalk::DrawLodPoint(double x, double y, const DrawStyle& style, bool useMap)

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "drawing/affine.h"
 #include "drawing/canvasservices.h"
 #include "drawing/drawstyle.h"
 #include "drawing/paintobjects.h"
@@ -25,41 +26,6 @@ public:
     virtual ~IDrawStopTest() = default;
     virtual bool TestDestroy() = 0;
     std::uint64_t m_elementCounter = 0;
-};
-
-// x' = a*x + c*y + tx, y' = b*x + d*y + ty.
-struct Affine {
-    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-    void Apply(double x, double y, double& ox, double& oy) const
-    {
-        ox = a * x + c * y + tx;
-        oy = b * x + d * y + ty;
-    }
-    // this o inner (inner applied first).
-    Affine Then(const Affine& inner) const;
-    // Box of the four placed corners of (xmin, ymin, xmax, ymax).
-    void MapBox(const double* in, double* out) const
-    {
-        if (b == 0 && c == 0) {
-            const double x0 = a * in[0] + tx, x1 = a * in[2] + tx;
-            const double y0 = d * in[1] + ty, y1 = d * in[3] + ty;
-            out[0] = std::min(x0, x1);
-            out[2] = std::max(x0, x1);
-            out[1] = std::min(y0, y1);
-            out[3] = std::max(y0, y1);
-            return;
-        }
-        double xs[4], ys[4];
-        Apply(in[0], in[1], xs[0], ys[0]);
-        Apply(in[2], in[1], xs[1], ys[1]);
-        Apply(in[2], in[3], xs[2], ys[2]);
-        Apply(in[0], in[3], xs[3], ys[3]);
-        out[0] = std::min(std::min(xs[0], xs[1]), std::min(xs[2], xs[3]));
-        out[2] = std::max(std::max(xs[0], xs[1]), std::max(xs[2], xs[3]));
-        out[1] = std::min(std::min(ys[0], ys[1]), std::min(ys[2], ys[3]));
-        out[3] = std::max(std::max(ys[0], ys[1]), std::max(ys[2], ys[3]));
-    }
-    double LinearScale() const;
 };
 
 // Where the elements of the structure being walked land: the composed placement of

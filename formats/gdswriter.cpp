@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -152,14 +153,15 @@ void CDBGDSWriter::XY(const int32_t* xy, int count)
     } while (done < count);
 }
 
-void CDBGDSWriter::Strans(const CGDSElement* e)
+void CDBGDSWriter::Strans(const CGDSElement* e, const PlacedStrans* placed)
 {
     Header(R_STRANS, 1, 2);
-    const uint8_t b[2] = {uint8_t(e->IsReflected() ? 0x80 : 0),
+    const bool reflected = placed ? placed->reflected : e->IsReflected();
+    const uint8_t b[2] = {uint8_t(reflected ? 0x80 : 0),
                           uint8_t((e->IsAbsMag() ? 0x04 : 0) | (e->IsAbsAngle() ? 0x02 : 0))};
     Put(b, 2);
-    Real(R_MAG, e->GetMag());
-    Real(R_ANGLE, e->GetAngle());
+    Real(R_MAG, placed ? placed->mag : e->GetMag());
+    Real(R_ANGLE, placed ? placed->angle : e->GetAngle());
 }
 
 // ---------------------------------------------------------------- file
@@ -169,6 +171,9 @@ void CDBGDSWriter::WriteFile(const char* path)
     if (!m_doc || !path)
         return;
     m_path = path;
+    // A request that cannot be met is refused before any file is made.
+    if (m_spec)
+        CheckExtractSpec();
     CReplacingFile out;
     if (!out.Open(path))
         throw CGDSError(Text("Cannot open file %s!", path), kFileError, 0);
@@ -206,6 +211,22 @@ void CDBGDSWriter::WriteFile(const char* path)
     }
 }
 
+void CDBGDSWriter::CheckExtractSpec()
+{
+    const WindowRecord& w = m_spec->window;
+    if (!std::isfinite(w.xmin) || !std::isfinite(w.ymin) || !std::isfinite(w.xmax) || !std::isfinite(w.ymax))
+        throw CGDSError("Cannot extract: the window is not a finite box.", "GDSError", 0);
+    if (!m_spec->clipper)
+        throw CGDSError("Cannot extract: the window has no clipper.", "GDSError", 0);
+    CGDSStructure* top = m_doc->GetActiveTopStructure();
+    const char* name = top ? top->GetName() : nullptr;
+    if (!name)
+        throw CGDSError("Cannot extract: no structure is shown.", "GDSError", 0);
+    if (!m_spec->structureName.empty() && m_spec->structureName != name)
+        throw CGDSError(Text("Cannot extract structure %s: the structure shown is %s.", m_spec->structureName, name),
+                        "GDSError", 0);
+}
+
 void CDBGDSWriter::WriteDates()
 {
     int v[12];
@@ -238,6 +259,12 @@ void CDBGDSWriter::WriteDates()
 
 void CDBGDSWriter::WriteStructures()
 {
+    if (m_spec) {
+        // Checked before the file was made: the active top structure is the one asked for.
+        WriteStructure(m_doc->GetActiveTopStructure(), true);
+        DrainWaiting();
+        return;
+    }
     std::vector<CGDSStructure*> list;
     m_doc->GetStructureList(list);
     for (CGDSStructure* s : list) {
@@ -247,6 +274,13 @@ void CDBGDSWriter::WriteStructures()
         WriteStructure(s);
         DrainWaiting();
     }
+}
+
+bool CDBGDSWriter::InWindow(const double* box) const
+{
+    const WindowRecord& w = m_spec->window;
+    const double win[4] = {w.xmin, w.ymin, w.xmax, w.ymax};
+    return BoxesOverlap(box, win);
 }
 
 void CDBGDSWriter::DrainWaiting()
@@ -262,10 +296,13 @@ void CDBGDSWriter::DrainWaiting()
     }
 }
 
-void CDBGDSWriter::WriteStructure(CGDSStructure* s)
+void CDBGDSWriter::WriteStructure(CGDSStructure* s, bool extract)
 {
     const char* name = s ? s->GetName() : nullptr;
     if (!name || m_written.count(name))
+        return;
+    double box[4];
+    if (extract && s->GetBBox(&box[0], &box[1], &box[2], &box[3]) && !InWindow(box))
         return;
     m_writing = s;
     Header(R_BGNSTR, 2, 24);
@@ -280,13 +317,25 @@ void CDBGDSWriter::WriteStructure(CGDSStructure* s)
                 const LayerStatus* style = m_doc->GetLayerStyle(e->GetLayer(), e->GetDataType());
                 if (!style || !style->m_visible)
                     continue;
-                WriteElement(e, style);
+                if (!extract) {
+                    WriteElement(e, style);
+                    continue;
+                }
+                // An element without a box goes on to the clipper, which looks at its points.
+                if (e->GetBBox(box[0], box[1], box[2], box[3]) && !InWindow(box))
+                    continue;
+                m_spec->clipper->ClipElement(*this, e, style);
             }
         }
     }
     // References by the structure they lead to: resolved, or found by name. A reference
     // to a structure the library never defines cannot be written.
-    ForEachRefTarget(s, s->GetLibrary(), [&](CGDSStructure* target, CGDSElement* ref) { WriteReference(ref, target); });
+    ForEachRefTarget(s, s->GetLibrary(), [&](CGDSStructure* target, CGDSElement* ref) {
+        if (!extract || !ref->GetBBox(box[0], box[1], box[2], box[3]))
+            WriteReference(ref, target);  // without a box: kept, its structure written whole
+        else if (InWindow(box))
+            m_spec->clipper->ExpandReference(*this, m_doc, s, ref, target);
+    });
     Record0(R_ENDSTR);
     m_written.insert(name);
     m_writing = nullptr;
@@ -310,14 +359,8 @@ void CDBGDSWriter::WriteElement(const CGDSElement* e, const LayerStatus* style)
             WriteText(e, style, xy[0], xy[1]);
         break;
     case ELEM_BOX:
-        if (xy) {
-            Record0(R_BOX);
-            Int16(R_LAYER, style->m_layer, "a BOX layer");
-            Int16(R_BOXTYPE, std::max(0, style->m_datatype), "a BOX boxtype");
-            XY(xy, n);
-            Record0(R_ENDEL);
-            ++m_boxes;
-        }
+        if (xy)
+            WriteBox(style, xy, n);
         break;
     default:
         break;
@@ -337,7 +380,34 @@ void CDBGDSWriter::WriteBoundary(const LayerStatus* style, const int32_t* xy, in
     ++m_polygons;
 }
 
-void CDBGDSWriter::WritePath(const CGDSElement* path, const LayerStatus* style, const int32_t* xy, int count)
+void CDBGDSWriter::WriteBox(const LayerStatus* style, const int32_t* xy, int count)
+{
+    if (!style || !xy || count <= 0)
+        return;
+    Record0(R_BOX);
+    Int16(R_LAYER, style->m_layer, "a BOX layer");
+    Int16(R_BOXTYPE, std::max(0, style->m_datatype), "a BOX boxtype");
+    XY(xy, count);
+    Record0(R_ENDEL);
+    ++m_boxes;
+}
+
+int32_t CDBGDSWriter::Scaled(int32_t value, double scale) const
+{
+    if (scale == 1.0)
+        return value;
+    const double v = std::round(double(value) * scale);
+    if (!(std::fabs(v) <= double(INT32_MAX))) {
+        const char* name = m_writing ? m_writing->GetName() : nullptr;
+        throw CGDSError(Text("Cannot write a path of structure %s: its placed width does not fit a GDS-II record.",
+                             std::string(name ? name : "")),
+                        "GDSError", 0);
+    }
+    return int32_t(v);
+}
+
+void CDBGDSWriter::WritePath(const CGDSElement* path, const LayerStatus* style, const int32_t* xy, int count,
+                             double scale)
 {
     if (!path || !style || !xy || count <= 0)
         return;
@@ -347,15 +417,16 @@ void CDBGDSWriter::WritePath(const CGDSElement* path, const LayerStatus* style, 
     Int16(R_DATATYPE, std::max(0, style->m_datatype), "a PATH datatype");
     Header(R_PATHTYPE, 2, 2);
     Put16(uint16_t(path->GetPathType()));
-    Int32(R_WIDTH, pd ? pd->width : 0);
-    Int32(R_BGNEXTN, path->GetRawBgnExtn());
-    Int32(R_ENDEXTN, path->GetRawEndExtn());
+    Int32(R_WIDTH, Scaled(pd ? pd->width : 0, scale));
+    Int32(R_BGNEXTN, Scaled(path->GetRawBgnExtn(), scale));
+    Int32(R_ENDEXTN, Scaled(path->GetRawEndExtn(), scale));
     XY(xy, count);
     Record0(R_ENDEL);
     ++m_paths;
 }
 
-void CDBGDSWriter::WriteText(const CGDSElement* text, const LayerStatus* style, int32_t x, int32_t y)
+void CDBGDSWriter::WriteText(const CGDSElement* text, const LayerStatus* style, int32_t x, int32_t y,
+                             const PlacedStrans* placed)
 {
     if (!text || !style)
         return;
@@ -372,7 +443,7 @@ void CDBGDSWriter::WriteText(const CGDSElement* text, const LayerStatus* style, 
     Header(R_PATHTYPE, 2, 2);
     Put16(0);
     Int32(R_WIDTH, 1);
-    Strans(text);
+    Strans(text, placed);
     const int32_t xy[2] = {x, y};
     XY(xy, 1);
     // A text without a string gets an empty one.
