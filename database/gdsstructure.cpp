@@ -465,6 +465,49 @@ void CGDSStructure::DeleteElement(CGDSElement* elem)
     DestroyElementRecord(elem);
 }
 
+size_t CGDSStructure::DeleteElements(const PointerSet& doomed)
+{
+    if (doomed.Empty() || IsNodeRecord())
+        return 0;
+    std::vector<CGDSElement*> gone;
+    auto take = [&](CGDSElement* e) {
+        if (!doomed.Contains(e))
+            return false;
+        gone.push_back(e);
+        return true;
+    };
+    if (m_layers)
+        for (LayerElemList* list : *m_layers)
+            list->elements.RemoveIf(take);
+    if (m_refs)
+        m_refs->RemoveIf(take);
+    PointerSet refsGone;
+    for (CGDSElement* e : gone)
+        if (e->IsReference())
+            refsGone.Insert(e);
+    if (!refsGone.Empty()) {
+        if (m_lib)
+            m_lib->NoteHierarchyChange();
+        // Their placement nodes point at them: they go with them.
+        if (m_children)
+            m_children->RemoveIf([&](CGDSStructure* node) {
+                if (!refsGone.Contains(node->m_refElem))
+                    return false;
+                Destroy(node);
+                return true;
+            });
+    }
+    for (CGDSElement* e : gone) {
+        RemoveFromStats(e);
+        if (m_elemCount > 0)
+            --m_elemCount;
+        if (m_building == e)
+            m_building = nullptr;
+        DestroyElementRecord(e);
+    }
+    return gone.size();
+}
+
 void CGDSStructure::MoveElementToLayer(CGDSElement* elem, int layer, int datatype, CLayerRegistry* registry)
 {
     // References live in the reference list only; putting one into a layer list would

@@ -6,6 +6,7 @@
 
 #include "database/elementlist.h"
 #include "database/layerpair.h"
+#include "database/pointerset.h"
 
 class CGDSElement;
 class CGDSLib;
@@ -146,6 +147,10 @@ public:
     // --- editing
     CGDSElement* AddElement(int layer, int datatype, CLayerRegistry* registry);
     void DeleteElement(CGDSElement* elem);
+    // Deletes every element of this structure that `doomed` holds, with one pass over each
+    // of its lists (deleting many elements one by one recodes a list per element).
+    // Elements of other structures are left alone. Answers how many were deleted.
+    size_t DeleteElements(const PointerSet& doomed);
     void MoveElementToLayer(CGDSElement* elem, int layer, int datatype, CLayerRegistry* registry);
 
     // --- hierarchy nodes

@@ -54,16 +54,19 @@ TEST_F(DrawThreadTest, FinishedDrawingReportsItsSteps)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     slot.Reap();
     const auto ev = canvas.Events();
-    ASSERT_GE(ev.size(), 7u);
+    ASSERT_GE(ev.size(), 10u);
     EXPECT_EQ("status2:drawing...use Pause(F7)/Stop(F8)..", ev[0]);
     EXPECT_EQ("wait cursor", ev[1]);
+    // The picture may be shown after the background and after the grid.
     EXPECT_EQ("background", ev[2]);
-    EXPECT_EQ("grid", ev[3]);
-    EXPECT_EQ("axes", ev[4]);
-    EXPECT_EQ("end", ev[5]);
-    EXPECT_EQ("mode cursor", ev[6]);
-    // "Refresh MMm:SSs\n" with two digits each.
-    const std::string& r = ev[7];
+    EXPECT_EQ("picture", ev[3]);
+    EXPECT_EQ("grid", ev[4]);
+    EXPECT_EQ("picture", ev[5]);
+    EXPECT_EQ("axes", ev[6]);
+    EXPECT_EQ("mode cursor", ev[7]);
+    // The end comes last, after the refresh time ("Refresh MMm:SSs\n", two digits each).
+    EXPECT_EQ("end", ev[9]);
+    const std::string& r = ev[8];
     ASSERT_EQ(std::string("status2:Refresh 00m:00s\n").size(), r.size()) << r;
     EXPECT_EQ(0u, r.rfind("status2:Refresh ", 0)) << r;
     for (size_t i : {16u, 17u, 20u, 21u})
@@ -208,9 +211,9 @@ TEST_F(DrawThreadTest, SynchronousPictureRunsTheSameStepsWithoutAStopTest)
         bool grid, axes, origin;
         std::vector<std::string> steps;
     };
-    for (const Case& c : {Case{false, false, false, {"background"}},
-                          Case{true, true, true, {"background", "grid", "axes", "origin"}},
-                          Case{false, true, false, {"background", "axes"}}}) {
+    for (const Case& c : {Case{false, false, false, {"background", "picture"}},
+                          Case{true, true, true, {"background", "picture", "grid", "picture", "axes", "origin"}},
+                          Case{false, true, false, {"background", "picture", "axes"}}}) {
         FakeCanvas ui;
         params.drawGrid = c.grid;
         params.drawAxes = c.axes;
