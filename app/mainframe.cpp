@@ -6,6 +6,7 @@
 #include "app/appresources.h"
 #include "database/dbutils.h"
 #include "app/wbrevnorview.h"
+#include "canvas/wbrevnorscrwindow.h"
 
 namespace {
 CWMainFrame* g_mainFrame = nullptr;
@@ -94,9 +95,9 @@ bool CWMainFrame::IsOnlyLoad() const
     return m_livePrefs ? m_livePrefs->IsOnlyLoad() : m_onlyLoad;
 }
 
-wxCursor CWMainFrame::GetModeCursor() const
+wxCursor CWMainFrame::GetCursorForMode(int mode) const
 {
-    switch (m_mouseMode) {
+    switch (mode) {
     case MM_ZOOM_IN:
     case MM_ZOOM_OUT: return m_modeCursors[1];
     case MM_PAN: return m_modeCursors[0];
@@ -122,11 +123,9 @@ void CWMainFrame::ApplyDisplaySettingsToViews()
         return;
     for (wxDocument* doc : manager->GetDocumentsVector()) {
         auto* view = dynamic_cast<CWBrevnorView*>(doc->GetFirstView());
-        wxWindow* canvas = view ? view->GetCanvasWindow() : nullptr;
-        if (!canvas)
-            continue;
-        canvas->SetBackgroundColour(m_bgColour);
-        canvas->Refresh(true);
+        CWBrevnorScrWindow* canvas = view ? view->GetCanvas() : nullptr;
+        if (canvas)
+            canvas->ApplyDisplaySettings(m_bgColour, m_rulerColour, m_drawAxis, m_progressivePaint);
     }
 }
 

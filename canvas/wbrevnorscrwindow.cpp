@@ -637,6 +637,21 @@ bool CWBrevnorScrWindow::SetBackgroundColour(const wxColour& colour)
     return changed;
 }
 
+void CWBrevnorScrWindow::ApplyDisplaySettings(const wxColour& background, const wxColour& ruler, bool axes,
+                                              bool progressive)
+{
+    // The rulers take the ruler colour once the canvas has rulers.
+    (void)ruler;
+    if (background.IsOk()) {
+        m_bgColour = background;
+        wxScrolledWindow::SetBackgroundColour(background);
+    }
+    m_showAxes = axes;
+    m_progressive = progressive;
+    m_upToDate = false;
+    Refresh(true);
+}
+
 void CWBrevnorScrWindow::SetParentTitle(const wxString& title)
 {
     if (wxWindow* p = GetParent())

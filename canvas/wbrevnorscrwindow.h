@@ -64,6 +64,10 @@ public:
 
     // --- display settings (each change redraws)
     void SetCanvasBgColour(const wxColour& c) { m_bgColour = c; }
+    // The frame's display settings pushed to the canvas: background, ruler colour,
+    // axes and progressive painting; the picture is drawn anew (after a drawing that
+    // runs, which reads its own copy of the settings).
+    void ApplyDisplaySettings(const wxColour& background, const wxColour& ruler, bool axes, bool progressive);
     // The frame pushes its background preference this way: a new colour makes
     // the picture stale (the next paint draws it anew).
     bool SetBackgroundColour(const wxColour& colour) override;

@@ -244,12 +244,27 @@ TEST_F(OpenLayoutTest, UnreadableContentFailsWithItsTypeAndLeavesNoWindow)
         std::ofstream f(std::string(path.fn_str()));
         f << "this is plain text, not a layout\n";
     }
+    // Both are messages, not errors: the error box is for a drawing that cannot start.
+    auto loggedAsMessage = [](const wxString& text) {
+        for (const auto& e : qvrtest::Logs().Entries())
+            if (e.text.Contains(text))
+                return e.level == wxLOG_Message;
+        return false;
+    };
     const size_t children = frame->GetChildren().size();
     EXPECT_EQ(Open(std::string(path.fn_str())), nullptr);
-    EXPECT_TRUE(qvrtest::Logs().Contains("Unsupported file type 0"));
+    EXPECT_TRUE(loggedAsMessage("Unsupported file type 0"));
     EXPECT_TRUE(manager->GetDocumentsVector().empty());
     qvrtest::PumpEvents(3);
     EXPECT_LE(frame->GetChildren().size(), children);
+
+    // The document's own check (the framework's file dialog never offers a missing file).
+    const wxString missing = qvrtest::TestHome() + "/missing.gds";
+    {
+        CWBrevnorDoc doc;
+        EXPECT_FALSE(doc.OnOpenDocument(missing));
+    }
+    EXPECT_TRUE(loggedAsMessage("File " + missing + " does not exist!"));
     qvrtest::Dialogs().Reset();  // the Load Selection answer was not needed
 }
 
