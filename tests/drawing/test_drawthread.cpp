@@ -226,6 +226,27 @@ TEST_F(DrawThreadTest, SynchronousPictureRunsTheSameStepsWithoutAStopTest)
     }
 }
 
+TEST_F(DrawThreadTest, ASelectionIsEvaluatedOnTheDrawingThread)
+{
+    // The whole array in the window: every copy drawn is a hit of the one reference.
+    params = MakeParams(doc, top, 300, 300, 1.0, -10, -10);
+    params.selection.mode = SelectionQuery::kWindow;
+    params.selection.minX = params.selection.minY = -1;
+    params.selection.maxX = params.selection.maxY = 5000;
+    CDrawingThreadSlot slot(&canvas);
+    ASSERT_TRUE(slot.Start(params));
+    canvas.WaitForEnds(1);
+    while (slot.IsDrawing())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    slot.Reap();
+    ASSERT_GT(canvas.hitDetails.size(), 500u);
+    const CGDSElement* ref = top->GetReferences()->at(0);
+    size_t ofTheArray = 0;
+    for (const auto& h : canvas.hitDetails)
+        ofTheArray += h.element == ref;
+    EXPECT_EQ(canvas.hitDetails.size() - 1, ofTheArray);  // and the own rectangle once
+}
+
 TEST(RefreshText, MinutesAndSecondsWithTwoDigits)
 {
     EXPECT_EQ("Refresh 00m:00s\n", FormatRefreshText(0));
