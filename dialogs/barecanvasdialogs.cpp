@@ -9,9 +9,9 @@ namespace {
 
 // The resource of each kind, in the order of CanvasDialogKind.
 const char* const kResources[] = {
-    "dlglayerssettings", "dlgstructures",     "dlgswitchstructures", "dlgovlstructures",
-    "dlggotoloc",        "dlgextractlayout",  "dlglayoutoptions",    "dlgselobjprops",
-    "dlgexportvertices", "dlginsertcell",     "dlggridoptions",      "dlgruleroptions",
+    "dlg_layers_settings", "dlgstructures",        "dlgswitchstructures",  "dlgovlstructures",
+    "dlg_goto_location",   "dlg_extract_layout",   "dlg_layout_options",   "dlg_selobjproperties",
+    "dlg_export_vertices", "dlg_insert_cell",      "dlg_grid_options",     "dlg_ruler_options",
 };
 static_assert(sizeof(kResources) / sizeof(kResources[0]) == size_t(CanvasDialogKind::kCount), "one per kind");
 
