@@ -10,6 +10,8 @@
 #include <wx/combobox.h>
 #include <wx/docview.h>
 #include <wx/menu.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 
 #include "app/commandids.h"
@@ -230,6 +232,21 @@ TEST_F(FrameCommandTest, DrawingToolsNeedAViewAndALayer)
     // Select Objects needs neither.
     Send(ID_TOOL_SELECT_OBJECTS);
     EXPECT_TRUE(Pressed(ID_TOOL_SELECT_OBJECTS));
+}
+
+TEST_F(FrameCommandTest, DepthTextFollowsTheDepth)
+{
+    frame->SetDepthRange(0);  // no range of nothing
+    frame->SetDepthRange(7);
+    frame->SetDepth(3);
+    EXPECT_EQ(frame->GetDepthValue(), 3);
+    EXPECT_EQ(frame->GetHierarchyDepth(), 3);
+    EXPECT_EQ(frame->GetDepthText()->GetLabel(), "3");
+    frame->SetDepthValue(5);  // the slider stays
+    EXPECT_EQ(frame->GetDepthValue(), 3);
+    EXPECT_EQ(frame->GetDepthText()->GetLabel(), "5");
+    frame->SetDepthRange(20);
+    frame->SetDepth(1);
 }
 
 TEST_F(FrameCommandTest, InsertCellsWithoutADocumentStartsANewOne)

@@ -3,6 +3,7 @@
 // must leave a selection alone; the extraction band and the dialog openers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -155,6 +156,17 @@ TEST_F(SelectionTest, WindowSelectionCountsEveryPlacementAndSurvivesARefresh)
     EXPECT_EQ(Hits(), 4);  // A once, the array once per copy
     EXPECT_EQ(Status(2), "Selected 4 objects");
     EXPECT_GT(Highlighted(), before);
+    // Pointer moves show the position and the unit; over the selection box the cursor says
+    // a press would move it.
+    Mouse(wxEVT_MOTION, Px(3, 3), false);
+    EXPECT_EQ(Status(1), wxString::FromUTF8("[\xC2\xB5m]"));
+    double x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(Status(0).utf8_str().data(), "(%lf, %lf)", &x, &y), 2) << Status(0);
+    EXPECT_NEAR(x, 3, 0.1);
+    EXPECT_NEAR(y, 3, 0.1);
+    EXPECT_TRUE(c->GetCursor().IsSameAs(frame->GetCursorSlot(4)));
+    Mouse(wxEVT_MOTION, Px(25, 5), false);
+    EXPECT_TRUE(c->GetCursor().IsSameAs(frame->GetCursorSlot(3)));
     const CSelectCond* sel = doc->GetSelectCond();
     ASSERT_NE(sel, nullptr);
     EXPECT_EQ(sel->Distinct().size(), 2u);
