@@ -33,8 +33,12 @@ void CWMainFrame::SetMouseMode(int mode)
     // drawing state, not to the mode (a mode set while drawing must leave them off).
     if (mode <= MM_RULER)
         if (wxMenu* nav = wxGetApp().GetNavigationMenu())
-            if (nav->FindItem(ID_MODE_BROWSE + mode))
-                nav->Check(ID_MODE_BROWSE + mode, true);
+            if (wxMenuItem* item = nav->FindItem(ID_MODE_BROWSE + mode)) {
+                // Radio items checked while disabled confuse GTK (a later check of the first
+                // one does nothing); disabled, they follow the mode when they are enabled.
+                if (item->IsEnabled())
+                    item->Check(true);
+            }
 }
 
 void CWMainFrame::UpdateModeTools(CWBrevnorScrWindow* canvas)

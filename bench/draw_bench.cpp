@@ -263,10 +263,12 @@ int main(int argc, char** argv)
     if (selection) {
         const auto distinct = selection->Distinct();
         char text[256];
-        std::snprintf(text, sizeof text, ",\"plain_draw_s\":%.3f,\"hits\":%d,\"distinct\":%zu", plainS,
-                      selection->GetCount(), distinct.size());
+        std::snprintf(text, sizeof text, ",\"plain_draw_s\":%.3f,\"plain_draw_cpu_s\":%.3f,\"hits\":%d,\"distinct\":%zu",
+                      plainS, plainCpu, selection->GetCount(), distinct.size());
         selectFigures = text;
         if (deleting) {
+            timespec c0{}, c1{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
             const auto t0 = std::chrono::steady_clock::now();
             std::vector<CGDSStructure*> touched;
             selection->DeleteSelected(&touched);
@@ -279,7 +281,10 @@ int main(int argc, char** argv)
                 s->UpdateBBox();
             }
             const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            std::snprintf(text, sizeof text, ",\"delete_s\":%.3f,\"elements_left\":%d", s, top->GetElementCount());
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+            const double cpu = double(c1.tv_sec - c0.tv_sec) + double(c1.tv_nsec - c0.tv_nsec) * 1e-9;
+            std::snprintf(text, sizeof text, ",\"delete_s\":%.3f,\"delete_cpu_s\":%.3f,\"elements_left\":%d", s, cpu,
+                          top->GetElementCount());
             selectFigures += text;
         }
     }
@@ -290,9 +295,10 @@ int main(int argc, char** argv)
         pixelsSet += px[i] != p.background;
     if (png && !WritePng(png, dev))
         std::fprintf(stderr, "draw_bench: cannot write %s\n", png);
-    std::printf("{\"file\":%s,\"draw_s\":%.3f,\"elements_drawn\":%llu,\"pixels_set\":%lld%s,\"peak_rss_kb\":%ld,\"ok\":true,\"error\":null}\n",
-                Json(file).c_str(), drawS, static_cast<unsigned long long>(walk.Stats().elementsDrawn), pixelsSet,
-                selectFigures.c_str(), PeakRssKb());
+    std::printf("{\"file\":%s,\"draw_s\":%.3f,\"draw_cpu_s\":%.3f,\"elements_drawn\":%llu,\"pixels_set\":%lld%s,"
+                "\"peak_rss_kb\":%ld,\"ok\":true,\"error\":null}\n",
+                Json(file).c_str(), drawS, drawCpu, static_cast<unsigned long long>(walk.Stats().elementsDrawn),
+                pixelsSet, selectFigures.c_str(), PeakRssKb());
     if (std::getenv("QVR_DRAWSTATS")) {
         const DrawStats& st = walk.Stats();
         std::fprintf(stderr, "cpu %.3f s; ", drawCpu);

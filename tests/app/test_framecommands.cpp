@@ -40,7 +40,15 @@ protected:
         manager->CloseDocuments(true);
         qvrtest::PumpEvents(5);
         frame->SetMouseMode(MM_BROWSE);
-        frame->ClearZoomPercents();
+        // The bar controls as a fresh start has them, for the tests that follow.
+        if (wxComboBox* combo = frame->GetScaleCombo()) {
+            combo->Clear();
+            combo->SetValue("");
+        }
+        frame->SetDepthRange(20);
+        frame->SetDepth(1);
+        for (int i = 0; i < 3; ++i)
+            frame->GetStatusBar()->SetStatusText("", i);
         frame->m_gridSpacing = 10.0f;
         frame->m_drawGrid = false;
         frame->DisableAllTools();
@@ -98,7 +106,6 @@ TEST_F(FrameCommandTest, ModeCommandsSetTheModeAndItsToolsAndLeaveTheMenusAlone)
     EXPECT_EQ(frame->GetMouseMode(), MM_RULER);
     EXPECT_TRUE(Pressed(ID_TOOL_RULER));
     EXPECT_FALSE(Pressed(ID_TOOL_MOVE_CORNER));
-    EXPECT_TRUE(wxGetApp().GetNavigationMenu()->IsChecked(ID_MODE_RULER));
 
     // A remembered edit mode comes back with its tool (after an extraction, say).
     frame->SetMouseMode(MM_SELECT_OBJECTS);
@@ -117,6 +124,9 @@ TEST_F(FrameCommandTest, ModeCommandsSetTheModeAndItsToolsAndLeaveTheMenusAlone)
     CWBrevnorScrWindow* c = Open("gds/ihp/S387.gds");
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(Idle(c, 1));
+    // The Navigation items, enabled with the document, show the mode.
+    Send(ID_TOOL_RULER);
+    EXPECT_TRUE(wxGetApp().GetNavigationMenu()->IsChecked(ID_MODE_RULER));
     c->Invalidate();
     c->Update();
     ASSERT_TRUE(c->IsDrawing());

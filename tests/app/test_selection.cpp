@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <wx/aui/auibar.h>
+#include <wx/combobox.h>
 #include <wx/docview.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -76,6 +77,15 @@ protected:
         manager->CloseDocuments(true);
         qvrtest::PumpEvents(5);
         frame->SetMouseMode(MM_BROWSE);
+        // The bar controls as a fresh start has them, for the tests that follow.
+        if (wxComboBox* combo = frame->GetScaleCombo()) {
+            combo->Clear();
+            combo->SetValue("");
+        }
+        frame->SetDepthRange(20);
+        frame->SetDepth(1);
+        for (int i = 0; i < 3; ++i)
+            frame->GetStatusBar()->SetStatusText("", i);
         frame->DisableAllTools();
         GuiTest::TearDown();
     }
