@@ -4,6 +4,8 @@
 #include <wx/statusbr.h>
 
 #include "app/appresources.h"
+#include "app/mainframe_3d.h"
+#include "app/mainframe_preferences.h"
 #include "database/dbutils.h"
 #include "app/wbrevnorview.h"
 #include "canvas/wbrevnorscrwindow.h"
@@ -25,11 +27,16 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, wxWindowID id,
     InitState();
     m_auiManager.SetManagedWindow(this);
     BuildToolBars();
+    Bind3DCommands(this);
+    BindPreferencesCommand(this);
+    BindLayersDialogCommand();
 }
 
 CWMainFrame::~CWMainFrame()
 {
+    TearDownRemote();
     DestroyProgressDialog();
+    ClearGlobalLayers();
     m_auiManager.UnInit();
     if (g_mainFrame == this)
         g_mainFrame = nullptr;
@@ -139,11 +146,6 @@ void CWMainFrame::SetCursorOnAllViews(const wxCursor& cursor)
         if (wxWindow* canvas = view ? view->GetCanvasWindow() : nullptr)
             canvas->SetCursor(cursor);
     }
-}
-
-void CWMainFrame::StartServer(int port)
-{
-    m_serverPort = port;
 }
 
 void CWMainFrame::SetStatusMessage(const char* text, int field)

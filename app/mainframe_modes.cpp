@@ -92,12 +92,6 @@ void CWMainFrame::SetRulerMode(wxCommandEvent&)
     SetMouseMode(MM_RULER);
 }
 
-LayerStatus* CWMainFrame::GetSelectedGlobalLayer() const
-{
-    // The layers panel names its selected row here once it holds layers.
-    return nullptr;
-}
-
 bool CWMainFrame::CannotDraw()
 {
     wxDocManager* m = GetDocumentManager();

@@ -54,6 +54,8 @@ CWBrevnorDoc::CWBrevnorDoc()
 
 CWBrevnorDoc::~CWBrevnorDoc()
 {
+    // The 3D view reads the layout on a thread of its own: it stops before anything goes.
+    Close3DView();
     // The view and its canvas (and with it the drawing) are gone before the document.
     m_selection.reset();
     m_hasBand = false;
@@ -94,7 +96,8 @@ void CWBrevnorDoc::SetLayers(const LayerMap& layers)
         auto it = m_layerMap.find(kv.first);
         if (it == m_layerMap.end() || !kv.second || !it->second)
             continue;
-        if (!(*it->second == *kv.second))
+        // A description read from a layer table reaches the document as well.
+        if (!(*it->second == *kv.second) || !it->second->SameDescription(*kv.second))
             it->second->Assign(*kv.second);
     }
 }

@@ -10,18 +10,23 @@
 #include <vector>
 
 #include <wx/docview.h>
+#include <wx/weakref.h>
 
 #include "canvas/canvashost.h"
 #include "database/layerstatus.h"
 #include "database/layerstyletable.h"
 #include "database/shellservices.h"
+#include "dialogs/layersdocument.h"
 #include "formats/loadservices.h"
+#include "view3d/view3dhost.h"
+#include "formats/scancatalogue.h"
 
 class CGDSLib;
 class CGDSStructure;
 class CLoader;
 class CSelectCond;
 class CWBrevnorScrWindow;
+class CWGLFrame;
 
 // One entry of the document's structure list.
 struct CTopStructure {
@@ -34,7 +39,8 @@ struct CTopStructure {
     CGDSStructure* structure = nullptr;  // not owned
 };
 
-class CWBrevnorDoc : public wxDocument, public ILoadDocument, public ICanvasDocument {
+class CWBrevnorDoc : public wxDocument, public ILoadDocument, public ICanvasDocument, public I3DDocument,
+                     public ILayersDocument {
 public:
     CWBrevnorDoc();
     ~CWBrevnorDoc() override;
@@ -46,9 +52,10 @@ public:
     LayerStatus* GetLayerStyle(std::int32_t layer, std::int32_t datatype) override;
     LayerStatus* GetOrCreateLayerStyle(std::int32_t layer, std::int32_t datatype) override;
     void SetLayerStyle(LayerStatus* style) override;
-    // For every style of the map whose key the document has: copies it when it differs.
-    void SetLayers(const LayerMap& layers);
-    LayerMap& GetLayerMap() { return m_layerMap; }
+    // For every style of the map whose key the document has: copies it when it
+    // differs (a description counts too).
+    void SetLayers(const LayerMap& layers) override;
+    LayerMap& GetLayerMap() override { return m_layerMap; }
     const CLayerStyleTable& GetStyleTable() const { return m_styles; }
     // Whether the pair was recorded in the top-structure entries.
     bool HasLayerPresence(int layer, int datatype) const;
@@ -80,6 +87,16 @@ public:
     void AddFileTopStructures(CLoader* loader) override;
     void GetStructureList(std::vector<CGDSStructure*>& out) override;
 
+    // --- the scan stage (maps of the catalogue's structures while a scan runs)
+    void AssignStrName(std::string_view name, CGDSScanStructure* structure) override
+    {
+        m_scanNames.AssignStrName(name, structure);
+    }
+    void AddStrRef(std::string_view name, uint64_t count) override { m_scanNames.AddStrRef(name, count); }
+    void FlagUnreferencedStructures() override { m_scanNames.FlagUnreferencedStructures(); }
+    void WithdrawScanLib(const CGDSScanLib& lib) override { m_scanNames.Withdraw(lib); }
+    const CScanNameIndex& GetScanNames() const { return m_scanNames; }
+
     // --- top structures
     const std::vector<std::unique_ptr<CTopStructure>>& GetTopStructures() const { return m_tops; }
     int GetActiveTopIndex() const { return m_activeIndex; }
@@ -90,6 +107,10 @@ public:
     void SetOverlayTopIndex(int index);
     CGDSStructure* GetOverlayTopStructure() override;
     int FindTopStructure(const char* name) const;
+    // Makes entry `index` the active top structure (nothing for an index
+    // outside the list): its boxes, depth, title and zoom limits; the canvas
+    // then fits it (`resetView`) or redraws where it is.
+    void SetActiveTopStructure(int index, bool resetView);
     const char* GetActiveLibModDate();
     const char* GetActiveLibAccessDate();
 
@@ -136,7 +157,37 @@ public:
     // layer map when missing); null, with a message, when none is selected.
     LayerStatus* GetDrawingLayerStyle();
 
+    // --- changes of the layout
+    // Editing calls this before it changes the layout: a 3D scene build that reads it
+    // stops, and views built from the layout as it was are out of date.
+    void NoteLayoutChange();
+    std::uint64_t GetChangeCount() const override { return m_changeCount; }
+
+    // --- 3D view (app/wbrevnordoc_3d.cpp)
+    // Shows the 3D window, or opens one through the 3D settings dialog.
+    void Open3DView();
+    void Edit3DSettings() override;
+    void Send3DKeyZoomIn();
+    void Send3DKeyZoomOut();
+    void Send3DKeyFit();
+    void Send3DKeyReset();
+    CWGLFrame* Get3DFrame() const;
+    CGDSStructure* Get3DTopStructure() override { return GetActiveTopStructure(); }
+    const double* Get3DExtent() override { return GetActiveExtent(); }
+    std::vector<LayerStatus*> Get3DStyles() override { return m_styles.AllStyles(); }
+    LayerStatus* Get3DStyle(std::int32_t layer, std::int32_t datatype) override { return m_styles.Get(layer, datatype); }
+    void Create3DStyle(std::int32_t layer, std::int32_t datatype, float height) override;
+    const LayerMap& Get3DLayerMap() override { return m_layerMap; }
+    void Apply3DLayers(const LayerMap& layers) override;
+    bool Has2DCanvas() override { return GetCanvas() != nullptr; }
+    int Get2DArrayMode() override;
+    wxEvtHandler* Get3DLife() override { return this; }
+    void On3DFrameGone() override;
+
 private:
+    // Detaches and destroys the 3D window (the document's teardown).
+    void Close3DView();
+
     void RestoreAfterFailedOpen(const wxCursor& cursor);
 
     CLayerStyleTable m_styles;
@@ -156,8 +207,8 @@ private:
     bool m_loaded = false;
     bool m_newCell = false;
     int m_fileType = 0;
-    std::map<std::string, CGDSStructure*> m_structureNames;
-    std::map<std::string, int> m_refCounts;
+    // Structure names and reference counts of the scan stage.
+    CScanNameIndex m_scanNames;
     double m_userUnits;
     double m_meters;
     int m_overlayIndex = -1;
@@ -165,6 +216,8 @@ private:
     std::unique_ptr<CSelectCond> m_selection;
     bool m_hasBand = false;
     double m_band[4] = {0, 0, 0, 0};
+    std::uint64_t m_changeCount = 0;
+    wxWeakRef<wxFrame> m_3dFrame;  // a CWGLFrame
 
     wxDECLARE_DYNAMIC_CLASS(CWBrevnorDoc);
 };

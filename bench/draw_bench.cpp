@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -32,7 +31,6 @@
 #include "canvas/viewtransform.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
-#include "database/hierarchy.h"
 #include "database/layerstyletable.h"
 #include "drawing/canvasservices.h"
 #include "drawing/drawwalk.h"
@@ -91,20 +89,6 @@ public:
 private:
     CCanvasMapping m_mapping;
 };
-
-CGDSStructure* FirstTop(const std::vector<CGDSStructure*>& all)
-{
-    std::set<const CGDSStructure*> referenced;
-    for (CGDSStructure* s : all)
-        ForEachRefTarget(s, s->GetLibrary(), [&](CGDSStructure* t, CGDSElement*) {
-            if (t != s)
-                referenced.insert(t);
-        });
-    for (CGDSStructure* s : all)
-        if (!referenced.count(s))
-            return s;
-    return all.empty() ? nullptr : all.front();
-}
 
 // The one JSON line of a run that failed.
 int Fail(const char* file, const std::string& error)
