@@ -29,7 +29,6 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, wxWindowID id,
     BuildToolBars();
     Bind3DCommands(this);
     BindPreferencesCommand(this);
-    BindLayersDialogCommand();
 }
 
 CWMainFrame::~CWMainFrame()

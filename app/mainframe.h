@@ -263,9 +263,6 @@ private:
     void OnGlobalLayerClick(wxGridEvent& event);
     void OnGlobalLayerProperties(wxCommandEvent& event);
     void SetAllGlobalLayersVisible(bool visible);
-    // Settings > Layers opens the current canvas's layers dialog.
-    void BindLayersDialogCommand();
-    void OnLayersDialog(wxCommandEvent& event);
 
     // Remote control: socket events (ids 286, 287), one handler per command.
     void OnServerEvent(wxSocketEvent& event);

@@ -15,6 +15,7 @@
 #include "app/wbrevnorview.h"
 #include "app/wdocmanager.h"
 #include "dialogs/barecanvasdialogs.h"
+#include "dialogs/wdlglayerssettings.h"
 
 #if __has_include("XRC_resource/dialogresources.h")
 #include "XRC_resource/dialogresources.h"
@@ -50,6 +51,7 @@ bool CWBrevnorApp::OnInit()
     // Each dialog the canvas and the frame open is its bare resource until its class
     // is registered in its place.
     RegisterBareCanvasDialogs();
+    CWDlgLayersSettings::RegisterForCanvases();
 
     LoadFillPatternTables();
 

@@ -11,9 +11,10 @@
 //   is registered, a kind shows its bare dialog from its resource
 //   (RegisterBareCanvasDialogs in dialogs/).
 // - Modeless kinds (IsModelessCanvasDialog) belong to the canvas that opened
-//   them: made at the first request, held weakly by the canvas, re-shown by
-//   later requests (ICanvasDialog::Reopen first, when the dialog implements it),
-//   made anew when the user destroyed one, and destroyed with the canvas
+//   them: made at the first request, held weakly by the canvas, shown again by
+//   every request (ICanvasDialog::Present first, when the dialog implements it,
+//   the first request included), made anew when one was destroyed meanwhile,
+//   and destroyed with the canvas or when its document closes
 //   (ICanvasDialog::Release first). OK and Cancel only hide them.
 // - Modal kinds are made, run with ShowModal and destroyed by the opener at
 //   every request. Their in and out values are the pointers of the request,
@@ -70,8 +71,9 @@ struct CanvasDialogRequest {
 class ICanvasDialog {
 public:
     virtual ~ICanvasDialog() = default;
-    // Modeless: a later request for the dialog, before it is raised and shown again.
-    virtual void Reopen(const CanvasDialogRequest& request) { (void)request; }
+    // Modeless: every request for the dialog (the one that made it included), before
+    // the opener raises and shows it: take the request's values, refresh, show.
+    virtual void Present(const CanvasDialogRequest& request) { (void)request; }
     // Modeless: its canvas is going; the dialog is destroyed right after.
     virtual void Release() {}
 };

@@ -50,14 +50,11 @@ wxDialog* CWBrevnorScrWindow::GetOpenDialog(CanvasDialogKind kind) const
 
 wxDialog* CWBrevnorScrWindow::OpenModeless(const CanvasDialogRequest& request, bool hiddenFirst)
 {
-    if (!GetCanvasFrame() || !m_document)
+    if (!GetCanvasFrame() || !m_document || !m_document->IsLoaded())
         return nullptr;
     wxWeakRef<wxDialog>& slot = m_dialogs[int(request.kind)];
     wxDialog* dlg = slot.get();
-    if (dlg) {
-        if (auto* hooks = dynamic_cast<ICanvasDialog*>(dlg))
-            hooks->Reopen(request);
-    } else {
+    if (!dlg) {
         dlg = MakeCanvasDialog(request);
         if (!dlg)
             return nullptr;  // the next request tries again
@@ -65,6 +62,8 @@ wxDialog* CWBrevnorScrWindow::OpenModeless(const CanvasDialogRequest& request, b
     }
     if (hiddenFirst)
         dlg->Hide();
+    if (auto* hooks = dynamic_cast<ICanvasDialog*>(dlg))
+        hooks->Present(request);
     dlg->Raise();
     dlg->Show();
     return dlg;
