@@ -136,13 +136,6 @@ void CWMainFrame::OnCanvasCommand(wxCommandEvent& event)
 
 void CWMainFrame::OnRulerOptions(wxCommandEvent&)
 {
-    CWBrevnorScrWindow* c = GetCurrentViewCanvas();
-    if (!c)
-        return;
-    CanvasDialogRequest r;
-    r.kind = CanvasDialogKind::kRulerOptions;
-    r.parent = this;
-    r.canvas = c;
-    r.document = c->GetDocument();
-    RunModalCanvasDialog(r);
+    if (CWBrevnorScrWindow* c = GetCurrentViewCanvas())
+        RunModalCanvasDialog(CanvasDialogRequest(CanvasDialogKind::kRulerOptions, this, c, c->GetDocument()));
 }

@@ -137,11 +137,8 @@ void CWMainFrame::OnGridSetup(wxCommandEvent&)
 {
     float spacing = m_gridSpacing;
     bool draw = m_drawGrid;
-    CanvasDialogRequest r;
-    r.kind = CanvasDialogKind::kGridOptions;
-    r.parent = this;
-    r.canvas = GetCurrentViewCanvas();
-    r.document = r.canvas ? r.canvas->GetDocument() : nullptr;
+    CWBrevnorScrWindow* c = GetCurrentViewCanvas();
+    CanvasDialogRequest r(CanvasDialogKind::kGridOptions, this, c, c ? c->GetDocument() : nullptr);
     r.gridSpacing = &spacing;
     r.drawGrid = &draw;
     if (RunModalCanvasDialog(r) != wxID_OK)

@@ -150,10 +150,5 @@ void CWMainFrame::OnInsertCell(wxCommandEvent&)
     if (!canvas)
         return;
     // The dialog lists the document's structures itself.
-    CanvasDialogRequest r;
-    r.kind = CanvasDialogKind::kInsertCell;
-    r.parent = this;
-    r.canvas = canvas;
-    r.document = doc;
-    RunModalCanvasDialog(r);
+    RunModalCanvasDialog(CanvasDialogRequest(CanvasDialogKind::kInsertCell, this, canvas, doc));
 }

@@ -47,14 +47,7 @@ namespace {
 // The canvas side without a window: everything runs on this thread.
 class BenchCanvas : public ICanvasServices, public ISelectionCanvas {
 public:
-    explicit BenchCanvas(const DrawParams& p)
-    {
-        m_mapping.fitScale = p.scale;
-        m_mapping.originX = p.originX;
-        m_mapping.originY = p.originY;
-        m_mapping.layoutHeight = p.flipHeight;
-        m_mapping.view = p.view;
-    }
+    explicit BenchCanvas(const DrawParams& p) : hits(MappingOf(p)) {}
     void SetStatusText(const std::string&, int) override {}
     void SetWaitCursor() override {}
     void RestoreModeCursor() override {}
@@ -69,25 +62,30 @@ public:
     void RecordSelectionHit(const CGDSElement* e, const CGDSStructure* owner, double x, double y,
                             const double* box) override
     {
-        SelectionHit h;
-        m_mapping.WorldToDeviceInt(x, y, h.x, h.y);
-        h.element = const_cast<CGDSElement*>(e);
-        h.owner = const_cast<CGDSStructure*>(owner);
-        if (box) {
-            h.hasBox = true;
-            std::copy(box, box + 4, h.box);
-        }
-        hits.push_back(h);
+        hits.Add(e, owner, x, y, box);
     }
-    void WorldToDevice(const double* p, int* out) const override { m_mapping.WorldToDeviceInt(p[0], p[1], out[0], out[1]); }
-    std::vector<SelectionHit> hits;
+    void WorldToDevice(const double* p, int* out) const override
+    {
+        hits.Mapping().WorldToDeviceInt(p[0], p[1], out[0], out[1]);
+    }
     void DrawBackground(CRasterDevice& dev, const DrawParams& p) override { dev.Clear(p.background); }
     void DrawGrid(CRasterDevice&, const DrawParams&) override {}
     void DrawAxes(CRasterDevice&, const DrawParams&) override {}
     void DrawOrigin(CRasterDevice&, const DrawParams&) override {}
 
+    CSelectionHitBuffer hits;
+
 private:
-    CCanvasMapping m_mapping;
+    static CCanvasMapping MappingOf(const DrawParams& p)
+    {
+        CCanvasMapping m;
+        m.fitScale = p.scale;
+        m.originX = p.originX;
+        m.originY = p.originY;
+        m.layoutHeight = p.flipHeight;
+        m.view = p.view;
+        return m;
+    }
 };
 
 // The one JSON line of a run that failed.
@@ -217,7 +215,7 @@ int main(int argc, char** argv)
         }
         for (int run = 0; run < repeat; ++run) {
             walkPtr.reset();
-            canvas.hits.clear();
+            canvas.hits.hits.clear();
             timespec c0{}, c1{};
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
             const auto t0 = std::chrono::steady_clock::now();
@@ -227,7 +225,7 @@ int main(int argc, char** argv)
             if (withSelection && selection) {
                 selection->ClearHits();
                 selection->SetBoxEmpty();
-                selection->RecordHits(canvas.hits);
+                selection->RecordHits(canvas.hits.hits);
             }
             const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);

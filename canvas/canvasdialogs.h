@@ -53,6 +53,11 @@ enum class CanvasDialogKind {
 bool IsModelessCanvasDialog(CanvasDialogKind kind);
 
 struct CanvasDialogRequest {
+    CanvasDialogRequest() = default;
+    CanvasDialogRequest(CanvasDialogKind k, wxWindow* p, CWBrevnorScrWindow* c, ICanvasDocument* d)
+        : kind(k), parent(p), canvas(c), document(d)
+    {
+    }
     CanvasDialogKind kind = CanvasDialogKind::kLayers;
     wxWindow* parent = nullptr;              // the main frame, else the canvas's top window
     CWBrevnorScrWindow* canvas = nullptr;    // null for the frame's dialogs without a canvas

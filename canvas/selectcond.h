@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "canvas/viewtransform.h"
 #include "database/pointerset.h"
 
 class CGDSElement;
@@ -40,6 +41,34 @@ struct SelectionHit {
     CGDSStructure* owner = nullptr;   // the top structure holding it
     bool hasBox = false;              // window selection: the box of the vertices drawn
     double box[4] = {0, 0, 0, 0};
+};
+
+// The hits of one drawing, as the drawing thread finds them: keyed by the pixel the
+// canvas's mapping gives the point, and kept until the drawing has ended. Written by the
+// drawing alone and read after it: no lock.
+class CSelectionHitBuffer {
+public:
+    explicit CSelectionHitBuffer(const CCanvasMapping& mapping) : m_mapping(mapping) {}
+    // The layout is only read while drawing; the selection that edits it later holds
+    // the same records.
+    void Add(const CGDSElement* element, const CGDSStructure* owner, double x, double y, const double* box)
+    {
+        SelectionHit h;
+        m_mapping.WorldToDeviceInt(x, y, h.x, h.y);
+        h.element = const_cast<CGDSElement*>(element);
+        h.owner = const_cast<CGDSStructure*>(owner);
+        if (box) {
+            h.hasBox = true;
+            for (int i = 0; i < 4; ++i)
+                h.box[i] = box[i];
+        }
+        hits.push_back(h);
+    }
+    const CCanvasMapping& Mapping() const { return m_mapping; }
+    std::vector<SelectionHit> hits;
+
+private:
+    CCanvasMapping m_mapping;
 };
 
 class CSelectCond {

@@ -49,7 +49,7 @@ ICanvasFrame* SetCanvasFrame(ICanvasFrame* frame)
 class CCanvasDrawServices : public ICanvasServices {
 public:
     CCanvasDrawServices(CWBrevnorScrWindow* canvas, unsigned generation, bool sync, const CCanvasMapping& mapping)
-        : m_canvas(canvas), m_generation(generation), m_sync(sync), m_mapping(mapping)
+        : hits(mapping), m_canvas(canvas), m_generation(generation), m_sync(sync)
     {
     }
 
@@ -102,21 +102,12 @@ public:
                     s->GetOrCreateLayerStyle(layer, datatype);
         });
     }
-    // Drawing thread: the hits stay in this drawing's buffer, keyed by the pixel the
-    // canvas maps the point to, until the canvas takes them after the end.
+    // Drawing thread: the hits stay in this drawing's buffer until the canvas takes them
+    // after the end.
     void RecordSelectionHit(const CGDSElement* element, const CGDSStructure* owner, double x, double y,
                             const double* box) override
     {
-        SelectionHit h;
-        m_mapping.WorldToDeviceInt(x, y, h.x, h.y);
-        // The layout is only read while drawing; the selection that edits it keeps the same records.
-        h.element = const_cast<CGDSElement*>(element);
-        h.owner = const_cast<CGDSStructure*>(owner);
-        if (box) {
-            h.hasBox = true;
-            std::copy(box, box + 4, h.box);
-        }
-        hits.push_back(h);
+        hits.Add(element, owner, x, y, box);
     }
     void ShowPictureSoFar() override
     {
@@ -131,8 +122,7 @@ public:
             }
         });
     }
-    // Written by the drawing only; read once it has ended.
-    std::vector<SelectionHit> hits;
+    CSelectionHitBuffer hits;
 
     void DrawBackground(CRasterDevice& dev, const DrawParams& p) override { dev.Clear(p.background); }
     void DrawGrid(CRasterDevice&, const DrawParams&) override {}
@@ -152,7 +142,6 @@ private:
     CWBrevnorScrWindow* m_canvas;
     unsigned m_generation;
     bool m_sync;
-    CCanvasMapping m_mapping;
 };
 
 wxBEGIN_EVENT_TABLE(CWBrevnorScrWindow, wxScrolledWindow)
@@ -462,17 +451,17 @@ void CWBrevnorScrWindow::OnThreadEnd(unsigned generation)
 void CWBrevnorScrWindow::TakeSelectionHits(CCanvasDrawServices* services)
 {
     CSelectCond* sel = m_document ? m_document->GetSelectCond() : nullptr;
-    m_lastHits = services ? services->hits.size() : 0;
+    m_lastHits = services ? services->hits.hits.size() : 0;
     if (!services)
         return;
     if (sel) {
         // Every drawing records its own hits: pixels of an earlier view mean nothing now.
         sel->ClearHits();
         sel->SetBoxEmpty();
-        sel->RecordHits(services->hits);
+        sel->RecordHits(services->hits.hits);
         ShowSelectionCount();
     }
-    std::vector<SelectionHit>().swap(services->hits);
+    std::vector<SelectionHit>().swap(services->hits.hits);
 }
 
 void CWBrevnorScrWindow::OnDrawingEnd()

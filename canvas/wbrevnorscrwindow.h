@@ -208,6 +208,8 @@ private:
     void PaintRubberBand(wxDC& dc);
     // The extraction band and, in Select Objects mode, the selection box.
     void PaintOverlays(wxDC& dc);
+    // The selection box's closed outline in pixels, shifted by offset; false without a box.
+    bool SelectionBoxRing(wxPoint* ring, const wxPoint& offset) const;
     void FinishDrag();
     // Pushes b onto the current history entry without limits and redraws.
     void PushGestureZoom(const CViewTransformer& b);

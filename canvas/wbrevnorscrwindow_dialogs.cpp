@@ -27,14 +27,10 @@ int CWBrevnorScrWindow::GetExportPrecision()
 CanvasDialogRequest CWBrevnorScrWindow::DialogRequest(CanvasDialogKind kind, const char* titleFormat, int w,
                                                       int h) const
 {
-    CanvasDialogRequest r;
-    r.kind = kind;
     ICanvasFrame* f = GetCanvasFrame();
-    r.parent = f ? f->GetDialogParent() : nullptr;
-    if (!r.parent)
-        r.parent = wxGetTopLevelParent(const_cast<CWBrevnorScrWindow*>(this));
-    r.canvas = const_cast<CWBrevnorScrWindow*>(this);
-    r.document = m_document;
+    wxWindow* parent = f ? f->GetDialogParent() : nullptr;
+    auto* self = const_cast<CWBrevnorScrWindow*>(this);
+    CanvasDialogRequest r(kind, parent ? parent : wxGetTopLevelParent(self), self, m_document);
     if (titleFormat)
         r.title = wxString::Format(titleFormat, FileNameOf(m_document ? m_document->GetFilePath() : nullptr));
     if (w > 0 && h > 0)

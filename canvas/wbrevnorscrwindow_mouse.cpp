@@ -414,21 +414,9 @@ void CWBrevnorScrWindow::PaintRubberBand(wxDC& dc)
     }
     case BandKind::kSelection: {
         // The selection box, shifted by the drag so far.
-        const CSelectCond* sel = m_document ? m_document->GetSelectCond() : nullptr;
-        if (!sel || sel->IsBoxEmpty())
-            break;
-        const double wc[4][2] = {{sel->box[0], sel->box[1]},
-                                 {sel->box[2], sel->box[1]},
-                                 {sel->box[2], sel->box[3]},
-                                 {sel->box[0], sel->box[3]}};
         wxPoint ring[5];
-        for (int i = 0; i < 4; ++i) {
-            int d[2];
-            WorldToDevice(wc[i], d);
-            ring[i] = wxPoint(d[0], d[1]) + (m_bandEnd - m_pressPoint);
-        }
-        ring[4] = ring[0];
-        dc.DrawLines(5, ring);
+        if (SelectionBoxRing(ring, m_bandEnd - m_pressPoint))
+            dc.DrawLines(5, ring);
         break;
     }
     case BandKind::kVertexEdges:
@@ -456,22 +444,27 @@ void CWBrevnorScrWindow::PaintOverlays(wxDC& dc)
                                  wxPoint(p[0], p[1])};
         dc.DrawLines(5, ring);
     }
-    const CSelectCond* sel = m_document->GetSelectCond();
-    if (FrameMode() == kSelect && sel && !sel->IsBoxEmpty()) {
-        const double wc[4][2] = {{sel->box[0], sel->box[1]},
-                                 {sel->box[2], sel->box[1]},
-                                 {sel->box[2], sel->box[3]},
-                                 {sel->box[0], sel->box[3]}};
-        wxPoint ring[5];
-        for (int i = 0; i < 4; ++i) {
-            int d[2];
-            WorldToDevice(wc[i], d);
-            ring[i] = wxPoint(d[0], d[1]);
-        }
-        ring[4] = ring[0];
+    wxPoint ring[5];
+    if (FrameMode() == kSelect && SelectionBoxRing(ring, wxPoint(0, 0))) {
         dc.SetPen(wxPen(*wxRED, 1, wxPENSTYLE_DOT));
         dc.DrawLines(5, ring);
     }
+}
+
+bool CWBrevnorScrWindow::SelectionBoxRing(wxPoint* ring, const wxPoint& offset) const
+{
+    const CSelectCond* sel = m_document ? m_document->GetSelectCond() : nullptr;
+    if (!sel || sel->IsBoxEmpty())
+        return false;
+    const double corners[4][2] = {
+        {sel->box[0], sel->box[1]}, {sel->box[2], sel->box[1]}, {sel->box[2], sel->box[3]}, {sel->box[0], sel->box[3]}};
+    for (int i = 0; i < 4; ++i) {
+        int d[2];
+        WorldToDevice(corners[i], d);
+        ring[i] = wxPoint(d[0], d[1]) + offset;
+    }
+    ring[4] = ring[0];
+    return true;
 }
 
 // ------------------------------------------------------------------ end of a drag

@@ -457,6 +457,11 @@ void CGDSStructure::DeleteElement(CGDSElement* elem)
             return;
         list->elements.EraseFirst(elem);
     }
+    Forget(elem);
+}
+
+void CGDSStructure::Forget(CGDSElement* elem)
+{
     RemoveFromStats(elem);
     if (m_elemCount > 0)
         --m_elemCount;
@@ -497,14 +502,8 @@ size_t CGDSStructure::DeleteElements(const PointerSet& doomed)
                 return true;
             });
     }
-    for (CGDSElement* e : gone) {
-        RemoveFromStats(e);
-        if (m_elemCount > 0)
-            --m_elemCount;
-        if (m_building == e)
-            m_building = nullptr;
-        DestroyElementRecord(e);
-    }
+    for (CGDSElement* e : gone)
+        Forget(e);
     return gone.size();
 }
 

@@ -215,6 +215,8 @@ private:
     LayerElemList* ListHolding(const CGDSElement* e) const;
     CGDSElement* FileOpenElement(LayerElemList* list, bool listCounts);
     void RemoveChildNode(const CGDSElement* refElem);
+    // An element already out of its list: counts and statistics without it, record freed.
+    void Forget(CGDSElement* elem);
     void AddToStatsIn(CGDSElement* e, LayerElemList* list);
     static void CountElement(LayerCounts& c, const CGDSElement* e, int delta);
 

@@ -21,73 +21,24 @@
 #include "app/wbrevnorview.h"
 #include "canvas/wbrevnorscrwindow.h"
 #include "gui_harness/gui_harness.h"
+#include "support_frametest.h"
 
 namespace {
 
 using qvrtest::WaitFor;
 
-class FrameCommandTest : public qvrtest::GuiTest {
+class FrameCommandTest : public qvrtest::FrameTest {
 protected:
-    void SetUp() override
-    {
-        GuiTest::SetUp();
-        frame = GetMainFrame();
-        ASSERT_NE(frame, nullptr);
-        manager = wxGetApp().GetDocManager();
-    }
     void TearDown() override
     {
-        manager->CloseDocuments(true);
-        qvrtest::PumpEvents(5);
-        frame->SetMouseMode(MM_BROWSE);
-        // The bar controls as a fresh start has them, for the tests that follow.
-        if (wxComboBox* combo = frame->GetScaleCombo()) {
-            combo->Clear();
-            combo->SetValue("");
-        }
-        frame->SetDepthRange(20);
-        frame->SetDepth(1);
-        for (int i = 0; i < 3; ++i)
-            frame->GetStatusBar()->SetStatusText("", i);
         frame->m_gridSpacing = 10.0f;
         frame->m_drawGrid = false;
-        frame->DisableAllTools();
-        GuiTest::TearDown();
-    }
-    void Send(int id)
-    {
-        wxCommandEvent ev(wxEVT_MENU, id);
-        frame->GetEventHandler()->ProcessEvent(ev);
-    }
-    bool Pressed(int id) const
-    {
-        wxAuiToolBar* bar = frame->FindToolBarOf(id);
-        return bar && bar->GetToolToggled(id);
-    }
-    bool MenuEnabled(int id) const
-    {
-        wxMenuItem* item = wxGetApp().GetMenuBar()->FindItem(id);
-        return item && item->IsEnabled();
-    }
-    CWBrevnorScrWindow* Open(const char* rel)
-    {
-        frame->m_interactiveLoadSelection = false;
-        qvrtest::Choosers().PushFile(wxString::FromUTF8((std::string(QVR_TESTDATA_DIR) + "/" + rel).c_str()), 3);
-        Send(wxID_OPEN);
-        frame->m_interactiveLoadSelection = true;
-        if (manager->GetDocumentsVector().empty())
-            return nullptr;
-        auto* view = wxDynamicCast(manager->GetDocumentsVector().back()->GetFirstView(), CWBrevnorView);
-        return view ? view->GetCanvas() : nullptr;
+        FrameTest::TearDown();
     }
     static bool Idle(CWBrevnorScrWindow* c, int finished)
     {
         return WaitFor([&] { return c->GetDrawingsFinished() >= finished && !c->IsDrawing(); }, 60);
     }
-    wxString Status(int field) const { return frame->GetStatusBar()->GetStatusText(field); }
-
-    CWMainFrame* frame = nullptr;
-    wxDocManager* manager = nullptr;
 };
 
 TEST_F(FrameCommandTest, ModeCommandsSetTheModeAndItsToolsAndLeaveTheMenusAlone)
@@ -99,20 +50,20 @@ TEST_F(FrameCommandTest, ModeCommandsSetTheModeAndItsToolsAndLeaveTheMenusAlone)
         EXPECT_FALSE(MenuEnabled(ID_REFRESH)) << id;
     }
     EXPECT_EQ(frame->GetMouseMode(), MM_MOVE_CORNER);
-    EXPECT_TRUE(Pressed(ID_TOOL_MOVE_CORNER));
-    EXPECT_FALSE(Pressed(ID_TOOL_SELECT_OBJECTS));
+    EXPECT_TRUE(ToolPressed(ID_TOOL_MOVE_CORNER));
+    EXPECT_FALSE(ToolPressed(ID_TOOL_SELECT_OBJECTS));
     // A navigation mode releases the edit tool; the edit mode released the navigation one.
     Send(ID_TOOL_RULER);
     EXPECT_EQ(frame->GetMouseMode(), MM_RULER);
-    EXPECT_TRUE(Pressed(ID_TOOL_RULER));
-    EXPECT_FALSE(Pressed(ID_TOOL_MOVE_CORNER));
+    EXPECT_TRUE(ToolPressed(ID_TOOL_RULER));
+    EXPECT_FALSE(ToolPressed(ID_TOOL_MOVE_CORNER));
 
     // A remembered edit mode comes back with its tool (after an extraction, say).
     frame->SetMouseMode(MM_SELECT_OBJECTS);
-    EXPECT_TRUE(Pressed(ID_TOOL_SELECT_OBJECTS));
+    EXPECT_TRUE(ToolPressed(ID_TOOL_SELECT_OBJECTS));
     frame->SetExtractBandMode();
     EXPECT_EQ(frame->GetMouseMode(), MM_EXTRACT_REGION);
-    EXPECT_FALSE(Pressed(ID_TOOL_SELECT_OBJECTS));
+    EXPECT_FALSE(ToolPressed(ID_TOOL_SELECT_OBJECTS));
     EXPECT_TRUE(frame->GetModeCursor().IsSameAs(frame->GetCursorSlot(7)));
     frame->SetInsertCellMode();
     EXPECT_TRUE(frame->GetModeCursor().IsSameAs(frame->GetCursorSlot(2)));
@@ -121,7 +72,7 @@ TEST_F(FrameCommandTest, ModeCommandsSetTheModeAndItsToolsAndLeaveTheMenusAlone)
 
     // While a drawing runs, entering the extract mode (the Edit menu stays on) turns no
     // view command back on.
-    CWBrevnorScrWindow* c = Open("gds/ihp/S387.gds");
+    CWBrevnorScrWindow* c = OpenCanvas("gds/ihp/S387.gds");
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(Idle(c, 1));
     // The Navigation items, enabled with the document, show the mode.
@@ -142,7 +93,7 @@ TEST_F(FrameCommandTest, ModeCommandsSetTheModeAndItsToolsAndLeaveTheMenusAlone)
 
 TEST_F(FrameCommandTest, PauseResumeAndStop)
 {
-    CWBrevnorScrWindow* c = Open("gds/ihp/S387.gds");
+    CWBrevnorScrWindow* c = OpenCanvas("gds/ihp/S387.gds");
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(Idle(c, 1));
     // Nothing draws: F7 and F8 change nothing.
@@ -150,7 +101,7 @@ TEST_F(FrameCommandTest, PauseResumeAndStop)
     Send(ID_PAUSE_RESUME);
     Send(ID_STOP_DRAWING);
     EXPECT_EQ(Status(2), idle);
-    EXPECT_FALSE(Pressed(ID_TOOL_PAUSE));
+    EXPECT_FALSE(ToolPressed(ID_TOOL_PAUSE));
 
     c->Invalidate();
     c->Update();
@@ -158,17 +109,17 @@ TEST_F(FrameCommandTest, PauseResumeAndStop)
     Send(ID_PAUSE_RESUME);
     EXPECT_EQ(Status(2), "drawing paused..use (F7) to resume");
     EXPECT_TRUE(c->IsDrawingPaused());
-    EXPECT_TRUE(Pressed(ID_TOOL_PAUSE));
+    EXPECT_TRUE(ToolPressed(ID_TOOL_PAUSE));
     Send(ID_PAUSE_RESUME);
     EXPECT_EQ(Status(2), "drawing resumed..use (F7) to pause again");
-    EXPECT_FALSE(Pressed(ID_TOOL_PAUSE));
+    EXPECT_FALSE(ToolPressed(ID_TOOL_PAUSE));
     Send(ID_PAUSE_RESUME);
-    ASSERT_TRUE(Pressed(ID_TOOL_PAUSE));
+    ASSERT_TRUE(ToolPressed(ID_TOOL_PAUSE));
     // Stop ends the paused drawing and lets go of the Pause tool.
     Send(ID_STOP_DRAWING);
     EXPECT_FALSE(c->IsDrawing());
     EXPECT_EQ(Status(2), "drawing stopped");
-    EXPECT_FALSE(Pressed(ID_TOOL_PAUSE));
+    EXPECT_FALSE(ToolPressed(ID_TOOL_PAUSE));
 }
 
 TEST_F(FrameCommandTest, TheScaleListKeepsSixteenPercentagesAndTheFirst)
@@ -205,12 +156,12 @@ TEST_F(FrameCommandTest, GridToolsKeepAPositiveSpacingAndRedraw)
     EXPECT_TRUE(std::isfinite(frame->m_gridSpacing));
     EXPECT_GT(frame->m_gridSpacing, 1e30f);
 
-    CWBrevnorScrWindow* c = Open("gds/ihp/S387.gds");
+    CWBrevnorScrWindow* c = OpenCanvas("gds/ihp/S387.gds");
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(Idle(c, 1));
     Send(ID_TOOL_GRID_ONOFF);
     EXPECT_TRUE(frame->m_drawGrid);
-    EXPECT_TRUE(Pressed(ID_TOOL_GRID_ONOFF));
+    EXPECT_TRUE(ToolPressed(ID_TOOL_GRID_ONOFF));
     ASSERT_TRUE(Idle(c, 2));
     Send(ID_TOOL_GRID_ONOFF);
     EXPECT_FALSE(frame->m_drawGrid);
@@ -227,10 +178,10 @@ TEST_F(FrameCommandTest, DrawingToolsNeedAViewAndALayer)
     EXPECT_EQ(qvrtest::Dialogs().Seen()[0].message, "Please load layout or start a new.");
     EXPECT_EQ(qvrtest::Dialogs().Seen()[0].title, "Message");
     EXPECT_EQ(frame->GetMouseMode(), MM_DRAW_RECTANGLE);
-    EXPECT_FALSE(Pressed(ID_TOOL_DRAW_RECTANGLE));
+    EXPECT_FALSE(ToolPressed(ID_TOOL_DRAW_RECTANGLE));
 
     // A view but no layer chosen in the layers panel: no text prompt.
-    CWBrevnorScrWindow* c = Open("gds/ihp/S387.gds");
+    CWBrevnorScrWindow* c = OpenCanvas("gds/ihp/S387.gds");
     ASSERT_NE(c, nullptr);
     qvrtest::Dialogs().Reset();
     qvrtest::Logs().Clear();
@@ -238,10 +189,10 @@ TEST_F(FrameCommandTest, DrawingToolsNeedAViewAndALayer)
     EXPECT_EQ(frame->GetMouseMode(), MM_DRAW_TEXT);
     EXPECT_TRUE(qvrtest::Logs().Contains("Need to have some layers!\nPlease add one layer!"));
     EXPECT_TRUE(qvrtest::Dialogs().Seen().empty());
-    EXPECT_FALSE(Pressed(ID_TOOL_DRAW_TEXT));
+    EXPECT_FALSE(ToolPressed(ID_TOOL_DRAW_TEXT));
     // Select Objects needs neither.
     Send(ID_TOOL_SELECT_OBJECTS);
-    EXPECT_TRUE(Pressed(ID_TOOL_SELECT_OBJECTS));
+    EXPECT_TRUE(ToolPressed(ID_TOOL_SELECT_OBJECTS));
 }
 
 TEST_F(FrameCommandTest, DepthTextFollowsTheDepth)

@@ -25,6 +25,7 @@
 #include "database/gdsstructure.h"
 #include "formats/gdsfixture.h"
 #include "gui_harness/gui_harness.h"
+#include "support_frametest.h"
 
 namespace {
 
@@ -50,23 +51,14 @@ std::string WriteFixture()
     return path;
 }
 
-class SelectionTest : public qvrtest::GuiTest {
+class SelectionTest : public qvrtest::FrameTest {
 protected:
     void SetUp() override
     {
-        GuiTest::SetUp();
-        frame = GetMainFrame();
-        ASSERT_NE(frame, nullptr);
-        manager = wxGetApp().GetDocManager();
-        frame->m_interactiveLoadSelection = false;
-        qvrtest::Choosers().PushFile(wxString::FromUTF8(WriteFixture().c_str()), 3);
-        Send(wxID_OPEN);
-        frame->m_interactiveLoadSelection = true;
-        ASSERT_FALSE(manager->GetDocumentsVector().empty());
-        doc = wxDynamicCast(manager->GetDocumentsVector().back(), CWBrevnorDoc);
-        auto* view = wxDynamicCast(doc->GetFirstView(), CWBrevnorView);
-        c = view ? view->GetCanvas() : nullptr;
+        FrameTest::SetUp();
+        c = OpenPath(WriteFixture());
         ASSERT_NE(c, nullptr);
+        doc = wxDynamicCast(manager->GetDocumentsVector().back(), CWBrevnorDoc);
         ASSERT_TRUE(Drawn());
         top = doc->GetActiveTopStructure();
         ASSERT_NE(top, nullptr);
@@ -74,25 +66,7 @@ protected:
     void TearDown() override
     {
         CWBrevnorScrWindow::SetContextMenuHook(nullptr);
-        manager->CloseDocuments(true);
-        qvrtest::PumpEvents(5);
-        frame->SetMouseMode(MM_BROWSE);
-        // The bar controls as a fresh start has them, for the tests that follow.
-        if (wxComboBox* combo = frame->GetScaleCombo()) {
-            combo->Clear();
-            combo->SetValue("");
-        }
-        frame->SetDepthRange(20);
-        frame->SetDepth(1);
-        for (int i = 0; i < 3; ++i)
-            frame->GetStatusBar()->SetStatusText("", i);
-        frame->DisableAllTools();
-        GuiTest::TearDown();
-    }
-    void Send(int id)
-    {
-        wxCommandEvent ev(wxEVT_MENU, id);
-        frame->GetEventHandler()->ProcessEvent(ev);
+        FrameTest::TearDown();
     }
     // Waits for the end of the next drawing (and takes it from there).
     bool Drawn()
@@ -134,7 +108,6 @@ protected:
         const CSelectCond* s = doc->GetSelectCond();
         return s ? s->GetCount() : -1;
     }
-    wxString Status(int field) const { return frame->GetStatusBar()->GetStatusText(field); }
     // Pixels in the axis colour: the highlight's dashes and signs.
     long Highlighted() const
     {
@@ -147,8 +120,6 @@ protected:
     }
     const CGDSElement* Element(int layerList, int i) const { return top->GetLayerLists()->at(size_t(layerList))->elements[size_t(i)]; }
 
-    CWMainFrame* frame = nullptr;
-    wxDocManager* manager = nullptr;
     CWBrevnorDoc* doc = nullptr;
     CWBrevnorScrWindow* c = nullptr;
     CGDSStructure* top = nullptr;
