@@ -1265,7 +1265,7 @@ bool CDrawWalk::DrawnShort(const PlacedItem& it, const double* reach, bool lodUs
     return false;
 }
 
-void CDrawWalk::PaintPlacedPolygon(const PlacedItem& it)
+void CDrawWalk::PaintPlacedPolygon(PlacedItem& it)
 {
     if (DrawnShort(it, it.box, true))
         return;
@@ -1286,10 +1286,9 @@ void CDrawWalk::PaintPlacedPolygon(const PlacedItem& it)
             return;
         }
     }
-    PlacedItem& item = const_cast<PlacedItem&>(it);
     if (!PlaceVertices(it))
         return;
-    TestSelection(item);
+    TestSelection(it);
     m_dev.SetPen(it.style->OutlinePen());
     CPaintPolygon poly(m_pts.data(), std::uint32_t(m_pts.size() / 2), &m_scratch);
     poly.Draw(m_dev, m_ctx, m_identity, *it.style, it.selCode);
@@ -1297,7 +1296,7 @@ void CDrawWalk::PaintPlacedPolygon(const PlacedItem& it)
     ++m_stats.polygons;
 }
 
-void CDrawWalk::PaintPlacedPath(const PlacedItem& it)
+void CDrawWalk::PaintPlacedPath(PlacedItem& it)
 {
     // Tiny paths go through the occupancy map like polygons: one pixel per tiny shape,
     // whatever its kind.
@@ -1305,7 +1304,7 @@ void CDrawWalk::PaintPlacedPath(const PlacedItem& it)
         return;
     if (!PlaceVertices(it))
         return;
-    TestSelection(const_cast<PlacedItem&>(it));
+    TestSelection(it);
     const int n = int(m_pts.size() / 2);
     // Pixels per user unit of the element, magnification of the chain included.
     const double len = it.pl->m.LinearScale() * m_pixelScale;
@@ -1339,7 +1338,7 @@ void CDrawWalk::PaintPlacedPath(const PlacedItem& it)
     ++m_stats.paths;
 }
 
-void CDrawWalk::PaintPlacedText(const PlacedItem& it)
+void CDrawWalk::PaintPlacedText(PlacedItem& it)
 {
     const char* label = it.e->GetString();
     if (!label || !*label)
@@ -1359,7 +1358,7 @@ void CDrawWalk::PaintPlacedText(const PlacedItem& it)
     } else {
         if (!PlaceVertices(it))
             return;
-        TestSelection(const_cast<PlacedItem&>(it));
+        TestSelection(it);
     }
     // A text is a point when its larger side, over the zoom entry's scale, is below the
     // minimum feature: the same comparison the canvas makes for the top structure's own

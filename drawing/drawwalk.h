@@ -148,9 +148,10 @@ private:
     // True when the placed structure of this box is off the picture or drawn as a point at
     // this scale; either way it is walked no further.
     bool Culled(const double* box, CGDSStructure* target);
-    void PaintPlacedPolygon(const PlacedItem& it);
-    void PaintPlacedPath(const PlacedItem& it);
-    void PaintPlacedText(const PlacedItem& it);
+    // The painters; the selection test sets the item's highlight.
+    void PaintPlacedPolygon(PlacedItem& it);
+    void PaintPlacedPath(PlacedItem& it);
+    void PaintPlacedText(PlacedItem& it);
     void DrawLodPoint(double x, double y, const DrawStyle& style, bool useMap);
     double UnitOf(const CGDSElement* e);
     void DrawCrossedBox(const double* box, const DrawStyle& style);
