@@ -10,6 +10,7 @@
 #include "app/mainframe.h"
 #include "app/wbrevnorapp.h"
 #include "canvas/canvashost.h"
+#include "database/layerstatus.h"
 #include "database/dbutils.h"
 #include "dialogs/dlgscanselection.h"
 #include "formats/loadservices.h"
@@ -143,8 +144,7 @@ public:
     int GetHierarchyDepth() const override
     {
         CWMainFrame* f = GetMainFrame();
-        wxSlider* s = f ? f->GetDepthSlider() : nullptr;
-        return s ? s->GetValue() : 0;
+        return f ? f->GetDepthValue() : 0;
     }
     int GetTextFontPointSize() const override
     {
@@ -158,16 +158,8 @@ public:
     }
     void SetDrawingState(bool drawing) override
     {
-        CWMainFrame* f = GetMainFrame();
-        if (!f)
-            return;
-        wxGetApp().EnableMenusWhileDrawing(drawing);
-        f->EnableTools(!drawing);
-        for (int id : {ID_TOOL_PAUSE, ID_TOOL_STOP})
-            if (wxAuiToolBar* bar = f->FindToolBarOf(id)) {
-                bar->EnableTool(id, drawing);
-                bar->Refresh(false);
-            }
+        if (CWMainFrame* f = GetMainFrame())
+            f->SetDrawingState(drawing);
     }
     void SetStatusMessage(const std::string& text, int field) override
     {
@@ -176,9 +168,8 @@ public:
     }
     void SetZoomPercent(double percent) override
     {
-        CWMainFrame* f = GetMainFrame();
-        if (wxComboBox* c = f ? f->GetScaleCombo() : nullptr)
-            c->SetValue(wxString::Format("%g", percent));
+        if (CWMainFrame* f = GetMainFrame())
+            f->SetZoomPercent(percent);
     }
     int m_lastValue = -1;
     std::chrono::steady_clock::time_point m_lastStatus;
@@ -195,6 +186,57 @@ public:
                 bar->Refresh(false);
             }
     }
+
+    // --- canvas modes, overlays and dialogs
+    wxCursor GetCursorForMode(int mode) const override
+    {
+        CWMainFrame* f = GetMainFrame();
+        return f ? f->GetCursorForMode(mode) : wxCursor(wxCURSOR_ARROW);
+    }
+    wxCursor GetInsideSelectionCursor() const override
+    {
+        CWMainFrame* f = GetMainFrame();
+        return f ? f->GetCursorSlot(4) : wxCursor(wxCURSOR_ARROW);
+    }
+    void SetMouseMode(int mode) override
+    {
+        if (CWMainFrame* f = GetMainFrame())
+            f->SetMouseMode(mode);
+    }
+    void SetExtractBandMode() override
+    {
+        if (CWMainFrame* f = GetMainFrame())
+            f->SetExtractBandMode();
+    }
+    void SetInsertCellMode() override
+    {
+        if (CWMainFrame* f = GetMainFrame())
+            f->SetInsertCellMode();
+    }
+    void UpdateModeTools(CWBrevnorScrWindow* canvas) override
+    {
+        if (CWMainFrame* f = GetMainFrame())
+            f->UpdateModeTools(canvas);
+    }
+    wxColour GetRulerColour() const override
+    {
+        CWMainFrame* f = GetMainFrame();
+        return f ? f->GetRulerColour() : wxColour(255, 0, 0);
+    }
+    bool GetSelectedLayerPen(wxPen& pen) const override
+    {
+        CWMainFrame* f = GetMainFrame();
+        LayerStatus* st = f ? f->GetSelectedGlobalLayer() : nullptr;
+        if (!st)
+            return false;
+        if (!st->GetPen())
+            st->RebuildPen();
+        if (!st->GetPen())
+            return false;
+        pen = *st->GetPen();
+        return true;
+    }
+    wxWindow* GetDialogParent() const override { return GetMainFrame(); }
 };
 
 CMainFrameHosts g_hosts;

@@ -8,6 +8,7 @@
 #include "app/mainframe_preferences.h"
 #include "database/dbutils.h"
 #include "app/wbrevnorview.h"
+#include "canvas/wbrevnorscrwindow.h"
 
 namespace {
 CWMainFrame* g_mainFrame = nullptr;
@@ -28,7 +29,6 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, wxWindowID id,
     BuildToolBars();
     Bind3DCommands(this);
     BindPreferencesCommand(this);
-    BindLayersDialogCommand();
 }
 
 CWMainFrame::~CWMainFrame()
@@ -101,9 +101,9 @@ bool CWMainFrame::IsOnlyLoad() const
     return m_livePrefs ? m_livePrefs->IsOnlyLoad() : m_onlyLoad;
 }
 
-wxCursor CWMainFrame::GetModeCursor() const
+wxCursor CWMainFrame::GetCursorForMode(int mode) const
 {
-    switch (m_mouseMode) {
+    switch (mode) {
     case MM_ZOOM_IN:
     case MM_ZOOM_OUT: return m_modeCursors[1];
     case MM_PAN: return m_modeCursors[0];
@@ -129,11 +129,9 @@ void CWMainFrame::ApplyDisplaySettingsToViews()
         return;
     for (wxDocument* doc : manager->GetDocumentsVector()) {
         auto* view = dynamic_cast<CWBrevnorView*>(doc->GetFirstView());
-        wxWindow* canvas = view ? view->GetCanvasWindow() : nullptr;
-        if (!canvas)
-            continue;
-        canvas->SetBackgroundColour(m_bgColour);
-        canvas->Refresh(true);
+        CWBrevnorScrWindow* canvas = view ? view->GetCanvas() : nullptr;
+        if (canvas)
+            canvas->ApplyDisplaySettings(m_bgColour, m_rulerColour, m_drawAxis, m_progressivePaint);
     }
 }
 

@@ -17,6 +17,8 @@
 #include "app/commandids.h"
 #include "database/layerstatus.h"
 
+class CWBrevnorScrWindow;
+class LayerStatus;
 class wxComboBox;
 class wxGrid;
 class wxGridEvent;
@@ -80,17 +82,46 @@ public:
     bool IsRulerMode() const { return m_mouseMode == MM_RULER; }
     // The cursor of the current mouse mode; the standard arrow for browse and
     // for any value without a cursor of its own.
-    wxCursor GetModeCursor() const;
+    wxCursor GetModeCursor() const { return GetCursorForMode(m_mouseMode); }
+    // The same for any mode, the canvas's effective modes 13 and 14 included.
+    wxCursor GetCursorForMode(int mode) const;
     const wxCursor& GetCursorSlot(int index) const { return m_modeCursors[index]; }
     int GetHierarchyDepth() const { return m_hierarchyDepth; }
     // Pushes the background, ruler, axis and paint switches to every open canvas.
     void ApplyDisplaySettingsToViews();
     void SetCursorOnAllViews(const wxCursor& cursor);
-    // Modes 0-4 with their cursor on every canvas and the tool and menu
-    // states; any other value sets browse.
+    // A mode 0-12 with its cursor on every canvas, its tools and its Navigation
+    // radio item; any other value sets browse. It also brings back the mode that an
+    // extraction or a cell placement remembered.
     void SetMouseMode(int mode);
-    // Navigation tools 1005-1009: exactly the current mode's tool is pressed.
-    void UpdateModeTools();
+    // Modes 11 (place a cell) and 12 (extract region).
+    void SetInsertCellMode() { SetMouseMode(MM_PLACE_CELL); }
+    void SetExtractBandMode() { SetMouseMode(MM_EXTRACT_REGION); }
+    // Navigation tools 1005-1009 and edit tools 1032-1037: exactly the current mode's
+    // tool is pressed. With a canvas, the view-style tools follow its switches.
+    void UpdateModeTools(CWBrevnorScrWindow* canvas = nullptr);
+    // True when no element can be drawn now: no view ("Please load layout or start a
+    // new."), no document, or no drawing layer.
+    bool CannotDraw();
+    // The text of the next text element, set by the Draw Text tool.
+    const std::string& GetNextText() const { return m_nextText; }
+
+    // --- Drawing state and the controls of the bars
+    // While a drawing runs only Pause/Resume, Stop and the commands that change
+    // neither the view nor the document stay available.
+    void SetDrawingState(bool drawing);
+    // After a document came or went (`going`: one that is being deleted).
+    void UpdateToolsForDocuments(const wxDocument* going = nullptr);
+    // The zoom as "%d%%" in the scale box, whose list keeps the last 16 (the first stays).
+    void SetZoomPercent(double percent);
+    void ClearZoomPercents();
+    // Depth slider: range 1..n (n != 0), value and hierarchy depth, the depth text.
+    void SetDepthRange(int n);
+    void SetDepth(int n);
+    void SetDepthValue(int n);
+    int GetDepthValue() const;
+    // The canvas of the current view, or null.
+    CWBrevnorScrWindow* GetCurrentViewCanvas() const;
     // The open Preferences sheet (not owned; null when closed or never opened).
     void SetLivePreferences(CLivePreferences* sheet) { m_livePrefs = sheet; }
 
@@ -209,18 +240,29 @@ private:
     void OnCommandStub(wxCommandEvent& event);
     void OnToolbarsMenu(wxCommandEvent& event);
     void OnStatusBar(wxCommandEvent& event);
-    void OnDepthStub(wxScrollEvent& event);
+    void OnDepth(wxScrollEvent& event);
     void SetBrowseMode(wxCommandEvent& event);
     void SetZoomInMode(wxCommandEvent& event);
     void SetZoomOutMode(wxCommandEvent& event);
     void SetPanMode(wxCommandEvent& event);
+    void SetRulerMode(wxCommandEvent& event);
+    void OnEditMode(wxCommandEvent& event);
+    void OnInsertCell(wxCommandEvent& event);
+    // Asks for the text of the next text element; false when it stays empty.
+    bool AskText();
+    void OnGridSetup(wxCommandEvent& event);
+    void OnCoarseGrid(wxCommandEvent& event);
+    void OnFinerGrid(wxCommandEvent& event);
+    void OnGridOnOff(wxCommandEvent& event);
+    // Commands that act on the current view's canvas (extract, dialogs, rulers).
+    void OnCanvasCommand(wxCommandEvent& event);
+    void OnRulerOptions(wxCommandEvent& event);
+    // Sets a grid spacing; false (nothing changes) for one that is not a positive number.
+    bool SetGridSpacing(double spacing);
     void OnGlobalLayerSelect(wxGridEvent& event);
     void OnGlobalLayerClick(wxGridEvent& event);
     void OnGlobalLayerProperties(wxCommandEvent& event);
     void SetAllGlobalLayersVisible(bool visible);
-    // Settings > Layers opens the current canvas's layers dialog.
-    void BindLayersDialogCommand();
-    void OnLayersDialog(wxCommandEvent& event);
 
     // Remote control: socket events (ids 286, 287), one handler per command.
     void OnServerEvent(wxSocketEvent& event);
@@ -281,6 +323,7 @@ private:
     LayerMap m_globalLayers;  // styles owned
     wxColour m_3dAxisColour;
     wxColour m_3dBgColour;
+    std::string m_nextText;
     wxComboBox* m_scaleCombo = nullptr;
     wxStaticText* m_depthText = nullptr;
     wxSlider* m_depthSlider = nullptr;

@@ -1,12 +1,17 @@
-// The main frame's command table. Commands whose targets are not there yet
-// are routed to OnCommandStub and do nothing.
+// The main frame's command table, and the commands that act on the current
+// view's canvas. Zoom, fit, refresh, drawing control and view style reach the
+// view first (app/wbrevnorview.cpp); the mode commands are in
+// app/mainframe_modes.cpp, the bar controls in app/mainframe_controls.cpp.
+// Commands whose targets are not there yet are routed to OnCommandStub.
 #include <wx/menu.h>
-#include <wx/textctrl.h>
 #include <wx/slider.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 
 #include "app/mainframe.h"
 #include "app/wbrevnorapp.h"
+#include "app/wbrevnorview.h"
+#include "canvas/canvasdialogs.h"
 #include "canvas/wbrevnorscrwindow.h"
 
 namespace {
@@ -31,6 +36,21 @@ wxBEGIN_EVENT_TABLE(CWMainFrame, wxDocMDIParentFrame)
     EVT_MENU(ID_TOOL_ZOOM_OUT_MODE, CWMainFrame::SetZoomOutMode)
     EVT_MENU(ID_MODE_PAN, CWMainFrame::SetPanMode)
     EVT_MENU(ID_TOOL_PAN, CWMainFrame::SetPanMode)
+    EVT_MENU(ID_MODE_RULER, CWMainFrame::SetRulerMode)
+    EVT_MENU(ID_TOOL_RULER, CWMainFrame::SetRulerMode)
+    EVT_MENU_RANGE(ID_TOOL_SELECT_OBJECTS, ID_TOOL_DRAW_TEXT, CWMainFrame::OnEditMode)
+    EVT_MENU(ID_TOOL_INSERT_CELL, CWMainFrame::OnInsertCell)
+    EVT_MENU(ID_TOOL_GRID_SETUP, CWMainFrame::OnGridSetup)
+    EVT_MENU(ID_TOOL_COARSE_GRID, CWMainFrame::OnCoarseGrid)
+    EVT_MENU(ID_TOOL_FINER_GRID, CWMainFrame::OnFinerGrid)
+    EVT_MENU(ID_TOOL_GRID_ONOFF, CWMainFrame::OnGridOnOff)
+    EVT_MENU_RANGE(ID_EXTRACT_REGION, ID_LAYOUT_OPTIONS, CWMainFrame::OnCanvasCommand)
+    EVT_MENU_RANGE(ID_GOTO, ID_OVERLAY, CWMainFrame::OnCanvasCommand)
+    EVT_MENU_RANGE(ID_LAYERS, ID_STRUCTURES, CWMainFrame::OnCanvasCommand)
+    EVT_MENU_RANGE(ID_CLEAR_RULERS, ID_REMOVE_LAST_RULER, CWMainFrame::OnCanvasCommand)
+    EVT_MENU_RANGE(ID_TOOL_RULER_REMOVE_LAST, ID_TOOL_RULER_REMOVE_ALL, CWMainFrame::OnCanvasCommand)
+    EVT_MENU(ID_RULER_OPTIONS, CWMainFrame::OnRulerOptions)
+    EVT_MENU(ID_TOOL_RULER_OPTIONS, CWMainFrame::OnRulerOptions)
     EVT_MENU(ID_ADD_FILE, CWMainFrame::OnCommandStub)
     EVT_MENU(ID_TOOL_ADD, CWMainFrame::OnCommandStub)
     EVT_MENU(ID_CLOSE_DOC, CWMainFrame::OnCommandStub)
@@ -39,7 +59,6 @@ wxBEGIN_EVENT_TABLE(CWMainFrame, wxDocMDIParentFrame)
     EVT_MENU(ID_SAVE_IMAGE, CWMainFrame::OnCommandStub)
     EVT_MENU(ID_SAVE_FILE, CWMainFrame::OnCommandStub)
     EVT_MENU_RANGE(ID_PRINT_PREVIEW, ID_PRINT, CWMainFrame::OnCommandStub)
-    EVT_MENU_RANGE(ID_EXTRACT_REGION, ID_LAYOUT_OPTIONS, CWMainFrame::OnCommandStub)
     EVT_MENU_RANGE(ID_SUPPORT, ID_ABOUT, CWMainFrame::OnCommandStub)
     EVT_MENU(ID_TOOL_HELP, CWMainFrame::OnCommandStub)
     EVT_MENU(ID_STATUS_BAR, CWMainFrame::OnStatusBar)
@@ -47,21 +66,17 @@ wxBEGIN_EVENT_TABLE(CWMainFrame, wxDocMDIParentFrame)
     EVT_MENU(ID_REFRESH, CWMainFrame::OnCommandStub)
     EVT_MENU(ID_PAUSE_RESUME, CWMainFrame::OnCommandStub)
     EVT_MENU(ID_STOP_DRAWING, CWMainFrame::OnCommandStub)
-    EVT_MENU_RANGE(ID_GOTO, ID_MODE_RULER, CWMainFrame::OnCommandStub)
     EVT_MENU_RANGE(ID_ZOOM_IN, ID_TEXT_ONOFF, CWMainFrame::OnCommandStub)
     EVT_MENU_RANGE(ID_ARRAY_FILL, ID_ARRAY_OUTLINE, CWMainFrame::OnCommandStub)
-    EVT_MENU_RANGE(ID_CLEAR_RULERS, ID_3D_VIEW, CWMainFrame::OnCommandStub)
+    EVT_MENU_RANGE(ID_PREFERENCES, ID_3D_VIEW, CWMainFrame::OnCommandStub)
     EVT_MENU_RANGE(ID_TOOL_SELECT, ID_TOOL_ARRAY_OUTLINE, CWMainFrame::OnCommandStub)
-    EVT_MENU_RANGE(ID_TOOL_GRID_SETUP, ID_TOOL_INSERT_CELL, CWMainFrame::OnCommandStub)
     EVT_TEXT_ENTER(ID_SCALE_COMBO, CWMainFrame::OnCommandStub)
-    EVT_COMMAND_SCROLL_THUMBRELEASE(ID_DEPTH_SLIDER, CWMainFrame::OnDepthStub)
-    EVT_COMMAND_SCROLL_CHANGED(ID_DEPTH_SLIDER, CWMainFrame::OnDepthStub)
+    EVT_COMMAND_SCROLL_THUMBRELEASE(ID_DEPTH_SLIDER, CWMainFrame::OnDepth)
+    EVT_COMMAND_SCROLL_CHANGED(ID_DEPTH_SLIDER, CWMainFrame::OnDepth)
 wxEND_EVENT_TABLE()
 // clang-format on
 
 void CWMainFrame::OnCommandStub(wxCommandEvent&) {}
-
-void CWMainFrame::OnDepthStub(wxScrollEvent&) {}
 
 void CWMainFrame::OnToolbarsMenu(wxCommandEvent& event)
 {
@@ -92,50 +107,35 @@ void CWMainFrame::OnStatusBar(wxCommandEvent&)
     SendSizeEvent();
 }
 
-void CWMainFrame::SetMouseMode(int mode)
+CWBrevnorScrWindow* CWMainFrame::GetCurrentViewCanvas() const
 {
-    if (mode < MM_BROWSE || mode > MM_RULER)
-        mode = MM_BROWSE;
-    // The zoom modes show the stock magnifier.
-    if (mode == MM_ZOOM_IN || mode == MM_ZOOM_OUT)
-        m_modeCursors[1] = wxCursor(wxCURSOR_MAGNIFIER);
-    m_mouseMode = mode;
-    SetCursorOnAllViews(GetModeCursor());
-    UpdateModeTools();
-    // Only the radio item follows: which menus are enabled is up to the
-    // document and drawing state, not to the mode.
-    if (wxMenu* nav = wxGetApp().GetNavigationMenu())
-        if (nav->FindItem(ID_MODE_BROWSE + mode))
-            nav->Check(ID_MODE_BROWSE + mode, true);
+    wxDocManager* m = GetDocumentManager();
+    auto* view = m ? wxDynamicCast(m->GetCurrentView(), CWBrevnorView) : nullptr;
+    return view && view->GetDocument() ? view->GetCanvas() : nullptr;
 }
 
-void CWMainFrame::UpdateModeTools()
+void CWMainFrame::OnCanvasCommand(wxCommandEvent& event)
 {
-    static const int kTools[] = {ID_TOOL_SELECT, ID_TOOL_ZOOM_IN_MODE, ID_TOOL_ZOOM_OUT_MODE, ID_TOOL_PAN,
-                                 ID_TOOL_RULER};
-    for (int i = 0; i < 5; ++i)
-        if (wxAuiToolBar* bar = FindToolBarOf(kTools[i])) {
-            bar->ToggleTool(kTools[i], m_mouseMode == i);
-            bar->Refresh(false);
-        }
+    CWBrevnorScrWindow* c = GetCurrentViewCanvas();
+    if (!c)
+        return;
+    switch (event.GetId()) {
+    case ID_EXTRACT_REGION: c->BeginExtractRegion(); break;
+    case ID_CLEAR_EXTRACT: c->ClearExtractBand(); break;
+    case ID_LAYOUT_OPTIONS: c->ShowLayoutOptions(); break;
+    case ID_GOTO: c->ShowGoToLocation(); break;
+    case ID_OVERLAY: c->ShowOverlayStructures(); break;
+    case ID_LAYERS: c->ShowLayersDialog(); break;
+    case ID_HIERARCHY: c->ShowHierarchyDialog(); break;
+    case ID_STRUCTURES: c->ShowStructureSelection(); break;
+    default:
+        // Clear Rulers and Remove Last Ruler act on the canvas's rulers once it has them.
+        break;
+    }
 }
 
-void CWMainFrame::SetBrowseMode(wxCommandEvent&)
+void CWMainFrame::OnRulerOptions(wxCommandEvent&)
 {
-    SetMouseMode(MM_BROWSE);
-}
-
-void CWMainFrame::SetZoomInMode(wxCommandEvent&)
-{
-    SetMouseMode(MM_ZOOM_IN);
-}
-
-void CWMainFrame::SetZoomOutMode(wxCommandEvent&)
-{
-    SetMouseMode(MM_ZOOM_OUT);
-}
-
-void CWMainFrame::SetPanMode(wxCommandEvent&)
-{
-    SetMouseMode(MM_PAN);
+    if (CWBrevnorScrWindow* c = GetCurrentViewCanvas())
+        RunModalCanvasDialog(CanvasDialogRequest(CanvasDialogKind::kRulerOptions, this, c, c->GetDocument()));
 }

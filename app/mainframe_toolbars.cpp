@@ -104,10 +104,10 @@ void CWMainFrame::BuildToolBars()
                    {ID_TOOL_FILL_MODE, "Fill/Outline Mode", nullptr, "FILLMODE", wxITEM_CHECK},
                    kSep});
     m_depthText = new wxStaticText(bar, wxID_ANY, "1", wxDefaultPosition, wxSize(20, -1),
-                                   wxST_NO_AUTORESIZE | wxALIGN_CENTRE_HORIZONTAL | wxSUNKEN_BORDER,
+                                   wxST_NO_AUTORESIZE | wxALIGN_CENTRE | wxSUNKEN_BORDER,
                                    "staticText");
     bar->AddControl(m_depthText, "");
-    m_depthSlider = new wxSlider(bar, ID_DEPTH_SLIDER, 1, 1, 20, wxDefaultPosition, wxSize(70, -1),
+    m_depthSlider = new wxSlider(bar, ID_DEPTH_SLIDER, 1, 1, 20, wxDefaultPosition, wxSize(70, 16),
                                  wxSL_HORIZONTAL | wxSL_AUTOTICKS | wxSL_BOTTOM,
                                  wxDefaultValidator, "slider");
     m_depthSlider->SetToolTip("Depth");

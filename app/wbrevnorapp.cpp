@@ -14,6 +14,8 @@
 #include "app/wbrevnordoc.h"
 #include "app/wbrevnorview.h"
 #include "app/wdocmanager.h"
+#include "dialogs/barecanvasdialogs.h"
+#include "dialogs/wdlglayerssettings.h"
 
 #if __has_include("XRC_resource/dialogresources.h")
 #include "XRC_resource/dialogresources.h"
@@ -46,6 +48,10 @@ bool CWBrevnorApp::OnInit()
 #ifdef QVR_HAVE_DIALOG_RESOURCES
     QvrInitDialogResources();
 #endif
+    // Each dialog the canvas and the frame open is its bare resource until its class
+    // is registered in its place.
+    RegisterBareCanvasDialogs();
+    CWDlgLayersSettings::RegisterForCanvases();
 
     LoadFillPatternTables();
 

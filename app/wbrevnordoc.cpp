@@ -18,6 +18,7 @@
 #include "app/mainframe.h"
 #include "app/wbrevnorapp.h"
 #include "app/wbrevnorview.h"
+#include "canvas/selectcond.h"
 #include "canvas/wbrevnorscrwindow.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
@@ -56,6 +57,8 @@ CWBrevnorDoc::~CWBrevnorDoc()
     // The 3D view reads the layout on a thread of its own: it stops before anything goes.
     Close3DView();
     // The view and its canvas (and with it the drawing) are gone before the document.
+    m_selection.reset();
+    m_hasBand = false;
     m_tops.clear();
     m_layerMap.clear();
     m_styles.Clear();
@@ -65,13 +68,8 @@ CWBrevnorDoc::~CWBrevnorDoc()
     if (CWMainFrame* f = GetMainFrame()) {
         f->SetStatusMessage(" ", 0);
         f->SetStatusMessage(" ", 2);
-        // The last document is going: the document tools and menus have nothing to act on.
-        wxDocManager* m = GetDocumentManager();
-        const bool last = !m || m->GetDocumentsVector().size() <= 1;
-        if (last) {
-            f->DisableAllTools();
-            wxGetApp().EnableDocumentMenus(false, f);
-        }
+        // When the last document goes, the document tools and menus have nothing to act on.
+        f->UpdateToolsForDocuments(this);
     }
 }
 
@@ -452,7 +450,7 @@ bool CWBrevnorDoc::OnOpenDocument(const wxString& wxpath)
     const wxScopedCharBuffer pathBuf = wxpath.fn_str();
     const std::string path(pathBuf.data() ? pathBuf.data() : "");
     if (!wxFileName::FileExists(wxpath)) {
-        wxLogError("File %s does not exist!", wxpath);
+        wxLogMessage("File %s does not exist!", wxpath);
         return false;
     }
     const wxCursor cursor = frame->GetModeCursor();
@@ -461,7 +459,7 @@ bool CWBrevnorDoc::OnOpenDocument(const wxString& wxpath)
 
     const int type = CLoader::GetFileType(path.c_str());
     if (type < 1 || type > 4) {
-        wxLogError("Unsupported file type %d", type);
+        wxLogMessage("Unsupported file type %d", type);
         RestoreAfterFailedOpen(cursor);
         return false;
     }
@@ -526,10 +524,8 @@ bool CWBrevnorDoc::OnOpenDocument(const wxString& wxpath)
                 CGDSStructure* t = show ? show : (classified.empty() ? nullptr : classified.front());
                 if (t) {
                     const int depth = std::max(1, int(t->GetDepth()));
-                    if (wxSlider* s = frame->GetDepthSlider()) {
-                        s->SetRange(1, std::max(depth, 2));
-                        s->SetValue(depth);
-                    }
+                    frame->SetDepthRange(std::max(depth, 2));
+                    frame->SetDepth(depth);
                     frame->EnableTools(true);
                     wxGetApp().EnableDocumentMenus(true, frame);
                     SetOpenTitle(m_filePath.c_str(), t);
@@ -569,14 +565,90 @@ void CWBrevnorDoc::ActivateCanvas(CWBrevnorScrWindow* canvas, bool reset)
         return;
     frame->m_currentCanvas = canvas;
     const int depth = std::max(1, int(s->GetDepth()));
-    if (wxSlider* sl = frame->GetDepthSlider()) {
-        sl->SetRange(1, std::max(depth, 2));
-        if (reset)
-            sl->SetValue(depth);
-        else if (canvas->GetDisplayDepth() > 0)
-            sl->SetValue(canvas->GetDisplayDepth());
-    }
+    frame->SetDepthRange(std::max(depth, 2));
+    if (reset)
+        frame->SetDepth(depth);
+    else if (canvas->GetDisplayDepth() > 0)
+        frame->SetDepth(canvas->GetDisplayDepth());
     if (reset)
         canvas->SetDisplayDepthQuiet(depth);
     wxGetApp().UpdateViewMenuChecks(canvas->GetArrayMode(), !canvas->IsOutlineMode(), canvas->IsShowText());
+}
+
+// ------------------------------------------------------------------ canvas services
+
+void CWBrevnorDoc::ShowUnitsInStatus()
+{
+    CWMainFrame* f = GetMainFrame();
+    if (!f)
+        return;
+    const double m = GetMetersPerUserUnit();
+    // The micro sign is shown as the character it stands for.
+    f->SetStatusMessage(m == 0.000001 ? wxString::FromUTF8("[\xC2\xB5m]") : wxString::Format("[%g m]", m), 1);
+}
+
+void CWBrevnorDoc::CreateSelectCond(CWBrevnorScrWindow* canvas, int mouseMode, const double* w1, const double* w2,
+                                    const int* d1, const int* d2)
+{
+    if (!canvas || !w1 || !d1)
+        return;
+    m_selection = CSelectCond::Make(canvas, mouseMode, w1, w2, d1, d2);
+}
+
+void CWBrevnorDoc::DeleteSelectCond()
+{
+    m_selection.reset();
+}
+
+void CWBrevnorDoc::UpdateSelectCondDevice(CWBrevnorScrWindow* canvas)
+{
+    if (!m_selection || !canvas)
+        return;
+    const double a[2] = {m_selection->world[0], m_selection->world[1]};
+    const double b[2] = {m_selection->world[2], m_selection->world[3]};
+    canvas->WorldToDevice(a, m_selection->device);
+    canvas->WorldToDevice(b, m_selection->device + 2);
+}
+
+void CWBrevnorDoc::ClearSelectionHits()
+{
+    if (m_selection)
+        m_selection->ClearHits();
+}
+
+void CWBrevnorDoc::SetExtractBand(const double* band)
+{
+    if (!band)
+        return;
+    std::copy(band, band + 4, m_band);
+    m_hasBand = true;
+}
+
+void CWBrevnorDoc::RecalcStructureExtent(CGDSStructure* s)
+{
+    if (!s)
+        return;
+    int depth = 1;
+    s->CalcDepth(s, &depth);
+    s->UpdateDepth(depth);
+    s->InvalidateBBox();
+    s->UpdateBBox();
+}
+
+LayerStatus* CWBrevnorDoc::GetDrawingLayerStyle()
+{
+    CWMainFrame* f = GetMainFrame();
+    const LayerStatus* chosen = f ? f->GetSelectedGlobalLayer() : nullptr;
+    if (!chosen) {
+        wxLogMessage("Need to have some layers!\nPlease add one layer!");
+        return nullptr;
+    }
+    const LayerKey key = MakeLayerKey(chosen->m_layer, chosen->m_datatype);
+    auto it = m_layerMap.find(key);
+    if (it != m_layerMap.end() && it->second)
+        return it->second;
+    LayerStatus* st = GetOrCreateLayerStyle(chosen->m_layer, chosen->m_datatype);
+    if (st)
+        m_layerMap[key] = st;
+    return st;
 }

@@ -24,6 +24,7 @@
 class CGDSLib;
 class CGDSStructure;
 class CLoader;
+class CSelectCond;
 class CWBrevnorScrWindow;
 class CWGLFrame;
 
@@ -137,6 +138,24 @@ public:
     void UpdateTitleForDrawing() override { UpdateViewTitle(GetActiveTopStructure()); }
     // The canvas of the first view, or null.
     CWBrevnorScrWindow* GetCanvas() const;
+    void ShowUnitsInStatus() override;
+
+    // --- selection and extraction band (canvas)
+    CSelectCond* GetSelectCond() override { return m_selection.get(); }
+    void CreateSelectCond(CWBrevnorScrWindow* canvas, int mouseMode, const double* w1, const double* w2,
+                          const int* d1, const int* d2) override;
+    void DeleteSelectCond() override;
+    void UpdateSelectCondDevice(CWBrevnorScrWindow* canvas) override;
+    void ClearSelectionHits() override;
+    const double* GetExtractBand() override { return m_hasBand ? m_band : nullptr; }
+    void SetExtractBand(const double* band) override;
+    void ClearExtractBand() override { m_hasBand = false; }
+
+    // --- editing
+    void RecalcStructureExtent(CGDSStructure* s) override;
+    // The document's style of the layer selected in the layers panel (added to the
+    // layer map when missing); null, with a message, when none is selected.
+    LayerStatus* GetDrawingLayerStyle();
 
     // --- changes of the layout
     // Editing calls this before it changes the layout: a 3D scene build that reads it
@@ -194,6 +213,9 @@ private:
     double m_meters;
     int m_overlayIndex = -1;
     double m_extent[4] = {0, 0, 0, 0};
+    std::unique_ptr<CSelectCond> m_selection;
+    bool m_hasBand = false;
+    double m_band[4] = {0, 0, 0, 0};
     std::uint64_t m_changeCount = 0;
     wxWeakRef<wxFrame> m_3dFrame;  // a CWGLFrame
 

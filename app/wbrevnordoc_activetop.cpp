@@ -1,8 +1,6 @@
 // Switching the document's active top structure.
 #include <algorithm>
 
-#include <wx/slider.h>
-
 #include "app/mainframe.h"
 #include "app/wbrevnordoc.h"
 #include "canvas/wbrevnorscrwindow.h"
@@ -32,10 +30,8 @@ void CWBrevnorDoc::SetActiveTopStructure(int index, bool resetView)
         int depth = std::max(1, int(s->GetDepth()));
         if (CGDSStructure* o = GetOverlayTopStructure())
             depth = std::max(depth, int(o->GetDepth()));
-        if (wxSlider* slider = frame->GetDepthSlider()) {
-            slider->SetRange(1, std::max(depth, 2));
-            slider->SetValue(depth);
-        }
+        frame->SetDepthRange(std::max(depth, 2));
+        frame->SetDepth(depth);
     }
     UpdateViewTitle(s);
     ComputeZoomLimits();

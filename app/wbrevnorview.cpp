@@ -1,6 +1,10 @@
 #include "app/wbrevnorview.h"
 
 #include <cmath>
+#include <cstdint>
+#include <string>
+
+#include <wx/aui/auibar.h>
 
 #include <wx/slider.h>
 #include <wx/textctrl.h>
@@ -128,8 +132,11 @@ void CWBrevnorView::OnZoomOut(wxCommandEvent&)
 
 void CWBrevnorView::OnFit(wxCommandEvent&)
 {
-    if (CWBrevnorScrWindow* c = IdleCanvas())
+    if (CWBrevnorScrWindow* c = IdleCanvas()) {
+        if (CWMainFrame* f = GetMainFrame())
+            f->ClearZoomPercents();
         c->FitToWindow();
+    }
 }
 
 void CWBrevnorView::OnPrevious(wxCommandEvent&)
@@ -152,8 +159,14 @@ void CWBrevnorView::OnRefresh(wxCommandEvent&)
 
 void CWBrevnorView::OnPause(wxCommandEvent&)
 {
-    if (m_canvas)
-        m_canvas->TogglePauseDrawing();
+    if (!m_canvas || !m_canvas->TogglePauseDrawing())
+        return;
+    // The Pause tool shows whether the drawing is paused, whichever way F7 came.
+    if (CWMainFrame* f = GetMainFrame())
+        if (wxAuiToolBar* bar = f->FindToolBarOf(ID_TOOL_PAUSE)) {
+            bar->ToggleTool(ID_TOOL_PAUSE, m_canvas->IsDrawingPaused());
+            bar->Refresh(false);
+        }
 }
 
 void CWBrevnorView::OnStop(wxCommandEvent&)
@@ -166,7 +179,7 @@ void CWBrevnorView::OnFillOutline(wxCommandEvent&)
 {
     if (CWBrevnorScrWindow* c = IdleCanvas()) {
         c->ToggleFillOutline();
-        wxGetApp().UpdateViewMenuChecks(c->GetArrayMode(), !c->IsOutlineMode(), c->IsShowText());
+        ShowViewStyle(c);
     }
 }
 
@@ -174,7 +187,7 @@ void CWBrevnorView::OnTextOnOff(wxCommandEvent&)
 {
     if (CWBrevnorScrWindow* c = IdleCanvas()) {
         c->ToggleText();
-        wxGetApp().UpdateViewMenuChecks(c->GetArrayMode(), !c->IsOutlineMode(), c->IsShowText());
+        ShowViewStyle(c);
     }
 }
 
@@ -190,20 +203,50 @@ void CWBrevnorView::OnArrayMode(wxCommandEvent& event)
         c->SetArrayModeEdges();
     else
         c->SetArrayModeOutline();
+    ShowViewStyle(c);
+}
+
+void CWBrevnorView::ShowViewStyle(CWBrevnorScrWindow* c)
+{
+    if (CWMainFrame* f = GetMainFrame())
+        f->UpdateModeTools(c);
     wxGetApp().UpdateViewMenuChecks(c->GetArrayMode(), !c->IsOutlineMode(), c->IsShowText());
 }
 
 void CWBrevnorView::OnScaleCombo(wxCommandEvent& event)
 {
     CWBrevnorScrWindow* c = IdleCanvas();
-    double percent = 0;
-    wxString text = event.GetString();
-    text.Replace("%", "");
-    if (!c || !text.Trim().Trim(false).ToCDouble(&percent) || !std::isfinite(percent))
+    std::int64_t percent = 0;
+    if (!c || !LeadingInteger(event.GetString(), percent))
         return;
-    c->ZoomToScale(percent / 100.0);
+    c->ZoomToScale(double(percent) / 100.0);
     c->Invalidate();
     c->UpdateZoomButtons();
+}
+
+bool LeadingInteger(const wxString& text, std::int64_t& value)
+{
+    // "150%" and "150x" give 150, "150.7" gives 150; nothing gives nothing, and neither
+    // do more digits than 64 bits hold.
+    const std::string s(text.utf8_str());
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
+    if (i >= s.size() || s[i] < '0' || s[i] > '9')
+        return false;
+    std::uint64_t v = 0;
+    const std::uint64_t limit = std::uint64_t(INT64_MAX);
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+        const unsigned d = unsigned(s[i] - '0');
+        if (v > (limit - d) / 10)
+            return false;
+        v = v * 10 + d;
+    }
+    value = negative ? -std::int64_t(v) : std::int64_t(v);
+    return true;
 }
 
 void CWBrevnorView::OnDepth(wxScrollEvent& event)

@@ -2,12 +2,18 @@
 // The view of a document: owns its child window, which holds the layout
 // canvas. Zoom, fit, refresh, drawing-control and view-style commands of the
 // main frame reach the active view first and act on its canvas.
+#include <cstdint>
+
 #include <wx/docview.h>
 #include <wx/scrolbar.h>
 
 class CWBrDocMDIChildFrame;
 class CWBrevnorScrWindow;
 class wxWindow;
+
+// The leading integer of a text, as the scale box reads it: false when the text does
+// not start with one (blanks and a sign allowed) or it does not fit 64 bits.
+bool LeadingInteger(const wxString& text, std::int64_t& value);
 
 class CWBrevnorView : public wxView {
 public:
@@ -44,6 +50,8 @@ private:
     // The canvas, when it exists and draws nothing (commands that change the view
     // wait for the end of a drawing).
     CWBrevnorScrWindow* IdleCanvas() const;
+    // Tools and menu ticks after a view-style command.
+    void ShowViewStyle(CWBrevnorScrWindow* c);
 
     CWBrDocMDIChildFrame* m_childFrame = nullptr;
     CWBrevnorScrWindow* m_canvas = nullptr;

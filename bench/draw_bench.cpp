@@ -3,9 +3,15 @@
 // device, on the calling thread. Prints one JSON line of figures.
 //
 //   draw_bench FILE [--size WxH] [--png OUT.png] [--fill] [--minfeature PX] [--mode 0|1|2] [--repeat N]
+//              [--select X0,Y0,X1,Y1 [--delete]]
 //
 // --repeat N draws the picture N times, each with a fresh walk, and reports the fastest
 // (steadier figures on a busy machine, and a draw-only profile).
+// --select draws with a window selection (corners as fractions of the top structure's
+// box) and hands the hits to a selection as the canvas does at the end of a drawing:
+// draw_s is then that drawing, plain_draw_s the same picture without a selection, and
+// hits and distinct count what was selected. --delete then deletes the selected elements
+// and computes the structure's box again (delete_s).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +27,8 @@
 #include <wx/log.h>
 
 #include "bench/benchsupport.h"
+#include "canvas/selectcond.h"
+#include "canvas/viewtransform.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "database/layerstyletable.h"
@@ -37,8 +45,9 @@ using namespace bench;
 namespace {
 
 // The canvas side without a window: everything runs on this thread.
-class BenchCanvas : public ICanvasServices {
+class BenchCanvas : public ICanvasServices, public ISelectionCanvas {
 public:
+    explicit BenchCanvas(const DrawParams& p) : hits(MappingOf(p)) {}
     void SetStatusText(const std::string&, int) override {}
     void SetWaitCursor() override {}
     void RestoreModeCursor() override {}
@@ -49,12 +58,43 @@ public:
     }
     void OnDrawingEnd() override {}
     void CreateMissingLayerStyle(std::int32_t, std::int32_t) override {}
-    void RecordSelectionHit(const CGDSElement*) override {}
+    // As the canvas does: the hits of a drawing wait in a buffer, keyed by their pixel.
+    void RecordSelectionHit(const CGDSElement* e, const CGDSStructure* owner, double x, double y,
+                            const double* box) override
+    {
+        hits.Add(e, owner, x, y, box);
+    }
+    void WorldToDevice(const double* p, int* out) const override
+    {
+        hits.Mapping().WorldToDeviceInt(p[0], p[1], out[0], out[1]);
+    }
     void DrawBackground(CRasterDevice& dev, const DrawParams& p) override { dev.Clear(p.background); }
     void DrawGrid(CRasterDevice&, const DrawParams&) override {}
     void DrawAxes(CRasterDevice&, const DrawParams&) override {}
     void DrawOrigin(CRasterDevice&, const DrawParams&) override {}
+
+    CSelectionHitBuffer hits;
+
+private:
+    static CCanvasMapping MappingOf(const DrawParams& p)
+    {
+        CCanvasMapping m;
+        m.fitScale = p.scale;
+        m.originX = p.originX;
+        m.originY = p.originY;
+        m.layoutHeight = p.flipHeight;
+        m.view = p.view;
+        return m;
+    }
 };
+
+// The one JSON line of a run that failed.
+int Fail(const char* file, const std::string& error)
+{
+    std::fprintf(stderr, "draw_bench: %s\n", error.c_str());
+    std::printf("{\"file\":%s,\"ok\":false,\"error\":%s}\n", Json(file ? file : "").c_str(), Json(error).c_str());
+    return 1;
+}
 
 }  // namespace
 
@@ -67,6 +107,8 @@ int main(int argc, char** argv)
     double minFeature = 1.0;
     int mode = 0;
     int repeat = 1;
+    double select[4] = {0, 0, 0, 0};
+    bool selecting = false, deleting = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0 || width > 16384 ||
@@ -84,12 +126,21 @@ int main(int argc, char** argv)
             mode = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) {
             repeat = std::max(1, std::min(1000, std::atoi(argv[++i])));
+        } else if (!std::strcmp(argv[i], "--select") && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%lf,%lf,%lf,%lf", &select[0], &select[1], &select[2], &select[3]) != 4) {
+                std::fprintf(stderr, "draw_bench: bad --select\n");
+                return 2;
+            }
+            selecting = true;
+        } else if (!std::strcmp(argv[i], "--delete")) {
+            deleting = true;
         } else {
             file = argv[i];
         }
     }
     if (!file) {
-        std::fprintf(stderr, "usage: draw_bench FILE [--size WxH] [--png OUT.png] [--fill] [--minfeature PX] [--mode 0|1|2] [--repeat N]\n");
+        std::fprintf(stderr, "usage: draw_bench FILE [--size WxH] [--png OUT.png] [--fill] [--minfeature PX] [--mode 0|1|2] "
+                             "[--repeat N] [--select X0,Y0,X1,Y1 [--delete]]\n");
         return 2;
     }
     wxLog::EnableLogging(false);
@@ -98,26 +149,22 @@ int main(int argc, char** argv)
     BenchDocument doc(loader);
     const int type = CLoader::GetFileType(file);
     if (type == 0 || !loader.LoadFile(&doc, file, type)) {
-        std::fprintf(stderr, "draw_bench: cannot load %s\n", file);
-        return 1;
+        return Fail(file, "cannot load the file");
     }
     std::vector<CGDSStructure*> all;
     loader.GetStructures(file, all, type);
     CGDSStructure* top = FirstTop(all);
     if (!top || !top->GetLibrary()) {
-        std::fprintf(stderr, "draw_bench: no structure in %s\n", file);
-        return 1;
+        return Fail(file, "no structure in the file");
     }
     try {
         top->GetLibrary()->CalcBBoxesByDepth(top);
     } catch (const CGDSError& e) {
-        std::fprintf(stderr, "draw_bench: %s\n", e.GetMessage().c_str());
-        return 1;
+        return Fail(file, e.GetMessage());
     }
     double b[4];
     if (!top->GetBBox(&b[0], &b[1], &b[2], &b[3]) || b[0] == kUnsetBox) {
-        std::fprintf(stderr, "draw_bench: empty top structure\n");
-        return 1;
+        return Fail(file, "empty top structure");
     }
     if (fill)
         for (LayerStatus* st : doc.m_styles.AllStyles())
@@ -143,26 +190,86 @@ int main(int argc, char** argv)
     ComputeVisibleWorldBox(p);
 
     CRasterDevice dev(width, height);
-    BenchCanvas canvas;
-    double drawS = 0, drawCpu = 0;
-    std::unique_ptr<CDrawWalk> walkPtr;
-    for (int run = 0; run < repeat; ++run) {
-        walkPtr.reset();
-        timespec c0{}, c1{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
-        const auto t0 = std::chrono::steady_clock::now();
-        canvas.DrawBackground(dev, p);
-        walkPtr.reset(new CDrawWalk(dev, p, &canvas, nullptr));
-        walkPtr->DrawLayout();
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
-        const double cpu = double(c1.tv_sec - c0.tv_sec) + double(c1.tv_nsec - c0.tv_nsec) * 1e-9;
-        if (run == 0 || s < drawS)
-            drawS = s;
-        if (run == 0 || cpu < drawCpu)
-            drawCpu = cpu;
+    BenchCanvas canvas(p);
+    std::unique_ptr<CSelectCond> selection;
+    if (selecting) {
+        // The window in user units: corners as fractions of the top structure's box.
+        const double w1[2] = {b[0] + select[0] * (b[2] - b[0]), b[1] + select[1] * (b[3] - b[1])};
+        const double w2[2] = {b[0] + select[2] * (b[2] - b[0]), b[1] + select[3] * (b[3] - b[1])};
+        int d1[2], d2[2];
+        canvas.WorldToDevice(w1, d1);
+        canvas.WorldToDevice(w2, d2);
+        selection = CSelectCond::Make(&canvas, CSelectCond::kModeWindow, w1, w2, d1, d2);
     }
+    // One drawing with fresh walks, best of `repeat`: with the selection, the hits go to
+    // it at the end as on the canvas.
+    std::unique_ptr<CDrawWalk> walkPtr;
+    auto timeDrawing = [&](bool withSelection, double& bestS, double& bestCpu) {
+        DrawParams q = p;
+        if (withSelection && selection) {
+            q.selection.mode = SelectionQuery::kWindow;
+            q.selection.minX = selection->world[0];
+            q.selection.minY = selection->world[1];
+            q.selection.maxX = selection->world[2];
+            q.selection.maxY = selection->world[3];
+        }
+        for (int run = 0; run < repeat; ++run) {
+            walkPtr.reset();
+            canvas.hits.hits.clear();
+            timespec c0{}, c1{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+            const auto t0 = std::chrono::steady_clock::now();
+            canvas.DrawBackground(dev, q);
+            walkPtr.reset(new CDrawWalk(dev, q, &canvas, nullptr));
+            walkPtr->DrawLayout();
+            if (withSelection && selection) {
+                selection->ClearHits();
+                selection->SetBoxEmpty();
+                selection->RecordHits(canvas.hits.hits);
+            }
+            const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+            const double cpu = double(c1.tv_sec - c0.tv_sec) + double(c1.tv_nsec - c0.tv_nsec) * 1e-9;
+            if (run == 0 || s < bestS)
+                bestS = s;
+            if (run == 0 || cpu < bestCpu)
+                bestCpu = cpu;
+        }
+    };
+    double plainS = 0, plainCpu = 0, drawS = 0, drawCpu = 0;
+    if (selecting)
+        timeDrawing(false, plainS, plainCpu);
+    timeDrawing(selecting, drawS, drawCpu);
     const CDrawWalk& walk = *walkPtr;
+    std::string selectFigures;
+    if (selection) {
+        const auto distinct = selection->Distinct();
+        char text[256];
+        std::snprintf(text, sizeof text, ",\"plain_draw_s\":%.3f,\"plain_draw_cpu_s\":%.3f,\"hits\":%d,\"distinct\":%zu",
+                      plainS, plainCpu, selection->GetCount(), distinct.size());
+        selectFigures = text;
+        if (deleting) {
+            timespec c0{}, c1{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+            const auto t0 = std::chrono::steady_clock::now();
+            std::vector<CGDSStructure*> touched;
+            selection->DeleteSelected(&touched);
+            if (std::getenv("QVR_DRAWSTATS"))
+                std::fprintf(stderr, "delete without boxes %.3f s\n",
+                             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            // What the document does after a Delete: the structure's box again.
+            for (CGDSStructure* s : touched) {
+                s->InvalidateBBox();
+                s->UpdateBBox();
+            }
+            const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+            const double cpu = double(c1.tv_sec - c0.tv_sec) + double(c1.tv_nsec - c0.tv_nsec) * 1e-9;
+            std::snprintf(text, sizeof text, ",\"delete_s\":%.3f,\"delete_cpu_s\":%.3f,\"elements_left\":%d", s, cpu,
+                          top->GetElementCount());
+            selectFigures += text;
+        }
+    }
 
     long long pixelsSet = 0;
     const std::uint32_t* px = dev.GetPixels();
@@ -170,9 +277,10 @@ int main(int argc, char** argv)
         pixelsSet += px[i] != p.background;
     if (png && !WritePng(png, dev))
         std::fprintf(stderr, "draw_bench: cannot write %s\n", png);
-    std::printf("{\"file\":%s,\"draw_s\":%.3f,\"elements_drawn\":%llu,\"pixels_set\":%lld,\"peak_rss_kb\":%ld}\n",
-                Json(file).c_str(), drawS, static_cast<unsigned long long>(walk.Stats().elementsDrawn), pixelsSet,
-                PeakRssKb());
+    std::printf("{\"file\":%s,\"draw_s\":%.3f,\"draw_cpu_s\":%.3f,\"elements_drawn\":%llu,\"pixels_set\":%lld%s,"
+                "\"peak_rss_kb\":%ld,\"ok\":true,\"error\":null}\n",
+                Json(file).c_str(), drawS, drawCpu, static_cast<unsigned long long>(walk.Stats().elementsDrawn),
+                pixelsSet, selectFigures.c_str(), PeakRssKb());
     if (std::getenv("QVR_DRAWSTATS")) {
         const DrawStats& st = walk.Stats();
         std::fprintf(stderr, "cpu %.3f s; ", drawCpu);

@@ -3,13 +3,17 @@
 // application's document and an adapter over the main frame implement these;
 // tests use doubles. All calls run on the user-interface thread.
 #include <string>
+#include <vector>
 
 #include <wx/colour.h>
 #include <wx/cursor.h>
+#include <wx/pen.h>
 
 class CGDSStructure;
+class CSelectCond;
 class CWBrevnorScrWindow;
 class IShellDocument;
+class wxWindow;
 
 class ICanvasDocument {
 public:
@@ -38,6 +42,38 @@ public:
     virtual void ClearSelectionHits() {}
     // A drawing starts: the window title names the structures drawn.
     virtual void UpdateTitleForDrawing() {}
+    // Path of the layout file (dialog titles show its name); null when unknown.
+    virtual const char* GetFilePath() const { return nullptr; }
+    // "[µm]" or "[%g m]" in status field 1.
+    virtual void ShowUnitsInStatus() {}
+
+    // --- the selection, owned by the document
+    virtual CSelectCond* GetSelectCond() { return nullptr; }
+    // A new selection for the mouse mode (5 window, 6 point) in place of the old one;
+    // w2 and d2 may be null for a point.
+    virtual void CreateSelectCond(CWBrevnorScrWindow* canvas, int mouseMode, const double* w1, const double* w2,
+                                  const int* d1, const int* d2)
+    {
+        (void)canvas, (void)mouseMode, (void)w1, (void)w2, (void)d1, (void)d2;
+    }
+    virtual void DeleteSelectCond() {}
+    // The selection's pixel rectangle from its user-unit rectangle, after the view changed.
+    virtual void UpdateSelectCondDevice(CWBrevnorScrWindow* canvas) { (void)canvas; }
+
+    // --- the extraction band: x0, y0, x1, y1 in user units; null when there is none
+    virtual const double* GetExtractBand() { return nullptr; }
+    virtual void SetExtractBand(const double* band) { (void)band; }
+    virtual void ClearExtractBand() {}
+
+    // --- editing
+    // Hierarchy depth and box of a structure computed again after its elements changed.
+    virtual void RecalcStructureExtent(CGDSStructure* s) { (void)s; }
+    // New elements on the drawing layer of the active structure (user units; point
+    // lists as x, y pairs).
+    virtual void AddBox(const double* p0, const double* p1) { (void)p0, (void)p1; }
+    virtual void AddBoundary(const std::vector<double>& pts) { (void)pts; }
+    virtual void AddPath(const std::vector<double>& pts) { (void)pts; }
+    virtual void AddText(const std::vector<double>& pts) { (void)pts; }
 };
 
 // The main frame as the canvas sees it. Without a registered frame the canvas
@@ -63,6 +99,27 @@ public:
     virtual void SetStatusMessage(const std::string& text, int field) = 0;
     virtual void SetZoomPercent(double percent) = 0;
     virtual void EnableViewHistoryTools(bool previous, bool next) = 0;
+
+    // --- mouse modes and cursors
+    // The cursor of an effective mode: 13 and 14 (Move Corner with Shift or Ctrl held)
+    // included.
+    virtual wxCursor GetCursorForMode(int mode) const { (void)mode; return GetModeCursor(); }
+    // Select Objects mode, pointer inside the selection box.
+    virtual wxCursor GetInsideSelectionCursor() const { return GetModeCursor(); }
+    // A remembered mode back (0-12), with cursor and tools.
+    virtual void SetMouseMode(int mode) { (void)mode; }
+    // The extract-region mode (12) and the place-cell mode (11).
+    virtual void SetExtractBandMode() {}
+    virtual void SetInsertCellMode() {}
+    // Tool states for the mode and the canvas's view style.
+    virtual void UpdateModeTools(CWBrevnorScrWindow* canvas) { (void)canvas; }
+
+    // --- overlays and dialogs
+    virtual wxColour GetRulerColour() const { return wxColour(255, 0, 0); }
+    // Pen of the layer selected in the layers panel; false when none is selected.
+    virtual bool GetSelectedLayerPen(wxPen& pen) const { (void)pen; return false; }
+    // Parent of the canvas's dialogs: the main frame (null: the canvas's own top window).
+    virtual wxWindow* GetDialogParent() const { return nullptr; }
 };
 
 ICanvasFrame* GetCanvasFrame();

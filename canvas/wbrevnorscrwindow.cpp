@@ -23,15 +23,6 @@
 namespace {
 ICanvasFrame* g_frame = nullptr;
 std::function<void(CWBrevnorScrWindow*)> g_endHook;
-CWBrevnorScrWindow::MouseModeSource g_modeSource = nullptr;
-
-// The frame's mouse modes the canvas acts on.
-enum { kModeBrowse = 0, kModeZoomIn = 1, kModeZoomOut = 2, kModePan = 3 };
-
-bool IsFinite(const CViewTransformer& t)
-{
-    return std::isfinite(t.sx) && std::isfinite(t.sy) && std::isfinite(t.tx) && std::isfinite(t.ty);
-}
 
 RasterColour ToRaster(const wxColour& c)
 {
@@ -57,8 +48,8 @@ ICanvasFrame* SetCanvasFrame(ICanvasFrame* frame)
 // drawings run everything at once.
 class CCanvasDrawServices : public ICanvasServices {
 public:
-    CCanvasDrawServices(CWBrevnorScrWindow* canvas, unsigned generation, bool sync)
-        : m_canvas(canvas), m_generation(generation), m_sync(sync)
+    CCanvasDrawServices(CWBrevnorScrWindow* canvas, unsigned generation, bool sync, const CCanvasMapping& mapping)
+        : hits(mapping), m_canvas(canvas), m_generation(generation), m_sync(sync)
     {
     }
 
@@ -111,7 +102,27 @@ public:
                     s->GetOrCreateLayerStyle(layer, datatype);
         });
     }
-    void RecordSelectionHit(const CGDSElement*) override {}
+    // Drawing thread: the hits stay in this drawing's buffer until the canvas takes them
+    // after the end.
+    void RecordSelectionHit(const CGDSElement* element, const CGDSStructure* owner, double x, double y,
+                            const double* box) override
+    {
+        hits.Add(element, owner, x, y, box);
+    }
+    void ShowPictureSoFar() override
+    {
+        if (m_sync)
+            return;
+        CWBrevnorScrWindow* c = m_canvas;
+        const unsigned gen = m_generation;
+        c->CallAfter([c, gen] {
+            if (gen == c->m_generation && c->m_drawing) {
+                c->TakeSnapshot();
+                c->Refresh(false);
+            }
+        });
+    }
+    CSelectionHitBuffer hits;
 
     void DrawBackground(CRasterDevice& dev, const DrawParams& p) override { dev.Clear(p.background); }
     void DrawGrid(CRasterDevice&, const DrawParams&) override {}
@@ -139,6 +150,8 @@ wxBEGIN_EVENT_TABLE(CWBrevnorScrWindow, wxScrolledWindow)
     EVT_ERASE_BACKGROUND(CWBrevnorScrWindow::OnEraseBackground)
     EVT_MOUSE_EVENTS(CWBrevnorScrWindow::OnMouseEvent)
     EVT_MOUSE_CAPTURE_LOST(CWBrevnorScrWindow::OnMouseCaptureLost)
+    EVT_KEY_UP(CWBrevnorScrWindow::OnKeyUp)
+    EVT_MENU_RANGE(ID_CANVAS_PROPERTIES, ID_CANVAS_EXPORT_VERTICES, CWBrevnorScrWindow::OnContextCommand)
 wxEND_EVENT_TABLE()
 
 CWBrevnorScrWindow::CWBrevnorScrWindow(wxWindow* parent, ICanvasDocument* document, const wxPoint& pos,
@@ -156,6 +169,7 @@ CWBrevnorScrWindow::CWBrevnorScrWindow(wxWindow* parent, ICanvasDocument* docume
 
 CWBrevnorScrWindow::~CWBrevnorScrWindow()
 {
+    DestroyDialogs();
     // Nothing the drawing reads may go before the thread has ended.
     m_blitTimer.Stop();
     if (HasCapture())
@@ -177,6 +191,8 @@ void CWBrevnorScrWindow::DetachDocument()
     StopDrawing();
     if (m_thread)
         m_thread->Stop();
+    // The dialogs act on the document: they go before it.
+    DestroyDialogs();
     m_document = nullptr;
     m_upToDate = false;
 }
@@ -226,6 +242,7 @@ void CWBrevnorScrWindow::PrepareDrawing()
     if (!m_haveFit)
         FitIfShown();
     m_document->UpdateTitleForDrawing();
+    m_document->UpdateSelectCondDevice(this);
     m_axesDrawn = false;
 }
 
@@ -260,6 +277,17 @@ bool CWBrevnorScrWindow::BuildParams(DrawParams& p)
     p.drawGrid = f && f->IsDrawGrid();
     p.drawAxes = m_showAxes && !m_axesDrawn;
     p.drawOrigin = f && f->IsDrawOrigin();
+    p.selection = SelectionQuery();
+    if (const CSelectCond* sel = m_document->GetSelectCond()) {
+        if (sel->mode == CSelectCond::kModeWindow || sel->mode == CSelectCond::kModePoint) {
+            p.selection.mode = sel->mode == CSelectCond::kModeWindow ? SelectionQuery::kWindow : SelectionQuery::kPoint;
+            p.selection.minX = sel->world[0];
+            p.selection.minY = sel->world[1];
+            p.selection.maxX = sel->world[2];
+            p.selection.maxY = sel->world[3];
+            p.selection.only = &sel->Tested();
+        }
+    }
     p.tops.clear();
     if (CGDSStructure* a = m_document->GetActiveTopStructure())
         p.tops.push_back(a);
@@ -288,7 +316,7 @@ void CWBrevnorScrWindow::StartProgressive()
         m_thread.reset();
     }
     ++m_generation;
-    m_services.reset(new CCanvasDrawServices(this, m_generation, false));
+    m_services.reset(new CCanvasDrawServices(this, m_generation, false, Mapping()));
     m_drawing = true;
     ++m_drawingsStarted;
     m_backing = wxBitmap();
@@ -338,7 +366,7 @@ void CWBrevnorScrWindow::DrawSynchronous()
     const std::time_t start = std::time(nullptr);
     if (f)
         f->SetStatusMessage("drawing...", 2);
-    CCanvasDrawServices services(this, m_generation, true);
+    CCanvasDrawServices services(this, m_generation, true, Mapping());
     CRasterDevice dev;
     try {
         if (!dev.Resize(p.width, p.height))
@@ -359,6 +387,7 @@ void CWBrevnorScrWindow::DrawSynchronous()
     }
     if (f)
         f->SetStatusMessage(FormatRefreshText(std::int64_t(std::time(nullptr) - start)), 2);
+    TakeSelectionHits(&services);
     std::vector<std::uint32_t> pixels(dev.GetPixels(), dev.GetPixels() + size_t(dev.GetWidth()) * dev.GetHeight());
     SetPicture(pixels, dev.GetWidth(), dev.GetHeight());
     m_upToDate = true;
@@ -415,7 +444,24 @@ void CWBrevnorScrWindow::OnThreadEnd(unsigned generation)
     TakeSnapshot();
     if (m_thread && !m_thread->WasStopped() && m_showAxes)
         m_axesDrawn = true;
+    TakeSelectionHits(m_services.get());
     OnDrawingEnd();
+}
+
+void CWBrevnorScrWindow::TakeSelectionHits(CCanvasDrawServices* services)
+{
+    CSelectCond* sel = m_document ? m_document->GetSelectCond() : nullptr;
+    m_lastHits = services ? services->hits.hits.size() : 0;
+    if (!services)
+        return;
+    if (sel) {
+        // Every drawing records its own hits: pixels of an earlier view mean nothing now.
+        sel->ClearHits();
+        sel->SetBoxEmpty();
+        sel->RecordHits(services->hits.hits);
+        ShowSelectionCount();
+    }
+    std::vector<SelectionHit>().swap(services->hits.hits);
 }
 
 void CWBrevnorScrWindow::OnDrawingEnd()
@@ -466,7 +512,8 @@ bool CWBrevnorScrWindow::StopDrawing()
     if (!m_drawing || !m_thread)
         return false;
     m_thread->Stop();  // resumes a paused thread, then waits for it
-    TakeSnapshot();    // the part drawn so far stays
+    TakeSnapshot();    // the part drawn so far stays, with its hits
+    TakeSelectionHits(m_services.get());
     OnDrawingEnd();
     if (ICanvasFrame* f = GetCanvasFrame())
         f->SetStatusMessage("drawing stopped", 2);
@@ -508,6 +555,7 @@ void CWBrevnorScrWindow::OnPaint(wxPaintEvent&)
             DrawSynchronous();
     }
     BlitBacking(dc);
+    PaintOverlays(dc);
     PaintRubberBand(dc);
     if (ICanvasFrame* f = GetCanvasFrame())
         f->SetZoomPercent(m_history.Current().sx * 100.0);
@@ -576,6 +624,21 @@ bool CWBrevnorScrWindow::SetBackgroundColour(const wxColour& colour)
             DiscardBackingDC();
     }
     return changed;
+}
+
+void CWBrevnorScrWindow::ApplyDisplaySettings(const wxColour& background, const wxColour& ruler, bool axes,
+                                              bool progressive)
+{
+    // The rulers take the ruler colour once the canvas has rulers.
+    (void)ruler;
+    if (background.IsOk()) {
+        m_bgColour = background;
+        wxScrolledWindow::SetBackgroundColour(background);
+    }
+    m_showAxes = axes;
+    m_progressive = progressive;
+    m_upToDate = false;
+    Refresh(true);
 }
 
 void CWBrevnorScrWindow::SetParentTitle(const wxString& title)
@@ -784,198 +847,3 @@ void CWBrevnorScrWindow::ClearHitsForView()
         m_document->ClearSelectionHits();
 }
 
-// ------------------------------------------------------------------ mouse
-
-void CWBrevnorScrWindow::SetMouseModeSource(MouseModeSource source)
-{
-    g_modeSource = source;
-}
-
-void CWBrevnorScrWindow::OnMouseEvent(wxMouseEvent& event)
-{
-    ICanvasFrame* f = GetCanvasFrame();
-    if (!m_document || !f || !g_modeSource) {
-        event.Skip();
-        return;
-    }
-    const int mode = g_modeSource();
-    auto modeCursor = [this, f] { SetCursor(m_drawing ? wxCursor(wxCURSOR_WAIT) : f->GetModeCursor()); };
-    modeCursor();
-
-    wxPoint pos = event.GetPosition();
-    const int q[2] = {pos.x, pos.y};
-    double w[2];
-    if (m_document->GetActiveExtent() && Mapping().DeviceToWorld(q[0], q[1], w[0], w[1]))
-        f->SetStatusMessage(wxString::Format("(%g, %g)", w[0], w[1]).ToStdString(), 0);
-
-    const wxSize cs = GetClientSize();
-    auto clamp = [&cs](wxPoint p) {
-        return wxPoint(std::min(std::max(p.x, 0), std::max(cs.x, 0)), std::min(std::max(p.y, 0), std::max(cs.y, 0)));
-    };
-
-    if (event.LeftDown()) {
-        // Only the navigation gestures start here; browse ignores presses,
-        // and nothing starts while the picture is being drawn.
-        if (mode < kModeZoomIn || mode > kModePan || m_drawing)
-            return;
-        if (m_buttonCount == 0) {
-            m_pressPoint = pos;
-            m_lastPoint = pos;
-            m_buttonCount = 1;
-            if (!HasCapture())
-                CaptureMouse();
-            SetCursor(wxCursor(wxCURSOR_WAIT));
-            return;
-        }
-    } else if (event.Dragging() && m_buttonCount != 0) {
-        if (pos == m_lastPoint)
-            return;
-        DrawRubberBand(m_lastPoint.x, m_lastPoint.y);  // erases the last band
-        pos = clamp(pos);
-        DrawRubberBand(pos.x, pos.y);
-        m_lastPoint = pos;
-        return;
-    } else if (event.LeftUp() && m_buttonCount != 0) {
-        EndGesture();
-        SetCursor(f->GetModeCursor());
-        pos = clamp(pos);
-        m_lastPoint = pos;
-        FinishDrag();
-    } else if (event.LeftDClick() && m_buttonCount != 0) {
-        EndGesture();
-        return;
-    }
-    modeCursor();
-}
-
-void CWBrevnorScrWindow::EndGesture()
-{
-    m_buttonCount = 0;
-    if (HasCapture())
-        ReleaseMouse();
-    // The release may come without a motion to its point: the band goes in any case.
-    HideRubberBand();
-}
-
-void CWBrevnorScrWindow::DrawRubberBand(int x, int y)
-{
-    if (x < 0 && y < 0)
-        return;
-    const wxPoint end(x, y);
-    if (m_bandShown && end == m_bandEnd) {
-        HideRubberBand();
-        return;
-    }
-    m_bandShown = true;
-    m_bandEnd = end;
-    m_bandMode = g_modeSource ? g_modeSource() : kModeBrowse;
-    Refresh(false);
-}
-
-void CWBrevnorScrWindow::HideRubberBand()
-{
-    if (!m_bandShown)
-        return;
-    m_bandShown = false;
-    m_bandEnd = wxPoint(-1, -1);
-    Refresh(false);
-}
-
-void CWBrevnorScrWindow::PaintRubberBand(wxDC& dc)
-{
-    if (!m_bandShown)
-        return;
-    const wxSize cs = GetClientSize();
-    // The far corner never leaves the client area.
-    wxPoint far(std::min(m_bandEnd.x, cs.x), std::min(m_bandEnd.y, cs.y));
-    // A colour that stands out against the background.
-    const wxColour bg = m_bgColour.IsOk() ? m_bgColour : wxColour(192, 192, 192);
-    dc.SetPen(wxPen(wxColour(255 - bg.Red(), 255 - bg.Green(), 255 - bg.Blue()), 2, wxPENSTYLE_SOLID));
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    switch (m_bandMode) {
-    case kModePan:
-        dc.DrawLine(m_pressPoint, far);
-        break;
-    case kModeZoomIn:
-    case kModeZoomOut: {
-        // Both corners inside the client rectangle that starts at (1, 1).
-        auto inside = [&cs](wxPoint p) {
-            return wxPoint(std::min(std::max(p.x, 1), std::max(cs.x, 1)), std::min(std::max(p.y, 1), std::max(cs.y, 1)));
-        };
-        const wxPoint a = inside(m_pressPoint), b = inside(far);
-        const wxPoint lo(std::min(a.x, b.x), std::min(a.y, b.y)), hi(std::max(a.x, b.x), std::max(a.y, b.y));
-        const wxPoint corners[5] = {lo, wxPoint(hi.x, lo.y), hi, wxPoint(lo.x, hi.y), lo};
-        dc.DrawLines(5, corners);
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-void CWBrevnorScrWindow::FinishDrag()
-{
-    const wxSize cs = GetClientSize();
-    const int w = cs.x, h = cs.y;
-    const int mode = g_modeSource ? g_modeSource() : kModeBrowse;
-    CViewFit fit;
-    fit.keepAspect = true;
-    const CanvasRect device{0, 0, double(w), double(h)};
-    fit.SetDeviceRect(&device);
-    CViewTransformer b;
-    bool push = false;
-    switch (mode) {
-    case kModeZoomIn: {
-        if (m_lastPoint == m_pressPoint) {
-            // A click zooms by about two about its point.
-            m_pressPoint.x = std::max(m_pressPoint.x - w / 4, 0);
-            m_pressPoint.y = std::max(m_pressPoint.y - h / 4, 0);
-            m_lastPoint.x += w / 4;
-            m_lastPoint.y += h / 4;
-        }
-        const double x0 = std::min(m_pressPoint.x, m_lastPoint.x), y0 = std::min(m_pressPoint.y, m_lastPoint.y);
-        const CanvasRect world{x0, y0, double(std::abs(m_lastPoint.x - m_pressPoint.x)) + 1,
-                               double(std::abs(m_lastPoint.y - m_pressPoint.y)) + 1};
-        const double ref[2] = {x0, y0};
-        fit.SetWorldRect(&world, ref);
-        push = fit.Compute(b);
-        break;
-    }
-    case kModeZoomOut: {
-        // The amount follows the press point alone.
-        const double px = m_pressPoint.x, py = m_pressPoint.y;
-        const CanvasRect world{-px, -py, w + 2 * px + 1, h + 2 * py + 1};
-        const double ref[2] = {-px, -py};
-        fit.SetWorldRect(&world, ref);
-        push = fit.Compute(b);
-        break;
-    }
-    case kModePan:
-        b.tx = m_lastPoint.x - m_pressPoint.x;
-        b.ty = m_lastPoint.y - m_pressPoint.y;
-        push = true;
-        break;
-    default:
-        break;
-    }
-    if (push) {
-        ClearHitsForView();
-        PushGestureZoom(b);
-        return;
-    }
-    Invalidate();
-}
-
-void CWBrevnorScrWindow::PushGestureZoom(const CViewTransformer& b)
-{
-    StopBeforeChange();
-    // No scale limits here, but an entry that is no longer a number would
-    // leave nothing drawable: such a push is dropped.
-    const CViewTransformer& c = m_history.Current();
-    const CViewTransformer n{b.sx * c.sx, b.sy * c.sy, b.sx * c.tx + b.tx, b.sy * c.ty + b.ty};
-    if (IsFinite(n) && n.sx > 0 && n.sy > 0)
-        PushZoom(b);
-    DiscardBackingDC();
-    Refresh();
-    UpdateZoomButtons();
-}

@@ -11,18 +11,30 @@
 #include <vector>
 
 #include <wx/bitmap.h>
+#include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/scrolwin.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
+#include "canvas/canvasdialogs.h"
 #include "canvas/canvashost.h"
+#include "canvas/selectcond.h"
 #include "canvas/viewtransform.h"
 #include "drawing/canvasservices.h"
 
 class CWUlventThd;
 class CCanvasDrawServices;
+class wxMenu;
 
-class CWBrevnorScrWindow : public wxScrolledWindow {
+// Commands of the canvas's context menu.
+enum CanvasMenuId {
+    ID_CANVAS_PROPERTIES = 300,
+    ID_CANVAS_DELETE = 306,
+    ID_CANVAS_EXPORT_VERTICES = 309,
+};
+
+class CWBrevnorScrWindow : public wxScrolledWindow, public ISelectionCanvas {
 public:
     CWBrevnorScrWindow(wxWindow* parent, ICanvasDocument* document, const wxPoint& pos = wxDefaultPosition,
                        const wxSize& size = wxDefaultSize, long style = 0);
@@ -52,6 +64,10 @@ public:
 
     // --- display settings (each change redraws)
     void SetCanvasBgColour(const wxColour& c) { m_bgColour = c; }
+    // The frame's display settings pushed to the canvas: background, ruler colour,
+    // axes and progressive painting; the picture is drawn anew (after a drawing that
+    // runs, which reads its own copy of the settings).
+    void ApplyDisplaySettings(const wxColour& background, const wxColour& ruler, bool axes, bool progressive);
     // The frame pushes its background preference this way: a new colour makes
     // the picture stale (the next paint draws it anew).
     bool SetBackgroundColour(const wxColour& colour) override;
@@ -79,7 +95,7 @@ public:
     const CZoomHistory& GetZoomHistory() const { return m_history; }
     double GetFitScale() const { return m_fitScale; }
     // User-unit point (x, y) to client pixels; nulls are ignored.
-    void WorldToDevice(const double* p, int* out) const;
+    void WorldToDevice(const double* p, int* out) const override;
     // Client pixel to user units; output untouched without a document or extent.
     void DeviceToWorld(const int* q, double* out) const;
     // (xmin, ymin, xmax, ymax) of the user-unit area the client shows.
@@ -108,7 +124,58 @@ public:
     using MouseModeSource = int (*)();
     static void SetMouseModeSource(MouseModeSource source);
     bool IsGestureUnderWay() const { return m_buttonCount != 0; }
-    bool IsRubberBandShown() const { return m_bandShown; }
+    bool IsRubberBandShown() const { return m_band != BandKind::kNone; }
+    // The frame's mode of this event: Move Corner turns into 13 with Shift and 14
+    // with Ctrl held.
+    static int EffectiveMode(int frameMode, bool shift, bool ctrl);
+    // The frame's mouse mode (browse without a source).
+    static int CurrentFrameMode();
+    // Extract: the frame enters the extract-region mode, remembering its mode, which
+    // returns once the band has been dragged.
+    void BeginExtractRegion();
+    void ClearExtractBand();
+    int GetSavedMouseMode() const { return m_savedMouseMode; }
+    // Escape ends a polygon under way (and a cell placement).
+    void OnKeyUp(wxKeyEvent& event);
+    // The context menu at a client point (Select Objects and Move Corner modes).
+    void ShowContextMenu(const wxPoint& at);
+    // Tests: receives the context menu instead of showing it (empty: shown).
+    static void SetContextMenuHook(std::function<void(wxMenu&, const wxPoint&)> hook);
+    wxPoint GetContextMenuPoint() const { return m_contextPoint; }
+    // The precision the Export Vertices dialog starts with; kept for the run.
+    static int GetExportPrecision();
+
+    // --- selection (the document holds it; see canvas/selectcond.h)
+    // A new selection from the press point and the last point: a window in Select
+    // Objects mode, a point in Move Corner mode.
+    void SelectFromGesture();
+    // Move Corner: picks a vertex of the first selected element within 4 pixels of
+    // the press point.
+    bool PickVertex(const wxPoint& press);
+    void MoveSelectedVertex(const wxPoint& release, CSelectCond* sel);
+    void MoveSelection(const wxPoint& release, CSelectCond* sel);
+    // "Selected %d objects" in status field 2.
+    void ShowSelectionCount();
+    // The context menu's Delete: the selected elements go, the extent is computed again.
+    void DeleteSelection();
+    // Hits of the last drawing (for tests and tools).
+    std::size_t GetLastDrawingHits() const { return m_lastHits; }
+
+    // --- dialogs of this canvas (see canvas/canvasdialogs.h)
+    void ShowLayersDialog();
+    void ShowGoToLocation();
+    void ShowExtractDialog(const double* band);
+    void ShowLayoutOptions();
+    void ShowHierarchyDialog();
+    void ShowStructureSelection();
+    void ShowOverlayStructures();
+    // The modeless dialog of a kind, while it exists.
+    wxDialog* GetOpenDialog(CanvasDialogKind kind) const;
+
+    // --- drawing tools (points collected in client pixels)
+    const std::vector<wxPoint>& GetPointList() const { return m_points; }
+    void AddPoint(const wxPoint& p, bool close);
+    void ClearPointList() { m_points.clear(); }
 
     // --- the last picture, for tests and image export
     wxImage GetPictureImage() const;
@@ -126,15 +193,49 @@ private:
     void OnEraseBackground(wxEraseEvent&) {}
     void OnMouseEvent(wxMouseEvent& event);
     void OnMouseCaptureLost(wxMouseCaptureLostEvent&) {}
+    void OnLeftDown(const wxPoint& pos, int mode);
+    void OnDrag(wxPoint pos, int mode);
+    void OnLeftUp(wxPoint pos, int mode);
+    void OnLeftDClick(const wxPoint& pos, int mode);
+    // The cursor after an event: wait while drawing, the Move Corner cursors while Shift
+    // or Ctrl is held, the inside cursor over the selection box in Select Objects mode.
+    void SetFinalCursor(const wxPoint& pos, int frameMode, bool shift, bool ctrl);
+    void OnContextCommand(wxCommandEvent& event);
     // Shows the band of the current gesture ending at (x, y), or hides it when
     // it is shown there already: drawing the same band twice removes it.
     void DrawRubberBand(int x, int y);
     void HideRubberBand();
     void PaintRubberBand(wxDC& dc);
+    // The extraction band and, in Select Objects mode, the selection box.
+    void PaintOverlays(wxDC& dc);
+    // The selection box's closed outline in pixels, shifted by offset; false without a box.
+    bool SelectionBoxRing(wxPoint* ring, const wxPoint& offset) const;
     void FinishDrag();
     // Pushes b onto the current history entry without limits and redraws.
     void PushGestureZoom(const CViewTransformer& b);
     void EndGesture();
+    void DrawMovingSelection(const wxPoint& to);
+    void DragVertex(const wxPoint& to);
+    // The selection, after the drawing that recorded its hits ended.
+    void TakeSelectionHits(CCanvasDrawServices* services);
+    // Structures whose elements changed: boxes again, then the document's extent.
+    void AfterEdit(const std::vector<CGDSStructure*>& touched);
+    CanvasDialogRequest DialogRequest(CanvasDialogKind kind, const char* titleFormat, int w, int h) const;
+    // Shows a modeless dialog of this canvas: made at the first call, re-shown later.
+    wxDialog* OpenModeless(const CanvasDialogRequest& request, bool hiddenFirst);
+    void DestroyDialogs();
+    void ApplyPendingDrop();
+    // The drawing tools' points in user units (x, y pairs).
+    std::vector<double> PointListInUserUnits() const;
+    void CreateRectangle();
+    void CreatePolygon();
+    void CreatePath();
+    void CreateText();
+    void PlaceCell(const wxPoint& at);
+    void MoveCellOutline(const wxPoint& to);
+    void EndCellPlacement();
+    void ShowProperties();
+    void ShowExportVertices();
 
     bool CanStartDrawing() const;
     void PrepareDrawing();
@@ -188,11 +289,28 @@ private:
     wxPoint m_pressPoint{0, 0};
     wxPoint m_lastPoint{-1, -1};
     int m_buttonCount = 0;  // 1 while a gesture is under way and the mouse captured
+    int m_savedMouseMode = -1;  // the frame's mode before the extract-region mode
+    wxPoint m_contextPoint{0, 0};
+    // A press that missed the selection drops it only once the gesture goes on: the
+    // second press of a double-click (GTK sends press, release, press, double-click,
+    // release) must not undo what the first click made.
+    bool m_dropPending = false;
+    int m_stateAtPress = 0;
+    bool m_warnedText = false;  // "Not implemented" shown for this vertex drag
     // The band is painted over the picture by the paint handler, so a repaint
     // without it removes it cleanly.
-    bool m_bandShown = false;
-    int m_bandMode = 0;
+    enum class BandKind { kNone, kRect, kLine, kSelection, kVertexEdges };
+    BandKind m_band = BandKind::kNone;
     wxPoint m_bandEnd{-1, -1};
+    wxPoint m_edgeEnds[2];  // vertex drag: the neighbours' pixels
+    int m_edgeCount = 0;
+    std::vector<wxPoint> m_points;  // drawing tools
+
+    // Selection.
+    std::size_t m_lastHits = 0;
+
+    // Dialogs opened by this canvas, held weakly: a dialog the user destroyed is gone.
+    wxWeakRef<wxDialog> m_dialogs[int(CanvasDialogKind::kCount)];
 
     wxDECLARE_EVENT_TABLE();
 };

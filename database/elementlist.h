@@ -80,6 +80,28 @@ public:
     bool EraseFirst(const T* e);
     // Removes the pointer at it; the iterator to the one after it.
     const_iterator erase(const_iterator it);
+    // Removes every pointer pred answers true for, in one pass over the list (erase and
+    // EraseFirst recode the whole list each time); the order of the rest stays. Answers
+    // how many went.
+    template <class Pred>
+    size_t RemoveIf(Pred pred)
+    {
+        std::vector<T*> kept;
+        kept.reserve(m_count);
+        for (size_t i = 0; i < m_count; ++i) {
+            T* p = (*this)[i];
+            if (!pred(p))
+                kept.push_back(p);
+        }
+        const size_t removed = m_count - kept.size();
+        if (removed == 0)
+            return 0;
+        clear();
+        reserve(kept.size());
+        for (T* p : kept)
+            push_back(p);
+        return removed;
+    }
     void reserve(size_t n);
     size_t capacity() const { return m_steps.capacity(); }
     // Gives back spare room once the list is complete.

@@ -457,12 +457,54 @@ void CGDSStructure::DeleteElement(CGDSElement* elem)
             return;
         list->elements.EraseFirst(elem);
     }
+    Forget(elem);
+}
+
+void CGDSStructure::Forget(CGDSElement* elem)
+{
     RemoveFromStats(elem);
     if (m_elemCount > 0)
         --m_elemCount;
     if (m_building == elem)
         m_building = nullptr;
     DestroyElementRecord(elem);
+}
+
+size_t CGDSStructure::DeleteElements(const PointerSet& doomed)
+{
+    if (doomed.Empty() || IsNodeRecord())
+        return 0;
+    std::vector<CGDSElement*> gone;
+    auto take = [&](CGDSElement* e) {
+        if (!doomed.Contains(e))
+            return false;
+        gone.push_back(e);
+        return true;
+    };
+    if (m_layers)
+        for (LayerElemList* list : *m_layers)
+            list->elements.RemoveIf(take);
+    if (m_refs)
+        m_refs->RemoveIf(take);
+    PointerSet refsGone;
+    for (CGDSElement* e : gone)
+        if (e->IsReference())
+            refsGone.Insert(e);
+    if (!refsGone.Empty()) {
+        if (m_lib)
+            m_lib->NoteHierarchyChange();
+        // Their placement nodes point at them: they go with them.
+        if (m_children)
+            m_children->RemoveIf([&](CGDSStructure* node) {
+                if (!refsGone.Contains(node->m_refElem))
+                    return false;
+                Destroy(node);
+                return true;
+            });
+    }
+    for (CGDSElement* e : gone)
+        Forget(e);
+    return gone.size();
 }
 
 void CGDSStructure::MoveElementToLayer(CGDSElement* elem, int layer, int datatype, CLayerRegistry* registry)

@@ -6,6 +6,7 @@
 
 #include "database/elementlist.h"
 #include "database/layerpair.h"
+#include "database/pointerset.h"
 
 class CGDSElement;
 class CGDSLib;
@@ -146,6 +147,10 @@ public:
     // --- editing
     CGDSElement* AddElement(int layer, int datatype, CLayerRegistry* registry);
     void DeleteElement(CGDSElement* elem);
+    // Deletes every element of this structure that `doomed` holds, with one pass over each
+    // of its lists (deleting many elements one by one recodes a list per element).
+    // Elements of other structures are left alone. Answers how many were deleted.
+    size_t DeleteElements(const PointerSet& doomed);
     void MoveElementToLayer(CGDSElement* elem, int layer, int datatype, CLayerRegistry* registry);
 
     // --- hierarchy nodes
@@ -210,6 +215,8 @@ private:
     LayerElemList* ListHolding(const CGDSElement* e) const;
     CGDSElement* FileOpenElement(LayerElemList* list, bool listCounts);
     void RemoveChildNode(const CGDSElement* refElem);
+    // An element already out of its list: counts and statistics without it, record freed.
+    void Forget(CGDSElement* elem);
     void AddToStatsIn(CGDSElement* e, LayerElemList* list);
     static void CountElement(LayerCounts& c, const CGDSElement* e, int delta);
 

@@ -131,6 +131,26 @@ CWDlgLayersSettings* CWDlgLayersSettings::OpenFor(wxWindow* parent, CWBrevnorScr
     return dlg;
 }
 
+void CWDlgLayersSettings::RegisterForCanvases()
+{
+    SetCanvasDialogFactory(CanvasDialogKind::kLayers, [](const CanvasDialogRequest& r) -> wxDialog* {
+        auto* document = dynamic_cast<ILayersDocument*>(r.document);
+        if (!document)
+            return nullptr;
+        auto* dlg = new CWDlgLayersSettings(r.parent, r.canvas, document);
+        if (!dlg->IsLoaded()) {
+            dlg->Destroy();
+            return nullptr;
+        }
+        return dlg;
+    });
+}
+
+void CWDlgLayersSettings::Present(const CanvasDialogRequest&)
+{
+    ShowForCanvas();
+}
+
 void CWDlgLayersSettings::ShowForCanvas()
 {
     if (!m_loaded)

@@ -18,6 +18,7 @@
 
 #include <wx/dialog.h>
 
+#include "canvas/canvasdialogs.h"
 #include "database/layerstatus.h"
 
 class CLayersGridTable;
@@ -28,8 +29,16 @@ class wxGrid;
 class wxGridEvent;
 class wxWindowDestroyEvent;
 
-class CWDlgLayersSettings : public wxDialog {
+class CWDlgLayersSettings : public wxDialog, public ICanvasDialog {
 public:
+    // Makes this the canvas's layers dialog (canvas/canvasdialogs.h): Settings > Layers
+    // then opens it through the current canvas.
+    static void RegisterForCanvases();
+    // The canvas's opener: shown for the canvas (ShowForCanvas); released before the
+    // canvas destroys it.
+    void Present(const CanvasDialogRequest& request) override;
+    void Release() override { Cleanup(); }
+
     // Builds the dialog, hidden, for `canvas` and its `document` (either may be
     // null) under `parent` (the main frame); fills nothing yet.
     CWDlgLayersSettings(wxWindow* parent, CWBrevnorScrWindow* canvas, ILayersDocument* document);

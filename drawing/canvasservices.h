@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "database/pointerset.h"
 #include "drawing/viewtransformer.h"
 #include "platform/rasterdevice.h"
 
@@ -23,6 +24,10 @@ struct SelectionQuery {
     std::int32_t mode = kNone;
     double minX = 0, minY = 0;  // point mode: the clicked point
     double maxX = 0, maxY = 0;
+    // When not null and not empty: only these top-level elements can be selected (the
+    // elements of the last move). The selection owns the set and leaves it alone while
+    // a drawing runs.
+    const PointerSet* only = nullptr;
 };
 
 // Everything one drawing reads of the canvas, the frame and the document's view
@@ -79,8 +84,18 @@ public:
     virtual void OnDrawingEnd() = 0;
     // A pair without a style was met: create its default style in the document's table.
     virtual void CreateMissingLayerStyle(std::int32_t layer, std::int32_t datatype) = 0;
-    // The selection test hit the top-level element.
-    virtual void RecordSelectionHit(const CGDSElement* element) = 0;
+    // The selection test hit the top-level element `element` of the top structure
+    // `owner`: (x, y) is the first vertex (window mode) or the vertex near the point
+    // (point mode) in user units, box the box of the vertices drawn (window mode
+    // only, else null). The canvas keeps the hits of a drawing in a buffer of its own
+    // and hands them to the selection when the drawing has ended.
+    virtual void RecordSelectionHit(const CGDSElement* element, const CGDSStructure* owner, double x, double y,
+                                    const double* box)
+    {
+        (void)element, (void)owner, (void)x, (void)y, (void)box;
+    }
+    // The background (and grid) are in the picture: it may be shown as it is.
+    virtual void ShowPictureSoFar() {}
 
     // --- decorations, drawn on the calling thread
     virtual void DrawBackground(CRasterDevice& dev, const DrawParams& p) = 0;

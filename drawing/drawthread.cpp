@@ -154,11 +154,13 @@ void CWUlventThd::Entry()
         ui->LogMessage(std::string("Drawing failed: ") + e.what(), 0);
         stopped = true;
     }
-    ui->OnDrawingEnd();
+    // The refresh time goes out before the end, so that what the canvas shows at the end
+    // (the selection count) follows it in the status field.
     if (!stopped) {
         ui->RestoreModeCursor();
         ui->SetStatusText(FormatRefreshText(std::int64_t(std::time(nullptr) - start)), 2);
     }
+    ui->OnDrawingEnd();
     m_finished = true;
 }
 
@@ -167,8 +169,11 @@ bool DrawCanvasPicture(CRasterDevice& dev, const DrawParams& params, ICanvasServ
 {
     if (canvas) {
         canvas->DrawBackground(dev, params);
-        if (params.drawGrid)
+        canvas->ShowPictureSoFar();
+        if (params.drawGrid) {
             canvas->DrawGrid(dev, params);
+            canvas->ShowPictureSoFar();
+        }
     }
     CDrawWalk walk(dev, params, canvas, stop);
     walk.DrawLayout();

@@ -226,6 +226,7 @@ void CDrawWalk::DrawTopStructure(CGDSStructure* top)
         return;
     m_path.clear();
     m_path.push_back(top);
+    m_currentTop = top;
     Placement identity;
     if (m_f > Extent(box)) {
         // The whole structure is below the minimum feature: one pixel, then the references.
@@ -277,7 +278,7 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
     // Where every pixel the shapes of this placement could reach already lies within all of
     // their colours, AND-drawing them changes nothing (and the occupancy map only matters
     // where a pixel can still change): only texts and references are left.
-    if (ShapesCovered(s, pl, placedBox)) {
+    if (ShapesCovered(s, pl, placedBox, topElem)) {
         for (const CGDSElement* e : ShapeReachOf(s).kept) {
             if (m_stopped)
                 break;
@@ -776,11 +777,12 @@ const CDrawWalk::ShapeReach& CDrawWalk::ShapeReachOf(const CGDSStructure* s)
     return r;
 }
 
-bool CDrawWalk::ShapesCovered(const CGDSStructure* s, const Placement& pl, const double* placedBox)
+bool CDrawWalk::ShapesCovered(const CGDSStructure* s, const Placement& pl, const double* placedBox,
+                              const CGDSElement* topElem)
 {
-    // Only plain drawing: no observer of the elements, no selection, AND mixing, and no
-    // array folded into one box.
-    if (!skipCovered || !placedBox || pl.spread || onElement || m_p.selection.mode != SelectionQuery::kNone ||
+    // Only plain drawing: no observer of the elements, nothing below that the selection
+    // could record or highlight, AND mixing, and no array folded into one box.
+    if (!skipCovered || !placedBox || pl.spread || onElement || SelectionCode(topElem) != 0 ||
         m_dev.GetRasterOp() != RasterOp::And || !s->GetLayerLists())
         return false;
     double x0, y0, x1, y1;
@@ -976,15 +978,43 @@ bool CDrawWalk::PixelsWithin(size_t x0, size_t y0, size_t x1, size_t y1, RasterC
     return true;
 }
 
-short CDrawWalk::SelectionCode(const CGDSElement* topElem) const
+short CDrawWalk::SelectionCode(const CGDSElement* topElem)
 {
-    if (m_p.selection.mode == SelectionQuery::kNone || !topElem)
-        return 0;
-    double b[4];
-    if (!topElem->GetBBox(b[0], b[1], b[2], b[3]))
-        return 0;
+    // A placed cell is selected as its reference, when all of it lies in the window.
     const SelectionQuery& q = m_p.selection;
-    return (b[0] >= q.minX && b[2] <= q.maxX && b[1] >= q.minY && b[3] <= q.maxY) ? 4 : 0;
+    if (q.mode != SelectionQuery::kWindow || !topElem)
+        return 0;
+    if (topElem == m_selTopElem)
+        return m_selTopCode;
+    m_selTopElem = topElem;
+    m_selTopCode = 0;
+    double b[4];
+    if (!topElem->GetBBox(b[0], b[1], b[2], b[3]) || (q.only && !q.only->Empty() && !q.only->Contains(topElem)))
+        return 0;
+    if (b[0] >= q.minX && b[2] <= q.maxX && b[1] >= q.minY && b[3] <= q.maxY)
+        m_selTopCode = topElem->GetKind() == ELEM_AREF ? 4 : 3;
+    return m_selTopCode;
+}
+
+bool CDrawWalk::MaySelect(const PlacedItem& it) const
+{
+    const SelectionQuery& q = m_p.selection;
+    if (q.mode == SelectionQuery::kNone)
+        return false;
+    if (it.level > 1)
+        return it.selCode != 0;
+    if (q.only && !q.only->Empty() && !q.only->Contains(it.e))
+        return false;
+    // The element's box holds its vertices: a box that misses the window (or the square
+    // about the point) holds no vertex that could qualify.
+    if (q.mode == SelectionQuery::kWindow)
+        return it.box[0] <= q.maxX && it.box[2] >= q.minX && it.box[1] <= q.maxY && it.box[3] >= q.minY;
+    if (q.mode == SelectionQuery::kPoint) {
+        const double t = m_pixelScale > 0 ? 4.0 / m_pixelScale : 4.0;
+        return it.box[0] - t <= q.minX && it.box[2] + t >= q.minX && it.box[1] - t <= q.minY &&
+               it.box[3] + t >= q.minY;
+    }
+    return false;
 }
 
 void CDrawWalk::DrawPlacedElement(const CGDSElement* e, const Placement& pl, int level, const CGDSElement* topElem)
@@ -1035,7 +1065,7 @@ void CDrawWalk::DrawPlacedElement(const CGDSElement* e, const Placement& pl, int
         PaintPlacedText(it);
         break;
     default:
-        Log("Unknown Elem type!", 1);
+        Log("Unknown elem type!", 1);
         break;
     }
 }
@@ -1098,7 +1128,7 @@ bool CDrawWalk::PlaceVertices(const PlacedItem& it)
     m_pts.resize(size_t(n) * 2);
     for (int k = 0; k < n; ++k)
         devM.Apply(xy[2 * k], xy[2 * k + 1], m_pts[2 * k], m_pts[2 * k + 1]);
-    if (m_p.selection.mode != SelectionQuery::kNone) {
+    if (MaySelect(it)) {
         m_userPts.resize(size_t(n) * 2);
         for (int k = 0; k < n; ++k)
             userM.Apply(xy[2 * k], xy[2 * k + 1], m_userPts[2 * k], m_userPts[2 * k + 1]);
@@ -1106,21 +1136,46 @@ bool CDrawWalk::PlaceVertices(const PlacedItem& it)
     return true;
 }
 
-void CDrawWalk::TestSelection(const PlacedItem& it)
+void CDrawWalk::TestSelection(PlacedItem& it)
 {
-    if (m_p.selection.mode == SelectionQuery::kNone || !m_services)
+    if (!MaySelect(it))
         return;
+    const SelectionQuery& q = m_p.selection;
     const std::int64_t n = std::int64_t(m_userPts.size() / 2);
-    if (it.level == 1) {
-        // Elements of the top structure: the test decides the highlight itself.
-        const short code = SelectTestPolygon(m_p.selection, m_userPts.data(), n, &m_pixelScale, it.e->GetKind());
-        const_cast<PlacedItem&>(it).selCode = code;
-        if (code)
-            m_services->RecordSelectionHit(it.e);
-    } else if (it.selCode != 0) {
-        if (SelectTestPolygon(m_p.selection, m_userPts.data(), n, &m_pixelScale, it.e->GetKind()))
-            m_services->RecordSelectionHit(it.topElem);
+    const double* v = m_userPts.data();
+    if (n <= 0)
+        return;
+    const CGDSElement* hit = it.level == 1 ? it.e : it.topElem;
+    if (q.mode == SelectionQuery::kPoint) {
+        // The first vertex within the square about the point; a point selection holds
+        // one hit, so only the first element found is highlighted.
+        if (it.level > 1 || m_pointHitTaken)
+            return;
+        const double t = m_pixelScale > 0 ? 4.0 / m_pixelScale : 4.0;
+        for (std::int64_t i = 0; i < n; ++i)
+            if (std::fabs(v[2 * i] - q.minX) <= t && std::fabs(v[2 * i + 1] - q.minY) <= t) {
+                m_pointHitTaken = true;
+                it.selCode = 5;
+                if (m_services)
+                    m_services->RecordSelectionHit(hit, m_currentTop, v[2 * i], v[2 * i + 1], nullptr);
+                return;
+            }
+        return;
     }
+    // Window: every vertex inside, edges included.
+    const short code = SelectTestPolygon(q, v, n, &m_pixelScale, it.e->GetKind());
+    if (it.level == 1)
+        it.selCode = code;  // elements of the top structure: the test decides the highlight
+    if (!code || !m_services)
+        return;
+    double b[4] = {v[0], v[1], v[0], v[1]};
+    for (std::int64_t i = 1; i < n; ++i) {
+        b[0] = std::min(b[0], v[2 * i]);
+        b[1] = std::min(b[1], v[2 * i + 1]);
+        b[2] = std::max(b[2], v[2 * i]);
+        b[3] = std::max(b[3], v[2 * i + 1]);
+    }
+    m_services->RecordSelectionHit(hit, m_currentTop, v[0], v[1], b);
 }
 
 bool CDrawWalk::DrawnShort(const PlacedItem& it, const double* reach, bool lodUsesMap)
@@ -1138,11 +1193,11 @@ bool CDrawWalk::DrawnShort(const PlacedItem& it, const double* reach, bool lodUs
     return false;
 }
 
-void CDrawWalk::PaintPlacedPolygon(const PlacedItem& it)
+void CDrawWalk::PaintPlacedPolygon(PlacedItem& it)
 {
     if (DrawnShort(it, it.box, true))
         return;
-    if (it.selCode == 0 && m_p.selection.mode == SelectionQuery::kNone) {
+    if (!MaySelect(it)) {
         RasterColour c = it.style->outline;
         if (!m_ctx.outlineOnly) {
             if (!it.style->fillSolid && !(it.style->drawHatch && it.style->hasPattern))
@@ -1169,7 +1224,7 @@ void CDrawWalk::PaintPlacedPolygon(const PlacedItem& it)
     ++m_stats.polygons;
 }
 
-void CDrawWalk::PaintPlacedPath(const PlacedItem& it)
+void CDrawWalk::PaintPlacedPath(PlacedItem& it)
 {
     // Tiny paths go through the occupancy map like polygons: one pixel per tiny shape,
     // whatever its kind.
@@ -1211,7 +1266,7 @@ void CDrawWalk::PaintPlacedPath(const PlacedItem& it)
     ++m_stats.paths;
 }
 
-void CDrawWalk::PaintPlacedText(const PlacedItem& it)
+void CDrawWalk::PaintPlacedText(PlacedItem& it)
 {
     const char* label = it.e->GetString();
     if (!label || !*label)
@@ -1221,10 +1276,10 @@ void CDrawWalk::PaintPlacedText(const PlacedItem& it)
     // The margin is measured in pixels: in user units it is that over the pixel scale.
     const double t = double(std::max(m_textHeight, w)) / m_pixelScale;
     const double wide[4] = {it.box[0] - t, it.box[1] - t, it.box[2] + t, it.box[3] + t};
-    if (DrawnShort(it, wide, false))
+    if (DrawnShort(it, wide, true))
         return;
-    if (m_p.selection.mode == SelectionQuery::kNone && it.e->GetNumPoints() == 1 && it.box[0] == it.box[2] &&
-        it.box[1] == it.box[3]) {
+    const bool maySelect = MaySelect(it);
+    if (!maySelect && it.e->GetNumPoints() == 1 && it.box[0] == it.box[2] && it.box[1] == it.box[3]) {
         // A one-point text's box is its point: no need to decode it.
         m_pts.resize(2);
         m_toDevice.Apply(it.box[0], it.box[1], m_pts[0], m_pts[1]);
@@ -1233,16 +1288,20 @@ void CDrawWalk::PaintPlacedText(const PlacedItem& it)
             return;
         TestSelection(it);
     }
-    if (m_f > t) {
+    // A text is a point when its larger side, over the zoom entry's scale, is below the
+    // minimum feature: the same comparison the canvas makes for the top structure's own
+    // texts, so that a text turns into a point at the same zoom wherever it is placed.
+    const double lodExtent = double(std::max(m_textHeight, w)) / m_p.view.sx;
+    if (m_f > lodExtent) {
         // Back to user units for the visibility test of the point.
         double ux, uy;
         const Affine unit{it.e->GetUnit(), 0, 0, it.e->GetUnit(), 0, 0};
         const std::int32_t* xy = it.e->GetXY();
         it.pl->m.Then(unit).Apply(xy[0], xy[1], ux, uy);
-        DrawLodPoint(ux, uy, *it.style, false);
+        DrawLodPoint(ux, uy, *it.style, true);
         return;
     }
-    if (!ink.cached && it.selCode == 0 && m_p.selection.mode == SelectionQuery::kNone && std::fabs(m_pts[0]) < 1e9 &&
+    if (!ink.cached && it.selCode == 0 && !maySelect && std::fabs(m_pts[0]) < 1e9 &&
         std::fabs(m_pts[1]) < 1e9) {
         // Glyphs stay within the measured box turned about the anchor (a small margin for overhangs).
         const double ax = std::trunc(m_pts[0]), ay = std::trunc(m_pts[1]);
@@ -1255,7 +1314,7 @@ void CDrawWalk::PaintPlacedText(const PlacedItem& it)
             return;
         }
     }
-    if (ink.cached && it.selCode == 0 && m_dev.GetRasterOp() == RasterOp::And && std::fabs(m_pts[0]) < 1e9 &&
+    if (ink.cached && m_dev.GetRasterOp() == RasterOp::And && std::fabs(m_pts[0]) < 1e9 &&
         std::fabs(m_pts[1]) < 1e9) {
         // The same placement CPaintFastText computes, with the label's ink from the cache.
         const double a = it.e->GetAngle();
@@ -1270,7 +1329,12 @@ void CDrawWalk::PaintPlacedText(const PlacedItem& it)
             c = std::cos(a * 3.14159265358979323846 / 180.0), sn = std::sin(a * 3.14159265358979323846 / 180.0);
         const double hd = c * h + sn * w;
         const int H = std::isfinite(hd) ? int(hd) : 0;
-        DrawInk(ink, int(std::trunc(m_pts[0])), int(std::trunc(m_pts[1])) - H / 2, it.style->fill);
+        const int ax = int(std::trunc(m_pts[0])), ay = int(std::trunc(m_pts[1])) - H / 2;
+        DrawInk(ink, ax, ay, it.style->fill);
+        if (it.selCode != 0) {
+            const double at[2] = {double(ax), double(ay)};
+            DrawSelectionHighlight(m_dev, at, 1, it.selCode, m_ctx.axisColour);
+        }
         ++m_stats.elementsDrawn;
         ++m_stats.texts;
         return;

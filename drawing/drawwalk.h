@@ -114,15 +114,23 @@ private:
     // True when the placed structure of this box is off the picture or drawn as a point at
     // this scale; either way it is walked no further.
     bool Culled(const double* box, CGDSStructure* target);
-    void PaintPlacedPolygon(const PlacedItem& it);
-    void PaintPlacedPath(const PlacedItem& it);
-    void PaintPlacedText(const PlacedItem& it);
+    // The painters; the selection test sets the item's highlight.
+    void PaintPlacedPolygon(PlacedItem& it);
+    void PaintPlacedPath(PlacedItem& it);
+    void PaintPlacedText(PlacedItem& it);
     void DrawLodPoint(double x, double y, const DrawStyle& style, bool useMap);
     double UnitOf(const CGDSElement* e);
     void DrawCrossedBox(const double* box, const DrawStyle& style);
     bool PlaceVertices(const PlacedItem& it);
-    short SelectionCode(const CGDSElement* topElem) const;
-    void TestSelection(const PlacedItem& it);
+    // The highlight of everything placed below the top-level reference topElem: 3 (an
+    // SREF) or 4 (an AREF) when the whole placed cell lies in the selection window, else 0
+    // (nothing below it can be recorded). Remembered for the reference being walked.
+    short SelectionCode(const CGDSElement* topElem);
+    // Whether the selection could record or highlight the item (a cheap test of its box);
+    // the paths that pass over elements without drawing them are kept for the others.
+    bool MaySelect(const PlacedItem& it) const;
+    // The selection test of the placed vertices; records a hit and sets the highlight.
+    void TestSelection(PlacedItem& it);
     void Log(const std::string& text, int level);
     const DrawStyle* StructureStyle(CGDSStructure* s);
     // The elements of s's lists that stay shapes (or texts) at a minimum feature of tau
@@ -177,7 +185,8 @@ private:
     };
     const ShapeReach& ShapeReachOf(const CGDSStructure* s);
     // True when no shape of s placed by pl (box placedBox) can change a pixel any more.
-    bool ShapesCovered(const CGDSStructure* s, const Placement& pl, const double* placedBox);
+    bool ShapesCovered(const CGDSStructure* s, const Placement& pl, const double* placedBox,
+                       const CGDSElement* topElem);
     // Rendered labels, by the element's string and angle: the ink pixels relative to the
     // drawing origin, so that a label placed many times is rasterised once per walk.
     struct TextInk {
@@ -257,4 +266,8 @@ private:
     std::vector<double> m_userPts;   // placed vertices (user units), for selection
     std::vector<double> m_scratch;   // polygon painter buffer
     bool m_reportedCycle = false;
+    CGDSStructure* m_currentTop = nullptr;   // the top structure being drawn
+    const CGDSElement* m_selTopElem = nullptr;
+    short m_selTopCode = 0;
+    bool m_pointHitTaken = false;            // a point selection's one hit was met
 };

@@ -180,10 +180,24 @@ void DrawSelectionHighlight(CRasterDevice& dev, const double* points, std::int64
     pen.colour = axisColour;
     pen.width = 2;
     pen.style = RasterPenLongDash;
+    // Flat ends and mitred corners: at two pixels they look the same as round ones and
+    // cost no discs, which counts when a whole view is selected.
+    pen.cap = LineCap::Flat;
+    pen.join = LineJoin::Miter;
     dev.SetPen(pen);
-    dev.MoveTo(std::trunc(points[0]), std::trunc(points[1]));
-    for (std::int64_t i = 1; i < count; ++i)
-        dev.LineTo(std::trunc(points[2 * i]), std::trunc(points[2 * i + 1]));
+    // One stroke for the whole outline: the dashes run on round the corners. Most
+    // outlines are small: their points stay on the stack.
+    double local[32];
+    std::vector<double> many;
+    double* outline = local;
+    if (count > 16) {
+        many.resize(size_t(count) * 2);
+        outline = many.data();
+    }
+    for (size_t i = 0; i < size_t(count) * 2; ++i)
+        outline[i] = std::trunc(points[i]);
+    if (count > 1)
+        dev.DrawLines(outline, size_t(count));
     const std::int64_t n = (selCode >= 5 && selCode <= 7) ? count : 1;
     for (std::int64_t i = 0; i < n; ++i) {
         const double x = points[2 * i], y = points[2 * i + 1];
@@ -214,6 +228,8 @@ void SymbolPen(CRasterDevice& dev, int width, RasterColour colour)
     RasterPen pen;
     pen.colour = colour;
     pen.width = width;
+    pen.cap = LineCap::Flat;
+    pen.join = LineJoin::Miter;
     dev.SetPen(pen);
 }
 
@@ -244,9 +260,8 @@ void DrawDiamondSymbol(CRasterDevice& dev, double x, double y, RasterColour axis
 {
     const double h = kSymbolHalfSize;
     SymbolPen(dev, 2, axisColour);
-    dev.MoveTo(std::trunc(x - h), std::trunc(y));
-    dev.LineTo(std::trunc(x), std::trunc(y + h));
-    dev.LineTo(std::trunc(x + h), std::trunc(y));
-    dev.LineTo(std::trunc(x), std::trunc(y - h));
-    dev.LineTo(std::trunc(x - h), std::trunc(y));
+    const double ring[10] = {std::trunc(x - h), std::trunc(y), std::trunc(x), std::trunc(y + h),
+                             std::trunc(x + h), std::trunc(y), std::trunc(x), std::trunc(y - h),
+                             std::trunc(x - h), std::trunc(y)};
+    dev.DrawLines(ring, 5);
 }

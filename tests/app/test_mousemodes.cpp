@@ -17,54 +17,13 @@
 #include "app/wbrevnorview.h"
 #include "canvas/wbrevnorscrwindow.h"
 #include "gui_harness/gui_harness.h"
+#include "support_frametest.h"
 
 namespace {
 
 using qvrtest::WaitFor;
 
-class MouseModeTest : public qvrtest::GuiTest {
-protected:
-    void SetUp() override
-    {
-        GuiTest::SetUp();
-        frame = GetMainFrame();
-        ASSERT_NE(frame, nullptr);
-        manager = wxGetApp().GetDocManager();
-    }
-    void TearDown() override
-    {
-        manager->CloseDocuments(true);
-        qvrtest::PumpEvents(5);
-        Send(ID_MODE_BROWSE);
-        frame->DisableAllTools();
-        GuiTest::TearDown();
-    }
-    void Send(int id)
-    {
-        wxCommandEvent ev(wxEVT_MENU, id);
-        frame->GetEventHandler()->ProcessEvent(ev);
-    }
-    bool ToolPressed(int id) const
-    {
-        wxAuiToolBar* bar = frame->FindToolBarOf(id);
-        return bar && bar->GetToolToggled(id);
-    }
-    CWBrevnorScrWindow* OpenCanvas(const char* rel)
-    {
-        frame->m_interactiveLoadSelection = false;
-        const std::string path = std::string(QVR_TESTDATA_DIR) + "/" + rel;
-        qvrtest::Choosers().PushFile(wxString::FromUTF8(path.c_str()), 3);
-        Send(wxID_OPEN);
-        frame->m_interactiveLoadSelection = true;
-        if (manager->GetDocumentsVector().empty())
-            return nullptr;
-        auto* view = wxDynamicCast(manager->GetDocumentsVector().back()->GetFirstView(), CWBrevnorView);
-        return view ? view->GetCanvas() : nullptr;
-    }
-
-    CWMainFrame* frame = nullptr;
-    wxDocManager* manager = nullptr;
-};
+class MouseModeTest : public qvrtest::FrameTest {};
 
 TEST_F(MouseModeTest, ToolsAndMenuItemsSetTheModeTheToolAndTheCursor)
 {

@@ -58,6 +58,7 @@ protected:
         // Leave the frame as a fresh start has it, for the tests that follow.
         for (int i = 0; i < 3; ++i)
             frame->GetStatusBar()->SetStatusText("", i);
+        frame->ClearZoomPercents();
         if (wxComboBox* c = frame->GetScaleCombo())
             c->SetValue("");
         if (wxSlider* s = frame->GetDepthSlider()) {
@@ -234,12 +235,27 @@ TEST_F(OpenLayoutTest, UnreadableContentFailsWithItsTypeAndLeavesNoWindow)
         std::ofstream f(std::string(path.fn_str()));
         f << "this is plain text, not a layout\n";
     }
+    // Both are messages, not errors: the error box is for a drawing that cannot start.
+    auto loggedAsMessage = [](const wxString& text) {
+        for (const auto& e : qvrtest::Logs().Entries())
+            if (e.text.Contains(text))
+                return e.level == wxLOG_Message;
+        return false;
+    };
     const size_t children = frame->GetChildren().size();
     EXPECT_EQ(Open(std::string(path.fn_str())), nullptr);
-    EXPECT_TRUE(qvrtest::Logs().Contains("Unsupported file type 0"));
+    EXPECT_TRUE(loggedAsMessage("Unsupported file type 0"));
     EXPECT_TRUE(manager->GetDocumentsVector().empty());
     qvrtest::PumpEvents(3);
     EXPECT_LE(frame->GetChildren().size(), children);
+
+    // The document's own check (the framework's file dialog never offers a missing file).
+    const wxString missing = qvrtest::TestHome() + "/missing.gds";
+    {
+        CWBrevnorDoc doc;
+        EXPECT_FALSE(doc.OnOpenDocument(missing));
+    }
+    EXPECT_TRUE(loggedAsMessage("File " + missing + " does not exist!"));
     qvrtest::Dialogs().Reset();  // the Load Selection answer was not needed
 }
 
@@ -264,15 +280,31 @@ TEST_F(OpenLayoutTest, MenuZoomCommandsReachTheActiveCanvas)
     EXPECT_EQ(c->GetZoomHistory().Size(), 1);
     ASSERT_TRUE(WaitFor([&] { return c->GetDrawingsFinished() >= 4 && !c->IsDrawing(); }));
 
-    // The Scale box sets an absolute scale without the document's limits.
-    wxCommandEvent scale(wxEVT_TEXT_ENTER, ID_SCALE_COMBO);
-    scale.SetString("250");
-    frame->GetEventHandler()->ProcessEvent(scale);
-    EXPECT_DOUBLE_EQ(c->GetCurrentTransformer().sx, 2.5);
-    ASSERT_TRUE(WaitFor([&] { return c->GetDrawingsFinished() >= 5 && !c->IsDrawing(); }));
-    scale.SetString("not a number");
-    frame->GetEventHandler()->ProcessEvent(scale);
-    EXPECT_DOUBLE_EQ(c->GetCurrentTransformer().sx, 2.5);
+    // The Scale box sets an absolute scale without the document's limits, from the
+    // leading integer of its text; a text without one, or one too long for 64 bits,
+    // leaves the scale as it is.
+    struct Case {
+        const char* text;
+        double sx;
+    };
+    const Case cases[] = {
+        {"250", 2.5},        {"150%", 1.5},          {"150x", 1.5},
+        {" 150.7", 1.5},     {"not a number", 1.5},  {"99999999999999999999999", 1.5},
+        {"0", 1e-5},         {"100000000000", 1e9},  {"-20", 1e-5},
+    };
+    int drawings = c->GetDrawingsFinished();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        wxCommandEvent scale(wxEVT_TEXT_ENTER, ID_SCALE_COMBO);
+        scale.SetString(k.text);
+        const int entries = c->GetZoomHistory().Size();
+        frame->GetEventHandler()->ProcessEvent(scale);
+        EXPECT_DOUBLE_EQ(c->GetCurrentTransformer().sx, k.sx);
+        if (c->GetZoomHistory().Size() > entries) {
+            ASSERT_TRUE(WaitFor([&] { return c->GetDrawingsFinished() > drawings && !c->IsDrawing(); }));
+        }
+        drawings = c->GetDrawingsFinished();
+    }
 }
 
 TEST_F(OpenLayoutTest, ClosingADocumentWhileAnotherDrawsIsClean)

@@ -111,6 +111,15 @@ TEST(ElementList, RandomEditsMatchAVector)
                 ExpectSame(l, model);
         }
         ExpectSame(l, model);
+        // Many at once, in one pass: the rest keeps its order.
+        const uintptr_t pick = uintptr_t(8 * (rng() % 5 + 2));
+        auto odd = [pick](const CGDSElement* e) { return reinterpret_cast<uintptr_t>(e) % pick == 0; };
+        const size_t before = model.size();
+        model.erase(std::remove_if(model.begin(), model.end(), odd), model.end());
+        EXPECT_EQ(before - model.size(), l.RemoveIf(odd));
+        ExpectSame(l, model);
+        if (model.empty())
+            continue;
         EXPECT_FALSE(l.EraseFirst(At(4)));
         EXPECT_EQ(std::find(l.begin(), l.end(), model.back()) - l.begin(),
                   std::find(model.begin(), model.end(), model.back()) - model.begin());

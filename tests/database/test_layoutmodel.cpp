@@ -225,6 +225,55 @@ TEST(LayoutModel, DeletesAndLayerMovesKeepCountsAndStatistics)
     EXPECT_EQ(nullptr, top->FindLayerList(7, 0));
 }
 
+TEST(LayoutModel, DeletingManyAtOnceKeepsTheRestInOrderWithItsCountsAndNodes)
+{
+    ModelBuilder m;
+    m.Begin("LEAF");
+    m.Rect(1, 0, 0, 5, 5);
+    m.End();
+    CGDSStructure* top = m.Begin("TOP");
+    std::vector<CGDSElement*> rects, refs;
+    for (int i = 0; i < 100; ++i)
+        rects.push_back(m.Rect(1 + i % 2, i, 0, i + 1, 1));
+    for (int i = 0; i < 10; ++i)
+        refs.push_back(m.SRef("LEAF", 10 * i, 50));
+    m.End();
+    top->UpdateBBox();
+    ASSERT_EQ(10u, top->GetChildren()->size());
+
+    PointerSet doomed;
+    for (int i = 0; i < 100; i += 3)
+        doomed.Insert(rects[size_t(i)]);
+    for (int i = 0; i < 10; i += 2)
+        doomed.Insert(refs[size_t(i)]);
+    // One that is not this structure's stays where it is.
+    CGDSElement* foreign = m.Find("LEAF")->GetLayerLists()->at(0)->elements[0];
+    doomed.Insert(foreign);
+    EXPECT_EQ(39u, top->DeleteElements(doomed));
+    EXPECT_EQ(110 - 39, top->GetElementCount());
+    EXPECT_EQ(1, m.Find("LEAF")->GetElementCount());
+
+    std::vector<CGDSElement*> left;
+    for (LayerElemList* list : *top->GetLayerLists())
+        for (CGDSElement* e : list->elements)
+            left.push_back(e);
+    std::vector<CGDSElement*> expected;
+    for (int layer = 1; layer <= 2; ++layer)
+        for (int i = layer - 1; i < 100; i += 2)
+            if (i % 3 != 0)
+                expected.push_back(rects[size_t(i)]);
+    EXPECT_EQ(expected, left);
+    ASSERT_EQ(5u, top->GetReferences()->size());
+    ASSERT_EQ(5u, top->GetChildren()->size());
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(refs[size_t(2 * i + 1)], top->GetReferences()->at(size_t(i)));
+        EXPECT_EQ(refs[size_t(2 * i + 1)], (*top->GetChildren())[size_t(i)]->GetReferencingElement());
+    }
+    EXPECT_EQ(5, top->GetStats()->srefs);
+    EXPECT_EQ(33, top->GetStats()->counts.at(MakeLayerKey(1, 0)).boundaries);
+    EXPECT_EQ(0u, top->DeleteElements(PointerSet()));
+}
+
 TEST(LayoutModel, EditingAddsElementsThroughTheRegistry)
 {
     ModelBuilder m;

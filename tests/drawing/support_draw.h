@@ -33,11 +33,17 @@ public:
     {
         Add("create style " + std::to_string(layer) + " " + std::to_string(datatype));
     }
-    void RecordSelectionHit(const CGDSElement* e) override
+    void RecordSelectionHit(const CGDSElement* e, const CGDSStructure* owner, double x, double y,
+                            const double* box) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         hits.push_back(e);
+        Hit h{e, owner, x, y, box != nullptr, {0, 0, 0, 0}};
+        if (box)
+            std::copy(box, box + 4, h.box);
+        hitDetails.push_back(h);
     }
+    void ShowPictureSoFar() override { Add("picture"); }
     void DrawBackground(CRasterDevice& dev, const DrawParams& p) override
     {
         {
@@ -91,6 +97,14 @@ public:
         return m_ends;
     }
     std::vector<const CGDSElement*> hits;
+    struct Hit {
+        const CGDSElement* element;
+        const CGDSStructure* owner;
+        double x, y;
+        bool hasBox;
+        double box[4];
+    };
+    std::vector<Hit> hitDetails;
 
 private:
     void Add(const std::string& e)

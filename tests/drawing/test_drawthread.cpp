@@ -54,16 +54,19 @@ TEST_F(DrawThreadTest, FinishedDrawingReportsItsSteps)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     slot.Reap();
     const auto ev = canvas.Events();
-    ASSERT_GE(ev.size(), 7u);
+    ASSERT_GE(ev.size(), 10u);
     EXPECT_EQ("status2:drawing...use Pause(F7)/Stop(F8)..", ev[0]);
     EXPECT_EQ("wait cursor", ev[1]);
+    // The picture may be shown after the background and after the grid.
     EXPECT_EQ("background", ev[2]);
-    EXPECT_EQ("grid", ev[3]);
-    EXPECT_EQ("axes", ev[4]);
-    EXPECT_EQ("end", ev[5]);
-    EXPECT_EQ("mode cursor", ev[6]);
-    // "Refresh MMm:SSs\n" with two digits each.
-    const std::string& r = ev[7];
+    EXPECT_EQ("picture", ev[3]);
+    EXPECT_EQ("grid", ev[4]);
+    EXPECT_EQ("picture", ev[5]);
+    EXPECT_EQ("axes", ev[6]);
+    EXPECT_EQ("mode cursor", ev[7]);
+    // The end comes last, after the refresh time ("Refresh MMm:SSs\n", two digits each).
+    EXPECT_EQ("end", ev[9]);
+    const std::string& r = ev[8];
     ASSERT_EQ(std::string("status2:Refresh 00m:00s\n").size(), r.size()) << r;
     EXPECT_EQ(0u, r.rfind("status2:Refresh ", 0)) << r;
     for (size_t i : {16u, 17u, 20u, 21u})
@@ -208,9 +211,9 @@ TEST_F(DrawThreadTest, SynchronousPictureRunsTheSameStepsWithoutAStopTest)
         bool grid, axes, origin;
         std::vector<std::string> steps;
     };
-    for (const Case& c : {Case{false, false, false, {"background"}},
-                          Case{true, true, true, {"background", "grid", "axes", "origin"}},
-                          Case{false, true, false, {"background", "axes"}}}) {
+    for (const Case& c : {Case{false, false, false, {"background", "picture"}},
+                          Case{true, true, true, {"background", "picture", "grid", "picture", "axes", "origin"}},
+                          Case{false, true, false, {"background", "picture", "axes"}}}) {
         FakeCanvas ui;
         params.drawGrid = c.grid;
         params.drawAxes = c.axes;
@@ -221,6 +224,27 @@ TEST_F(DrawThreadTest, SynchronousPictureRunsTheSameStepsWithoutAStopTest)
         EXPECT_EQ(c.steps, ui.Events());
         EXPECT_GT(stats.elementsDrawn, 30000u);
     }
+}
+
+TEST_F(DrawThreadTest, ASelectionIsEvaluatedOnTheDrawingThread)
+{
+    // The whole array in the window: every copy drawn is a hit of the one reference.
+    params = MakeParams(doc, top, 300, 300, 1.0, -10, -10);
+    params.selection.mode = SelectionQuery::kWindow;
+    params.selection.minX = params.selection.minY = -1;
+    params.selection.maxX = params.selection.maxY = 5000;
+    CDrawingThreadSlot slot(&canvas);
+    ASSERT_TRUE(slot.Start(params));
+    canvas.WaitForEnds(1);
+    while (slot.IsDrawing())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    slot.Reap();
+    ASSERT_GT(canvas.hitDetails.size(), 500u);
+    const CGDSElement* ref = top->GetReferences()->at(0);
+    size_t ofTheArray = 0;
+    for (const auto& h : canvas.hitDetails)
+        ofTheArray += h.element == ref;
+    EXPECT_EQ(canvas.hitDetails.size() - 1, ofTheArray);  // and the own rectangle once
 }
 
 TEST(RefreshText, MinutesAndSecondsWithTwoDigits)

@@ -449,9 +449,15 @@ TEST_F(WalkTest, PlacementsWhosePixelsCannotChangeKeepThePictureWithoutTheirShap
 
     for (bool outline : {false, true}) {
         for (double s : {0.25, 0.1}) {
-            auto draw = [&](bool skip, DrawStats& stats) {
+            auto draw = [&](bool skip, DrawStats& stats, bool selectElsewhere = false) {
                 DrawParams p = MakeParams(doc, top, int(1200 * s), int(1200 * s), s, -60, -60);
                 p.outlineOnly = outline;
+                if (selectElsewhere) {
+                    // A window that reaches nothing keeps every short cut.
+                    p.selection.mode = SelectionQuery::kWindow;
+                    p.selection.minX = p.selection.minY = -59;
+                    p.selection.maxX = p.selection.maxY = -55;
+                }
                 dev.Resize(p.width, p.height);
                 dev.Clear(p.background);
                 CDrawWalk walk(dev, p, nullptr, nullptr);
@@ -464,11 +470,13 @@ TEST_F(WalkTest, PlacementsWhosePixelsCannotChangeKeepThePictureWithoutTheirShap
                         px.push_back(dev.GetPixel(x, y));
                 return px;
             };
-            DrawStats plainStats, skipStats;
+            DrawStats plainStats, skipStats, selectStats;
             const std::vector<std::uint32_t> plain = draw(false, plainStats);
             const std::vector<std::uint32_t> skipped = draw(true, skipStats);
             EXPECT_TRUE(plain == skipped) << "outline " << outline << " scale " << s;
             EXPECT_EQ(plainStats.texts, skipStats.texts) << "outline " << outline << " scale " << s;
+            EXPECT_TRUE(plain == draw(true, selectStats, true)) << "outline " << outline << " scale " << s;
+            EXPECT_EQ(skipStats.elementsVisited, selectStats.elementsVisited) << "outline " << outline << " scale " << s;
             // Shapes were really left out where the squares are filled black.
             if (!outline) {
                 EXPECT_LT(skipStats.elementsVisited, plainStats.elementsVisited) << "scale " << s;
@@ -538,22 +546,90 @@ TEST_F(WalkTest, SelectionWindowHighlightsAndRecordsTheTopLevelElement)
     CGDSStructure* top = m.Begin("T");
     CGDSElement* own = m.Rect(1, 0, 0, 50, 50);
     CGDSElement* ref = m.SRef("C", 100, 0);
+    // A BOX element is tested as a boundary is.
+    m.lib.NewBox();
+    m.lib.SetLayer(2);
+    m.lib.SetDataType(0);
+    m.lib.SetNumXY(5);
+    const int boxPts[5][2] = {{0, 60}, {0, 70}, {30, 70}, {30, 60}, {0, 60}};
+    for (int i = 0; i < 5; ++i)
+        m.lib.SetXY(i, boxPts[i][0], boxPts[i][1]);
+    CGDSElement* box = m.EndEl();
+    // An array of three, wholly inside: three hits of one element.
+    CGDSElement* arr = m.ARef("C", 3, 1, {0, 200}, {180, 200}, {0, 200});
+    // Half outside: neither the cell nor its shape is taken.
+    m.SRef("C", 180, 0);
     m.End();
     Finish(top);
     FakeCanvas canvas;
-    DrawParams p = MakeParams(doc, top, 300, 100, 1.0, -20, -20);
+    DrawParams p = MakeParams(doc, top, 300, 300, 1.0, -20, -20);
     p.axisColour = RasterRGB(0, 0, 0);
     p.selection.mode = SelectionQuery::kWindow;
     p.selection.minX = -5;
     p.selection.minY = -5;
     p.selection.maxX = 200;
-    p.selection.maxY = 60;
+    p.selection.maxY = 260;
     Draw(dev, p, &canvas);
-    ASSERT_EQ(2u, canvas.hits.size());
-    EXPECT_EQ(own, canvas.hits[0]);
-    EXPECT_EQ(ref, canvas.hits[1]);
-    // Symbols in the axis colour: a square at the own box's first vertex (20, 80).
-    EXPECT_EQ(RasterRGB(0, 0, 0), dev.GetPixel(20 - 3, 80 - 3));
+    ASSERT_EQ(6u, canvas.hitDetails.size());
+    std::vector<const CGDSElement*> elements;
+    for (const auto& h : canvas.hitDetails) {
+        elements.push_back(h.element);
+        EXPECT_EQ(top, h.owner);
+        EXPECT_TRUE(h.hasBox);
+    }
+    EXPECT_EQ((std::vector<const CGDSElement*>{own, box, ref, arr, arr, arr}), elements);
+    // The first vertex and the box of the vertices, in top-structure units.
+    const auto& r = canvas.hitDetails[2];
+    EXPECT_DOUBLE_EQ(100, r.x);
+    EXPECT_DOUBLE_EQ(0, r.y);
+    EXPECT_DOUBLE_EQ(150, r.box[2]);
+    EXPECT_DOUBLE_EQ(50, r.box[3]);
+    EXPECT_DOUBLE_EQ(120, canvas.hitDetails[5].x);
+    // Symbols in the axis colour: a square at the own box's first vertex (20, 280).
+    EXPECT_EQ(RasterRGB(0, 0, 0), dev.GetPixel(20 - 3, 280 - 3));
+}
+
+TEST_F(WalkTest, PointSelectionRecordsTheFirstElementNearThePointOnly)
+{
+    CGDSStructure* top = m.Begin("T");
+    CGDSElement* first = m.Rect(1, 0, 0, 50, 50);
+    m.Rect(2, 1, 1, 40, 40);  // its first vertex is as near
+    m.Rect(1, 100, 100, 150, 150);
+    m.End();
+    Finish(top);
+    FakeCanvas canvas;
+    DrawParams p = MakeParams(doc, top, 300, 300, 2.0, -20, -20);
+    p.selection.mode = SelectionQuery::kPoint;
+    p.selection.minX = p.selection.maxX = 1.5;  // within 4 pixels: 2 user units
+    p.selection.minY = p.selection.maxY = 0.5;
+    Draw(dev, p, &canvas);
+    ASSERT_EQ(1u, canvas.hitDetails.size());
+    EXPECT_EQ(first, canvas.hitDetails[0].element);
+    EXPECT_FALSE(canvas.hitDetails[0].hasBox);
+}
+
+TEST_F(WalkTest, TextsTurnIntoPointsByTheZoomEntrysScaleAndShareTheOccupancyMap)
+{
+    // "WW" at 10 pixels is about 20 wide: over the entry's scale that is compared with
+    // the minimum feature over the whole scale, so the fit scale decides.
+    for (double s : {0.25, 2.0}) {
+        ModelBuilder mb;
+        CGDSStructure* top = mb.Begin("T");
+        mb.Text(1, 0, 10, 10, "WW");
+        mb.Text(2, 0, 11, 10, "AB");  // the same pixel at the small scale
+        mb.Rect(1, 0, 0, 400, 400);
+        mb.End();
+        mb.lib.CalcBBoxesByDepth(top);
+        DrawParams p = MakeParams(doc, top, 200, 200, s, -10, -10);
+        p.minFeature = 10;
+        p.textFont.pixelSize = 10;
+        p.view.sx = p.view.sy = 1.0;
+        ComputeVisibleWorldBox(p);
+        const Drawn d = Draw(dev, p);
+        SCOPED_TRACE(s);
+        EXPECT_EQ(s < 0.5 ? 1u : 0u, d.stats.pointsDrawn);
+        EXPECT_EQ(s < 0.5 ? 0u : 2u, d.stats.texts);
+    }
 }
 
 TEST_F(WalkTest, StructuresWithoutContentOrUnresolvedReferencesDrawNothing)

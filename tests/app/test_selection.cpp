@@ -1,0 +1,389 @@
+// Selecting on the canvas of an open layout, as a user does it: dragging a window,
+// clicking a vertex, moving, deleting from the context menu, and the gestures that
+// must leave a selection alone; the extraction band and the dialog openers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <wx/aui/auibar.h>
+#include <wx/combobox.h>
+#include <wx/docview.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+
+#include "app/commandids.h"
+#include "app/mainframe.h"
+#include "app/wbrevnorapp.h"
+#include "app/wbrevnordoc.h"
+#include "app/wbrevnorview.h"
+#include "canvas/selectcond.h"
+#include "canvas/wbrevnorscrwindow.h"
+#include "database/gdselement.h"
+#include "database/gdsstructure.h"
+#include "formats/gdsfixture.h"
+#include "gui_harness/gui_harness.h"
+#include "support_frametest.h"
+
+namespace {
+
+using qvrtest::WaitFor;
+
+// SEL (micrometres, database units of a nanometre): two 10 um squares A and B, and
+// an array of three copies of CELL (a 2 um square) above them.
+std::string WriteFixture()
+{
+    gdstest::GdsBuilder g;
+    g.Begin(0.001, 1e-9);
+    g.Struct("SEL");
+    g.Boundary(1, 0, {0, 0, 0, 10000, 10000, 10000, 10000, 0, 0, 0});
+    g.Boundary(1, 0, {20000, 0, 20000, 10000, 30000, 10000, 30000, 0, 20000, 0});
+    g.None(11).Str(18, "CELL").I16(19, {3, 1}).I32(16, {0, 20000, 15000, 20000, 0, 20000}).None(17);
+    g.EndStruct();
+    g.Struct("CELL");
+    g.Boundary(2, 0, {0, 0, 0, 2000, 2000, 2000, 2000, 0, 0, 0});
+    g.EndStruct();
+    g.End();
+    const std::string path = std::string((qvrtest::TestHome() + "/sel.gds").fn_str());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(g.b.data()), std::streamsize(g.b.size()));
+    return path;
+}
+
+class SelectionTest : public qvrtest::FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        c = OpenPath(WriteFixture());
+        ASSERT_NE(c, nullptr);
+        doc = wxDynamicCast(manager->GetDocumentsVector().back(), CWBrevnorDoc);
+        ASSERT_TRUE(Drawn());
+        top = doc->GetActiveTopStructure();
+        ASSERT_NE(top, nullptr);
+    }
+    void TearDown() override
+    {
+        CWBrevnorScrWindow::SetContextMenuHook(nullptr);
+        FrameTest::TearDown();
+    }
+    // Waits for the end of the next drawing (and takes it from there).
+    bool Drawn()
+    {
+        const bool ok = WaitFor([&] { return c->GetDrawingsFinished() > m_drawings && !c->IsDrawing(); }, 60);
+        m_drawings = c->GetDrawingsFinished();
+        return ok;
+    }
+    wxPoint Px(double x, double y) const
+    {
+        const double w[2] = {x, y};
+        int d[2] = {0, 0};
+        c->WorldToDevice(w, d);
+        return wxPoint(d[0], d[1]);
+    }
+    void Mouse(wxEventType type, wxPoint at, bool held, bool shift = false)
+    {
+        wxMouseEvent ev(type);
+        ev.SetEventObject(c);
+        ev.SetPosition(at);
+        ev.m_leftDown = held;
+        ev.m_shiftDown = shift;
+        c->ProcessWindowEvent(ev);
+    }
+    void Drag(wxPoint from, wxPoint to)
+    {
+        Mouse(wxEVT_LEFT_DOWN, from, true);
+        Mouse(wxEVT_MOTION, (from + to) / 2, true);
+        Mouse(wxEVT_MOTION, to, true);
+        Mouse(wxEVT_LEFT_UP, to, false);
+    }
+    void Click(wxPoint at)
+    {
+        Mouse(wxEVT_LEFT_DOWN, at, true);
+        Mouse(wxEVT_LEFT_UP, at, false);
+    }
+    int Hits() const
+    {
+        const CSelectCond* s = doc->GetSelectCond();
+        return s ? s->GetCount() : -1;
+    }
+    // Pixels in the axis colour: the highlight's dashes and signs.
+    long Highlighted() const
+    {
+        const wxImage img = c->GetPictureImage();
+        long n = 0;
+        const unsigned char* d = img.GetData();
+        for (long i = 0, e = long(img.GetWidth()) * img.GetHeight(); i < e; ++i, d += 3)
+            n += d[0] == 0 && d[1] == 0 && d[2] == 128;
+        return n;
+    }
+    const CGDSElement* Element(int layerList, int i) const { return top->GetLayerLists()->at(size_t(layerList))->elements[size_t(i)]; }
+
+    CWBrevnorDoc* doc = nullptr;
+    CWBrevnorScrWindow* c = nullptr;
+    CGDSStructure* top = nullptr;
+    int m_drawings = 0;
+};
+
+TEST_F(SelectionTest, WindowSelectionCountsEveryPlacementAndSurvivesARefresh)
+{
+    const long before = Highlighted();
+    Send(ID_TOOL_SELECT_OBJECTS);
+    EXPECT_EQ(frame->GetMouseMode(), MM_SELECT_OBJECTS);
+    // A and the whole array; B lies outside the window.
+    Drag(Px(-1, -1), Px(17, 23));
+    ASSERT_TRUE(Drawn());
+    EXPECT_EQ(Hits(), 4);  // A once, the array once per copy
+    EXPECT_EQ(Status(2), "Selected 4 objects");
+    EXPECT_GT(Highlighted(), before);
+    // Pointer moves show the position and the unit; over the selection box the cursor says
+    // a press would move it.
+    Mouse(wxEVT_MOTION, Px(3, 3), false);
+    EXPECT_EQ(Status(1), wxString::FromUTF8("[\xC2\xB5m]"));
+    double x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(Status(0).utf8_str().data(), "(%lf, %lf)", &x, &y), 2) << Status(0);
+    EXPECT_NEAR(x, 3, 0.1);
+    EXPECT_NEAR(y, 3, 0.1);
+    EXPECT_TRUE(c->GetCursor().IsSameAs(frame->GetCursorSlot(4)));
+    Mouse(wxEVT_MOTION, Px(25, 5), false);
+    EXPECT_TRUE(c->GetCursor().IsSameAs(frame->GetCursorSlot(3)));
+    const CSelectCond* sel = doc->GetSelectCond();
+    ASSERT_NE(sel, nullptr);
+    EXPECT_EQ(sel->Distinct().size(), 2u);
+    EXPECT_NEAR(sel->box[2], 12, 1e-9);  // the last copy's right edge
+    // F5 draws anew and records the same hits again.
+    Send(ID_REFRESH);
+    ASSERT_TRUE(Drawn());
+    EXPECT_EQ(Hits(), 4);
+    EXPECT_EQ(Status(2), "Selected 4 objects");
+    EXPECT_GT(Highlighted(), before);
+    // A zoom records the hits of the new view: no stale pixel stays.
+    Send(ID_ZOOM_IN);
+    ASSERT_TRUE(Drawn());
+    EXPECT_LE(Hits(), 4);
+}
+
+TEST_F(SelectionTest, ContextMenuDeletesEachSelectedElementOnceAndNotWhileDrawing)
+{
+    std::vector<wxString> shown;
+    CWBrevnorScrWindow::SetContextMenuHook([&](wxMenu& menu, const wxPoint&) {
+        shown.clear();
+        for (wxMenuItem* item : menu.GetMenuItems())
+            shown.push_back(item->IsSeparator() ? wxString("-") : item->GetItemLabel());
+    });
+    Send(ID_TOOL_SELECT_OBJECTS);
+    Drag(Px(-1, -1), Px(17, 23));
+    ASSERT_TRUE(Drawn());
+    ASSERT_EQ(Hits(), 4);
+
+    // While a drawing runs no menu opens (its Delete would free what is being read).
+    c->Invalidate();
+    c->Update();
+    ASSERT_TRUE(c->IsDrawing());
+    Mouse(wxEVT_RIGHT_UP, Px(5, 5), false);
+    EXPECT_TRUE(shown.empty());
+    ASSERT_TRUE(Drawn());
+
+    Mouse(wxEVT_RIGHT_UP, Px(5, 5), false);
+    EXPECT_EQ(shown, (std::vector<wxString>{"&Properties", "-", "&Delete", "-", "E&xport Vertices...", "-"}));
+    EXPECT_EQ(c->GetContextMenuPoint(), Px(5, 5));
+    ASSERT_EQ(top->GetElementCount(), 3);
+    wxCommandEvent del(wxEVT_MENU, ID_CANVAS_DELETE);
+    c->ProcessWindowEvent(del);
+    EXPECT_EQ(top->GetElementCount(), 1);  // B
+    EXPECT_TRUE(top->GetReferences()->empty());
+    ASSERT_TRUE(Drawn());
+    EXPECT_EQ(Hits(), 0);
+    // The extent shrank to B.
+    double b[4];
+    ASSERT_TRUE(top->GetBBox(&b[0], &b[1], &b[2], &b[3]));
+    EXPECT_DOUBLE_EQ(b[0], 20);
+    // A second Delete finds nothing to do.
+    c->ProcessWindowEvent(del);
+    EXPECT_EQ(top->GetElementCount(), 1);
+    // Shift turns Move Corner into 13: no menu then.
+    Send(ID_TOOL_MOVE_CORNER);
+    shown.clear();
+    wxMouseEvent up(wxEVT_RIGHT_UP);
+    up.SetPosition(Px(5, 5));
+    up.m_shiftDown = true;
+    c->ProcessWindowEvent(up);
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(SelectionTest, MovedElementsAreDrawnWhereTheyWentAwayFromTheOldExtent)
+{
+    Send(ID_TOOL_SELECT_OBJECTS);
+    Drag(Px(-1, -1), Px(11, 11));
+    ASSERT_TRUE(Drawn());
+    ASSERT_EQ(Hits(), 1);
+    const CGDSElement* a = Element(0, 0);
+    // Press inside the selection box and drag A right, past the old extent.
+    const wxPoint from = Px(5, 5);
+    const wxPoint to = from + wxPoint(Px(40, 0).x - Px(0, 0).x, 0);
+    Drag(from, to);
+    ASSERT_TRUE(Drawn());
+    EXPECT_NEAR(a->BoxXMin() * 0.001, 40, 0.5);
+    double b[4];
+    ASSERT_TRUE(top->GetBBox(&b[0], &b[1], &b[2], &b[3]));
+    EXPECT_GE(b[2], a->BoxXMax() * 0.001);  // the structure's box followed
+    EXPECT_EQ(doc->GetSelectCond()->Tested().Size(), 1u);
+
+    // A view of A's new place alone, away from the old extent: A is drawn there and
+    // recorded again.
+    c->ZoomToArea(45, 5, 12, 12);
+    ASSERT_TRUE(Drawn());
+    const wxImage img = c->GetPictureImage();
+    const wxPoint mid = Px(45, 5);
+    ASSERT_TRUE(mid.x > 0 && mid.y > 0 && mid.x < img.GetWidth() && mid.y < img.GetHeight());
+    long ink = 0;
+    for (int y = 0; y < img.GetHeight(); ++y)
+        for (int x = 0; x < img.GetWidth(); ++x)
+            ink += !(img.GetRed(x, y) == 192 && img.GetGreen(x, y) == 192 && img.GetBlue(x, y) == 192);
+    EXPECT_GT(ink, 200);
+    EXPECT_EQ(Hits(), 1);
+}
+
+TEST_F(SelectionTest, ClickingAVertexSelectsOneElementAndDraggingItMovesTheRing)
+{
+    Send(ID_TOOL_MOVE_CORNER);
+    // Within 4 pixels of A's corner: one hit; 6 pixels away: none.
+    Click(Px(0, 0) + wxPoint(3, -3));
+    ASSERT_TRUE(Drawn());
+    EXPECT_EQ(Hits(), 1);
+    EXPECT_EQ(Status(2), "Selected 1 objects");
+    Click(Px(0, 0) + wxPoint(6, 0));
+    ASSERT_TRUE(Drawn());
+    EXPECT_EQ(Hits(), 0);
+
+    Click(Px(0, 0));
+    ASSERT_TRUE(Drawn());
+    ASSERT_EQ(Hits(), 1);
+    // Drag vertex 0 of A: the closing vertex follows.
+    const CGDSElement* a = Element(0, 0);
+    Drag(Px(0, 0), Px(-4, -3));
+    ASSERT_TRUE(Drawn());
+    const std::int32_t* xy = a->GetXY();
+    const int n = a->GetNumPoints();
+    EXPECT_NEAR(xy[0] * 0.001, -4, 0.2);
+    EXPECT_NEAR(xy[1] * 0.001, -3, 0.2);
+    EXPECT_EQ(xy[0], xy[2 * n - 2]);
+    EXPECT_EQ(xy[1], xy[2 * n - 1]);
+    double b[4];
+    ASSERT_TRUE(top->GetBBox(&b[0], &b[1], &b[2], &b[3]));
+    EXPECT_NEAR(b[0], -4, 0.2);
+    EXPECT_EQ(Hits(), 1);  // recorded again at the vertex's new place
+}
+
+TEST_F(SelectionTest, TheSecondPressOfADoubleClickKeepsWhatTheFirstClickMade)
+{
+    Send(ID_TOOL_SELECT_OBJECTS);
+    Drag(Px(-1, -1), Px(11, 11));
+    ASSERT_TRUE(Drawn());
+    // GTK's double-click: press, release, press, double-click, release.
+    const wxPoint at = Px(25, 25);
+    Click(at);
+    ASSERT_TRUE(Drawn());
+    const CSelectCond* made = doc->GetSelectCond();
+    ASSERT_NE(made, nullptr);
+    Mouse(wxEVT_LEFT_DOWN, at, true);
+    Mouse(wxEVT_LEFT_DCLICK, at, true);
+    Mouse(wxEVT_LEFT_UP, at, false);
+    EXPECT_EQ(doc->GetSelectCond(), made);
+    EXPECT_FALSE(c->IsGestureUnderWay());
+}
+
+TEST_F(SelectionTest, EscapeEndsAPolygonButNotAPath)
+{
+    auto escape = [this] {
+        wxKeyEvent key(wxEVT_KEY_UP);
+        key.m_keyCode = WXK_ESCAPE;
+        c->ProcessWindowEvent(key);
+    };
+    Send(ID_TOOL_DRAW_POLYGON);  // no layer: the tool stays up, the mode is set
+    EXPECT_EQ(frame->GetMouseMode(), MM_DRAW_POLYGON);
+    Click(Px(1, 1));
+    EXPECT_TRUE(c->IsGestureUnderWay());
+    EXPECT_EQ(c->GetPointList().size(), 1u);
+    escape();
+    EXPECT_FALSE(c->IsGestureUnderWay());
+    EXPECT_TRUE(c->GetPointList().empty());
+
+    Send(ID_TOOL_DRAW_PATH);
+    Click(Px(1, 1));
+    Click(Px(5, 1));
+    escape();
+    EXPECT_TRUE(c->IsGestureUnderWay());
+    EXPECT_EQ(c->GetPointList().size(), 2u);
+    Mouse(wxEVT_LEFT_DCLICK, Px(5, 1), true);
+    EXPECT_FALSE(c->IsGestureUnderWay());
+}
+
+TEST_F(SelectionTest, ExtractBandReturnsToTheModeItStartedFrom)
+{
+    Send(ID_TOOL_PAN);
+    Send(ID_EXTRACT_REGION);
+    EXPECT_EQ(frame->GetMouseMode(), MM_EXTRACT_REGION);
+    Send(ID_EXTRACT_REGION);  // asked again: still back to pan afterwards
+    EXPECT_EQ(c->GetSavedMouseMode(), MM_PAN);
+    Drag(Px(2, 2), Px(12, 8));
+    EXPECT_EQ(frame->GetMouseMode(), MM_PAN);
+    const double* band = doc->GetExtractBand();
+    ASSERT_NE(band, nullptr);
+    EXPECT_NEAR(band[0], 2, 0.2);
+    EXPECT_NEAR(band[1], 2, 0.2);
+    EXPECT_NEAR(band[2], 12, 0.2);
+    EXPECT_NEAR(band[3], 8, 0.2);
+    wxDialog* dlg = c->GetOpenDialog(CanvasDialogKind::kExtractLayout);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->GetTitle(), "Extract Layout in:sel.gds");
+    EXPECT_TRUE(dlg->IsShown());
+    Send(ID_CLEAR_EXTRACT);
+    EXPECT_EQ(doc->GetExtractBand(), nullptr);
+}
+
+TEST_F(SelectionTest, DialogOpenersMakeEachDialogOnceAndCloseThemWithTheDocument)
+{
+    struct Case {
+        int command;
+        CanvasDialogKind kind;
+        const char* title;
+    };
+    const Case cases[] = {
+        {ID_LAYERS, CanvasDialogKind::kLayers, "Layers:sel.gds"},
+        {ID_HIERARCHY, CanvasDialogKind::kHierarchy, "Structure Hierarchy:sel.gds"},
+        {ID_STRUCTURES, CanvasDialogKind::kStructureSelection, "Structure Selection:sel.gds"},
+        {ID_OVERLAY, CanvasDialogKind::kOverlay, "Structure Selection:sel.gds"},
+        {ID_GOTO, CanvasDialogKind::kGoToLocation, "Go to Location in:sel.gds"},
+    };
+    std::vector<wxWeakRef<wxDialog>> made;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.title);
+        Send(k.command);
+        wxDialog* dlg = c->GetOpenDialog(k.kind);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->GetTitle(), k.title);
+        EXPECT_TRUE(dlg->IsShown());
+        dlg->Hide();  // as its OK or Cancel would
+        Send(k.command);
+        EXPECT_EQ(c->GetOpenDialog(k.kind), dlg);
+        EXPECT_TRUE(dlg->IsShown());
+        made.emplace_back(dlg);
+    }
+    // A dialog the user destroyed is made anew.
+    c->GetOpenDialog(CanvasDialogKind::kGoToLocation)->Destroy();
+    qvrtest::PumpEvents(2);
+    EXPECT_EQ(c->GetOpenDialog(CanvasDialogKind::kGoToLocation), nullptr);
+    Send(ID_GOTO);
+    EXPECT_NE(c->GetOpenDialog(CanvasDialogKind::kGoToLocation), nullptr);
+    // The modal ones run and end (answered by the test hook).
+    Send(ID_LAYOUT_OPTIONS);
+    // Closing the document with its dialogs open takes them along.
+    manager->CloseDocuments(true);
+    qvrtest::PumpEvents(5);
+    for (const auto& d : made)
+        EXPECT_EQ(d.get(), nullptr);
+}
+
+}  // namespace
