@@ -267,7 +267,6 @@ TEST_F(MenuTest, RebuiltMenuBarIsLikeTheFirstAndKeepsTheRecentFiles)
     manager->AddFileToHistory("/tmp/before_rebuild.gds");
     app.EnableDocumentMenus(true, frame);
     app.GetViewMenu()->Check(ID_FILL_OUTLINE, true);
-    wxMenu* oldFile = app.GetFileMenu();
 
     app.DeleteMenus();
     EXPECT_EQ(app.GetFileMenu(), nullptr);
@@ -281,7 +280,8 @@ TEST_F(MenuTest, RebuiltMenuBarIsLikeTheFirstAndKeepsTheRecentFiles)
     EXPECT_EQ(bar->GetMenuLabel(0), "&File");
     EXPECT_EQ(bar->GetMenuLabel(4), "&Help");
     ASSERT_NE(app.GetFileMenu(), nullptr);
-    EXPECT_NE(app.GetFileMenu(), oldFile);
+    // The old menu is gone (its address may come back); the new one is the bar's.
+    EXPECT_EQ(bar->GetMenu(0), app.GetFileMenu());
     EXPECT_FALSE(bar->IsChecked(ID_FILL_OUTLINE));
     EXPECT_TRUE(bar->IsChecked(ID_TEXT_ONOFF));
     EXPECT_TRUE(bar->IsChecked(ID_MODE_BROWSE));
