@@ -403,8 +403,12 @@ void CDBGDSWriter::WritePath(const CGDSElement* path, const LayerStatus* style, 
     Header(R_PATHTYPE, 2, 2);
     Put16(uint16_t(path->GetPathType()));
     Int32(R_WIDTH, pd ? pd->width : 0);
-    Int32(R_BGNEXTN, path->GetRawBgnExtn());
-    Int32(R_ENDEXTN, path->GetRawEndExtn());
+    // Extension records belong to type 4 only: other readers take them literally, so a
+    // 0 written for a type-2 path would cut its square ends flush.
+    if (path->GetPathType() == 4) {
+        Int32(R_BGNEXTN, path->GetRawBgnExtn());
+        Int32(R_ENDEXTN, path->GetRawEndExtn());
+    }
     XY(xy, count);
     Record0(R_ENDEL);
     ++m_paths;
