@@ -4,6 +4,7 @@
 #include <wx/statusbr.h>
 
 #include "app/appresources.h"
+#include "app/mainframe_3d.h"
 #include "database/dbutils.h"
 #include "app/wbrevnorview.h"
 
@@ -24,6 +25,7 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, wxWindowID id,
     InitState();
     m_auiManager.SetManagedWindow(this);
     BuildToolBars();
+    Bind3DCommands(this);
 }
 
 CWMainFrame::~CWMainFrame()

@@ -53,6 +53,8 @@ CWBrevnorDoc::CWBrevnorDoc()
 
 CWBrevnorDoc::~CWBrevnorDoc()
 {
+    // The 3D view reads the layout on a thread of its own: it stops before anything goes.
+    Close3DView();
     // The view and its canvas (and with it the drawing) are gone before the document.
     m_tops.clear();
     m_layerMap.clear();

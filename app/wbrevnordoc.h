@@ -11,17 +11,20 @@
 #include <vector>
 
 #include <wx/docview.h>
+#include <wx/weakref.h>
 
 #include "canvas/canvashost.h"
 #include "database/layerstatus.h"
 #include "database/layerstyletable.h"
 #include "database/shellservices.h"
 #include "formats/loadservices.h"
+#include "view3d/view3dhost.h"
 
 class CGDSLib;
 class CGDSStructure;
 class CLoader;
 class CWBrevnorScrWindow;
+class CWGLFrame;
 
 // One entry of the document's structure list.
 struct CTopStructure {
@@ -34,7 +37,7 @@ struct CTopStructure {
     CGDSStructure* structure = nullptr;  // not owned
 };
 
-class CWBrevnorDoc : public wxDocument, public ILoadDocument, public ICanvasDocument {
+class CWBrevnorDoc : public wxDocument, public ILoadDocument, public ICanvasDocument, public I3DDocument {
 public:
     CWBrevnorDoc();
     ~CWBrevnorDoc() override;
@@ -118,7 +121,37 @@ public:
     // The canvas of the first view, or null.
     CWBrevnorScrWindow* GetCanvas() const;
 
+    // --- changes of the layout
+    // Editing calls this before it changes the layout: a 3D scene build that reads it
+    // stops, and views built from the layout as it was are out of date.
+    void NoteLayoutChange();
+    std::uint64_t GetChangeCount() const override { return m_changeCount; }
+
+    // --- 3D view (app/wbrevnordoc_3d.cpp)
+    // Shows the 3D window, or opens one through the 3D settings dialog.
+    void Open3DView();
+    void Edit3DSettings() override;
+    void Send3DKeyZoomIn();
+    void Send3DKeyZoomOut();
+    void Send3DKeyFit();
+    void Send3DKeyReset();
+    CWGLFrame* Get3DFrame() const;
+    CGDSStructure* Get3DTopStructure() override { return GetActiveTopStructure(); }
+    const double* Get3DExtent() override { return GetActiveExtent(); }
+    std::vector<LayerStatus*> Get3DStyles() override { return m_styles.AllStyles(); }
+    LayerStatus* Get3DStyle(std::int32_t layer, std::int32_t datatype) override { return m_styles.Get(layer, datatype); }
+    void Create3DStyle(std::int32_t layer, std::int32_t datatype, float height) override;
+    const LayerMap& Get3DLayerMap() override { return m_layerMap; }
+    void Apply3DLayers(const LayerMap& layers) override;
+    bool Has2DCanvas() override { return GetCanvas() != nullptr; }
+    int Get2DArrayMode() override;
+    wxEvtHandler* Get3DLife() override { return this; }
+    void On3DFrameGone() override;
+
 private:
+    // Detaches and destroys the 3D window (the document's teardown).
+    void Close3DView();
+
     void RestoreAfterFailedOpen(const wxCursor& cursor);
 
     CLayerStyleTable m_styles;
@@ -145,6 +178,8 @@ private:
     double m_meters;
     int m_overlayIndex = -1;
     double m_extent[4] = {0, 0, 0, 0};
+    std::uint64_t m_changeCount = 0;
+    wxWeakRef<wxFrame> m_3dFrame;  // a CWGLFrame
 
     wxDECLARE_DYNAMIC_CLASS(CWBrevnorDoc);
 };

@@ -2,11 +2,14 @@
 // What the bench programs share: a document without a window and the JSON output.
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
 
+#include "database/gdsstructure.h"
+#include "database/hierarchy.h"
 #include "database/layerstyletable.h"
 #include "formats/loader.h"
 #include "formats/loadservices.h"
@@ -45,6 +48,21 @@ private:
     std::string m_path;
     int m_type = 0;
 };
+
+// The first structure that no other one places (the first structure when every one is placed).
+inline CGDSStructure* FirstTop(const std::vector<CGDSStructure*>& all)
+{
+    std::set<const CGDSStructure*> referenced;
+    for (CGDSStructure* s : all)
+        ForEachRefTarget(s, s->GetLibrary(), [&](CGDSStructure* t, CGDSElement*) {
+            if (t != s)
+                referenced.insert(t);
+        });
+    for (CGDSStructure* s : all)
+        if (!referenced.count(s))
+            return s;
+    return all.empty() ? nullptr : all.front();
+}
 
 inline long PeakRssKb()
 {

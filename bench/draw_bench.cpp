@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -24,7 +23,6 @@
 #include "bench/benchsupport.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
-#include "database/hierarchy.h"
 #include "database/layerstyletable.h"
 #include "drawing/canvasservices.h"
 #include "drawing/drawwalk.h"
@@ -57,20 +55,6 @@ public:
     void DrawAxes(CRasterDevice&, const DrawParams&) override {}
     void DrawOrigin(CRasterDevice&, const DrawParams&) override {}
 };
-
-CGDSStructure* FirstTop(const std::vector<CGDSStructure*>& all)
-{
-    std::set<const CGDSStructure*> referenced;
-    for (CGDSStructure* s : all)
-        ForEachRefTarget(s, s->GetLibrary(), [&](CGDSStructure* t, CGDSElement*) {
-            if (t != s)
-                referenced.insert(t);
-        });
-    for (CGDSStructure* s : all)
-        if (!referenced.count(s))
-            return s;
-    return all.empty() ? nullptr : all.front();
-}
 
 }  // namespace
 

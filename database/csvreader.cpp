@@ -10,6 +10,11 @@ CCsvReader::CCsvReader(std::istream* input, std::string separators)
 bool CCsvReader::ReadLine(std::string& line)
 {
     m_line.clear();
+    if (m_tooLong) {
+        Split();
+        line.clear();
+        return false;
+    }
     bool ended = false;
     bool any = false;
     if (m_input) {
@@ -25,6 +30,13 @@ bool CCsvReader::ReadLine(std::string& line)
                 if (in.peek() == '\n')
                     in.get();
                 break;
+            }
+            if (m_maxLine != 0 && m_line.size() >= m_maxLine) {
+                // Stops for good: the rest of an endless line is never held in memory.
+                m_tooLong = true;
+                Split();
+                line = m_line;
+                return false;
             }
             m_line += char(c);
             any = true;

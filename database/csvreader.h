@@ -14,6 +14,11 @@ public:
     // counts too), splits it and copies it to `line`. False at the end of the stream with
     // nothing read, and after a read error.
     bool ReadLine(std::string& line);
+    // Refuses lines longer than `bytes` (0, the default: no limit): ReadLine then
+    // stops with false, `line` holding the first `bytes` bytes, and LineTooLong()
+    // tells it apart from the end of the stream.
+    void SetMaxLineLength(size_t bytes) { m_maxLine = bytes; }
+    bool LineTooLong() const { return m_tooLong; }
     // Splits the current line again; returns the field count.
     int Split();
     // Field n of the last split, or an empty string when out of range.
@@ -29,4 +34,6 @@ private:
     std::vector<std::string> m_fields;   // reused from line to line; never shrinks
     int m_nfield = 0;
     std::string m_sep;
+    size_t m_maxLine = 0;
+    bool m_tooLong = false;
 };
