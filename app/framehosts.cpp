@@ -10,6 +10,8 @@
 #include "app/mainframe.h"
 #include "app/wbrevnorapp.h"
 #include "canvas/canvashost.h"
+#include "database/dbutils.h"
+#include "dialogs/dlgscanselection.h"
 #include "formats/loadservices.h"
 
 namespace {
@@ -17,12 +19,16 @@ namespace {
 class CMainFrameHosts : public ILoadFrame, public ICanvasFrame {
 public:
     // --- loading
-    void CreateProgressDialog(const std::string& title, const std::string& message) override
+    void CreateProgressDialog(const std::string& title, const std::string& message, wxWindow* parent) override
     {
         m_lastValue = -1;
         if (CWMainFrame* f = GetMainFrame())
-            f->CreateProgressDialog(wxString::FromUTF8(title.c_str()), wxString::FromUTF8(message.c_str()), nullptr,
-                                    100);
+            f->CreateProgressDialog(TextFromBytes(title.c_str()), wxString::FromUTF8(message.c_str()), parent, 100);
+    }
+    void ShowProgressDialog(bool show) override
+    {
+        if (CWMainFrame* f = GetMainFrame())
+            f->ShowProgressDialog(show);
     }
     bool UpdateProgress(int value) override
     {
@@ -76,6 +82,21 @@ public:
     {
         CWMainFrame* f = GetMainFrame();
         return f ? f->m_3dHeightStep : 1.0f;
+    }
+    bool ChooseScannedStructure(const std::vector<CGDSScanStructure*>& structures, const std::string& title,
+                                CGDSScanStructure*& chosen) override
+    {
+        chosen = nullptr;
+        CDlgScanSelection dlg(nullptr);
+        if (!dlg.IsLoaded())
+            return false;
+        dlg.SetStructures(&structures);
+        dlg.SetTitle(TextFromBytes(title.c_str()));
+        dlg.Prepare();
+        if (dlg.ShowModal() != wxID_OK)
+            return false;
+        chosen = dlg.GetChosen();
+        return true;
     }
 
     // --- canvas

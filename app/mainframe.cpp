@@ -5,6 +5,7 @@
 
 #include "app/appresources.h"
 #include "app/mainframe_3d.h"
+#include "app/mainframe_preferences.h"
 #include "database/dbutils.h"
 #include "app/wbrevnorview.h"
 
@@ -26,11 +27,15 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, wxWindowID id,
     m_auiManager.SetManagedWindow(this);
     BuildToolBars();
     Bind3DCommands(this);
+    BindPreferencesCommand(this);
+    BindLayersDialogCommand();
 }
 
 CWMainFrame::~CWMainFrame()
 {
+    TearDownRemote();
     DestroyProgressDialog();
+    ClearGlobalLayers();
     m_auiManager.UnInit();
     if (g_mainFrame == this)
         g_mainFrame = nullptr;
@@ -142,11 +147,6 @@ void CWMainFrame::SetCursorOnAllViews(const wxCursor& cursor)
         if (wxWindow* canvas = view ? view->GetCanvasWindow() : nullptr)
             canvas->SetCursor(cursor);
     }
-}
-
-void CWMainFrame::StartServer(int port)
-{
-    m_serverPort = port;
 }
 
 void CWMainFrame::SetStatusMessage(const char* text, int field)

@@ -11,14 +11,26 @@
 #include <wx/progdlg.h>
 #include <wx/weakref.h>
 
+#include <functional>
 #include <string>
 
 #include "app/commandids.h"
+#include "database/layerstatus.h"
 
 class wxComboBox;
 class wxGrid;
+class wxGridEvent;
 class wxSlider;
+class wxSocketEvent;
 class wxStaticText;
+class wxView;
+class CDlgRemoteNotice;
+class CRemoteServer;
+class CWBrevnorDoc;
+class CWXmlObj;
+struct CRemotePreferences;
+struct CRemoteReply;
+struct CRemoteRequest;
 
 // What the frame reads from an open Preferences sheet: its current, not yet
 // applied choices win over the frame's own values.
@@ -121,10 +133,46 @@ public:
     // Every document tool, Pause and Stop, the scale combo and the Depth slider off.
     void DisableAllTools();
 
-    // --- Remote control ---
+    // --- Global layers panel (app/mainframe_layers.cpp) ---
+    // Adds a default entry for the pair unless the panel has it; select: it
+    // becomes the selected row.
+    void AddGlobalLayer(int layer, int datatype, bool select);
+    // The entry of the selected row, or null.
+    LayerStatus* GetSelectedGlobalLayer() const;
+    // The entry's settings (null: every entry's) go to the matching layers of
+    // every open document; the canvases that changed redraw.
+    void MergeGlobalLayers(const LayerStatus* entry);
+    void ClearGlobalLayers();
+    const LayerMap& GetGlobalLayers() const { return m_globalLayers; }
+    wxGrid* GetGlobalLayersGrid() const { return m_layersGrid; }
+    int GetSelectedGlobalLayerRow() const { return m_selectedLayerRow; }
+    void ToggleGlobalLayerVisible(int row);
+    void OnAddGlobalLayer(wxCommandEvent& event);
+    void OnDeleteGlobalLayer(wxCommandEvent& event);
+    void OnAllGlobalLayersVisible(wxCommandEvent& event);
+    void OnAllGlobalLayersInvisible(wxCommandEvent& event);
+
+    // --- Remote control (app/mainframe_remote.cpp) ---
     int GetServerPort() const { return m_serverPort; }
-    // Keeps the port; the server listens on it once it exists.
+    // Listens for remote-control clients on `port` (0: a free port, as tests
+    // use), replacing the listener there was.
     void StartServer(int port);
+    // The port listened on; 0 when the server does not listen.
+    int GetRemoteListenPort() const;
+    CRemoteServer* GetRemoteServer() const { return m_remoteServer; }
+    // The remote control's notice, null before the first one.
+    CDlgRemoteNotice* GetRemoteNotice() const;
+    // The newest fully opened document whose path is `name`, byte for byte.
+    CWBrevnorDoc* FindDocByFileName(const std::string& name) const;
+    // The first view of the newest such document that has one.
+    wxView* FindViewByFileName(const std::string& name) const;
+    // Closes the view's document with all its views.
+    void CloseView(wxView* view);
+    // Closes every document, the newest first.
+    void OnCloseAll(wxCommandEvent& event);
+    // Empties and hides the menu bar, or rebuilds and shows it.
+    void ToggleMenuBar();
+    bool IsMenuBarShown() const { return GetMenuBar() && !m_menuBarHidden; }
 
     // --- Progress dialog (user-interface thread) ---
     void CreateProgressDialog(const wxString& title, const wxString& message, wxWindow* parent,
@@ -166,6 +214,57 @@ private:
     void SetZoomInMode(wxCommandEvent& event);
     void SetZoomOutMode(wxCommandEvent& event);
     void SetPanMode(wxCommandEvent& event);
+    void OnGlobalLayerSelect(wxGridEvent& event);
+    void OnGlobalLayerClick(wxGridEvent& event);
+    void OnGlobalLayerProperties(wxCommandEvent& event);
+    void SetAllGlobalLayersVisible(bool visible);
+    // Settings > Layers opens the current canvas's layers dialog.
+    void BindLayersDialogCommand();
+    void OnLayersDialog(wxCommandEvent& event);
+
+    // Remote control: socket events (ids 286, 287), one handler per command.
+    void OnServerEvent(wxSocketEvent& event);
+    void OnSocketEvent(wxSocketEvent& event);
+    void RunRemoteRequest(const CRemoteRequest& request, CRemoteReply& reply);
+    void TearDownRemote();
+    void OnSockTest1(const CRemoteRequest& request, CRemoteReply& reply);
+    void OnSockTest2(const CRemoteRequest& request, CRemoteReply& reply);
+    void OnSockTest3(const CRemoteRequest& request, CRemoteReply& reply);
+    void OnSockLoadFile(const CRemoteRequest& request, CRemoteReply& reply);
+    void OnSockSetToolBar(const CRemoteRequest& request, CRemoteReply& reply);
+    void OnSockGetToolBar(const CRemoteRequest& request, CRemoteReply& reply);
+    void OnSockSetStatusBar(const CRemoteRequest& request, CRemoteReply& reply);
+    void OnSockGetStatusBar(const CRemoteRequest& request, CRemoteReply& reply);
+    void OnSockSetMenuBar(const CRemoteRequest& request, CRemoteReply& reply);
+    void OnSockGetMenuBar(const CRemoteRequest& request, CRemoteReply& reply);
+    void OnSockCloseView(const CRemoteRequest& request, CRemoteReply& reply);
+    void OnSockSetPreferences(const CRemoteRequest& request, CRemoteReply& reply);
+    void OnSockGetPreferences(const CRemoteRequest& request, CRemoteReply& reply);
+    void OnSockGetLayers(const CRemoteRequest& request, CRemoteReply& reply);
+    void OnSockSetLayers(const CRemoteRequest& request, CRemoteReply& reply);
+    void OnSockGetStructures(const CRemoteRequest& request, CRemoteReply& reply);
+    void OnSockSetZoomArea(const CRemoteRequest& request, CRemoteReply& reply);
+    void OnSockGetZoomArea(const CRemoteRequest& request, CRemoteReply& reply);
+    void OnSockSetActiveTopStructure(const CRemoteRequest& request, CRemoteReply& reply);
+    void OnSockGetAppFrame(const CRemoteRequest& request, CRemoteReply& reply);
+    void OnSockSetAppFrame(const CRemoteRequest& request, CRemoteReply& reply);
+    void OnSockExitQVRV(const CRemoteRequest& request, CRemoteReply& reply);
+    void OnSockGetHierarchy(const CRemoteRequest& request, CRemoteReply& reply);
+    void OnSockGetXMLDebug(const CRemoteRequest& request, CRemoteReply& reply);
+    void OnSockSetXMLDebug(const CRemoteRequest& request, CRemoteReply& reply);
+    // The file name of a named request (27, 30-35, 40); empty after the
+    // length-0 and no-name cases, which it answers itself.
+    std::string ReadRequestFileName(const CRemoteRequest& request, CRemoteReply& reply, bool answers,
+                                    const char* attention);
+    // The common course of the named requests that answer a document (30,
+    // 32-34, 40): `build` writes it for the document the name finds.
+    using RemoteBuilder = std::function<void(const std::string& name, CWBrevnorDoc* doc, std::string& out)>;
+    void AnswerNamed(const CRemoteRequest& request, CRemoteReply& reply, const char* attention,
+                     const RemoteBuilder& build);
+    void ShowRemoteNotice(const wxString& caption, const wxString& text);
+    CRemotePreferences GetRemotePreferences() const;
+    void SetRemotePreferences(const CRemotePreferences& prefs);
+    void StopAllDrawings();
 
     wxCursor m_modeCursors[kCursorCount];
     CLivePreferences* m_livePrefs = nullptr;
@@ -179,6 +278,7 @@ private:
     wxPanel* m_layersPanel = nullptr;  // owned by the window tree
     wxGrid* m_layersGrid = nullptr;
     int m_selectedLayerRow = -1;
+    LayerMap m_globalLayers;  // styles owned
     wxColour m_3dAxisColour;
     wxColour m_3dBgColour;
     wxComboBox* m_scaleCombo = nullptr;
@@ -187,6 +287,10 @@ private:
     // Weak: a dialog parented to another window goes with that window.
     wxWeakRef<wxProgressDialog> m_progressDlg;
     int m_serverPort = -1;
+    CRemoteServer* m_remoteServer = nullptr;  // owned
+    CWXmlObj* m_xmlObj = nullptr;             // owned; made when the server listens
+    wxWeakRef<wxWindow> m_remoteNotice;       // a child of the frame
+    bool m_menuBarHidden = false;             // emptied by remote control
 
     wxDECLARE_CLASS(CWMainFrame);
     wxDECLARE_EVENT_TABLE();

@@ -194,13 +194,6 @@ void CWMainFrame::BuildToolBars()
     DisableAllTools();
 }
 
-void CWMainFrame::BuildLayersPanel()
-{
-    // The global layers panel fills this pane.
-    m_layersPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(240, 300), wxTAB_TRAVERSAL,
-                                "dlg_glob_layers");
-}
-
 wxAuiToolBar* CWMainFrame::FindToolBarOf(int id) const
 {
     for (wxAuiToolBar* bar : m_toolBars)

@@ -98,7 +98,8 @@ void CWBrevnorDoc::SetLayers(const LayerMap& layers)
         auto it = m_layerMap.find(kv.first);
         if (it == m_layerMap.end() || !kv.second || !it->second)
             continue;
-        if (!(*it->second == *kv.second))
+        // A description read from a layer table reaches the document as well.
+        if (!(*it->second == *kv.second) || !it->second->SameDescription(*kv.second))
             it->second->Assign(*kv.second);
     }
 }

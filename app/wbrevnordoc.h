@@ -17,8 +17,10 @@
 #include "database/layerstatus.h"
 #include "database/layerstyletable.h"
 #include "database/shellservices.h"
+#include "dialogs/layersdocument.h"
 #include "formats/loadservices.h"
 #include "view3d/view3dhost.h"
+#include "formats/scancatalogue.h"
 
 class CGDSLib;
 class CGDSStructure;
@@ -37,7 +39,8 @@ struct CTopStructure {
     CGDSStructure* structure = nullptr;  // not owned
 };
 
-class CWBrevnorDoc : public wxDocument, public ILoadDocument, public ICanvasDocument, public I3DDocument {
+class CWBrevnorDoc : public wxDocument, public ILoadDocument, public ICanvasDocument, public I3DDocument,
+                     public ILayersDocument {
 public:
     CWBrevnorDoc();
     ~CWBrevnorDoc() override;
@@ -49,9 +52,10 @@ public:
     LayerStatus* GetLayerStyle(std::int32_t layer, std::int32_t datatype) override;
     LayerStatus* GetOrCreateLayerStyle(std::int32_t layer, std::int32_t datatype) override;
     void SetLayerStyle(LayerStatus* style) override;
-    // For every style of the map whose key the document has: copies it when it differs.
-    void SetLayers(const LayerMap& layers);
-    LayerMap& GetLayerMap() { return m_layerMap; }
+    // For every style of the map whose key the document has: copies it when it
+    // differs (a description counts too).
+    void SetLayers(const LayerMap& layers) override;
+    LayerMap& GetLayerMap() override { return m_layerMap; }
     const CLayerStyleTable& GetStyleTable() const { return m_styles; }
     // Whether the pair was recorded in the top-structure entries.
     bool HasLayerPresence(int layer, int datatype) const;
@@ -83,6 +87,16 @@ public:
     void AddFileTopStructures(CLoader* loader) override;
     void GetStructureList(std::vector<CGDSStructure*>& out) override;
 
+    // --- the scan stage (maps of the catalogue's structures while a scan runs)
+    void AssignStrName(std::string_view name, CGDSScanStructure* structure) override
+    {
+        m_scanNames.AssignStrName(name, structure);
+    }
+    void AddStrRef(std::string_view name, uint64_t count) override { m_scanNames.AddStrRef(name, count); }
+    void FlagUnreferencedStructures() override { m_scanNames.FlagUnreferencedStructures(); }
+    void WithdrawScanLib(const CGDSScanLib& lib) override { m_scanNames.Withdraw(lib); }
+    const CScanNameIndex& GetScanNames() const { return m_scanNames; }
+
     // --- top structures
     const std::vector<std::unique_ptr<CTopStructure>>& GetTopStructures() const { return m_tops; }
     int GetActiveTopIndex() const { return m_activeIndex; }
@@ -93,6 +107,10 @@ public:
     void SetOverlayTopIndex(int index);
     CGDSStructure* GetOverlayTopStructure() override;
     int FindTopStructure(const char* name) const;
+    // Makes entry `index` the active top structure (nothing for an index
+    // outside the list): its boxes, depth, title and zoom limits; the canvas
+    // then fits it (`resetView`) or redraws where it is.
+    void SetActiveTopStructure(int index, bool resetView);
     const char* GetActiveLibModDate();
     const char* GetActiveLibAccessDate();
 
@@ -172,8 +190,8 @@ private:
     bool m_loaded = false;
     bool m_newCell = false;
     int m_fileType = 0;
-    std::map<std::string, CGDSStructure*> m_structureNames;
-    std::map<std::string, int> m_refCounts;
+    // Structure names and reference counts of the scan stage.
+    CScanNameIndex m_scanNames;
     double m_userUnits;
     double m_meters;
     int m_overlayIndex = -1;

@@ -8,11 +8,14 @@
 
 #include <sys/resource.h>
 
+#include <wx/log.h>
+
 #include "database/gdsstructure.h"
 #include "database/hierarchy.h"
 #include "database/layerstyletable.h"
 #include "formats/loader.h"
 #include "formats/loadservices.h"
+#include "formats/scancatalogue.h"
 
 namespace bench {
 
@@ -39,14 +42,28 @@ public:
     void AddFileTopStructures(CLoader*) override {}
     CGDSStructure* GetActiveTopStructure() override { return nullptr; }
     void GetStructureList(std::vector<CGDSStructure*>& out) override { m_loader.GetStructures(m_path.c_str(), out, m_type); }
+    void AssignStrName(std::string_view name, CGDSScanStructure* s) override { m_scanNames.AssignStrName(name, s); }
+    void AddStrRef(std::string_view name, uint64_t count) override { m_scanNames.AddStrRef(name, count); }
+    void FlagUnreferencedStructures() override { m_scanNames.FlagUnreferencedStructures(); }
+    void WithdrawScanLib(const CGDSScanLib& lib) override { m_scanNames.Withdraw(lib); }
 
     CLayerStyleTable m_styles;
+    CScanNameIndex m_scanNames;
 
 private:
     CLoader& m_loader;
     double m_units = 1e-3, m_meters = 1e-9;
     std::string m_path;
     int m_type = 0;
+};
+
+// Keeps the last log message, so that a failed load can report its reason.
+class CollectLog : public wxLog {
+public:
+    std::string last;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override { last = msg.ToStdString(); }
 };
 
 // The first structure that no other one places (the first structure when every one is placed).
@@ -62,6 +79,24 @@ inline CGDSStructure* FirstTop(const std::vector<CGDSStructure*>& all)
         if (!referenced.count(s))
             return s;
     return all.empty() ? nullptr : all.front();
+}
+
+// Keeps the last wx log message, so that a failed load can report its reason. Install
+// with InstallLastLog(), which makes it the active target.
+class LastLog : public wxLog {
+public:
+    std::string last;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override { last = msg.ToStdString(); }
+};
+
+inline LastLog* InstallLastLog()
+{
+    wxLog::DisableTimestamp();
+    LastLog* log = new LastLog;
+    delete wxLog::SetActiveTarget(log);
+    return log;
 }
 
 inline long PeakRssKb()

@@ -1,16 +1,20 @@
 // Loads one layout file through the real loader (default load path: the whole file is
 // read) and prints one JSON line of figures. --detail adds per-cell counts and boxes;
-// --write OUT.gds then saves the library with the GDS-II writer.
+// --write OUT.gds then saves the library with the GDS-II writer. --scan NAME loads with
+// scanning instead: the file is scanned, NAME is picked in stage 2, and only NAME and what
+// lies below it is read (all of an OASIS file).
 //
-//   layout_bench FILE [--detail] [--write OUT.gds]
+//   layout_bench FILE [--detail] [--write OUT.gds] [--scan NAME]
 //
-// load_s and cpu_s cover type detection and the load (read and reference-cycle check);
-// vertices counts the points of the non-reference elements; bbox is in database units.
+// load_s and cpu_s cover type detection and the load (read and reference-cycle check;
+// with --scan the scan stages too); vertices counts the points of the non-reference
+// elements; bbox is in database units.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +32,7 @@
 #include "formats/gdswriter.h"
 #include "formats/loader.h"
 #include "formats/loadservices.h"
+#include "formats/scancatalogue.h"
 
 using namespace bench;
 
@@ -70,13 +75,36 @@ double CpuSeconds()
     return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
 }
 
-// Collects wx log messages so that a failed load can report its reason.
-class CollectLog : public wxLog {
+// The main frame of a load with scanning: no dialogs, and stage 2 picks the named
+// structure (Cancel when the scan did not find it).
+class ScanFrame : public ILoadFrame {
 public:
-    std::string last;
+    explicit ScanFrame(std::string name) : m_name(std::move(name)) { m_previous = SetLoadFrame(this); }
+    ~ScanFrame() override { SetLoadFrame(m_previous); }
+    void CreateProgressDialog(const std::string&, const std::string&, wxWindow*) override {}
+    void ShowProgressDialog(bool) override {}
+    bool UpdateProgress(int) override { return true; }
+    bool AskResumeProgress() override { return true; }
+    void DestroyProgressDialog() override {}
+    void SetStatusMessage(const char*, int) override {}
+    void SetBusyCursor() override {}
+    bool IsSkipScanning() const override { return false; }
+    float Get3DHeightStep() const override { return 1.0f; }
+    bool ChooseScannedStructure(const std::vector<CGDSScanStructure*>& structures, const std::string&,
+                                CGDSScanStructure*& chosen) override
+    {
+        chosen = nullptr;
+        for (CGDSScanStructure* s : structures)
+            if (s->GetName() && m_name == s->GetName())
+                chosen = s;
+        scanned = structures.size();
+        return chosen != nullptr;
+    }
+    size_t scanned = 0;
 
-protected:
-    void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override { last = msg.ToStdString(); }
+private:
+    std::string m_name;
+    ILoadFrame* m_previous = nullptr;
 };
 
 }  // namespace
@@ -85,22 +113,24 @@ int main(int argc, char** argv)
 {
     const char* file = nullptr;
     const char* out = nullptr;
+    const char* scan = nullptr;
     bool detail = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--detail"))
             detail = true;
         else if (!std::strcmp(argv[i], "--write") && i + 1 < argc)
             out = argv[++i];
+        else if (!std::strcmp(argv[i], "--scan") && i + 1 < argc)
+            scan = argv[++i];
         else
             file = argv[i];
     }
     if (!file) {
-        std::fprintf(stderr, "usage: layout_bench FILE [--detail] [--write OUT.gds]\n");
+        std::fprintf(stderr, "usage: layout_bench FILE [--detail] [--write OUT.gds] [--scan NAME]\n");
         return 2;
     }
-    wxLog::DisableTimestamp();
-    CollectLog* log = new CollectLog;
-    delete wxLog::SetActiveTarget(log);
+    std::unique_ptr<ScanFrame> scanFrame(scan ? new ScanFrame(scan) : nullptr);
+    LastLog* log = InstallLastLog();
 
     CLoader loader;
     LayoutDocument doc(loader);
@@ -113,6 +143,8 @@ int main(int argc, char** argv)
     std::string error;
     if (!ok) {
         error = log->last.empty() ? std::string("unrecognised file") : log->last;
+        if (scanFrame && scanFrame->scanned && loader.GetLastChosenStructure().empty())
+            error = std::string("no structure ") + scan + " in the file";
         while (!error.empty() && (error.back() == '\n' || error.back() == ' '))
             error.pop_back();
     }
@@ -122,6 +154,10 @@ int main(int argc, char** argv)
     char num[160];
     std::snprintf(num, sizeof num, ",\"load_s\":%.3f,\"cpu_s\":%.3f", loadS, cpuS);
     json += num;
+    if (scanFrame) {
+        std::snprintf(num, sizeof num, ",\"scanned_structures\":%zu", scanFrame->scanned);
+        json += ",\"scan\":" + Json(scan) + num;
+    }
 
     std::vector<CGDSStructure*> structures;
     if (ok)

@@ -95,8 +95,12 @@ std::string Format(const char* fmt, const char* arg)
 
 CGDSError ReferenceCycleError(const CGDSStructure* s)
 {
-    return CGDSError(Format("Reference cycle: structure '%s' places itself through its references.",
-                            s ? s->GetName() : nullptr),
+    return ReferenceCycleError(s ? s->GetName() : nullptr);
+}
+
+CGDSError ReferenceCycleError(const char* structureName)
+{
+    return CGDSError(Format("Reference cycle: structure '%s' places itself through its references.", structureName),
                      "GDSError", 0);
 }
 

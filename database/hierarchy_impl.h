@@ -8,6 +8,7 @@
 #include "database/gdselement.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
+#include "database/postorder.h"
 #include "formats/gdserror.h"
 
 template <class Fn>
@@ -30,48 +31,15 @@ void ForEachRefTarget(const CGDSStructure* s, const CGDSLib* lib, Fn&& fn)
 
 // The error of a load or pass that meets a reference cycle.
 CGDSError ReferenceCycleError(const CGDSStructure* s);
+CGDSError ReferenceCycleError(const char* structureName);
 
 template <class Descend>
 std::vector<CGDSStructure*> HierarchyPostOrder(CGDSStructure* root, const CGDSLib* lib, Descend&& descend)
 {
-    enum : unsigned char { kOpen = 1, kDone = 2 };
-    std::vector<CGDSStructure*> order;
-    if (!root)
-        return order;
-    std::unordered_map<const CGDSStructure*, unsigned char> state;
-    struct Frame {
-        CGDSStructure* s;
-        std::vector<CGDSStructure*> kids;
-        size_t next;
-    };
-    std::vector<Frame> stack;
-    auto push = [&](CGDSStructure* s) {
-        Frame f{s, {}, 0};
-        ForEachRefTarget(s, lib, [&](CGDSStructure* t, CGDSElement*) { f.kids.push_back(t); });
-        state[s] = kOpen;
-        stack.push_back(std::move(f));
-    };
-    push(root);
-    while (!stack.empty()) {
-        Frame& f = stack.back();
-        if (f.next >= f.kids.size()) {
-            state[f.s] = kDone;
-            order.push_back(f.s);
-            stack.pop_back();
-            continue;
-        }
-        CGDSStructure* t = f.kids[f.next++];
-        auto it = state.find(t);
-        if (it != state.end()) {
-            if (it->second == kOpen)
-                throw ReferenceCycleError(t);
-            continue;
-        }
-        if (!descend(t)) {
-            state[t] = kDone;
-            continue;
-        }
-        push(t);
-    }
-    return order;
+    return PostOrder(
+        root,
+        [lib](CGDSStructure* s, auto&& visit) {
+            ForEachRefTarget(s, lib, [&](CGDSStructure* t, CGDSElement*) { visit(t); });
+        },
+        descend, [](CGDSStructure* s) { throw ReferenceCycleError(s); });
 }

@@ -112,6 +112,7 @@ LayerStatus::~LayerStatus() = default;
 void LayerStatus::Release()
 {
     m_pen.reset();
+    m_penWanted = false;
     m_hasDescription = false;
     m_description.clear();
 }
@@ -133,7 +134,15 @@ wxBrush* LayerStatus::GetPatternBrush() const { return GetFillPatternBrush(m_pat
 
 void LayerStatus::RebuildPen()
 {
-    m_pen = std::make_unique<wxPen>(m_outlineColour, m_penWidth, static_cast<wxPenStyle>(m_penStyle));
+    m_pen.reset();
+    m_penWanted = true;
+}
+
+wxPen* LayerStatus::GetPen() const
+{
+    if (m_penWanted && !m_pen)
+        m_pen = std::make_unique<wxPen>(m_outlineColour, m_penWidth, static_cast<wxPenStyle>(m_penStyle));
+    return m_pen.get();
 }
 
 static std::uint32_t ToRGB(const wxColour& c)

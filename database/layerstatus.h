@@ -89,6 +89,8 @@ public:
 
     // Description: null when there is none, "" for a default style.
     const char* GetDescription() const { return m_hasDescription ? m_description.c_str() : nullptr; }
+    // Whether both descriptions read the same (none reads as empty).
+    bool SameDescription(const LayerStatus& other) const { return m_description == other.m_description; }
     void SetDescription(const char* text);
 
     // Fill pattern: index 0..21 or -1 for none; other values give none.
@@ -100,8 +102,11 @@ public:
     wxMask* GetPatternMask() const;
     wxBrush* GetPatternBrush() const;
 
-    // Outline pen built from outline colour, pen width and pen style; null until made.
-    wxPen* GetPen() const { return m_pen.get(); }
+    // Outline pen from outline colour, pen width and pen style, made when first
+    // asked for after CreateDefault, Assign or RebuildPen (copies of thousands
+    // of styles stay light; nothing draws with it often); null until then.
+    // User-interface thread only.
+    wxPen* GetPen() const;
     void RebuildPen();
 
     // Plain 0xRRGGBB values for code that must not copy wx objects.
@@ -126,7 +131,8 @@ private:
     int m_patternIndex = -1;
     bool m_hasDescription = false;
     std::string m_description;
-    std::unique_ptr<wxPen> m_pen;
+    mutable std::unique_ptr<wxPen> m_pen;
+    bool m_penWanted = false;
 };
 
 using LayerMap = std::map<LayerKey, LayerStatus*>;

@@ -138,13 +138,21 @@ std::string Trimmed(const std::string& s)
     return s.substr(b, e - b);
 }
 
-// The whole text (blanks around it allowed) as a 32-bit integer.
-bool ParseInt32(const std::string& field, std::int32_t& value)
+// The number text of a field: blanks around it and one leading '+' dropped
+// (from_chars takes neither); false when nothing is left.
+bool NumberText(const std::string& field, std::string& t)
 {
-    std::string t = Trimmed(field);
+    t = Trimmed(field);
     if (!t.empty() && t[0] == '+')
         t.erase(0, 1);
-    if (t.empty() || t[0] == '+')
+    return !t.empty() && t[0] != '+';
+}
+
+// The whole text as a 32-bit integer.
+bool ParseInt32(const std::string& field, std::int32_t& value)
+{
+    std::string t;
+    if (!NumberText(field, t))
         return false;
     const char* end = t.data() + t.size();
     const auto r = std::from_chars(t.data(), end, value);
@@ -154,10 +162,8 @@ bool ParseInt32(const std::string& field, std::int32_t& value)
 // The whole text as a finite single-precision number.
 bool ParseFiniteFloat(const std::string& field, float& value)
 {
-    std::string t = Trimmed(field);
-    if (!t.empty() && t[0] == '+')
-        t.erase(0, 1);
-    if (t.empty() || t[0] == '+')
+    std::string t;
+    if (!NumberText(field, t))
         return false;
     const char* end = t.data() + t.size();
     float v = 0.0f;

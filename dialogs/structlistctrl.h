@@ -5,11 +5,13 @@
 
 #include <wx/listctrl.h>
 
+class CGDSScanStructure;
 class CGDSStructure;
 
 // Structure names are bytes: UTF-8 where valid, Latin-1 otherwise, so no name is lost.
 wxString StructureNameToUi(const char* name);
 
+// The virtual list of the scanned structures of the Scan Selection dialog.
 class myListCtrl2 : public wxListCtrl {
 public:
     myListCtrl2() = default;
@@ -17,9 +19,16 @@ public:
     void OnItemSelected(wxListEvent& event);
     long GetSelectedIndex() const { return m_selected; }
     void SetSelectedIndex(long index) { m_selected = index; }
+    // The catalogue structures shown (not owned); row n shows entry n.
+    void SetScanStructures(const std::vector<CGDSScanStructure*>* structures) { m_scanStructures = structures; }
+    // The name of the entry, "A" without a vector, for a null entry or one without a name.
+    wxString OnGetItemText(long item, long column) const override;
 
 protected:
     long m_selected = -1;
+
+private:
+    const std::vector<CGDSScanStructure*>* m_scanStructures = nullptr;
 
 private:
     wxDECLARE_DYNAMIC_CLASS(myListCtrl2);

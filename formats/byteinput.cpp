@@ -110,6 +110,12 @@ bool CByteInput::Skip(uint64_t n)
 
 // ---------------------------------------------------------------------------
 
+uint64_t FileSizeOf(const char* path)
+{
+    struct stat st;
+    return path && stat(path, &st) == 0 && S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+}
+
 CFileInput::~CFileInput()
 {
     Close();

@@ -101,6 +101,10 @@ private:
     std::string m_errorText;
 };
 
+// The size of the file at the path in bytes (0 when it cannot be measured): the
+// progress of a compressed file is measured against it.
+uint64_t FileSizeOf(const char* path);
+
 // A plain file read in large blocks.
 class CFileInput : public CByteInput {
 public:

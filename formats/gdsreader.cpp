@@ -19,6 +19,8 @@
 #include "formats/loadservices.h"
 #include "formats/textformat.h"
 
+using namespace gdsrec;
+
 namespace {
 
 std::atomic<double> g_progressStep{0.01};
@@ -27,43 +29,9 @@ const char* const kGdsError = "GDSError";
 const char* const kFileError = "GDSParser: File Error";
 const char* const kAddError = "GDSReader: Add In File Error";
 
-// Record types the reader acts on.
-enum : uint8_t {
-    R_HEADER = 0, R_BGNLIB = 1, R_LIBNAME = 2, R_UNITS = 3, R_ENDLIB = 4, R_BGNSTR = 5,
-    R_STRNAME = 6, R_ENDSTR = 7, R_BOUNDARY = 8, R_PATH = 9, R_SREF = 10, R_AREF = 11,
-    R_TEXT = 12, R_LAYER = 13, R_DATATYPE = 14, R_WIDTH = 15, R_XY = 16, R_ENDEL = 17,
-    R_SNAME = 18, R_COLROW = 19, R_NODE = 21, R_TEXTTYPE = 22, R_PRESENTATION = 23,
-    R_STRING = 25, R_STRANS = 26, R_MAG = 27, R_ANGLE = 28, R_PATHTYPE = 33,
-    R_NODETYPE = 42, R_BOX = 45, R_BOXTYPE = 46, R_BGNEXTN = 48, R_ENDEXTN = 49,
-};
-
-// Bytes of a name or string record up to the first NUL (the padding).
-size_t TextLength(const GdsRecord& rec)
-{
-    const void* nul = std::memchr(rec.data, 0, rec.dataLength);
-    return nul ? size_t(static_cast<const uint8_t*>(nul) - rec.data) : rec.dataLength;
-}
-
-void CheckCount(const GdsRecord& rec, unsigned valueSize, unsigned expected, const char* message)
-{
-    if (rec.dataLength / valueSize != expected)
-        throw CGDSError(message, kGdsError, 0);
-}
-
 int32_t GetBE32s(const uint8_t* p)
 {
     return int32_t(GdsGetBE32(p));
-}
-
-[[noreturn]] void ThrowStreamEnd(GdsRecordStatus st, const GdsRecord& rec, CByteInput& in, const char* name)
-{
-    if (st == GdsRecordStatus::TooShort)
-        throw CGDSError(Printf("Incorrect record length %u at offset %llu of file %s!", unsigned(rec.length),
-                               static_cast<unsigned long long>(in.Position() - 4), name),
-                        kGdsError, 0);
-    if (in.HasError())
-        throw CGDSError(Printf("Read error in file %s: %s", name, in.ErrorText().c_str()), kFileError, 0);
-    throw CGDSError(Printf("File %s is truncated: it ends before ENDLIB.", name), kGdsError, 0);
 }
 
 void LowMemoryExit()
@@ -156,15 +124,7 @@ void CGDSReader::ParseFile(const char* path)
         }
         CGZipGDS gz;
         open(gz);
-        uint64_t size = 0;
-        if (FILE* f = std::fopen(path, "rb")) {
-            if (std::fseek(f, 0, SEEK_END) == 0) {
-                long n = std::ftell(f);
-                size = n > 0 ? uint64_t(n) : 0;
-            }
-            std::fclose(f);
-        }
-        RunRecords(gz, path, size, true);
+        RunRecords(gz, path, FileSizeOf(path), true);
         gz.Close();
         return;
     }
@@ -189,11 +149,11 @@ void CGDSReader::PrecheckAdd(CByteInput& in, const char* name)
     for (;;) {
         const GdsRecordStatus st = GdsNextRecord(in, rec);
         if (st != GdsRecordStatus::Ok)
-            ThrowStreamEnd(st, rec, in, name);
+            GdsThrowStreamEnd(st, rec, in, name);
         if (rec.type == R_ENDLIB)
             return;
         if (rec.type == R_UNITS) {
-            CheckCount(rec, 8, 2, "Unexpected number of units while reading GDS file!");
+            GdsCheckCount(rec, 8, 2, "Unexpected number of units while reading GDS file!");
             const double u1 = GdsReal8ToDouble(rec.data), u2 = GdsReal8ToDouble(rec.data + 8);
             if (!FloatsNearlyEqual(float(u1), float(lib->GetUnit()), 1) ||
                 !FloatsNearlyEqual(float(u2), float(lib->GetMetersPerUnit()), 1))
@@ -201,7 +161,7 @@ void CGDSReader::PrecheckAdd(CByteInput& in, const char* name)
                                        lib->GetUnit(), lib->GetMetersPerUnit(), u1, u2),
                                 kAddError, 0);
         } else if (rec.type == R_STRNAME) {
-            const size_t n = TextLength(rec);
+            const size_t n = GdsTextLength(rec);
             std::string s = n ? std::string(reinterpret_cast<const char*>(rec.data), n) : std::string("EMPTYSTRNAME");
             if (lib->FindStructure(std::string_view(s)) || !names.insert(s).second)
                 throw CGDSError(Printf("CGDSLib::SetStrName Structure %s found again!", s.c_str()), "Assign StrName", 0);
@@ -260,7 +220,7 @@ void CGDSReader::RunRecords(CByteInput& in, const char* name, uint64_t size, boo
         for (;;) {
             const GdsRecordStatus st = GdsNextRecord(in, rec);
             if (st != GdsRecordStatus::Ok)
-                ThrowStreamEnd(st, rec, in, name);
+                GdsThrowStreamEnd(st, rec, in, name);
             if (gz) {
                 if ((++counter & 1023) == 1 && size) {
                     const double progress = double(gz->GetCompressedPos()) / double(size);
@@ -327,7 +287,7 @@ void CGDSReader::Dispatch(const GdsRecord& rec)
     case R_BGNLIB: OnBgnLib(rec); return;
     case R_LIBNAME:
         if (lib && !m_addInFile) {
-            const size_t n = TextLength(rec);
+            const size_t n = GdsTextLength(rec);
             if (n)
                 lib->SetLibName(std::string(reinterpret_cast<const char*>(rec.data), n).c_str());
         }
@@ -355,45 +315,45 @@ void CGDSReader::Dispatch(const GdsRecord& rec)
         return;
     switch (type) {
     case R_LAYER:
-        CheckCount(rec, 2, 1, "Incorrect number of layers in GDS file!");
+        GdsCheckCount(rec, 2, 1, "Incorrect number of layers in GDS file!");
         if (m_inElement)
             lib->SetLayer(GdsGetBE16(rec.data));
         return;
     case R_DATATYPE:
-        CheckCount(rec, 2, 1, "Incorrect number of datatypes in GDS file!");
+        GdsCheckCount(rec, 2, 1, "Incorrect number of datatypes in GDS file!");
         if (m_inElement)
             lib->SetDataType(GdsGetBE16(rec.data));
         return;
     case R_BOXTYPE:
-        CheckCount(rec, 2, 1, "Incorrect number of boxtypes!");
+        GdsCheckCount(rec, 2, 1, "Incorrect number of boxtypes!");
         if (m_inElement)
             lib->SetDataType(GdsGetBE16(rec.data));
         return;
     case R_NODETYPE:
-        CheckCount(rec, 2, 1, "Incorrect number of nodetypes!");
+        GdsCheckCount(rec, 2, 1, "Incorrect number of nodetypes!");
         return;
     case R_TEXTTYPE:
-        CheckCount(rec, 2, 1, "Incorrect number of texttypes in GDS file!");
+        GdsCheckCount(rec, 2, 1, "Incorrect number of texttypes in GDS file!");
         if (m_inElement)
             lib->SetTextType(GdsGetBE16(rec.data));
         return;
     case R_PATHTYPE:
-        CheckCount(rec, 2, 1, "Incorrect number of pathtypes!");
+        GdsCheckCount(rec, 2, 1, "Incorrect number of pathtypes!");
         if (m_inElement)
             lib->SetPathType(int16_t(GdsGetBE16(rec.data)));
         return;
     case R_WIDTH:
-        CheckCount(rec, 4, 1, "Incorrect number of widths in GDS file!");
+        GdsCheckCount(rec, 4, 1, "Incorrect number of widths in GDS file!");
         if (m_inElement)
             lib->SetWidth(GetBE32s(rec.data));
         return;
     case R_BGNEXTN:
-        CheckCount(rec, 4, 1, "Incorrect number of bgnextns in GDS file!");
+        GdsCheckCount(rec, 4, 1, "Incorrect number of bgnextns in GDS file!");
         if (m_inElement)
             lib->SetBgnExtn(GetBE32s(rec.data));
         return;
     case R_ENDEXTN:
-        CheckCount(rec, 4, 1, "Incorrect number of endextns in GDS file!");
+        GdsCheckCount(rec, 4, 1, "Incorrect number of endextns in GDS file!");
         if (m_inElement)
             lib->SetEndExtn(GetBE32s(rec.data));
         return;
@@ -401,13 +361,13 @@ void CGDSReader::Dispatch(const GdsRecord& rec)
     case R_ENDEL: OnEndEl(); return;
     case R_SNAME:
         if (m_inElement) {
-            const size_t n = TextLength(rec);
+            const size_t n = GdsTextLength(rec);
             if (n)
                 lib->SetSName(reinterpret_cast<const char*>(rec.data), int(n));
         }
         return;
     case R_COLROW:
-        CheckCount(rec, 2, 2, "Incorrect number of COLROW!");
+        GdsCheckCount(rec, 2, 2, "Incorrect number of COLROW!");
         if (m_inElement)
             lib->SetColRow(GdsGetBE16(rec.data), GdsGetBE16(rec.data + 2));
         return;
@@ -417,7 +377,7 @@ void CGDSReader::Dispatch(const GdsRecord& rec)
         return;
     case R_STRING:
         if (m_inElement) {
-            const size_t n = TextLength(rec);
+            const size_t n = GdsTextLength(rec);
             if (n) {
                 m_text.assign(reinterpret_cast<const char*>(rec.data), n);
                 lib->SetString(m_text.c_str());
@@ -429,12 +389,12 @@ void CGDSReader::Dispatch(const GdsRecord& rec)
             lib->SetStrans(rec.data, int(rec.dataLength));
         return;
     case R_MAG:
-        CheckCount(rec, 8, 1, "Incorrect number of magnification factor!");
+        GdsCheckCount(rec, 8, 1, "Incorrect number of magnification factor!");
         if (m_inElement)
             lib->SetMag(GdsReal8ToDouble(rec.data));
         return;
     case R_ANGLE:
-        CheckCount(rec, 8, 1, "Incorrect number of Angles!");
+        GdsCheckCount(rec, 8, 1, "Incorrect number of Angles!");
         if (m_inElement)
             lib->SetAngle(GdsReal8ToDouble(rec.data));
         return;
@@ -477,7 +437,7 @@ void CGDSReader::OnBgnLib(const GdsRecord& rec)
 
 void CGDSReader::OnUnits(const GdsRecord& rec)
 {
-    CheckCount(rec, 8, 2, "Unexpected number of units while reading GDS file!");
+    GdsCheckCount(rec, 8, 2, "Unexpected number of units while reading GDS file!");
     const double u1 = GdsReal8ToDouble(rec.data);
     const double u2 = GdsReal8ToDouble(rec.data + 8);
     if (!m_current)
@@ -490,9 +450,7 @@ void CGDSReader::OnUnits(const GdsRecord& rec)
                                m_current->GetUnit(), m_current->GetMetersPerUnit(), u1, u2),
                         kAddError, 0);
     }
-    // Every size on screen is a multiple of the unit: zero or negative units cannot be shown.
-    if (!(u1 > 0) || !(u2 > 0) || !std::isfinite(u1) || !std::isfinite(u2))
-        throw CGDSError(Printf("Invalid units (%g, %g) in GDS file!", u1, u2), kGdsError, 0);
+    GdsCheckUnits(u1, u2);
     m_current->SetUnit(u1);
     m_current->SetMetersPerUnit(u2);
     if (m_doc) {
@@ -514,7 +472,7 @@ void CGDSReader::OnBgnStr(const GdsRecord& rec)
 
 void CGDSReader::OnStrName(const GdsRecord& rec)
 {
-    const size_t n = TextLength(rec);
+    const size_t n = GdsTextLength(rec);
     const char* name = n ? reinterpret_cast<const char*>(rec.data) : "EMPTYSTRNAME";
     const size_t len = n ? n : std::strlen("EMPTYSTRNAME");
     m_skipStructure = false;

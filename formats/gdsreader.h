@@ -40,8 +40,9 @@ public:
     CGDSReader& operator=(const CGDSReader&) = delete;
 
     // --- set-up
-    // Names to read (not owned); none reads everything.
-    void SetSelection(const std::set<std::string>* names) { if (names) m_selection = names; }
+    // Names to read (not owned): with a selection and read-all off, only the structures
+    // it names are kept; null reads everything.
+    void SetSelection(const std::set<std::string>* names) { m_selection = names; }
     // Makes an existing library current; the reader owns it from then on.
     void SetLibrary(CGDSLib* lib);
     void SetAddMode(bool on) { m_addInFile = on; }

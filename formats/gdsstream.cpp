@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "formats/textformat.h"
+
 namespace {
 
 uint64_t LoadBE64(const unsigned char* p)
@@ -127,6 +129,34 @@ GdsRecordStatus GdsNextRecordSlow(CByteInput& in, GdsRecord& rec)
     rec.dataLength = uint32_t(len - 4);
     in.Advance(len);
     return GdsRecordStatus::Ok;
+}
+
+size_t GdsTextLength(const GdsRecord& rec)
+{
+    const void* nul = std::memchr(rec.data, 0, rec.dataLength);
+    return nul ? size_t(static_cast<const uint8_t*>(nul) - rec.data) : rec.dataLength;
+}
+
+void GdsThrowRecordError(const char* message)
+{
+    throw CGDSError(message, "GDSError", 0);
+}
+
+void GdsThrowStreamEnd(GdsRecordStatus st, const GdsRecord& rec, CByteInput& in, const char* name)
+{
+    if (st == GdsRecordStatus::TooShort)
+        throw CGDSError(Printf("Incorrect record length %u at offset %llu of file %s!", unsigned(rec.length),
+                               static_cast<unsigned long long>(in.Position() - 4), name),
+                        "GDSError", 0);
+    if (in.HasError())
+        throw CGDSError(Printf("Read error in file %s: %s", name, in.ErrorText().c_str()), "GDSParser: File Error", 0);
+    throw CGDSError(Printf("File %s is truncated: it ends before ENDLIB.", name), "GDSError", 0);
+}
+
+void GdsCheckUnits(double u1, double u2)
+{
+    if (!(u1 > 0) || !(u2 > 0) || !std::isfinite(u1) || !std::isfinite(u2))
+        throw CGDSError(Printf("Invalid units (%g, %g) in GDS file!", u1, u2), "GDSError", 0);
 }
 
 CGDSfile::~CGDSfile() = default;

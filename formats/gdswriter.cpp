@@ -8,15 +8,12 @@
 #include <ctime>
 #include <memory>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "database/gdselement.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "database/hierarchy.h"
 #include "database/layerstatus.h"
+#include "database/replacefile.h"
 #include "formats/gdserror.h"
 #include "formats/gdsstream.h"
 #include "formats/loadservices.h"
@@ -44,20 +41,6 @@ std::string Text(const char* fmt, const std::string& a, const std::string& b = s
     return buf.data();
 }
 
-// The file the path leads to: a link is followed, so that saving replaces its target.
-std::string ResolveTarget(const char* path)
-{
-    struct stat st;
-    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = realpath(path, nullptr)) {
-            std::string s(real);
-            std::free(real);
-            return s;
-        }
-    }
-    return path;
-}
-
 int JustificationBits(int v)
 {
     return v >= 1 && v <= 2 ? v : 0;
@@ -67,11 +50,7 @@ int JustificationBits(int v)
 
 CDBGDSWriter::CDBGDSWriter() = default;
 
-CDBGDSWriter::~CDBGDSWriter()
-{
-    if (m_file)
-        std::fclose(m_file);
-}
+CDBGDSWriter::~CDBGDSWriter() = default;
 
 // ---------------------------------------------------------------- output
 
@@ -189,33 +168,11 @@ void CDBGDSWriter::WriteFile(const char* path)
 {
     if (!m_doc || !path)
         return;
-    const std::string target = ResolveTarget(path);
     m_path = path;
-    // Written next to the target and renamed over it at the end.
-    std::string tmp = target + ".XXXXXX";
-    std::vector<char> name(tmp.begin(), tmp.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0)
+    CReplacingFile out;
+    if (!out.Open(path))
         throw CGDSError(Text("Cannot open file %s!", path), kFileError, 0);
-    tmp = name.data();
-    // The new file gets the permissions of the one it replaces, or the usual ones.
-    struct stat st;
-    mode_t mode;
-    if (stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    fchmod(fd, mode);
-    m_file = fdopen(fd, "wb");
-    if (!m_file) {
-        close(fd);
-        unlink(tmp.c_str());
-        throw CGDSError(Text("Cannot open file %s!", path), kFileError, 0);
-    }
+    m_file = out.Stream();
     m_buf.reserve(kBufferSize);
     try {
         Header(R_HEADER, 2, 2);
@@ -236,26 +193,14 @@ void CDBGDSWriter::WriteFile(const char* path)
         WriteStructures();
         Record0(R_ENDLIB);
         Flush();
-        if (std::fflush(m_file) != 0 || fsync(fileno(m_file)) != 0) {
-            const int err = errno;
-            throw CGDSError(Text("Cannot write file %s: %s", m_path, std::strerror(err)), kFileError, 0);
-        }
-        FILE* f = m_file;
         m_file = nullptr;
-        if (std::fclose(f) != 0) {
-            const int err = errno;
-            throw CGDSError(Text("Cannot write file %s: %s", m_path, std::strerror(err)), kFileError, 0);
-        }
-        if (std::rename(tmp.c_str(), target.c_str()) != 0) {
+        if (!out.Commit()) {
             const int err = errno;
             throw CGDSError(Text("Cannot write file %s: %s", m_path, std::strerror(err)), kFileError, 0);
         }
     } catch (...) {
-        if (m_file) {
-            std::fclose(m_file);
-            m_file = nullptr;
-        }
-        unlink(tmp.c_str());
+        m_file = nullptr;
+        out.Abandon();
         m_buf.clear();
         throw;
     }

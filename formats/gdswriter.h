@@ -67,7 +67,7 @@ private:
     void Flush();
 
     ILoadDocument* m_doc = nullptr;
-    FILE* m_file = nullptr;
+    FILE* m_file = nullptr;  // the temporary file while WriteFile runs (not owned)
     std::string m_path;  // of the file being written, for messages
     std::vector<uint8_t> m_buf;
     uint64_t m_bytesWritten = 0;

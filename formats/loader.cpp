@@ -1,5 +1,6 @@
 #include "formats/loader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -14,9 +15,11 @@
 #include "database/gdslib.h"
 #include "database/layerstatus.h"
 #include "formats/gdserror.h"
+#include "formats/gdsscanner.h"
 #include "formats/gzstream.h"
 #include "formats/loadservices.h"
 #include "formats/oasreader.h"
+#include "formats/oasscanner.h"
 #include "formats/oasstream.h"
 
 namespace {
@@ -51,6 +54,16 @@ bool ReadyToRead(ILoadDocument* doc, const char* path)
     if (ILoadFrame* frame = GetLoadFrame())
         frame->SetBusyCursor();
     return true;
+}
+
+// The entry of the path in one of the loader's path maps, or null (also for a null path).
+template <class T>
+T* FindByPath(const std::map<std::string, T*>& map, const char* path)
+{
+    if (!path)
+        return nullptr;
+    auto it = map.find(path);
+    return it == map.end() ? nullptr : it->second;
 }
 
 }  // namespace
@@ -129,25 +142,99 @@ bool CLoader::LoadFile(ILoadDocument* doc, const char* path, int fileType)
 {
     if (!ReadyToRead(doc, path))
         return false;
-    if (IsOasisType(fileType)) {
-        if (m_oasReaders.count(path) || m_gdsReaders.count(path)) {
-            wxLogMessage("file:%s has been already loaded!", path);
-            return false;
-        }
-        return ReadWhole(std::unique_ptr<COASReader>(new COASReader()), doc, path, fileType, m_oasReaders);
-    }
-    if (!IsGdsType(fileType)) {
+    const bool oasis = IsOasisType(fileType);
+    if (!oasis && !IsGdsType(fileType)) {
         wxLogMessage("Unsupported file type:%d", fileType);
         return false;
     }
-    if (m_gdsReaders.count(path)) {
+    if (m_oasReaders.count(path) || m_gdsReaders.count(path)) {
         wxLogMessage("file:%s has been already loaded!", path);
         return false;
     }
-    // Reading the whole file is the default; the scan stages join the scanner.
+    ILoadFrame* frame = GetLoadFrame();
+    const bool scan = frame && !frame->IsSkipScanning();
+    // Stages 1 to 3 leave the names stage 4 reads.
+    std::set<std::string> names;
+    if (scan) {
+        const bool go = oasis ? ScanAndChoose(doc, path, fileType, m_oasScanners, names)
+                              : ScanAndChoose(doc, path, fileType, m_gdsScanners, names);
+        if (!go)
+            return false;
+    }
+    if (oasis) {
+        // The OASIS reader reads the whole file whatever was picked.
+        std::unique_ptr<COASReader> reader(new COASReader());
+        if (scan) {
+            reader->SetTopName(names.empty() ? "" : m_lastChosen.c_str());
+            reader->SetSelection(&names);
+        }
+        COASReader* r = reader.get();
+        const bool ok = ReadWhole(std::move(reader), doc, path, fileType, m_oasReaders);
+        if (FindOASReader(path) == r)
+            r->SetSelection(nullptr);
+        return ok;
+    }
     std::unique_ptr<CGDSReader> reader(new CGDSReader());
-    reader->SetReadAll(true);
-    return ReadWhole(std::move(reader), doc, path, fileType, m_gdsReaders);
+    if (scan)
+        reader->SetSelection(&names);
+    else
+        reader->SetReadAll(true);
+    CGDSReader* r = reader.get();
+    const bool ok = ReadWhole(std::move(reader), doc, path, fileType, m_gdsReaders);
+    // The names die with this call; the reader keeps reading all from now on (Add file).
+    if (FindGDSReader(path) == r)
+        r->SetSelection(nullptr);
+    return ok;
+}
+
+template <class Scanner>
+bool CLoader::ScanAndChoose(ILoadDocument* doc, const char* path, int fileType,
+                            std::map<std::string, Scanner*>& scanners, std::set<std::string>& names)
+{
+    ILoadFrame* frame = GetLoadFrame();
+    // The scanner lives from stage 1 to the end of stage 3; the document's maps of its
+    // catalogue are withdrawn when it dies, whichever way this ends.
+    std::unique_ptr<Scanner> scanner(new Scanner());
+    scanner->SetDocument(doc);
+    scanner->SetFileType(fileType);
+    struct Entry {
+        std::map<std::string, Scanner*>& map;
+        std::string key;
+        ~Entry() { map.erase(key); }
+    } entry{scanners, path};
+    scanners[path] = scanner.get();
+    try {
+        scanner->ScanFile(path);
+    } catch (const COASError& e) {
+        LogError(e.GetMessage().c_str());
+        return false;
+    } catch (const CGDSError& e) {
+        LogError(e.GetMessage().c_str());
+        return false;
+    } catch (const std::bad_alloc&) {
+        FatalOutOfMemory();
+    } catch (const std::exception& e) {
+        LogError(e.what());
+        return false;
+    }
+    if (doc)
+        doc->FlagUnreferencedStructures();
+
+    std::vector<CGDSScanStructure*> structures;
+    scanner->CollectStructures(structures);
+    const std::string title = std::string("Read Selection: ") + GetFileNameFromPath(path);
+    CGDSScanStructure* chosen = nullptr;
+    if (!frame || !frame->ChooseScannedStructure(structures, title, chosen))
+        return false;
+    if (!chosen || !chosen->HasName())
+        return true;
+    m_lastChosen = chosen->GetName();
+    frame->CreateProgressDialog("Collect Structures (Stage 3)", "Wait until the process terminates or press [Cancel]");
+    // A Cancel here ends the collection early; the load goes on with the names collected.
+    uint32_t counter = 0;
+    chosen->CollectNames(names, counter, uint32_t(std::min<size_t>(structures.size(), UINT32_MAX)));
+    frame->DestroyProgressDialog();
+    return true;
 }
 
 template <class Reader>
@@ -271,18 +358,22 @@ bool CLoader::AddFileOfType(ILoadDocument* doc, const char* path, int fileType)
 
 CGDSReader* CLoader::FindGDSReader(const char* path) const
 {
-    if (!path)
-        return nullptr;
-    auto it = m_gdsReaders.find(path);
-    return it == m_gdsReaders.end() ? nullptr : it->second;
+    return FindByPath(m_gdsReaders, path);
 }
 
 COASReader* CLoader::FindOASReader(const char* path) const
 {
-    if (!path)
-        return nullptr;
-    auto it = m_oasReaders.find(path);
-    return it == m_oasReaders.end() ? nullptr : it->second;
+    return FindByPath(m_oasReaders, path);
+}
+
+CGDSScanner* CLoader::FindGDSScanner(const char* path) const
+{
+    return FindByPath(m_gdsScanners, path);
+}
+
+COASScanner* CLoader::FindOASScanner(const char* path) const
+{
+    return FindByPath(m_oasScanners, path);
 }
 
 CGDSReader* CLoader::GetOrCreateGDSReader(ILoadDocument* doc, const char* path, int fileType)

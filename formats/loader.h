@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,11 @@
 #include "database/layerstatus.h"
 #include "formats/gdsreader.h"
 
+class CGDSScanStructure;
+class CGDSScanner;
 class CGDSStructure;
 class COASReader;
+class COASScanner;
 class ILoadDocument;
 class IShellDocument;
 
@@ -29,7 +33,11 @@ public:
     static int GetFileType(const char* path);
 
     // Reads the file into the document; true when it was read and holds at least one
-    // (layer, datatype) pair.
+    // (layer, datatype) pair. With the main frame's "Skip scanning" off, the file is first
+    // scanned (stage 1), the frame lets the user pick a structure among those scanned
+    // (stage 2), the names of that structure and of everything below it are collected
+    // (stage 3), and a GDS-II reader then reads only those (stage 4; OASIS reads all).
+    // Without a main frame nobody can pick, and the whole file is read.
     bool LoadFile(ILoadDocument* doc, const char* path, int fileType);
     // Merges a further GDS-II file into the document's library. Either the whole file
     // is merged or nothing is.
@@ -48,11 +56,14 @@ public:
 
     CGDSReader* FindGDSReader(const char* path) const;
     COASReader* FindOASReader(const char* path) const;
+    // The scanner of a file while its load runs stages 1 to 3, else null.
+    CGDSScanner* FindGDSScanner(const char* path) const;
+    COASScanner* FindOASScanner(const char* path) const;
     CGDSReader* GetOrCreateGDSReader(ILoadDocument* doc, const char* path, int fileType);
     const std::map<LayerKey, LayerPair*>& GetLayerMap() const { return m_layerMap; }
+    // The structure picked in stage 2 of the last load (the Load Selection dialog's
+    // preselection); empty when there was no stage 2.
     const std::string& GetLastChosenStructure() const { return m_lastChosen; }
-    // Without a main frame: true skips the scan stages.
-    void SetScanWithoutMainFrame(bool skip) { m_skipScanWithoutFrame = skip; }
 
     // Deletes every reader and empties the maps.
     void Clear();
@@ -66,10 +77,16 @@ private:
                    std::map<std::string, Reader*>& readers);
     // The reader kept for the path among those of the file type's format.
     CLibraryReader* FindReaderOfType(const char* path, int fileType) const;
+    // Stages 1 to 3: false when the load is to end (logged scan error or cancel); else
+    // `names` holds the names to read, or stays empty when nothing was picked.
+    template <class Scanner>
+    bool ScanAndChoose(ILoadDocument* doc, const char* path, int fileType, std::map<std::string, Scanner*>& scanners,
+                       std::set<std::string>& names);
 
     std::map<LayerKey, LayerPair*> m_layerMap;
     std::map<std::string, CGDSReader*> m_gdsReaders;
     std::map<std::string, COASReader*> m_oasReaders;
+    std::map<std::string, CGDSScanner*> m_gdsScanners;
+    std::map<std::string, COASScanner*> m_oasScanners;
     std::string m_lastChosen;
-    bool m_skipScanWithoutFrame = false;
 };

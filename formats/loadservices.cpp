@@ -15,3 +15,8 @@ ILoadFrame* SetLoadFrame(ILoadFrame* frame)
 {
     return g_frame.exchange(frame, std::memory_order_acq_rel);
 }
+
+void ILoadDocument::AssignStrName(std::string_view, CGDSScanStructure*) {}
+void ILoadDocument::AddStrRef(std::string_view, uint64_t) {}
+void ILoadDocument::FlagUnreferencedStructures() {}
+void ILoadDocument::WithdrawScanLib(const CGDSScanLib&) {}

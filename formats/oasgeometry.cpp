@@ -1,10 +1,12 @@
-// Geometry records of the OASIS reader: rectangles, polygons, paths, trapezoids,
-// compact trapezoids, circles and texts, each as one element per position.
+// Geometry records of OASIS input: rectangles, polygons, paths, trapezoids, compact
+// trapezoids, circles and texts, decoded by the parser; the reader builds each as one
+// element per position.
 #include <algorithm>
 #include <cmath>
 
 #include "database/gdselement.h"
 #include "database/gdslib.h"
+#include "formats/oasparser.h"
 #include "formats/oasreader.h"
 #include "formats/oasreader_impl.h"
 #include "formats/oasstream.h"
@@ -56,7 +58,7 @@ int64_t ReadSize(CByteInput& in)
 
 }  // namespace
 
-void COASReader::ReadLayerDatatype(CByteInput& in, uint8_t info, int record)
+void COASParser::ReadLayerDatatype(CByteInput& in, uint8_t info, int record)
 {
     int layerLine, datatypeLine;
     LineNumbers(record, layerLine, datatypeLine);
@@ -168,7 +170,7 @@ void COASReader::EmitTexts(const NameRef& text, bool repeated)
 
 // ---------------------------------------------------------------- point lists
 
-void COASReader::ReadPointList(CByteInput& in, OASPointList& list, bool closed)
+void COASParser::ReadPointList(CByteInput& in, OASPointList& list, bool closed)
 {
     const uint64_t type = OASReadUnsigned(in);
     list.type = -1;
@@ -245,7 +247,7 @@ void COASReader::ReadPointList(CByteInput& in, OASPointList& list, bool closed)
 
 // ---------------------------------------------------------------- records
 
-void COASReader::ParseRectangle(CByteInput& in)
+void COASParser::ParseRectangle(CByteInput& in)
 {
     const uint8_t info = OASReadByte(in);
     ReadLayerDatatype(in, info, R_RECTANGLE);
@@ -266,7 +268,7 @@ void COASReader::ParseRectangle(CByteInput& in)
     EmitBoundaries(v, 4, info & 0x04);
 }
 
-void COASReader::ParsePolygon(CByteInput& in)
+void COASParser::ParsePolygon(CByteInput& in)
 {
     const uint8_t info = OASReadByte(in);
     ReadLayerDatatype(in, info, R_POLYGON);
@@ -280,7 +282,7 @@ void COASReader::ParsePolygon(CByteInput& in)
     EmitBoundaries(p.data(), p.size() / 2, info & 0x04);
 }
 
-void COASReader::ParsePath(CByteInput& in)
+void COASParser::ParsePath(CByteInput& in)
 {
     const uint8_t info = OASReadByte(in);
     ReadLayerDatatype(in, info, R_PATH);
@@ -324,7 +326,7 @@ void COASReader::ParsePath(CByteInput& in)
     EmitPath(p.data(), p.size() / 2, pathType, 2 * hw, bgn, end, info & 0x04);
 }
 
-void COASReader::ParseTrapezoid(CByteInput& in, int type)
+void COASParser::ParseTrapezoid(CByteInput& in, int type)
 {
     const uint8_t info = OASReadByte(in);
     ReadLayerDatatype(in, info, type);
@@ -361,7 +363,7 @@ void COASReader::ParseTrapezoid(CByteInput& in, int type)
     EmitBoundaries(v, 4, info & 0x04);
 }
 
-void COASReader::ParseCTrapezoid(CByteInput& in)
+void COASParser::ParseCTrapezoid(CByteInput& in)
 {
     const uint8_t info = OASReadByte(in);
     ReadLayerDatatype(in, info, R_CTRAPEZOID);
@@ -443,7 +445,7 @@ void COASReader::ParseCTrapezoid(CByteInput& in)
     EmitBoundaries(v, n, info & 0x04);
 }
 
-void COASReader::ParseCircle(CByteInput& in)
+void COASParser::ParseCircle(CByteInput& in)
 {
     const uint8_t info = OASReadByte(in);
     ReadLayerDatatype(in, info, R_CIRCLE);
@@ -458,15 +460,15 @@ void COASReader::ParseCircle(CByteInput& in)
         return;
     // A polygon centred on the position whose edges stay within one database unit of
     // the circle (the sagitta r(1 - cos(pi/n)) below 1), up to 1024 vertices.
-    const double r = double(m_modal.radius);
-    int n = 8;
-    if (r > 2.0) {
-        const double need = M_PI / std::acos(1.0 - 1.0 / r);
-        n = need >= 1024.0 ? 1024 : std::max(8, int(std::ceil(need)));
-        n = std::min(1024, (n + 3) / 4 * 4);
-    }
     // Files repeat the same few radii: the last outline is kept.
     if (m_circleRadius != m_modal.radius) {
+        const double r = double(m_modal.radius);
+        int n = 8;
+        if (r > 2.0) {
+            const double need = M_PI / std::acos(1.0 - 1.0 / r);
+            n = need >= 1024.0 ? 1024 : std::max(8, int(std::ceil(need)));
+            n = std::min(1024, (n + 3) / 4 * 4);
+        }
         m_verts.resize(size_t(2 * n));
         for (int k = 0; k < n; ++k) {
             const double phi = 2.0 * M_PI * k / n;
@@ -478,7 +480,7 @@ void COASReader::ParseCircle(CByteInput& in)
     EmitBoundaries(m_verts.data(), m_verts.size() / 2, info & 0x04);
 }
 
-void COASReader::ParseText(CByteInput& in)
+void COASParser::ParseText(CByteInput& in)
 {
     const uint8_t info = OASReadByte(in);
     if (info & 0x40) {

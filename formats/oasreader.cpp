@@ -1,316 +1,44 @@
+// The OASIS reader: builds the layout from what the record layer (oasparser.cpp) decodes.
+// Geometry elements are built in oasgeometry.cpp, references in oasrepetition.cpp.
 #include "formats/oasreader.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <unordered_set>
+#include <unordered_map>
 
-#include <wx/log.h>
-#include <zlib.h>
-
-#include "database/dbutils.h"
 #include "database/gdselement.h"
 #include "database/gdslib.h"
 #include "database/shellservices.h"
 #include "formats/gdserror.h"
-#include "formats/gdsreader.h"
-#include "formats/gzstream.h"
-#include "formats/loadservices.h"
-#include "formats/oasstream.h"
 #include "formats/oasreader_impl.h"
+#include "formats/oasstream.h"
 
 using namespace oasimpl;
 
 namespace {
 
-const char* const kFileError = "OASParser: File Error";
-
-enum : uint8_t {
-    R_PAD = 0, R_START = 1, R_END = 2, R_CELLNAME = 3, R_CELLNAME_REF = 4, R_TEXTSTRING = 5,
-    R_TEXTSTRING_REF = 6, R_PROPNAME = 7, R_PROPNAME_REF = 8, R_PROPSTRING = 9, R_PROPSTRING_REF = 10,
-    R_LAYERNAME = 11, R_LAYERNAME_TEXT = 12, R_CELL_REF = 13, R_CELL = 14, R_XYABSOLUTE = 15,
-    R_XYRELATIVE = 16, R_PLACEMENT = 17, R_PLACEMENT_MA = 18, R_TEXT = 19, R_RECTANGLE = 20,
-    R_POLYGON = 21, R_PATH = 22, R_TRAPEZOID = 23, R_TRAPEZOID_A = 24, R_TRAPEZOID_B = 25,
-    R_CTRAPEZOID = 26, R_CIRCLE = 27, R_PROPERTY = 28, R_PROPERTY_REPEAT = 29, R_XNAME = 30,
-    R_XNAME_REF = 31, R_XELEMENT = 32, R_XGEOMETRY = 33, R_CBLOCK = 34,
-};
-
-// Largest inflated size of one compressed block; deflate cannot expand more than about
-// 1032:1, so a larger claim for the bytes given is a damaged count.
-constexpr uint64_t kMaxBlockBytes = uint64_t(1) << 31;
-
-// The END record after its table offsets: padding, then the validation scheme and, for a
-// checksum, its four bytes.
-void ReadEndTail(CByteInput& in)
-{
-    std::string padding;
-    OASReadBString(in, padding);
-    const uint64_t scheme = OASReadUnsigned(in);
-    if (scheme == 1 || scheme == 2)
-        for (int i = 0; i < 4; ++i)
-            OASReadByte(in);
-}
+const COASParser::PassTexts kReadTexts{"COASReader::ParseFile", "OASParser: File Error", "Read File %s (Stage 4)",
+                                       "reading %.2f%%",        "reading %.2f%% unzipped", "Canceled reading!",
+                                       "File Read Error"};
 
 }  // namespace
 
 // ---------------------------------------------------------------- life cycle
 
-COASReader::COASReader() = default;
+COASReader::COASReader() : COASParser(kReadTexts) {}
 
 COASReader::~COASReader() = default;
 
 // ---------------------------------------------------------------- file
-
-void COASReader::ParseFile(const char* path)
-{
-    if (!path)
-        return;
-    if (m_fileType == LOAD_TYPE_OASIS) {
-        COASfstream in;
-        if (!in.Open(path))
-            throw COASError(Printf("Cannot open file %s!", path), kFileError);
-        const uint64_t size = in.FileSize();
-        if (size < 15)
-            throw COASError(Printf("file %s size (%ld bytes) is too small!", path, long(size)), kFileError);
-        m_path = path;
-        try {
-            RunFile(in, path, size, false);
-        } catch (...) {
-            m_path.clear();
-            throw;
-        }
-        m_path.clear();
-        in.Close();
-        return;
-    }
-    if (m_fileType == LOAD_TYPE_OASIS_GZ) {
-        uint64_t size = 0;
-        if (FILE* f = std::fopen(path, "rb")) {
-            if (std::fseek(f, 0, SEEK_END) == 0) {
-                const long n = std::ftell(f);
-                size = n > 0 ? uint64_t(n) : 0;
-            }
-            std::fclose(f);
-        }
-        if (size < 15)
-            throw COASError(Printf("file %s size (%ld bytes) is too small!", path, long(size)), kFileError);
-        CGZipOAS gz;
-        if (!gz.Open(path, zlib::CZipper::ModeRead))
-            throw CGDSError(Printf("Could not open file %s\n", path), "COASReader: File Error", 0);
-        if (!gz.IsCompressed())
-            throw CGDSError(Printf("COASReader::ParseFile file %s is not zipped!", path), "GDSParser: File Error", 0);
-        RunFile(gz, path, size, true);
-        gz.Close();
-        return;
-    }
-    throw COASError(Printf("COASReader::ParseFile file %s unknown type!", path), "COASReader: File Error");
-}
 
 void COASReader::ParseInput(CByteInput& in, const char* name, uint64_t size)
 {
     RunFile(in, name ? name : "", size, false);
 }
 
-void COASReader::RunFile(CByteInput& in, const char* name, uint64_t size, bool gzip)
-{
-    if (ILoadFrame* frame = GetLoadFrame()) {
-        const char* base = GetFileNameFromPath(name);
-        frame->CreateProgressDialog(Printf("Read File %s (Stage 4)", base ? base : name),
-                                    "Wait until the process terminates or press [Cancel]");
-    }
-    m_outer = &in;
-    m_size = size;
-    m_gzip = gzip;
-    m_nextProgress = 0;
-    m_nextBytes = 0;
-    m_recordCount = 0;
-
-    if (in.AtEnd())
-        throw COASError("Unexpected end of OASIS-file!", "Driver Error");
-    char magic[13];
-    if (in.Read(magic, 13) != 13 || std::memcmp(magic, "%SEMI-OASIS\r", 12) != 0)
-        throw COASError("Invalid start of OASIS-file!", "File Read Error");
-
-    for (;;) {
-        if (in.AtEnd()) {
-            if (in.HasError())
-                OASThrowEnd(in);
-            throw COASError(Printf("OASIS file %s ends without an END record!", name), "File Read Error");
-        }
-        Progress(in);
-        if (!ReadRecord(in, false))
-            break;
-    }
-    if (ILoadFrame* frame = GetLoadFrame())
-        frame->SetStatusMessage(" ", 0);
-    m_outer = nullptr;
-}
-
-void COASReader::Progress(CByteInput& in)
-{
-    if (!m_size)
-        return;
-    uint64_t pos;
-    if (m_gzip) {
-        // The compressed position costs a little: look at it every 1024 records.
-        if ((++m_recordCount & 1023) != 1)
-            return;
-        pos = static_cast<zlib::CGZip*>(m_outer)->GetCompressedPos();
-    } else {
-        pos = in.Position();
-        if (pos < m_nextBytes)
-            return;
-    }
-    const double fraction = double(pos) / double(m_size);
-    if (fraction < m_nextProgress)
-        return;
-    ILoadFrame* frame = GetLoadFrame();
-    if (frame) {
-        char text[64];
-        std::snprintf(text, sizeof text, "reading %.2f%%", fraction * 100.0);
-        frame->SetStatusMessage(text, 0);
-    }
-    m_nextProgress += GetProgressStep();
-    if (m_nextProgress <= fraction)
-        m_nextProgress = fraction + GetProgressStep();
-    m_nextBytes = uint64_t(std::ceil(m_nextProgress * double(m_size)));
-    if (frame && !frame->UpdateProgress(int(std::min(fraction, 1.0) * 100.0)) && !frame->AskResumeProgress())
-        throw COASError("Canceled reading!", "File Read Error");
-}
-
 // ---------------------------------------------------------------- records
 
-bool COASReader::ReadRecord(CByteInput& in, bool inBlock)
+void COASReader::OnStart(double unit)
 {
-    const uint64_t type = OASReadUnsigned(in);
-    m_recordType = type < 256 ? uint8_t(type) : 255;
-    if (inBlock && (type == R_START || type == R_END || type == R_CBLOCK))
-        throw COASError(Printf("record type %d is not allowed inside a CBLOCK", int(type)), kReadCaption);
-    if (!m_started && type != R_START && type != R_PAD)
-        throw COASError(Printf("record type %d before START", int(m_recordType)), kReadCaption);
-    switch (type) {
-    case R_PAD: return true;
-    case R_START: ParseStart(in); return true;
-    case R_END: ParseEnd(in); return false;
-    case R_CELLNAME:
-    case R_CELLNAME_REF: ParseCellName(in, int(type)); return true;
-    case R_TEXTSTRING:
-    case R_TEXTSTRING_REF: ParseTextString(in, int(type)); return true;
-    case R_PROPNAME:
-    case R_PROPNAME_REF: {
-        std::string s;
-        ReadName(in, s, true);
-        if (type == R_PROPNAME_REF)
-            OASReadUnsigned(in);
-        return true;
-    }
-    case R_PROPSTRING:
-    case R_PROPSTRING_REF: {
-        std::string s;
-        OASReadBString(in, s);
-        if (type == R_PROPSTRING_REF)
-            OASReadUnsigned(in);
-        return true;
-    }
-    case R_LAYERNAME:
-    case R_LAYERNAME_TEXT: ParseLayerName(in); return true;
-    case R_CELL_REF:
-    case R_CELL: ParseCell(in, int(type)); return true;
-    case R_XYABSOLUTE: m_modal.relative = false; return true;
-    case R_XYRELATIVE: m_modal.relative = true; return true;
-    case R_PLACEMENT:
-    case R_PLACEMENT_MA: ParsePlacement(in, int(type)); return true;
-    case R_TEXT: ParseText(in); return true;
-    case R_RECTANGLE: ParseRectangle(in); return true;
-    case R_POLYGON: ParsePolygon(in); return true;
-    case R_PATH: ParsePath(in); return true;
-    case R_TRAPEZOID:
-    case R_TRAPEZOID_A:
-    case R_TRAPEZOID_B: ParseTrapezoid(in, int(type)); return true;
-    case R_CTRAPEZOID: ParseCTrapezoid(in); return true;
-    case R_CIRCLE: ParseCircle(in); return true;
-    case R_PROPERTY: ParseProperty(in); return true;
-    case R_PROPERTY_REPEAT: return true;
-    case R_XNAME:
-    case R_XNAME_REF: {
-        OASReadUnsigned(in);
-        std::string s;
-        OASReadBString(in, s);
-        if (type == R_XNAME_REF)
-            OASReadUnsigned(in);
-        return true;
-    }
-    case R_XELEMENT: {
-        OASReadUnsigned(in);
-        std::string s;
-        OASReadBString(in, s);
-        return true;
-    }
-    case R_XGEOMETRY: ParseXGeometry(in); return true;
-    case R_CBLOCK: ParseCBlock(in); return true;
-    default:
-        throw COASError(Printf("record type %llu is unknown", (unsigned long long)type), "COASReader::isValidRecordType File Error");
-    }
-}
-
-void COASReader::ReadName(CByteInput& in, std::string& out, bool allowEmpty)
-{
-    // Names are taken byte for byte: other tools load names with characters outside the
-    // printable range, and so do we.
-    OASReadBString(in, out);
-    if (out.empty() && !allowEmpty)
-        throw COASError("zero length n-string!", "OASParser::ParseNString File Error");
-}
-
-void COASReader::UpdateXY(int64_t& modal, int64_t value) const
-{
-    if (!m_modal.relative) {
-        modal = value;
-        return;
-    }
-    int64_t sum;
-    if (__builtin_add_overflow(modal, value, &sum))
-        throw COASError("coordinate out of range", kReadCaption);
-    modal = sum;
-}
-
-void COASReader::ReadPosition(CByteInput& in, uint8_t info, int64_t& x, int64_t& y)
-{
-    if (info & 0x10)
-        UpdateXY(x, OASReadSigned(in));
-    if (info & 0x08)
-        UpdateXY(y, OASReadSigned(in));
-    if (info & 0x04)
-        ReadRepetition(in);
-}
-
-void COASReader::CheckCell(const char* what) const
-{
-    if (!m_current || !m_current->GetCurrentStructure())
-        throw COASError(Printf("%s record outside a CELL", what), kReadCaption);
-}
-
-void COASReader::ParseStart(CByteInput& in)
-{
-    if (m_started)
-        throw COASError("second START record in the file", "COASReader::ParseStart File Error");
-    std::string version;
-    OASReadBString(in, version);
-    const double unit = OASReadReal(in);
-    const uint64_t flag = OASReadUnsigned(in);
-    if (flag > 1)
-        throw COASError(Printf("unknown table offset value %d", int(std::min<uint64_t>(flag, INT32_MAX))),
-                        "COASReader::ParseStart File Error");
-    uint64_t table[12] = {};
-    if (flag == 0)
-        for (int i = 0; i < 12; ++i)
-            table[i] = OASReadUnsigned(in);
-    m_tableAtEnd = flag == 1;
-    // Database units per micron: every coordinate is a multiple of its inverse.
-    if (!(unit > 0) || !std::isfinite(unit))
-        throw COASError(Printf("Invalid unit %g in START record", unit), "COASReader::ParseStart File Error");
-    m_started = true;
     m_current = new CGDSLib();
     m_current->SetUnit(1.0 / unit);
     m_current->SetMetersPerUnit(1e-6 / unit);
@@ -318,137 +46,37 @@ void COASReader::ParseStart(CByteInput& in)
         m_doc->SetUserUnitsPerDbUnit(1.0 / unit);
         m_doc->SetMetersPerDbUnit(1e-6 / unit);
     }
-    ResetModal();
-    if (!m_path.empty())
-        PrereadNameTables(table);
 }
 
-// A file whose name tables are strict (all CELLNAME or all TEXTSTRING records in one
-// table at a known offset) has its names read first, so that cells, placements and
-// texts get their names as they are read. Anything unexpected leaves the names to be
-// resolved after the read.
-void COASReader::PrereadNameTables(const uint64_t* startTable)
+bool COASReader::InCell() const
 {
-    uint64_t table[12];
-    std::copy(startTable, startTable + 12, table);
-    FILE* f = std::fopen(m_path.c_str(), "rb");
-    if (!f)
-        return;
-    struct Closer {
-        FILE* f;
-        ~Closer() { std::fclose(f); }
-    } closer{f};
-    if (std::fseek(f, 0, SEEK_END) != 0)
-        return;
-    const long size = std::ftell(f);
-    if (size < 256 + 13)
-        return;
-    try {
-        if (m_tableAtEnd) {
-            // The END record is the last 256 bytes of the file.
-            if (std::fseek(f, size - 256, SEEK_SET) != 0)
-                return;
-            COASfstream in;
-            in.Attach(f);
-            if (OASReadUnsigned(in) != 2)
-                return;
-            for (uint64_t& v : table)
-                v = OASReadUnsigned(in);
-            ReadEndTail(in);
-            if (in.Position() != 256)
-                return;
-            in.Close();
-        }
-        for (int kind = 0; kind < 2; ++kind) {
-            const uint64_t strict = table[2 * kind], offset = table[2 * kind + 1];
-            if (strict != 1 || offset < 13 || offset >= uint64_t(size))
-                continue;
-            if (std::fseek(f, long(offset), SEEK_SET) != 0)
-                throw COASError("seek", kReadCaption);
-            COASfstream in;
-            in.Attach(f);
-            ReadNameTable(in, kind == 0 ? 3 : 5, false);
-            in.Close();
-            (kind == 0 ? m_presetCellNames : m_presetTextStrings) = true;
-        }
-        // The main pass meets the same records again and checks them against these.
-        m_cellNameMode = m_textStringMode = 0;
-        m_nextCellName = m_nextTextString = 0;
-    } catch (const COASError&) {
-        m_presetCellNames = m_presetTextStrings = false;
-        m_cellNames.clear();
-        m_textStrings.clear();
-        m_cellNameMode = m_textStringMode = 0;
-        m_nextCellName = m_nextTextString = 0;
-    }
+    return m_current && m_current->GetCurrentStructure();
 }
 
-void COASReader::ReadNameTable(CByteInput& in, int wanted, bool inBlock)
+bool COASReader::HasCellNamed(const std::string& name) const
 {
-    while (!in.AtEnd()) {
-        const uint64_t type = OASReadUnsigned(in);
-        switch (type) {
-        case 0: break;
-        case 28: ParseProperty(in); break;
-        case 29: break;
-        case 3:
-        case 4:
-        case 5:
-        case 6: {
-            if ((type <= 4) == (wanted == 3)) {
-                if (type <= 4)
-                    ParseCellName(in, int(type));
-                else
-                    ParseTextString(in, int(type));
-            } else {
-                return;  // the next table
-            }
-            break;
-        }
-        case 34: {
-            if (inBlock)
-                return;
-            const uint64_t method = OASReadUnsigned(in), rawBytes = OASReadUnsigned(in), packed = OASReadUnsigned(in);
-            if (method != 0 || rawBytes > (uint64_t(1) << 30))
-                throw COASError("CBLOCK", kReadCaption);
-            std::vector<uint8_t> src, dst(rawBytes);
-            if (!in.ReadAppend(src, packed))
-                OASThrowEnd(in);
-            uLongf outLen = uLongf(rawBytes);
-            z_stream zs;
-            std::memset(&zs, 0, sizeof zs);
-            if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
-                throw COASError("CBLOCK", kReadCaption);
-            zs.next_in = src.data();
-            zs.avail_in = uInt(src.size());
-            zs.next_out = dst.data();
-            zs.avail_out = uInt(outLen);
-            const int rc = inflate(&zs, Z_FINISH);
-            inflateEnd(&zs);
-            if (rc != Z_STREAM_END || zs.total_out != rawBytes)
-                throw COASError("CBLOCK", kReadCaption);
-            COASMemStream block(dst.data(), dst.size());
-            ReadNameTable(block, wanted, true);
-            if (!block.AtEnd())
-                return;  // the table ended inside the block
-            break;
-        }
-        default:
-            return;
-        }
-    }
+    return m_current && m_current->FindStructure(std::string_view(name));
 }
 
-void COASReader::ParseEnd(CByteInput& in)
+void COASReader::BeginCell(uint64_t number, const std::string* name)
 {
-    if (m_tableAtEnd)
-        for (int i = 0; i < 12; ++i)
-            OASReadUnsigned(in);
-    ReadEndTail(in);
-    Finish();
+    CGDSStructure* s = BeginStructure();
+    m_lastElement = nullptr;
+    if (name)
+        m_current->SetStrName(name->data(), int(name->size()));
+    else if (HasCellNumber(number))
+        NameCurrentStructure(number);
+    else
+        m_pendingCells.emplace_back(s, number);
 }
 
-void COASReader::Finish()
+void COASReader::NameCurrentStructure(uint64_t number)
+{
+    const std::string& name = NameForCell(number);
+    m_current->SetStrName(name.data(), int(name.size()));
+}
+
+void COASReader::OnEnd()
 {
     if (!m_current)
         return;
@@ -502,275 +130,3 @@ void COASReader::ResolveNames()
     std::deque<std::pair<CGDSElement*, uint64_t>>().swap(m_pendingTexts);
 }
 
-void COASReader::ResetModal()
-{
-    Modal& m = m_modal;
-    m.layer = m.datatype = m.textlayer = m.texttype = -1;
-    m.placementX = m.placementY = m.textX = m.textY = m.geomX = m.geomY = 0;
-    m.relative = false;
-    m.geomW = m.geomH = m.radius = m.halfWidth = -1;
-    m.ctrapType = -1;
-    m.startExt = PathExt();
-    m.endExt = PathExt();
-    m.placementCell = NameRef();
-    m.textString = NameRef();
-    m.repetition.Reset();
-    m.polygon.type = -1;
-    m.polygon.points.clear();
-    m.path.type = -1;
-    m.path.points.clear();
-}
-
-void COASReader::ParseCellName(CByteInput& in, int type)
-{
-    std::string name;
-    ReadName(in, name, false);
-    EnterName(in, type, R_CELLNAME, std::move(name), m_cellNameMode, m_nextCellName, m_cellNames, m_presetCellNames);
-}
-
-void COASReader::ParseTextString(CByteInput& in, int type)
-{
-    // An empty string is a string too: it takes its number like any other.
-    std::string text;
-    OASReadBString(in, text);
-    EnterName(in, type, R_TEXTSTRING, std::move(text), m_textStringMode, m_nextTextString, m_textStrings,
-              m_presetTextStrings);
-}
-
-void COASReader::EnterName(CByteInput& in, int type, int implicitType, std::string name, int& mode, uint64_t& next,
-                           std::unordered_map<uint64_t, std::string>& table, bool preset)
-{
-    const bool implicit = type == implicitType;
-    uint64_t number = implicit ? 0 : OASReadUnsigned(in);
-    const int other = implicit ? implicitType + 1 : implicitType;
-    if (mode == other)
-        throw COASError(Printf("while parsing rec.type %d, already encountered rec.type %d", type, other), kReadCaption);
-    mode = type;
-    if (implicit)
-        number = next++;
-    if (SameAsPreread(table, preset, number, name))
-        return;
-    if (table.count(number))
-        throw COASError(Printf("%sreference_number %llu already occured", implicit ? "implicit " : "",
-                               (unsigned long long)number),
-                        kReadCaption);
-    table.emplace(number, std::move(name));
-}
-
-void COASReader::ParseCell(CByteInput& in, int type)
-{
-    ResetModal();
-    uint64_t number = 0;
-    const std::string* name = nullptr;
-    std::string own;
-    if (type == R_CELL_REF) {
-        number = OASReadUnsigned(in);
-        auto it = m_cellNames.find(number);
-        if (it != m_cellNames.end())
-            name = &it->second;
-    } else {
-        ReadName(in, own, false);
-        name = &own;
-    }
-    CGDSStructure* s = BeginStructure();
-    m_lastElement = nullptr;
-    if (type == R_CELL)
-        m_current->SetStrName(name->data(), int(name->size()));
-    else if (name)
-        NameCurrentStructure(number);
-    else
-        m_pendingCells.emplace_back(s, number);
-}
-
-bool COASReader::SameAsPreread(std::unordered_map<uint64_t, std::string>& table, bool preset, uint64_t number,
-                               const std::string& text)
-{
-    if (!preset)
-        return false;
-    auto it = table.find(number);
-    if (it == table.end())
-        return false;
-    // The record in its place in the file wins over what the table offsets led to.
-    if (it->second != text)
-        it->second = text;
-    return true;
-}
-
-const std::string& COASReader::CellName(uint64_t number) const
-{
-    auto alias = m_cellAlias.find(number);
-    return alias != m_cellAlias.end() ? alias->second : m_cellNames.at(number);
-}
-
-void COASReader::NameCurrentStructure(uint64_t number)
-{
-    const std::string& name = m_cellNames.at(number);
-    if (!m_current->FindStructure(std::string_view(name))) {
-        m_current->SetStrName(name.data(), int(name.size()));
-        return;
-    }
-    // Two CELLNAME records of one name, each with its own cell: the later cell gets a
-    // name of its own so that both load; placements by number find it by that name.
-    std::unordered_set<std::string> taken;
-    for (const auto& kv : m_cellNames)
-        taken.insert(kv.second);
-    std::string alias;
-    for (int k = 1;; ++k) {
-        alias = name + "$" + std::to_string(k);
-        if (!taken.count(alias) && !m_current->FindStructure(std::string_view(alias)))
-            break;
-    }
-    wxLogMessage("Cell name '%s' names more than one cell: cell %llu is read as '%s'.", name.c_str(),
-                 (unsigned long long)number, alias.c_str());
-    m_current->SetStrName(alias.data(), int(alias.size()));
-    m_cellAlias[number] = alias;
-}
-
-void COASReader::ParsePropertyValue(CByteInput& in)
-{
-    const uint64_t type = OASReadUnsigned(in);
-    std::string s;
-    if (type <= 7) {
-        OASReadRealOfType(in, type);
-    } else if (type == 8 || type == 9 || type >= 13) {
-        if (type > 15)
-            throw COASError(Printf("PropertyValue type %d is not implemented", int(std::min<uint64_t>(type, INT32_MAX))),
-                            kReadCaption);
-        OASReadUnsigned(in);
-    } else {
-        OASReadBString(in, s);
-    }
-}
-
-void COASReader::ParseProperty(CByteInput& in)
-{
-    const uint8_t info = OASReadByte(in);
-    if (info & 0x04) {
-        if (info & 0x02) {
-            OASReadUnsigned(in);
-        } else {
-            std::string name;
-            ReadName(in, name, true);
-        }
-    }
-    const unsigned uuuu = info >> 4;
-    if (info & 0x08) {
-        // Reuse of the last value list (other tools accept a count here and ignore it).
-        // Properties are not kept, so an undefined list costs nothing.
-        return;
-    }
-    uint64_t count = uuuu;
-    if (uuuu == 15)
-        count = OASReadUnsigned(in);
-    for (uint64_t i = 0; i < count; ++i)
-        ParsePropertyValue(in);
-}
-
-void COASReader::ReadInterval(CByteInput& in)
-{
-    const uint64_t type = OASReadUnsigned(in);
-    if (type == 0)
-        return;
-    if (type <= 3) {
-        OASReadUnsigned(in);
-        return;
-    }
-    if (type == 4) {
-        OASReadUnsigned(in);
-        OASReadUnsigned(in);
-        return;
-    }
-    throw COASError(Printf("COASReader::ReadInterval unknown bound type %d\n", int(std::min<uint64_t>(type, INT32_MAX))),
-                    kReadCaption);
-}
-
-void COASReader::ParseLayerName(CByteInput& in)
-{
-    std::string name;
-    ReadName(in, name, true);
-    ReadInterval(in);
-    ReadInterval(in);
-}
-
-void COASReader::ParseXGeometry(CByteInput& in)
-{
-    const uint8_t info = OASReadByte(in);
-    OASReadUnsigned(in);  // attribute
-    ReadLayerDatatype(in, info, R_XGEOMETRY);
-    std::string data;
-    OASReadBString(in, data);
-    ReadPosition(in, info, m_modal.geomX, m_modal.geomY);
-}
-
-void COASReader::ParseCBlock(CByteInput& in)
-{
-    const uint64_t method = OASReadUnsigned(in);
-    const uint64_t rawBytes = OASReadUnsigned(in);
-    const uint64_t packedBytes = OASReadUnsigned(in);
-    if (method != 0)
-        throw COASError(Printf("CBLOCK compression type %llu is not supported", (unsigned long long)method), kReadCaption);
-    if (rawBytes > kMaxBlockBytes || rawBytes / 1100 > packedBytes + 1)
-        throw COASError(Printf("CBLOCK of %llu bytes holding %llu bytes is damaged", (unsigned long long)packedBytes,
-                               (unsigned long long)rawBytes),
-                        kReadCaption);
-    const int64_t left = in.RemainingHint();
-    if (left >= 0 && packedBytes > uint64_t(left))
-        OASThrowEnd(in);
-    m_blockIn.clear();
-    if (!in.ReadAppend(m_blockIn, packedBytes))
-        OASThrowEnd(in);
-    // The inflated size is checked against what the block really holds before it is
-    // trusted for more than the first megabyte.
-    std::vector<uint8_t> out;
-    out.swap(m_blockOut);
-    out.resize(size_t(std::min<uint64_t>(rawBytes, uint64_t(1) << 20)));
-    z_stream zs;
-    std::memset(&zs, 0, sizeof zs);
-    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
-        throw COASError("CBLOCK: cannot start decompression", kReadCaption);
-    zs.next_in = m_blockIn.data();
-    zs.avail_in = uInt(m_blockIn.size());
-    size_t produced = 0;
-    int rc = Z_OK;
-    for (;;) {
-        if (produced == out.size()) {
-            if (out.size() >= rawBytes) {
-                // All claimed bytes are out: the stream must end here.
-                uint8_t probe;
-                zs.next_out = &probe;
-                zs.avail_out = 1;
-                rc = inflate(&zs, Z_FINISH);
-                if (rc != Z_STREAM_END || zs.avail_out == 0)
-                    rc = Z_DATA_ERROR;
-                break;
-            }
-            out.resize(size_t(std::min<uint64_t>(rawBytes, uint64_t(out.size()) * 2 + 1)));
-        }
-        zs.next_out = out.data() + produced;
-        zs.avail_out = uInt(out.size() - produced);
-        rc = inflate(&zs, Z_NO_FLUSH);
-        produced = out.size() - zs.avail_out;
-        if (rc == Z_STREAM_END || rc != Z_OK)
-            break;
-        if (zs.avail_in == 0 && produced < out.size()) {
-            rc = Z_BUF_ERROR;
-            break;
-        }
-    }
-    inflateEnd(&zs);
-    if (rc != Z_STREAM_END || produced != rawBytes) {
-        m_blockOut.swap(out);
-        throw COASError(Printf("CBLOCK data is damaged: %llu bytes inflated, %llu expected", (unsigned long long)produced,
-                               (unsigned long long)rawBytes),
-                        kReadCaption);
-    }
-    COASMemStream block(out.data(), size_t(produced));
-    try {
-        while (!block.AtEnd())
-            ReadRecord(block, true);
-    } catch (...) {
-        m_blockOut.swap(out);
-        throw;
-    }
-    m_blockOut.swap(out);
-}

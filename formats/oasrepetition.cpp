@@ -1,11 +1,12 @@
-// Repetitions and placements of the OASIS reader: a repetition is read into the modal
-// repetition and expanded into its positions; a placement becomes one SREF per position,
-// or array references where the positions form a lattice.
+// Repetitions and placements of OASIS input: a repetition is read into the modal
+// repetition and expanded into its positions; the reader makes of a placement one SREF
+// per position, or array references where the positions form a lattice.
 #include <algorithm>
 #include <cmath>
 
 #include "database/gdselement.h"
 #include "database/gdslib.h"
+#include "formats/oasparser.h"
 #include "formats/oasreader.h"
 #include "formats/oasreader_impl.h"
 #include "formats/oasstream.h"
@@ -28,14 +29,14 @@ uint64_t ListCount(CByteInput& in, uint64_t dimension)
 {
     const uint64_t n = dimension + 2;
     const int64_t left = in.RemainingHint();
-    if (n > COASReader::kMaxGeometryRepeat || (left >= 0 && n - 1 > uint64_t(left)))
+    if (n > COASParser::kMaxGeometryRepeat || (left >= 0 && n - 1 > uint64_t(left)))
         throw COASError(Printf("repetition of %llu positions is too large", (unsigned long long)n), kReadCaption);
     return n;
 }
 
 }  // namespace
 
-void COASReader::ReadRepetition(CByteInput& in)
+void COASParser::ReadRepetition(CByteInput& in)
 {
     const uint64_t type = OASReadUnsigned(in);
     OASRepetition& r = m_modal.repetition;
@@ -130,7 +131,7 @@ void COASReader::ReadRepetition(CByteInput& in)
     r.type = int(type);
 }
 
-void COASReader::ExpandRepetition(std::vector<int64_t>& out, uint64_t limit) const
+void COASParser::ExpandRepetition(std::vector<int64_t>& out, uint64_t limit) const
 {
     const OASRepetition& r = m_modal.repetition;
     if (!r.IsLattice()) {
@@ -190,13 +191,9 @@ void COASReader::PlaceSRef(const NameRef& cell, int64_t x, int64_t y, bool flip,
 void COASReader::PlaceARef(const NameRef& cell, int64_t x, int64_t y, uint64_t cols, uint64_t rows, int64_t cdx,
                            int64_t cdy, int64_t rdx, int64_t rdy, bool flip, double mag, double angle)
 {
-    // Array references count columns and rows in 16 bits: a larger lattice becomes tiles.
+    ArrayTileCount(cols, rows);
     const uint64_t tile = uint64_t(kMaxArrayCount);
     const uint64_t tilesX = (cols + tile - 1) / tile, tilesY = (rows + tile - 1) / tile;
-    if (tilesX * tilesY > kMaxArrayTiles)
-        throw COASError(Printf("placement array of %llu x %llu is too large", (unsigned long long)cols,
-                               (unsigned long long)rows),
-                        kReadCaption);
     for (uint64_t ti = 0; ti < tilesX; ++ti) {
         for (uint64_t tj = 0; tj < tilesY; ++tj) {
             const int64_t c = int64_t(std::min(tile, cols - ti * tile));
@@ -213,7 +210,7 @@ void COASReader::PlaceARef(const NameRef& cell, int64_t x, int64_t y, uint64_t c
     }
 }
 
-void COASReader::ParsePlacement(CByteInput& in, int type)
+void COASParser::ParsePlacement(CByteInput& in, int type)
 {
     const uint8_t info = OASReadByte(in);
     NameRef& cell = m_modal.placementCell;
@@ -261,7 +258,22 @@ void COASReader::ParsePlacement(CByteInput& in, int type)
     CheckCell("PLACEMENT");
     if (cell.kind == 0)
         throw COASError(Printf("COASReader undefined placement-cell in record type %d\n", type), kReadCaption);
-    const int64_t x = m_modal.placementX, y = m_modal.placementY;
+    Place(cell, m_modal.placementX, m_modal.placementY, flip, mag, angle, repeated);
+}
+
+uint64_t COASParser::PositionCount(bool repeated) const
+{
+    if (!repeated)
+        return 1;
+    const OASRepetition& r = m_modal.repetition;
+    const uint64_t count = r.Count();  // a lattice's sides are both below 2^31 + 2
+    if (count > kMaxGeometryRepeat)
+        throw COASError(Printf("repetition of %llu positions is too large", (unsigned long long)count), kReadCaption);
+    return count;
+}
+
+void COASReader::Place(const NameRef& cell, int64_t x, int64_t y, bool flip, double mag, double angle, bool repeated)
+{
     if (!repeated) {
         PlaceSRef(cell, x, y, flip, mag, angle);
         return;

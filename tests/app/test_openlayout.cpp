@@ -91,17 +91,7 @@ protected:
         auto* v = wxDynamicCast(doc->GetFirstView(), CWBrevnorView);
         return v && v->GetChildFrame() ? v->GetChildFrame()->GetTitle() : wxString();
     }
-    static long Ink(const wxImage& img, const wxColour& bg)
-    {
-        long n = 0;
-        if (!img.IsOk())
-            return 0;
-        const unsigned char* d = img.GetData();
-        for (long i = 0, e = long(img.GetWidth()) * img.GetHeight(); i < e; ++i, d += 3)
-            if (d[0] != bg.Red() || d[1] != bg.Green() || d[2] != bg.Blue())
-                ++n;
-        return n;
-    }
+    static long Ink(const wxImage& img, const wxColour& bg) { return qvrtest::CountInk(img, bg); }
     wxString Status(int field) const { return frame->GetStatusBar()->GetStatusText(field); }
 
     CWMainFrame* frame = nullptr;

@@ -74,14 +74,7 @@ bool WaitForDrawings(CWBrevnorScrWindow* canvas, int finished)
 
 long CountInk(const wxImage& img, const wxColour& bg)
 {
-    if (!img.IsOk())
-        return 0;
-    long n = 0;
-    const unsigned char* d = img.GetData();
-    for (long i = 0, e = long(img.GetWidth()) * img.GetHeight(); i < e; ++i, d += 3)
-        if (d[0] != bg.Red() || d[1] != bg.Green() || d[2] != bg.Blue())
-            ++n;
-    return n;
+    return qvrtest::CountInk(img, bg);
 }
 
 }  // namespace canvastest

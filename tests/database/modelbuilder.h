@@ -1,5 +1,6 @@
 #pragma once
 // Builds libraries through the reader protocol, the way the file readers do.
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -99,6 +100,21 @@ public:
 
     CGDSStructure* Find(const std::string& name) { return lib.FindStructure(name.c_str()); }
 };
+
+// L0 holds a unit square; every further level places the one below at each x offset.
+inline CGDSStructure* BuildLadder(ModelBuilder& m, int levels, std::initializer_list<int> offsets)
+{
+    m.Begin("L0");
+    m.Rect(1, 0, 0, 1, 1);
+    m.End();
+    for (int i = 1; i < levels; ++i) {
+        m.Begin("L" + std::to_string(i));
+        for (int x : offsets)
+            m.SRef("L" + std::to_string(i - 1), x, 0);
+        m.End();
+    }
+    return m.Find("L" + std::to_string(levels - 1));
+}
 
 // Records log messages while it lives.
 class LogCapture : public wxLog {

@@ -42,21 +42,6 @@ void BoxPass(ModelBuilder& m, CGDSStructure* top, bool topDown)
         m.lib.CalcBBoxesByDepth(top);
 }
 
-// L0 holds a unit square; every further level places the one below at each x offset.
-CGDSStructure* BuildLadder(ModelBuilder& m, int levels, std::initializer_list<int> offsets)
-{
-    m.Begin("L0");
-    m.Rect(1, 0, 0, 1, 1);
-    m.End();
-    for (int i = 1; i < levels; ++i) {
-        m.Begin("L" + std::to_string(i));
-        for (int x : offsets)
-            m.SRef("L" + std::to_string(i - 1), x, 0);
-        m.End();
-    }
-    return m.Find("L" + std::to_string(levels - 1));
-}
-
 TEST(Hierarchy, DepthsAndBoxesLeavesFirst)
 {
     ChainABC m;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <tuple>
@@ -22,6 +23,7 @@
 #include "formats/gdsstream.h"
 #include "formats/loader.h"
 #include "formats/loadservices.h"
+#include "formats/scancatalogue.h"
 
 namespace gdstest {
 
@@ -265,7 +267,13 @@ public:
             loader->GetStructures(GetFilePath(), out, type);
     }
 
+    void AssignStrName(std::string_view name, CGDSScanStructure* s) override { scanNames.AssignStrName(name, s); }
+    void AddStrRef(std::string_view name, uint64_t count) override { scanNames.AddStrRef(name, count); }
+    void FlagUnreferencedStructures() override { scanNames.FlagUnreferencedStructures(); }
+    void WithdrawScanLib(const CGDSScanLib& lib) override { scanNames.Withdraw(lib); }
+
     CLoader* loader;
+    CScanNameIndex scanNames;
     CLayerStyleTable styles;
     double units = 1.0, meters = 1e-9;
     std::string path;
@@ -280,11 +288,14 @@ class FakeLoadFrame : public ILoadFrame {
 public:
     FakeLoadFrame() { previous = SetLoadFrame(this); }
     ~FakeLoadFrame() override { SetLoadFrame(previous); }
-    void CreateProgressDialog(const std::string& t, const std::string& m) override
+    void CreateProgressDialog(const std::string& t, const std::string& m, wxWindow* parent) override
     {
         titles.push_back(t);
         message = m;
+        parents.push_back(parent);
+        ++open;
     }
+    void ShowProgressDialog(bool show) override { shown += show ? 1 : 0; }
     bool UpdateProgress(int value) override
     {
         progress.push_back(value);
@@ -295,10 +306,24 @@ public:
         ++asked;
         return resume;
     }
-    void DestroyProgressDialog() override { ++destroyed; }
+    void DestroyProgressDialog() override
+    {
+        ++destroyed;
+        open = 0;
+    }
     void SetStatusMessage(const char* text, int field) override { status.push_back(std::to_string(field) + ":" + text); }
     void SetBusyCursor() override { ++busy; }
-    bool IsSkipScanning() const override { return true; }
+    bool IsSkipScanning() const override { return skipScan; }
+    // Stage 2: `choose` answers (Cancel when unset); the list offered and the title are kept.
+    bool ChooseScannedStructure(const std::vector<CGDSScanStructure*>& structures, const std::string& title,
+                                CGDSScanStructure*& chosen) override
+    {
+        chosen = nullptr;
+        offered = structures;
+        choiceTitle = title;
+        ++stage2;
+        return choose ? choose(structures, chosen) : false;
+    }
     float Get3DHeightStep() const override { return heightStep; }
 
     ILoadFrame* previous = nullptr;
@@ -308,8 +333,15 @@ public:
     std::vector<std::string> status;
     int cancelAt = -1;  // progress updates before Cancel is pressed; -1 never
     bool resume = false;
-    int asked = 0, destroyed = 0, busy = 0;
+    int asked = 0, destroyed = 0, busy = 0, shown = 0;
+    int open = 0;  // progress dialogs made since the last destroy
+    std::vector<wxWindow*> parents;
     float heightStep = 1.0f;
+    bool skipScan = true;
+    std::function<bool(const std::vector<CGDSScanStructure*>&, CGDSScanStructure*&)> choose;
+    std::vector<CGDSScanStructure*> offered;
+    std::string choiceTitle;
+    int stage2 = 0;
 };
 
 // Keeps the log messages of a test.

@@ -85,6 +85,18 @@ void LogRecorder::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLog
                      static_cast<const char*>(msg.utf8_str()));
 }
 
+long CountInk(const wxImage& img, const wxColour& bg)
+{
+    if (!img.IsOk())
+        return 0;
+    long n = 0;
+    const unsigned char* d = img.GetData();
+    for (long i = 0, e = long(img.GetWidth()) * img.GetHeight(); i < e; ++i, d += 3)
+        if (d[0] != bg.Red() || d[1] != bg.Green() || d[2] != bg.Blue())
+            ++n;
+    return n;
+}
+
 void ScriptedChooser::PushFile(const wxString& path, int filterIndex)
 {
     m_files.push_back({true, {path, filterIndex}});

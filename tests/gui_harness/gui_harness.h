@@ -27,6 +27,7 @@
 #include <vector>
 
 #include <wx/colour.h>
+#include <wx/image.h>
 #include <wx/utils.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
@@ -139,6 +140,9 @@ bool WaitFor(Pred pred, int seconds = 120)
     }
     return true;
 }
+
+// Pixels of an image that differ from the background colour `bg`.
+long CountInk(const wxImage& img, const wxColour& bg);
 
 // The temporary directory HOME points at for this test process.
 wxString TestHome();
