@@ -88,6 +88,12 @@ void OnPrint(CWMainFrame* frame)
     if (!c || !app.GetPrintData())
         return;
     wxPrintDialogData data(*app.GetPrintData());
+    // One page: a printer run without its dialog prints the pages of this range (none
+    // by default, and reports success all the same).
+    data.SetMinPage(1);
+    data.SetMaxPage(1);
+    data.SetFromPage(1);
+    data.SetToPage(1);
     wxPrinter printer(&data);
     CWBrevPrintout printout("My printout", c.canvas);
     if (QvrGetPrintUi().Print(printer, frame, &printout, true)) {

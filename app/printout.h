@@ -54,6 +54,7 @@ public:
                          long style = wxDEFAULT_FRAME_STYLE, const wxString& name = wxASCII_STR(wxFrameNameStr));
     void SetCanvas(CWBrevnorScrWindow* canvas) { m_canvas = canvas; }
     CWBrevnorScrWindow* GetCanvas() const { return m_canvas.get(); }
+    wxPrintPreviewBase* GetPreview() const { return m_printPreview; }
 
 private:
     // The toolkit's closing, then the canvas's preview flag cleared.

@@ -59,10 +59,11 @@ void CAxis::SetRange(double low, double high)
     if (!(c > 0) || !std::isfinite(c))
         return;
 
-    const double f = std::floor(low / c) * c;
-    const double first = f > low ? f : low;
-    const double hc = std::ceil(high / c) * c;
-    const double h = hc < high ? hc : high;
+    // From the multiple of the step at or below low to the one at or above high. Starting
+    // at low itself would round a value half a step off a multiple both ways: a range of
+    // -5 .. 5 in steps of 2 would tick -2 twice and never 0.
+    const double first = std::floor(low / c) * c;
+    const double h = std::ceil(high / c) * c;
     const double n = RoundAway((h - first) / c) + 1;
     m_major.step = c;
     m_major.first = first;
@@ -90,11 +91,11 @@ void Generate(const AxisRule& rule, std::vector<double>& out)
     if (rule.count <= 0 || !(rule.step > 0))
         return;
     out.reserve(size_t(rule.count));
-    double v = rule.first;
-    for (std::int64_t i = 0; i < rule.count; ++i) {
-        out.push_back(RoundAway(v / rule.step) * rule.step);
-        v += rule.step;
-    }
+    // By index: a value grown by repeated additions drifts, and stalls once the step falls
+    // below its precision.
+    const double k0 = RoundAway(rule.first / rule.step);
+    for (std::int64_t i = 0; i < rule.count; ++i)
+        out.push_back((k0 + double(i)) * rule.step);
 }
 
 }  // namespace

@@ -95,14 +95,16 @@ void CWDlgGridOptions::OnOK(wxCommandEvent&)
             *m_outShow = GetShowGrid();
         if (m_outSpacing)
             *m_outSpacing = GetGridSpacing();
-        EndModal(wxID_OK);
+        SetReturnCode(wxID_OK);
+        EndDialog(wxID_OK);
     }
     RaiseOwnerFrame(this);
 }
 
 void CWDlgGridOptions::OnCancel(wxCommandEvent&)
 {
-    EndModal(wxID_CANCEL);
+    SetReturnCode(wxID_CANCEL);
+    EndDialog(wxID_CANCEL);
     RaiseOwnerFrame(this);
 }
 

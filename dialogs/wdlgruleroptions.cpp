@@ -36,7 +36,8 @@ void CWDlgRulerOptions::OnOK(wxCommandEvent&)
         const wxCheckBox* grid = XRCCTRL(*this, kGridBox, wxCheckBox);
         const bool snapCorner = corner && corner->GetValue();
         const bool snapGrid = grid && grid->GetValue();
-        EndModal(wxID_OK);
+        SetReturnCode(wxID_OK);
+        EndDialog(wxID_OK);
         RulerSnapOptions& o = GetRulerSnapOptions();
         o.snapToGrid = snapGrid;
         o.snapToCorner = snapCorner;
@@ -46,7 +47,8 @@ void CWDlgRulerOptions::OnOK(wxCommandEvent&)
 
 void CWDlgRulerOptions::OnCancel(wxCommandEvent&)
 {
-    EndModal(wxID_CANCEL);
+    SetReturnCode(wxID_CANCEL);
+    EndDialog(wxID_CANCEL);
     RaiseOwnerFrame(this);
 }
 
