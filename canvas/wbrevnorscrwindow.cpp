@@ -564,7 +564,8 @@ bool CWBrevnorScrWindow::StopDrawing()
 void CWBrevnorScrWindow::BlitBacking(wxDC& dc)
 {
     const wxSize cs = GetClientSize();
-    const wxBitmap& shown = ShownBitmap();
+    // While a print preview is open the window shows the picture alone.
+    const wxBitmap& shown = m_previewOpen ? m_backing : ShownBitmap();
     if (shown.IsOk())
         dc.DrawBitmap(shown, 0, 0, false);
     // Whatever the picture does not cover shows the background.
@@ -583,7 +584,7 @@ void CWBrevnorScrWindow::BlitBacking(wxDC& dc)
 CanvasOverlays CWBrevnorScrWindow::CurrentOverlays() const
 {
     CanvasOverlays o;
-    if (m_previewOpen || !m_document)
+    if (!m_document)
         return o;
     o.mapping = Mapping();
     o.band = kAxisBand;

@@ -211,7 +211,8 @@ public:
     // The picture as shown; a stale picture is drawn first, on this thread. Invalid when
     // nothing can be drawn.
     wxImage RenderShownImage();
-    // While a print preview of this canvas is open the screen shows no overlays.
+    // While a print preview of this canvas is open the window shows no overlays (the page
+    // and a saved image still have them).
     void SetPrintPreviewOpen(bool open);
     bool IsPrintPreviewOpen() const { return m_previewOpen; }
     // The preview window of this canvas: closed when the canvas or its document goes.
@@ -286,9 +287,10 @@ private:
     void AbandonStart();
     void TakeSnapshot();
     void SetPicture(std::vector<std::uint32_t> pixels, int w, int h);
-    // The overlays the window shows now (none while a print preview is open).
+    // The overlays of the picture as shown: the rulers, and the selection box in Select
+    // Objects mode.
     CanvasOverlays CurrentOverlays() const;
-    // The bitmap the window shows: the picture, or a copy of it with the overlays.
+    // The picture, or a copy of it with the overlays when there are any.
     const wxBitmap& ShownBitmap();
     // The ruler being dragged, over what the window shows under it.
     void PaintTemporaryRuler(wxDC& dc);

@@ -174,6 +174,22 @@ TEST_F(PrintTest, APrintoutDrawsItsOwnCanvasOnOnePage)
     EXPECT_TRUE(Same(pageA, a->GetShownImage()));
     EXPECT_FALSE(Same(pageA, b->GetShownImage()));
 
+    // The page has the rulers, also while a preview hides them from the window.
+    Send(ID_TOOL_RULER);
+    wxMouseEvent down(wxEVT_LEFT_DOWN), move(wxEVT_MOTION), up(wxEVT_LEFT_UP);
+    down.SetPosition(wxPoint(30, 40));
+    down.m_leftDown = move.m_leftDown = true;
+    move.SetPosition(wxPoint(200, 40));
+    up.SetPosition(wxPoint(200, 40));
+    for (wxMouseEvent* ev : {&down, &move, &up})
+        a->ProcessWindowEvent(*ev);
+    ASSERT_EQ(a->GetRulerCount(), 1u);
+    a->SetPrintPreviewOpen(true);
+    const wxImage ruled = PageOf(a);
+    EXPECT_FALSE(Same(ruled, pageA));
+    EXPECT_TRUE(Same(ruled, a->GetShownImage()));
+    a->SetPrintPreviewOpen(false);
+
     // A stale picture is drawn on the spot for the page, never a blank page.
     a->Invalidate();
     a->DiscardBackingDC();
