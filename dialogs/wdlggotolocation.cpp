@@ -10,7 +10,7 @@
 #include "canvas/wbrevnorscrwindow.h"
 #include "database/dbutils.h"
 #include "database/gdsstructure.h"
-#include "dialogs/raiseowner.h"
+#include "dialogs/framedialog.h"
 
 CWDlgGoToLocation::CWDlgGoToLocation(wxWindow* parent)
 {
@@ -112,11 +112,6 @@ void CWDlgGoToLocation::OnChooseStructure(wxCommandEvent&)
 void CWDlgGoToLocation::RegisterForCanvases()
 {
     SetCanvasDialogFactory(CanvasDialogKind::kGoToLocation, [](const CanvasDialogRequest& r) -> wxDialog* {
-        auto* dlg = new CWDlgGoToLocation(r.parent);
-        if (!dlg->IsLoaded()) {
-            dlg->Destroy();
-            return nullptr;
-        }
-        return dlg;
+        return LoadedOrNull(new CWDlgGoToLocation(r.parent));
     });
 }

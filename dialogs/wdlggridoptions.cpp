@@ -12,7 +12,7 @@
 #include "XRC_resource/dialogresources.h"
 #include "canvas/canvasdialogs.h"
 #include "database/dbutils.h"
-#include "dialogs/raiseowner.h"
+#include "dialogs/framedialog.h"
 
 namespace {
 wxCheckBox* ShowBox(const wxWindow* dlg)
@@ -113,11 +113,7 @@ void CWDlgGridOptions::RegisterForCanvases()
     SetCanvasDialogFactory(CanvasDialogKind::kGridOptions, [](const CanvasDialogRequest& r) -> wxDialog* {
         auto* dlg = new CWDlgGridOptions(r.parent, r.drawGrid ? *r.drawGrid : false,
                                          r.gridSpacing ? *r.gridSpacing : 10.0f);
-        if (!dlg->IsLoaded()) {
-            dlg->Destroy();
-            return nullptr;
-        }
         dlg->SetOutputs(r.drawGrid, r.gridSpacing);
-        return dlg;
+        return LoadedOrNull(dlg);
     });
 }

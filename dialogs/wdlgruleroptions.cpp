@@ -7,7 +7,7 @@
 #include "XRC_resource/dialogresources.h"
 #include "canvas/canvasdialogs.h"
 #include "canvas/rulersnap.h"
-#include "dialogs/raiseowner.h"
+#include "dialogs/framedialog.h"
 
 namespace {
 const char* const kCornerBox = "dlg_ruler_options_snap2corner_chkbox";
@@ -55,11 +55,6 @@ void CWDlgRulerOptions::OnCancel(wxCommandEvent&)
 void CWDlgRulerOptions::RegisterForCanvases()
 {
     SetCanvasDialogFactory(CanvasDialogKind::kRulerOptions, [](const CanvasDialogRequest& r) -> wxDialog* {
-        auto* dlg = new CWDlgRulerOptions(r.parent);
-        if (!dlg->IsLoaded()) {
-            dlg->Destroy();
-            return nullptr;
-        }
-        return dlg;
+        return LoadedOrNull(new CWDlgRulerOptions(r.parent));
     });
 }

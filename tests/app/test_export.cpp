@@ -19,7 +19,6 @@
 #include "app/wbrevnordoc.h"
 #include "canvas/canvasexport.h"
 #include "canvas/rulersnap.h"
-#include "formats/gdsfixture.h"
 #include "formats/loader.h"
 #include "support_frametest.h"
 
@@ -27,24 +26,10 @@ namespace {
 
 using qvrtest::Choosers;
 using qvrtest::Dialogs;
-using qvrtest::WaitFor;
 
 std::string Home(const std::string& name)
 {
     return std::string((qvrtest::TestHome() + "/" + name).fn_str());
-}
-
-std::string WriteSquare(const std::string& name)
-{
-    gdstest::GdsBuilder g;
-    g.Begin(0.001, 1e-9);
-    g.Struct("SQ");
-    g.Boundary(1, 0, {0, 0, 0, 10000, 10000, 10000, 10000, 0, 0, 0});
-    g.EndStruct();
-    g.End();
-    const std::string path = Home(name);
-    gdstest::WriteFile(path, g.b);
-    return path;
 }
 
 // The names in a folder (the temporary files of a save among them).
@@ -61,15 +46,15 @@ std::vector<std::string> FolderEntries(const std::string& folder)
     return names;
 }
 
-class ExportTest : public qvrtest::FrameTest {
+class ExportTest : public qvrtest::CanvasFrameTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
+        CanvasFrameTest::SetUp();
         wxInitAllImageHandlers();
-        c = OpenPath(WriteSquare("square.gds"));
+        c = OpenPath(qvrtest::WriteSquareLayout("square.gds", "SQ"));
         ASSERT_NE(c, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return c->GetDrawingsFinished() >= 1 && !c->IsDrawing(); }, 60));
+        ASSERT_TRUE(Drawn());
         doc = wxDynamicCast(manager->GetDocumentsVector().back(), CWBrevnorDoc);
     }
     // The one "Error:" box of the last command.
@@ -80,7 +65,6 @@ protected:
                 return d.title + "|" + d.message;
         return "";
     }
-    CWBrevnorScrWindow* c = nullptr;
     CWBrevnorDoc* doc = nullptr;
 };
 
@@ -89,13 +73,7 @@ TEST_F(ExportTest, TheNameChoosesJpegOrBmpAndTheImageIsThePictureAsShown)
     // A ruler over the picture: the saved image holds it.
     Send(ID_TOOL_RULER);
     GetRulerSnapOptions() = RulerSnapOptions{false, false};
-    wxMouseEvent down(wxEVT_LEFT_DOWN), move(wxEVT_MOTION), up(wxEVT_LEFT_UP);
-    down.SetPosition(wxPoint(40, 60));
-    down.m_leftDown = move.m_leftDown = true;
-    move.SetPosition(wxPoint(300, 60));
-    up.SetPosition(wxPoint(300, 60));
-    for (wxMouseEvent* ev : {&down, &move, &up})
-        c->ProcessWindowEvent(*ev);
+    Drag(wxPoint(40, 60), wxPoint(300, 60));
     GetRulerSnapOptions() = RulerSnapOptions{};
     ASSERT_EQ(c->GetRulerCount(), 1u);
 
@@ -133,7 +111,7 @@ TEST_F(ExportTest, TheNameChoosesJpegOrBmpAndTheImageIsThePictureAsShown)
 TEST_F(ExportTest, NoPictureNoQuestion)
 {
     frame->m_onlyLoad = true;
-    CWBrevnorScrWindow* other = OpenPath(WriteSquare("other.gds"));
+    CWBrevnorScrWindow* other = OpenPath(qvrtest::WriteSquareLayout("other.gds", "SQ"));
     frame->m_onlyLoad = false;
     ASSERT_NE(other, nullptr);
     ASSERT_EQ(other->GetDrawingsStarted(), 0);

@@ -11,7 +11,6 @@
 
 #include "app/wbrevnordoc.h"
 #include "database/gdslib.h"
-#include "formats/gdsfixture.h"
 #include "support_frametest.h"
 
 namespace {
@@ -20,25 +19,11 @@ using qvrtest::Dialogs;
 using qvrtest::Logs;
 using qvrtest::WaitFor;
 
-std::string WriteCell(const std::string& file, const std::string& name)
-{
-    gdstest::GdsBuilder g;
-    g.Begin(0.001, 1e-9);
-    g.Struct(name);
-    g.Boundary(1, 0, {0, 0, 0, 5000, 5000, 5000, 5000, 0, 0, 0});
-    g.EndStruct();
-    g.End();
-    const std::string path = std::string((qvrtest::TestHome() + "/" + file).fn_str());
-    gdstest::WriteFile(path, g.b);
-    return path;
-}
-
 class FileCommandTest : public qvrtest::FrameTest {
 protected:
     CWBrevnorDoc* Open(const std::string& file, const std::string& name)
     {
-        CWBrevnorScrWindow* c = OpenPath(WriteCell(file, name));
-        if (!c || !WaitFor([&] { return c->GetDrawingsFinished() >= 1 && !c->IsDrawing(); }, 60))
+        if (!OpenDrawn(qvrtest::WriteSquareLayout(file, name, 1, 5000)))
             return nullptr;
         return wxDynamicCast(manager->GetDocumentsVector().back(), CWBrevnorDoc);
     }
@@ -85,7 +70,7 @@ TEST_F(FileCommandTest, AddFileMergesAFileOnceWhateverPathNamesIt)
 {
     CWBrevnorDoc* doc = Open("main.gds", "MAIN");
     ASSERT_NE(doc, nullptr);
-    const std::string other = WriteCell("other.gds", "OTHER");
+    const std::string other = qvrtest::WriteSquareLayout("other.gds", "OTHER", 1, 5000);
     const std::string link = std::string((qvrtest::TestHome() + "/link.gds").fn_str());
     ASSERT_EQ(symlink(doc->GetFilePath(), link.c_str()), 0);
     CGDSLib* lib = doc->GetLibrary();

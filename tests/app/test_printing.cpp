@@ -13,14 +13,12 @@
 #include "app/mainframe_filecmds.h"
 #include "app/printout.h"
 #include "app/wbrevnordoc.h"
-#include "formats/gdsfixture.h"
 #include "platform/printui.h"
 #include "support_frametest.h"
 
 namespace {
 
 using qvrtest::Dialogs;
-using qvrtest::WaitFor;
 
 TEST(PageFitTest, ThePictureFillsWhatTheMarginsLeaveAndIsCentred)
 {
@@ -62,19 +60,6 @@ TEST(PageFitTest, ThePictureFillsWhatTheMarginsLeaveAndIsCentred)
     EXPECT_FLOAT_EQ(m[1], 320);
 }
 
-std::string WriteLayout(const std::string& name, int layer, int size)
-{
-    gdstest::GdsBuilder g;
-    g.Begin(0.001, 1e-9);
-    g.Struct(name);
-    g.Boundary(layer, 0, {0, 0, 0, size, size, size, size, 0, 0, 0});
-    g.EndStruct();
-    g.End();
-    const std::string path = std::string((qvrtest::TestHome() + "/" + name + ".gds").fn_str());
-    gdstest::WriteFile(path, g.b);
-    return path;
-}
-
 // Prints through the generic PostScript printer (no print system needed) while installed.
 class ScriptedPrintUi : public CPrintUi {
 public:
@@ -98,11 +83,11 @@ public:
     bool cancel = false;
 };
 
-class PrintTest : public qvrtest::FrameTest {
+class PrintTest : public qvrtest::CanvasFrameTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
+        CanvasFrameTest::SetUp();
         // The generic PostScript printer needs no print system. It stays for the rest of
         // the process: the toolkit's own factory cannot be made again from outside it.
         if (!dynamic_cast<wxNativePrintFactory*>(wxPrintFactory::GetFactory()))
@@ -116,14 +101,11 @@ protected:
         QvrSetPrintUi(m_oldUi);
         *wxGetApp().GetPageSetupData() = m_pageSetup;
         *wxGetApp().GetPrintData() = m_print;
-        FrameTest::TearDown();
+        CanvasFrameTest::TearDown();
     }
     CWBrevnorScrWindow* Open(const std::string& name, int layer, int size)
     {
-        CWBrevnorScrWindow* c = OpenPath(WriteLayout(name, layer, size));
-        if (c && !WaitFor([&] { return c->GetDrawingsFinished() >= 1 && !c->IsDrawing(); }, 60))
-            return nullptr;
-        return c;
+        return OpenDrawn(qvrtest::WriteSquareLayout(name + ".gds", name, layer, size));
     }
     // The page drawn by a printout of `canvas` on a memory device context the canvas's
     // size, without margins: the picture at scale 1.
@@ -176,13 +158,8 @@ TEST_F(PrintTest, APrintoutDrawsItsOwnCanvasOnOnePage)
 
     // The page has the rulers, also while a preview hides them from the window.
     Send(ID_TOOL_RULER);
-    wxMouseEvent down(wxEVT_LEFT_DOWN), move(wxEVT_MOTION), up(wxEVT_LEFT_UP);
-    down.SetPosition(wxPoint(30, 40));
-    down.m_leftDown = move.m_leftDown = true;
-    move.SetPosition(wxPoint(200, 40));
-    up.SetPosition(wxPoint(200, 40));
-    for (wxMouseEvent* ev : {&down, &move, &up})
-        a->ProcessWindowEvent(*ev);
+    c = a;
+    Drag(wxPoint(30, 40), wxPoint(200, 40));
     ASSERT_EQ(a->GetRulerCount(), 1u);
     a->SetPrintPreviewOpen(true);
     const wxImage ruled = PageOf(a);
@@ -247,7 +224,7 @@ CWBrevPrPreviewFrame* FindPreview()
 
 TEST_F(PrintTest, PreviewShowsOnePageAndItsCloseClearsTheFlag)
 {
-    CWBrevnorScrWindow* c = Open("AAA", 1, 10000);
+    c = Open("AAA", 1, 10000);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(PrintPreviewTitle(nullptr), "Print Preview");
     Send(ID_PRINT_PREVIEW);
@@ -268,7 +245,7 @@ TEST_F(PrintTest, PreviewShowsOnePageAndItsCloseClearsTheFlag)
 
 TEST_F(PrintTest, ADocumentClosedDuringItsPreviewTakesThePreviewWithIt)
 {
-    CWBrevnorScrWindow* c = Open("AAA", 1, 10000);
+    c = Open("AAA", 1, 10000);
     ASSERT_NE(c, nullptr);
     Send(ID_PRINT_PREVIEW);
     CWBrevPrPreviewFrame* pf = FindPreview();

@@ -14,7 +14,6 @@
 #include "canvas/rulersnap.h"
 #include "dialogs/wdlggotolocation.h"
 #include "dialogs/wdlggridoptions.h"
-#include "formats/gdsfixture.h"
 #include "support_frametest.h"
 
 namespace {
@@ -22,31 +21,17 @@ namespace {
 using qvrtest::Dialogs;
 using qvrtest::WaitFor;
 
-// SQ: a square 0 .. 10 um (database units of a nanometre).
-std::string WriteSquare()
-{
-    gdstest::GdsBuilder g;
-    g.Begin(0.001, 1e-9);
-    g.Struct("SQ");
-    g.Boundary(1, 0, {0, 0, 0, 10000, 10000, 10000, 10000, 0, 0, 0});
-    g.EndStruct();
-    g.End();
-    const std::string path = std::string((qvrtest::TestHome() + "/square.gds").fn_str());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(g.b.data()), std::streamsize(g.b.size()));
-    return path;
-}
-
 const wxColour kRuler(1, 254, 3);  // a colour no layer of the square has
 
-class RulerTest : public qvrtest::FrameTest {
+class RulerTest : public qvrtest::CanvasFrameTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
+        CanvasFrameTest::SetUp();
         saved = GetRulerSnapOptions();
         savedColour = frame->GetRulerColour();
         frame->SetRulerColour(kRuler);
-        c = OpenPath(WriteSquare());
+        c = OpenPath(qvrtest::WriteSquareLayout("square.gds", "SQ"));
         ASSERT_NE(c, nullptr);
         ASSERT_TRUE(Drawn());
         Send(ID_TOOL_RULER);
@@ -59,35 +44,7 @@ protected:
         frame->m_gridSpacing = 10.0f;
         frame->m_progressivePaint = true;
         Dialogs().SetResponder(nullptr);
-        FrameTest::TearDown();
-    }
-    bool Drawn()
-    {
-        const bool ok = WaitFor([&] { return c->GetDrawingsFinished() > m_drawings && !c->IsDrawing(); }, 60);
-        m_drawings = c->GetDrawingsFinished();
-        return ok;
-    }
-    wxPoint Px(double x, double y) const
-    {
-        const double w[2] = {x, y};
-        int d[2] = {0, 0};
-        c->WorldToDevice(w, d);
-        return wxPoint(d[0], d[1]);
-    }
-    void Mouse(wxEventType type, wxPoint at, bool held)
-    {
-        wxMouseEvent ev(type);
-        ev.SetEventObject(c);
-        ev.SetPosition(at);
-        ev.m_leftDown = held;
-        c->ProcessWindowEvent(ev);
-    }
-    void Drag(wxPoint from, wxPoint to)
-    {
-        Mouse(wxEVT_LEFT_DOWN, from, true);
-        Mouse(wxEVT_MOTION, (from + to) / 2, true);
-        Mouse(wxEVT_MOTION, to, true);
-        Mouse(wxEVT_LEFT_UP, to, false);
+        CanvasFrameTest::TearDown();
     }
     void NoSnapping() { GetRulerSnapOptions() = RulerSnapOptions{false, false}; }
     // Pixels of the ruler colour.
@@ -100,8 +57,6 @@ protected:
         return n;
     }
 
-    CWBrevnorScrWindow* c = nullptr;
-    int m_drawings = 0;
     RulerSnapOptions saved;
     wxColour savedColour;
 };
