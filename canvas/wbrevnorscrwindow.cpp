@@ -232,11 +232,12 @@ void CWBrevnorScrWindow::DetachDocument()
 void CWBrevnorScrWindow::CloseDialogsAndPreview()
 {
     DestroyDialogs();
+    // The flag first: the preview's closing reports back to a canvas that may be going.
+    m_previewOpen = false;
     if (wxWindow* preview = m_previewFrame.get()) {
         m_previewFrame = nullptr;
         preview->Close(true);
     }
-    m_previewOpen = false;
 }
 
 void CWBrevnorScrWindow::SetDrawingEndHook(std::function<void(CWBrevnorScrWindow*)> hook)
