@@ -13,7 +13,7 @@
 # one spot are APPROX too: KLayout drops the zero displacements of an arbitrary OASIS
 # repetition, so coincident copies the file holds come back as one. KLayout's own
 # libraries are replaced by empty stand-ins, so that a cell saved as a library or PCell
-# variant (KLAYOUT_CONTEXT) is read as the shapes the file stores, as every other reader
+# variant (KLAYOUT_CONTEXT) is read as the shapes the file stores, as our reader
 # reads it, instead of being rebuilt from KLayout's library. Prints one line per file and
 # a summary; exits 1 when some copy differs.
 import collections
