@@ -85,7 +85,8 @@ bool CWBrevPrintout::DrawPage(wxDC& dc)
     int pageW = 0, pageH = 0, pageWmm = 0, pageHmm = 0;
     dc.GetSize(&pageW, &pageH);
     GetPageSizeMM(&pageWmm, &pageHmm);
-    const wxPageSetupDialogData* setup = wxTheApp ? wxGetApp().GetPageSetupData() : nullptr;
+    const auto* app = dynamic_cast<CWBrevnorApp*>(wxTheApp);
+    const wxPageSetupDialogData* setup = app ? app->GetPageSetupData() : nullptr;
     float margins[4];
     MarginsInDeviceUnits(setup, pageW, pageH, pageWmm, pageHmm, margins);
     const PageFit fit = FitPictureOnPage(w, h, pageW, pageH, margins);

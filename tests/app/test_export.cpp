@@ -120,7 +120,7 @@ TEST_F(ExportTest, NoPictureNoQuestion)
     EXPECT_TRUE(Choosers().FileRequests().empty());
 }
 
-TEST_F(ExportTest, ASaveIntoAMissingFolderOrOverAWriteProtectedFileSaysWhyAndWritesNothing)
+TEST_F(ExportTest, ASaveIntoAMissingFolderSaysWhyAndWritesNothing)
 {
     for (int command : {ID_SAVE_IMAGE, ID_SAVE_FILE}) {
         SCOPED_TRACE(command);
@@ -132,6 +132,10 @@ TEST_F(ExportTest, ASaveIntoAMissingFolderOrOverAWriteProtectedFileSaysWhyAndWri
             << ErrorBox();
         EXPECT_FALSE(wxFileExists(wxString::FromUTF8(path.c_str())));
     }
+}
+
+TEST_F(ExportTest, AWriteProtectedFileIsRefusedAndKept)
+{
     if (geteuid() == 0)
         GTEST_SKIP() << "root may write any file";
     const std::string locked = Home("locked.gds");
