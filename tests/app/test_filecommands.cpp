@@ -120,6 +120,7 @@ TEST_F(FileCommandTest, TheMenuBarHiddenAndShownAgainWorksAsBefore)
     EXPECT_TRUE(MenuEnabled(ID_CLOSE_ALL));
     Send(ID_CLOSE_ALL);
     EXPECT_TRUE(manager->GetDocumentsVector().empty());
+    EXPECT_EQ(Status(1).Strip(wxString::both), "");  // no unit to show any more
 }
 
 }  // namespace
