@@ -142,8 +142,8 @@ int main(int argc, char** argv)
         }
     }
     if (!file) {
-        std::fprintf(stderr, "usage: draw_bench FILE [--size WxH] [--png OUT.png] [--fill] [--minfeature PX] [--mode 0|1|2] "
-                             "[--repeat N] [--select X0,Y0,X1,Y1 [--delete]] [--grid S] [--axes]\n");
+        std::fprintf(stderr, "usage: draw_bench FILE [--size WxH] [--png OUT.png] [--fill] [--minfeature PX] "
+                             "[--mode 0|1|2] [--repeat N] [--select X0,Y0,X1,Y1 [--delete]] [--grid S] [--axes]\n");
         return 2;
     }
     wxLog::EnableLogging(false);

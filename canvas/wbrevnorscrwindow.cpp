@@ -592,7 +592,7 @@ CanvasOverlays CWBrevnorScrWindow::CurrentOverlays() const
     for (const auto& r : m_rulers)
         o.rulers.push_back(r.get());
     wxPoint ring[5];
-    if (CurrentFrameMode() == 5 && SelectionBoxRing(ring, wxPoint(0, 0))) {
+    if (CurrentFrameMode() == 5 && SelectionBoxRing(ring, wxPoint(0, 0))) {  // Select Objects
         o.hasSelectionBox = true;
         for (int i = 0; i < 5; ++i) {
             o.selectionRing[2 * i] = ring[i].x;

@@ -346,6 +346,8 @@ private:
     unsigned m_rulerVersion = 0;  // changes with every change of the rulers
     bool m_hasSnapStart = false, m_hasSnapEnd = false;
     double m_snapStart[2] = {0, 0}, m_snapEnd[2] = {0, 0};
+
+    // The sign at the user-unit origin.
     wxColour m_originColour{128, 0, 0};
 
     // Printing.

@@ -264,8 +264,10 @@ void CWBrevnorScrWindow::OnLeftUp(wxPoint pos, int mode)
             MoveSelection(pos, sel);
         break;
     case kRuler: {
+        // The end stays inside the client area, as the drag steps do.
         const wxSize cs = GetClientSize();
-        EndRuler(wxPoint(std::min(std::max(pos.x, 0), std::max(cs.x, 0)), std::min(std::max(pos.y, 0), std::max(cs.y, 0))));
+        EndRuler(wxPoint(std::min(std::max(pos.x, 0), std::max(cs.x, 0)),
+                         std::min(std::max(pos.y, 0), std::max(cs.y, 0))));
         break;
     }
     case kMoveCorner:
