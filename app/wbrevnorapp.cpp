@@ -15,7 +15,10 @@
 #include "app/wbrevnorview.h"
 #include "app/wdocmanager.h"
 #include "dialogs/barecanvasdialogs.h"
+#include "dialogs/wdlggotolocation.h"
+#include "dialogs/wdlggridoptions.h"
 #include "dialogs/wdlglayerssettings.h"
+#include "dialogs/wdlgruleroptions.h"
 
 #if __has_include("XRC_resource/dialogresources.h")
 #include "XRC_resource/dialogresources.h"
@@ -52,6 +55,9 @@ bool CWBrevnorApp::OnInit()
     // is registered in its place.
     RegisterBareCanvasDialogs();
     CWDlgLayersSettings::RegisterForCanvases();
+    CWDlgGridOptions::RegisterForCanvases();
+    CWDlgRulerOptions::RegisterForCanvases();
+    CWDlgGoToLocation::RegisterForCanvases();
 
     LoadFillPatternTables();
 

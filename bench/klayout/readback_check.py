@@ -9,8 +9,14 @@
 # data defaults to ../shared/testdata beside the project, bench to build/bench/layout_bench.
 # With a tolerance, differences that are only slivers thinner than twice that many database
 # units (curves such as OASIS circles turned into polygons by each reader in its own way)
-# are listed as APPROX instead of DIFF. Prints one line per file and a summary; exits 1
-# when some copy differs.
+# are listed as APPROX instead of DIFF. Texts that differ only in how many copies sit on
+# one spot are APPROX too: KLayout drops the zero displacements of an arbitrary OASIS
+# repetition, so coincident copies the file holds come back as one. KLayout's own
+# libraries are replaced by empty stand-ins, so that a cell saved as a library or PCell
+# variant (KLAYOUT_CONTEXT) is read as the shapes the file stores, as our reader
+# reads it, instead of being rebuilt from KLayout's library. Prints one line per file and
+# a summary; exits 1 when some copy differs.
+import collections
 import json
 import os
 import subprocess
@@ -35,6 +41,13 @@ def layout_files():
                 yield os.path.join(base, n)
 
 
+def hide_libraries():
+    for name in pya.Library.library_names():
+        stand_in = pya.Library()
+        stand_in.description = "empty stand-in: cells keep what the file stores"
+        stand_in.register(name)
+
+
 def read(path):
     ly = pya.Layout()
     ly.read(path)
@@ -43,9 +56,10 @@ def read(path):
 
 def compare(orig, copy):
     """Differences between two layouts, flattened per top cell of the original, and
-    whether every one of them is a sliver within the tolerance."""
+    whether every one of them is minor: a sliver within the tolerance, or texts the copy
+    holds more often on the same spot (never fewer)."""
     problems = []
-    slivers = True
+    minor = True
     copy_cells = {c.name: c for c in copy.each_cell()}
     pairs = {}
     for ly, side in ((orig, 0), (copy, 1)):
@@ -66,15 +80,21 @@ def compare(orig, copy):
             if not diff.is_empty():
                 problems.append("%s %d/%d: geometry differs by %d polygons, area %g dbu^2"
                                 % (top.name, layer, datatype, diff.count(), diff.area()))
-                slivers = slivers and tolerance > 0 and diff.sized(-tolerance).is_empty()
+                minor = minor and tolerance > 0 and diff.sized(-tolerance).is_empty()
             ta = sorted((t.string, t.x, t.y) for t in pya.Texts(top.begin_shapes_rec(la)).each()) if la is not None else []
             tb = sorted((t.string, t.x, t.y) for t in pya.Texts(other.begin_shapes_rec(lb)).each()) if lb is not None else []
             if ta != tb:
-                problems.append("%s %d/%d: texts differ (%d against %d)" % (top.name, layer, datatype, len(ta), len(tb)))
-                slivers = False
-    return problems, slivers
+                ca, cb = collections.Counter(ta), collections.Counter(tb)
+                if set(ca) == set(cb) and all(cb[t] >= n for t, n in ca.items()):
+                    problems.append("%s %d/%d: texts differ only in coincident copies (%d against %d)"
+                                    % (top.name, layer, datatype, len(ta), len(tb)))
+                else:
+                    problems.append("%s %d/%d: texts differ (%d against %d)" % (top.name, layer, datatype, len(ta), len(tb)))
+                    minor = False
+    return problems, minor
 
 
+hide_libraries()
 failed = 0
 approx = 0
 checked = 0
@@ -99,18 +119,18 @@ with tempfile.TemporaryDirectory() as tmp:
             skipped += 1
             continue
         checked += 1
-        problems, slivers = compare(orig, read(out))
+        problems, minor = compare(orig, read(out))
         if problems:
-            if slivers:
+            if minor:
                 approx += 1
             else:
                 failed += 1
-            print("%s %s" % ("APPROX" if slivers else "DIFF", name))
+            print("%s %s" % ("APPROX" if minor else "DIFF", name))
             for p in problems[:10]:
                 print("     " + p)
             if len(problems) > 10:
                 print("     ... %d more" % (len(problems) - 10))
         else:
             print("OK   %s" % name)
-print("checked %d, differing %d, within the tolerance %d, skipped %d" % (checked, failed, approx, skipped))
+print("checked %d, differing %d, slivers or coincident copies only %d, skipped %d" % (checked, failed, approx, skipped))
 sys.exit(1 if failed else 0)
