@@ -132,7 +132,7 @@ void CGDSStructure::Clear()
     if (m_children) {
         // Node trees are as deep as the hierarchy: free them without recursion.
         std::vector<CGDSStructure*> nodes;
-        CollectChildren(nodes);
+        CollectNodes(nodes);
         delete m_children;
         m_children = nullptr;
         for (CGDSStructure* c : nodes) {
@@ -567,8 +567,42 @@ CGDSStructure* CGDSStructure::AddPlacementNode(CGDSElement* ref, CGDSLib* /*lib:
     return node;
 }
 
+void CGDSStructure::NotePlacement(CGDSElement* ref)
+{
+    if (m_flags & kNodesMade)
+        AddPlacementNode(ref, m_lib);
+}
+
+void CGDSStructure::MakeNodes() const
+{
+    if (m_flags & (kNodesMade | kNode))
+        return;
+    CGDSStructure* self = const_cast<CGDSStructure*>(this);
+    self->m_flags |= kNodesMade;
+    // The order the box passes resolve them in: layer lists first, then the reference list.
+    std::vector<CGDSElement*> resolved;
+    if ((m_flags & kLayerRefs) && m_layers)
+        for (LayerElemList* list : *m_layers)
+            for (CGDSElement* e : list->elements)
+                if (e->IsReference() && e->GetRefStructure())
+                    resolved.push_back(e);
+    if (m_refs)
+        for (CGDSElement* e : *m_refs)
+            if (e->IsReference() && e->GetRefStructure())
+                resolved.push_back(e);
+    if (resolved.empty())
+        return;
+    if (!m_children)
+        self->m_children = new NodeList();
+    self->m_children->reserve(m_children->size() + resolved.size());
+    for (CGDSElement* e : resolved)
+        self->AddPlacementNode(e, m_lib);
+}
+
 void CGDSStructure::ReserveNodesFor(const ElementList& refs)
 {
+    if (!(m_flags & kNodesMade))
+        return;
     // Children vectors sized once for the nodes a pass is about to add instead of grown by
     // doubling: with a million placements the slack would cost as much as the nodes.
     size_t pending = 0;
@@ -599,6 +633,12 @@ void CGDSStructure::CollectAncestors(std::vector<CGDSStructure*>& out) const
 
 void CGDSStructure::CollectChildren(std::vector<CGDSStructure*>& out) const
 {
+    MakeNodes();
+    CollectNodes(out);
+}
+
+void CGDSStructure::CollectNodes(std::vector<CGDSStructure*>& out) const
+{
     if (!m_children)
         return;
     // Depth first, each child followed by its own children; explicit stack, since node
@@ -620,6 +660,7 @@ void CGDSStructure::CollectChildren(std::vector<CGDSStructure*>& out) const
 
 CGDSStructure* CGDSStructure::FindChildNode(const CGDSElement* refElem) const
 {
+    MakeNodes();
     if (!m_children || !refElem)
         return nullptr;
     for (CGDSStructure* c : *m_children)
