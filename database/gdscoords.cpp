@@ -427,7 +427,7 @@ void CGDSElement::SetDatatypeField(int32_t v)
         Spill().datatype = v;
 }
 
-CGDSElement* CGDSElement::ShrinkRect()
+CGDSElement* CGDSElement::ShrinkRect(CGDSElement** released)
 {
     static_assert(offsetof(CGDSElement, m_layer) == kShortRecordBytes, "a short record ends before the layer field");
     const ElemKind kind = GetKind();
@@ -445,7 +445,10 @@ CGDSElement* CGDSElement::ShrinkRect()
     e->m_kind = uint8_t(kind | kShortRecord | ((m_count >> 29) << 4));
     e->m_compact.layer = uint16_t(m_layer);
     e->m_compact.datatype = uint16_t(m_datatype);
-    LayoutHeapFree(this);
+    if (released)
+        *released = this;
+    else
+        LayoutHeapFree(this);
     return e;
 }
 

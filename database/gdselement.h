@@ -128,8 +128,9 @@ public:
     // A compressed rectangle whose layer and datatype fit 16 bits needs neither a count
     // word nor a coordinate slot: the record to use from now on, either this one or a
     // 24-byte copy of it (this one is then given back). For a reader, before anyone else
-    // holds the element.
-    CGDSElement* ShrinkRect();
+    // holds the element. With `released`, a record given up is handed there (its
+    // sizeof(CGDSElement) bytes, to be Init'ed again or freed) instead of to the heap.
+    CGDSElement* ShrinkRect(CGDSElement** released = nullptr);
     bool IsShortRecord() const { return (m_kind & kShortRecord) != 0; }
     // The library, as an index of the library registry (0: none).
     uint16_t GetLibraryIndex() const { return m_lib; }

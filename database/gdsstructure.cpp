@@ -35,10 +35,29 @@ CGDSElement* CreateElementRecord()
 namespace {
 
 // A record with room for the kind data of recordType, so that one block serves the element.
+// A reader ends millions of rectangles, each built in a long record and then moved to a
+// short one: the long record is kept for the thread's next element instead of going back
+// to the heap only to be taken again. Given back when a structure's read ends.
+thread_local CGDSElement* t_spareRecord = nullptr;
+
+void ReleaseSpareRecord()
+{
+    if (t_spareRecord) {
+        LayoutHeapFree(t_spareRecord);
+        t_spareRecord = nullptr;
+    }
+}
+
 CGDSElement* CreateElementRecordFor(int recordType)
 {
     const size_t bytes = CGDSElement::RecordSize(recordType);
-    void* mem = LayoutHeapAlloc(bytes);
+    void* mem;
+    if (bytes == sizeof(CGDSElement) && t_spareRecord) {
+        mem = t_spareRecord;
+        t_spareRecord = nullptr;
+    } else {
+        mem = LayoutHeapAlloc(bytes);
+    }
     if (!mem)
         throw CGDSError(kOutOfMemory, "GDSError", 0);
     CGDSElement* e = static_cast<CGDSElement*>(mem);
@@ -127,6 +146,7 @@ void CGDSStructure::Init()
 
 void CGDSStructure::Clear()
 {
+    ReleaseSpareRecord();
     if (!IsNodeRecord())
         ClearStructurePart();
     if (m_children) {
@@ -357,7 +377,12 @@ CGDSElement* CGDSStructure::FileOpenElement(LayerElemList* list, bool listCounts
     if (!isRef) {
         // Nobody holds the element yet: a rectangle's record can shrink before it goes into
         // the list (where its address is coded from its neighbours').
-        e = e->ShrinkRect();
+        CGDSElement* old = nullptr;
+        e = e->ShrinkRect(listCounts ? &old : nullptr);
+        if (old) {
+            ReleaseSpareRecord();
+            t_spareRecord = old;
+        }
         m_building = e;
     }
     if (isRef) {
@@ -380,6 +405,7 @@ CGDSElement* CGDSStructure::FileOpenElement(LayerElemList* list, bool listCounts
 
 void CGDSStructure::FinishRead()
 {
+    ReleaseSpareRecord();
     if (GetElementCount() < 1)
         return;
     // Lists grew by doubling while the file was read; give the slack back.
