@@ -34,7 +34,6 @@ CGDSElement* CreateElementRecord()
 
 namespace {
 
-// A record with room for the kind data of recordType, so that one block serves the element.
 // A reader ends millions of rectangles, each built in a long record and then moved to a
 // short one: the long record is kept for the thread's next element instead of going back
 // to the heap only to be taken again. Given back when a structure's read ends.
@@ -48,6 +47,7 @@ void ReleaseSpareRecord()
     }
 }
 
+// A record with room for the kind data of recordType, so that one block serves the element.
 CGDSElement* CreateElementRecordFor(int recordType)
 {
     const size_t bytes = CGDSElement::RecordSize(recordType);
