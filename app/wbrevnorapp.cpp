@@ -7,6 +7,7 @@
 
 #include "app/appresources.h"
 #include "app/configstore.h"
+#include "app/documentdialogs.h"
 #include "app/fatalsignal.h"
 #include "app/mainframe.h"
 #include "app/serveroption.h"
@@ -52,6 +53,7 @@ bool CWBrevnorApp::OnInit()
     // is registered in its place.
     RegisterBareCanvasDialogs();
     CWDlgLayersSettings::RegisterForCanvases();
+    RegisterDocumentDialogs();
 
     LoadFillPatternTables();
 

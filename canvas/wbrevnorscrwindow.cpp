@@ -631,6 +631,8 @@ void CWBrevnorScrWindow::ApplyDisplaySettings(const wxColour& background, const 
 {
     // The rulers take the ruler colour once the canvas has rulers.
     (void)ruler;
+    // A drawing under way keeps the old look: it ends here, and the repaint draws anew.
+    StopBeforeChange();
     if (background.IsOk()) {
         m_bgColour = background;
         wxScrolledWindow::SetBackgroundColour(background);

@@ -108,12 +108,18 @@ void ScriptedChooser::PushColour(const wxColour& colour) { m_colours.push_back({
 
 void ScriptedChooser::PushColourCancel() { m_colours.push_back({false, wxColour()}); }
 
+void ScriptedChooser::PushFont(const wxFont& font) { m_fonts.push_back({true, font}); }
+
+void ScriptedChooser::PushFontCancel() { m_fonts.push_back({false, wxFont()}); }
+
 void ScriptedChooser::Reset()
 {
     m_files.clear();
     m_colours.clear();
+    m_fonts.clear();
     m_fileRequests.clear();
     m_colourRequests = 0;
+    m_fontRequests = 0;
 }
 
 bool ScriptedChooser::ChooseFile(const QvrFileRequest& request, QvrFileAnswer& answer)
@@ -137,6 +143,18 @@ bool ScriptedChooser::ChooseColour(wxWindow*, const wxColour&, wxColour& chosen,
     m_colours.pop_front();
     if (a.ok)
         chosen = a.colour;
+    return a.ok;
+}
+
+bool ScriptedChooser::ChooseFont(wxWindow*, const wxFont&, wxFont& chosen)
+{
+    ++m_fontRequests;
+    if (m_fonts.empty())
+        return false;
+    FontAnswer a = m_fonts.front();
+    m_fonts.pop_front();
+    if (a.ok)
+        chosen = a.font;
     return a.ok;
 }
 
