@@ -69,10 +69,12 @@ protected:
         ASSERT_NE(doc, nullptr);
         ASSERT_TRUE(Drawn());
     }
-    // Waits for the end of the next drawing.
+    // Waits for the end of the next drawing that leaves the picture up to date (a stopped
+    // drawing whose picture was then discarded does not count).
     bool Drawn()
     {
-        const bool ok = WaitFor([&] { return c->GetDrawingsFinished() > m_drawings && !c->IsDrawing(); }, 60);
+        const bool ok = WaitFor(
+            [&] { return c->GetDrawingsFinished() > m_drawings && !c->IsDrawing() && c->HasBacking(); }, 60);
         m_drawings = c->GetDrawingsFinished();
         return ok;
     }
@@ -82,8 +84,6 @@ protected:
         c->Invalidate();
         c->Update();
         ASSERT_TRUE(c->IsDrawing());
-        // Stopping it counts as its end: Drawn() waits for the drawing after it.
-        m_drawings = c->GetDrawingsFinished() + 1;
     }
     // A command that shows a dialog; the dialog is mapped before the test goes on (a
     // window hidden before GTK mapped it would be shown again when it does).
