@@ -148,7 +148,9 @@ bool CWDlgHelpSupport::SaveToFile()
     if (!QvrGetUiChooser().ChooseFile(rq, answer))
         return false;
     text->SelectAll();
-    const wxScopedCharBuffer bytes = text->GetValue().utf8_str();
+    // The buffer may live in the string's own cache: the string must outlive it.
+    const wxString value = text->GetValue();
+    const wxScopedCharBuffer bytes = value.utf8_str();
     CReplacingFile out;
     if (!out.Open(answer.path.fn_str()))
         return false;
