@@ -109,7 +109,7 @@ void CWDlgSwitchStructures::ClickRow(long row)
     wxBusyCursor busy;
     m_selection = m_rows.Selected();
     // The drawing reads the layout: while it runs the click only moves the selection.
-    if (!m_canvas || m_canvas->IsDrawing())
+    if (m_canvas && m_canvas->IsDrawing())
         return;
     m_tree.Show(m_rows.At(m_selection), true);
     if (m_instant) {
