@@ -273,8 +273,9 @@ bool CLoader::ReadWhole(std::unique_ptr<Reader> reader, ILoadDocument* doc, cons
         wxLogMessage("No layers have been loaded for file:%s!", path);
         return !structures.empty();
     }
+    // Both maps run in key order: each pair goes in at the end in constant time.
     for (const auto& kv : r->GetLayerRegistry())
-        m_layerMap.emplace(kv.first, kv.second);
+        m_layerMap.emplace_hint(m_layerMap.end(), kv.first, kv.second);
     return true;
 }
 
