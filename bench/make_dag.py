@@ -12,43 +12,8 @@ The file is written under a temporary name and renamed when complete.
 """
 import argparse
 import os
-import struct
 
-
-def record(rtype, dtype, data=b""):
-    return struct.pack(">HBB", len(data) + 4, rtype, dtype) + data
-
-
-def i16(rtype, *values):
-    return record(rtype, 2, struct.pack(">%dh" % len(values), *values))
-
-
-def i32(rtype, *values):
-    return record(rtype, 3, struct.pack(">%di" % len(values), *values))
-
-
-def text(rtype, s):
-    b = s.encode("ascii")
-    if len(b) % 2:
-        b += b"\0"
-    return record(rtype, 6, b)
-
-
-def real8(value):
-    # GDS-II excess-64 base-16 real.
-    if value == 0:
-        return b"\0" * 8
-    sign = 0x80 if value < 0 else 0
-    value = abs(value)
-    exponent = 64
-    while value >= 1:
-        value /= 16
-        exponent += 1
-    while value < 1 / 16:
-        value *= 16
-        exponent -= 1
-    mantissa = int(value * (1 << 56) + 0.5)
-    return bytes([sign | exponent]) + mantissa.to_bytes(7, "big")
+from make_layer_pairs import i16, i32, name as text, real8, record
 
 
 def main():

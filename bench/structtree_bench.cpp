@@ -41,12 +41,6 @@ using namespace bench;
 
 namespace {
 
-int Fail(const std::string& error)
-{
-    std::printf("{\"ok\":false,\"error\":%s}\n", Json(error).c_str());
-    return 1;
-}
-
 double Ms(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -141,10 +135,7 @@ DialogFigures TimeDialogs(BenchDocument& doc, const std::vector<CGDSStructure*>&
                           char* program)
 {
     DialogFigures f;
-    wxApp::SetInstance(new wxApp);
-    int argc = 1;
-    char* argv[] = {program, nullptr};
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+    if (!StartToolkit(program)) {
         f.error = "cannot start the toolkit (no display?)";
         return f;
     }
@@ -186,19 +177,19 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[i], "--dialogs"))
             dialogs = true;
         else if (argv[i][0] == '-' || file)
-            return Fail(std::string("bad argument: ") + argv[i]);
+            return FailJson(std::string("bad argument: ") + argv[i]);
         else
             file = argv[i];
     }
     if (!file)
-        return Fail("usage: structtree_bench FILE [--top NAME]");
+        return FailJson("usage: structtree_bench FILE [--top NAME]");
     wxLog::EnableLogging(false);
 
     CLoader loader;
     BenchDocument doc(loader);
     const int type = CLoader::GetFileType(file);
     if (type == 0 || !loader.LoadFile(&doc, file, type))
-        return Fail(std::string("cannot load ") + file);
+        return FailJson(std::string("cannot load ") + file);
     std::vector<CGDSStructure*> structures;
     loader.GetStructures(file, structures, type);
     CGDSStructure* top = nullptr;
@@ -210,7 +201,7 @@ int main(int argc, char** argv)
         top = FirstTop(structures);
     }
     if (!top || !top->GetLibrary())
-        return Fail(topName ? std::string("no structure ") + topName : std::string("no structure"));
+        return FailJson(topName ? std::string("no structure ") + topName : std::string("no structure"));
 
     double modelMs = 1e300, statsMs = 1e300;
     CStructureTree tree;
@@ -219,7 +210,7 @@ int main(int argc, char** argv)
         for (int run = 0; run < 3; ++run) {
             auto t0 = std::chrono::steady_clock::now();
             if (!tree.Build(top))
-                return Fail(tree.Error().empty() ? "no tree" : tree.Error());
+                return FailJson(tree.Error().empty() ? "no tree" : tree.Error());
             modelMs = std::min(modelMs, Ms(t0));
             t0 = std::chrono::steady_clock::now();
             totals = StructTotals();
@@ -228,13 +219,13 @@ int main(int argc, char** argv)
             statsMs = std::min(statsMs, Ms(t0));
         }
     } catch (const CGDSError& e) {
-        return Fail(e.GetMessage());
+        return FailJson(e.GetMessage());
     }
     std::string dialogFigures;
     if (dialogs) {
         const DialogFigures d = TimeDialogs(doc, structures, top, argv[0]);
         if (!d.error.empty())
-            return Fail(d.error);
+            return FailJson(d.error);
         char buf[256];
         std::snprintf(buf, sizeof buf,
                       ",\"hierarchy_open_ms\":%.1f,\"hierarchy_click_ms\":%.1f,\"switch_open_ms\":%.1f,"

@@ -166,40 +166,45 @@ void CPreferencesSheet::SetGridSpacing(float spacing)
         t->SetValue(wxString::Format("%f", spacing));
 }
 
-void CPreferencesSheet::ChooseColour(int which)
+template <class T, class Ask>
+void CPreferencesSheet::ChooseAndApply(T CPreferenceValues::*field, const char* button,
+                                       void (CPreferencesSheet::*showOn)(const char*, const T&), Ask ask)
 {
-    static const char* const kButtons[3] = {"bg_color_button", "axis_color_button", "ruler_color_button"};
     CPreferenceValues v;
     if (m_host)
         v = m_host->GetPreferences();
-    wxColour& target = which == 0 ? v.background : which == 1 ? v.axisColour : v.rulerColour;
-    wxColour chosen = target;
-    if (!QvrGetUiChooser().ChooseColour(this, target, chosen, wxString()))
+    T chosen = v.*field;
+    if (!ask(v.*field, chosen))
         return;
-    SetButtonColour(kButtons[which], chosen);
+    (this->*showOn)(button, chosen);
     if (!m_host)
         return;
-    target = chosen;
+    v.*field = chosen;
     m_host->SetPreferences(v);
     m_host->ApplyDisplaySettingsToViews();
+}
+
+void CPreferencesSheet::ChooseColour(int which)
+{
+    static const char* const kButtons[3] = {"bg_color_button", "axis_color_button", "ruler_color_button"};
+    static wxColour CPreferenceValues::*const kFields[3] = {&CPreferenceValues::background,
+                                                            &CPreferenceValues::axisColour,
+                                                            &CPreferenceValues::rulerColour};
+    ChooseAndApply(kFields[which], kButtons[which], &CPreferencesSheet::SetButtonColour,
+                   [this](const wxColour& initial, wxColour& chosen) {
+                       return QvrGetUiChooser().ChooseColour(this, initial, chosen, wxString());
+                   });
 }
 
 void CPreferencesSheet::ChooseFont(int which)
 {
     static const char* const kButtons[3] = {"text_font_button", "axis_font_button", "ruler_font_button"};
-    CPreferenceValues v;
-    if (m_host)
-        v = m_host->GetPreferences();
-    wxFont& target = which == 0 ? v.textFont : which == 1 ? v.axisFont : v.rulerFont;
-    wxFont chosen = target;
-    if (!QvrGetUiChooser().ChooseFont(this, target, chosen) || !chosen.IsOk())
-        return;
-    SetButtonFont(kButtons[which], chosen);
-    if (!m_host)
-        return;
-    target = chosen;
-    m_host->SetPreferences(v);
-    m_host->ApplyDisplaySettingsToViews();
+    static wxFont CPreferenceValues::*const kFields[3] = {&CPreferenceValues::textFont, &CPreferenceValues::axisFont,
+                                                          &CPreferenceValues::rulerFont};
+    ChooseAndApply(kFields[which], kButtons[which], &CPreferencesSheet::SetButtonFont,
+                   [this](const wxFont& initial, wxFont& chosen) {
+                       return QvrGetUiChooser().ChooseFont(this, initial, chosen) && chosen.IsOk();
+                   });
 }
 
 bool CPreferencesSheet::Apply()

@@ -85,9 +85,13 @@ private:
     void InitControls();
     void SetButtonColour(const char* name, const wxColour& c);
     void SetButtonFont(const char* name, const wxFont& f);
-    // Colour and font choices: 0 background or text, 1 axis, 2 ruler.
+    // Colour and font choices: 0 background or text, 1 axis, 2 ruler. The choice shows on
+    // its button and goes to the frame, which pushes it to every canvas.
     void ChooseColour(int which);
     void ChooseFont(int which);
+    template <class T, class Ask>
+    void ChooseAndApply(T CPreferenceValues::*field, const char* button,
+                        void (CPreferencesSheet::*showOn)(const char*, const T&), Ask ask);
     void OnOK(wxCommandEvent& event);
     void OnCancel(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);

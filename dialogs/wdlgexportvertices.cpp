@@ -18,7 +18,7 @@
 #include "dialogs/structuresdocument.h"
 #include "drawing/vertexwriter.h"
 #include "formats/gdserror.h"
-#include "platform/uichooser.h"
+#include "dialogs/dialogsupport.h"
 
 wxBEGIN_EVENT_TABLE(CWDlgExportVertices, wxDialog)
     EVT_BUTTON(wxID_OK, CWDlgExportVertices::OnOK)
@@ -97,18 +97,10 @@ bool CWDlgExportVertices::Accept()
     return true;
 }
 
-void CWDlgExportVertices::RaiseFrame()
-{
-    if (wxWindow* frame = GetParent()) {
-        frame->Raise();
-        frame->SetFocus();
-    }
-}
-
 void CWDlgExportVertices::OnOK(wxCommandEvent&)
 {
     if (Accept())
-        RaiseFrame();
+        RaiseMainFrame(this);
 }
 
 void CWDlgExportVertices::OnCancel(wxCommandEvent&)
@@ -116,20 +108,14 @@ void CWDlgExportVertices::OnCancel(wxCommandEvent&)
     Hide();
     if (IsModal())
         EndModal(wxID_CANCEL);
-    RaiseFrame();
+    RaiseMainFrame(this);
 }
 
 void CWDlgExportVertices::OnBrowseOutput(wxCommandEvent&)
 {
-    QvrFileRequest rq;
-    rq.parent = this;
-    rq.message = "Choose output file";
-    rq.wildcard = "txt files (*.txt)|*.txt|all files (*.*)|*.*";
-    rq.style = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
-    rq.name = "filedlg";
-    QvrFileAnswer answer;
-    if (!QvrGetUiChooser().ChooseFile(rq, answer))
+    wxString path;
+    if (!ChooseSaveFile(this, "Choose output file", "", "txt files (*.txt)|*.txt|all files (*.*)|*.*", path))
         return;
     if (auto* name = wxDynamicCast(FindWindow(XRCID("dlg_export_vertices_output_fname")), wxTextCtrl))
-        name->SetValue(answer.path);
+        name->SetValue(path);
 }

@@ -30,7 +30,6 @@ private:
     void OnOK(wxCommandEvent& event);
     void OnCancel(wxCommandEvent& event);
     void OnBrowseOutput(wxCommandEvent& event);
-    void RaiseFrame();
 
     bool m_loaded = false;
     std::unique_ptr<IStructuresDocument> m_document;

@@ -18,7 +18,7 @@
 #include "drawing/windowextract.h"
 #include "formats/gdserror.h"
 #include "formats/loadservices.h"
-#include "platform/uichooser.h"
+#include "dialogs/dialogsupport.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ bool CWDlgExtractLayout::Accept()
     }
     Hide();
     const bool done = Extract();
-    RaiseFrame();
+    RaiseMainFrame(this);
     return done;
 }
 
@@ -166,14 +166,6 @@ bool CWDlgExtractLayout::Extract()
     return true;
 }
 
-void CWDlgExtractLayout::RaiseFrame()
-{
-    if (wxWindow* frame = GetParent()) {
-        frame->Raise();
-        frame->SetFocus();
-    }
-}
-
 void CWDlgExtractLayout::OnOK(wxCommandEvent&)
 {
     Accept();
@@ -182,13 +174,13 @@ void CWDlgExtractLayout::OnOK(wxCommandEvent&)
 void CWDlgExtractLayout::OnCancel(wxCommandEvent&)
 {
     Hide();
-    RaiseFrame();
+    RaiseMainFrame(this);
 }
 
 void CWDlgExtractLayout::OnClose(wxCloseEvent&)
 {
     Hide();
-    RaiseFrame();
+    RaiseMainFrame(this);
 }
 
 void CWDlgExtractLayout::OnChooseStructure(wxCommandEvent&)
@@ -199,15 +191,9 @@ void CWDlgExtractLayout::OnChooseStructure(wxCommandEvent&)
 
 void CWDlgExtractLayout::OnBrowseOutput(wxCommandEvent&)
 {
-    QvrFileRequest rq;
-    rq.parent = this;
-    rq.message = "Choose output file";
-    rq.wildcard = "GDS files (*.gds)|*.gds|all files (*.*)|*.*";
-    rq.style = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
-    rq.name = "filedlg";
-    QvrFileAnswer answer;
-    if (!QvrGetUiChooser().ChooseFile(rq, answer))
+    wxString path;
+    if (!ChooseSaveFile(this, "Choose output file", "", "GDS files (*.gds)|*.gds|all files (*.*)|*.*", path))
         return;
     if (auto* output = wxDynamicCast(FindWindow(XRCID("extrlyt_output_fname")), wxTextCtrl))
-        output->SetValue(answer.path);
+        output->SetValue(path);
 }

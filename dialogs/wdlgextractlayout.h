@@ -43,7 +43,6 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnChooseStructure(wxCommandEvent& event);
     void OnBrowseOutput(wxCommandEvent& event);
-    void RaiseFrame();
 
     bool m_loaded = false;
     std::unique_ptr<IStructuresDocument> m_document;

@@ -18,7 +18,7 @@
 #include "XRC_resource/dialogresources.h"
 #include "database/dbutils.h"
 #include "database/replacefile.h"
-#include "platform/uichooser.h"
+#include "dialogs/dialogsupport.h"
 
 namespace {
 
@@ -138,21 +138,15 @@ bool CWDlgHelpSupport::SaveToFile()
     auto* text = wxDynamicCast(FindWindow(XRCID("help_config_info_text")), wxTextCtrl);
     if (!text)
         return false;
-    QvrFileRequest rq;
-    rq.message = "Save to a file";
-    rq.defaultFile = "applinfo.txt";
-    rq.wildcard = "*.txt";
-    rq.style = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
-    rq.name = "filedlg";
-    QvrFileAnswer answer;
-    if (!QvrGetUiChooser().ChooseFile(rq, answer))
+    wxString path;
+    if (!ChooseSaveFile(nullptr, "Save to a file", "applinfo.txt", "*.txt", path))
         return false;
     text->SelectAll();
     // The buffer may live in the string's own cache: the string must outlive it.
     const wxString value = text->GetValue();
     const wxScopedCharBuffer bytes = value.utf8_str();
     CReplacingFile out;
-    if (!out.Open(answer.path.fn_str()))
+    if (!out.Open(path.fn_str()))
         return false;
     if (std::fwrite(bytes.data(), 1, bytes.length(), out.Stream()) != bytes.length()) {
         out.Abandon();

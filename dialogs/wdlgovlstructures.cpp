@@ -7,7 +7,6 @@
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
-#include "XRC_resource/dialogresources.h"
 #include "canvas/wbrevnorscrwindow.h"
 #include "database/dbutils.h"
 #include "database/gdsstructure.h"
@@ -18,11 +17,9 @@ namespace {
 const char* const kFieldNames[2] = {"dlg_ovl_top_struc1_txtctrl", "dlg_ovl_top_struc2_txtctrl"};
 }
 
-wxBEGIN_EVENT_TABLE(CWDlgOvlStructures, wxDialog)
+wxBEGIN_EVENT_TABLE(CWDlgOvlStructures, CStructureDialog)
     EVT_LIST_ITEM_SELECTED(XRCID("dlg_ovl_list_strucs"), CWDlgOvlStructures::OnListSelected)
     EVT_BUTTON(wxID_OK, CWDlgOvlStructures::OnOK)
-    EVT_BUTTON(wxID_CANCEL, CWDlgOvlStructures::OnCancel)
-    EVT_CLOSE(CWDlgOvlStructures::OnClose)
     EVT_BUTTON(XRCID("dlg_ovl_top_struc1_set_btn"), CWDlgOvlStructures::OnSetFirst)
     EVT_BUTTON(XRCID("dlg_ovl_top_struc2_set_btn"), CWDlgOvlStructures::OnSetSecond)
     EVT_BUTTON(XRCID("dlg_ovl_top_struc1_clear_btn"), CWDlgOvlStructures::OnClearFirst)
@@ -31,24 +28,9 @@ wxBEGIN_EVENT_TABLE(CWDlgOvlStructures, wxDialog)
 wxEND_EVENT_TABLE()
 
 CWDlgOvlStructures::CWDlgOvlStructures(wxWindow* parent, std::unique_ptr<IStructuresDocument> document)
-    : m_document(std::move(document))
+    : CStructureDialog(std::move(document))
 {
-    m_loaded = QvrLoadDialog(this, parent, "dlgovlstructures");
-    if (m_loaded)
-        m_rows.Attach(wxDynamicCast(FindWindow(XRCID("dlg_ovl_list_strucs")), myListCtrl3),
-                      wxDynamicCast(FindWindow(XRCID("dlg_ovl_structs_title")), wxStaticText));
-}
-
-CWDlgOvlStructures::~CWDlgOvlStructures()
-{
-    Cleanup();
-}
-
-void CWDlgOvlStructures::Cleanup()
-{
-    m_rows.Fill({});
-    m_structures.clear();
-    m_selection = -1;
+    Load(parent, "dlgovlstructures", "dlg_ovl_list_strucs", "dlg_ovl_structs_title");
 }
 
 wxTextCtrl* CWDlgOvlStructures::Field(int field) const
@@ -78,26 +60,13 @@ std::string CWDlgOvlStructures::FieldName(int field) const
 
 void CWDlgOvlStructures::Present(const CanvasDialogRequest& request)
 {
-    if (!m_loaded || !m_document)
+    if (!IsLoaded() || !m_document)
         return;
-    m_canvas = request.canvas;
-    if (!request.title.empty())
-        SetTitle(request.title);
-    if (!m_sized && request.size != wxDefaultSize) {
-        const wxPoint at = GetPosition();
-        SetSize(at.x, at.y, request.size.x, request.size.y);
-        m_sized = true;
-    }
-    m_structures.clear();
-    m_document->GetStructureList(m_structures);
-    if (!IsShown()) {
+    TakeRequest(request);
+    if (!IsShown())
         Initialise();
-        return;
-    }
-    m_rows.Fill(m_structures);
-    m_selection = m_rows.RowOf(m_document->GetActiveTopStructure());
-    m_rows.Select(m_selection);
-    m_rows.UpdateTitle();
+    else
+        m_selection = ShowRows(false);  // shown already: the active structure's row again
 }
 
 void CWDlgOvlStructures::Initialise()
@@ -107,16 +76,10 @@ void CWDlgOvlStructures::Initialise()
         box->SetValue(true);
     if (!m_rows.List())
         return;
-    m_rows.Fill(m_structures);
-    m_selection = m_rows.RowOf(m_document->GetActiveTopStructure());
-    if (m_selection < 0)
-        m_selection = 0;
-    m_rows.Select(m_selection);
-    m_rows.UpdateTitle();
+    m_selection = ShowRows(true);
     if (CGDSStructure* active = m_document->GetActiveTopStructure())
         if (active->GetName())
             SetFieldName(0, active->GetName());
-    m_rows.List()->SetCursor(wxCursor(wxCURSOR_HAND));
 }
 
 void CWDlgOvlStructures::SelectRow(long row)
@@ -175,24 +138,4 @@ void CWDlgOvlStructures::Accept()
     // titled again with the new overlay.
     m_document->SetActiveTopStructure(m_document->GetActiveTopIndex(), m_fit);
     TellActiveStructureName(m_canvas, m_document.get());
-}
-
-void CWDlgOvlStructures::OnOK(wxCommandEvent&)
-{
-    Accept();
-}
-
-void CWDlgOvlStructures::OnCancel(wxCommandEvent&)
-{
-    Hide();
-}
-
-void CWDlgOvlStructures::OnClose(wxCloseEvent&)
-{
-    Hide();
-}
-
-void CWDlgOvlStructures::OnFitView(wxCommandEvent& event)
-{
-    m_fit = event.IsChecked();
 }

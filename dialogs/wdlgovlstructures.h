@@ -6,30 +6,19 @@
 // it at the first request and keeps it, hidden between showings, until the canvas goes.
 #include <memory>
 #include <string>
-#include <vector>
 
-#include <wx/dialog.h>
+#include "dialogs/structuredialog.h"
 
-#include "canvas/canvasdialogs.h"
-#include "dialogs/structurerows.h"
-
-class CGDSStructure;
-class CWBrevnorScrWindow;
-class IStructuresDocument;
 class wxListEvent;
 class wxTextCtrl;
 
-class CWDlgOvlStructures : public wxDialog, public ICanvasDialog {
+class CWDlgOvlStructures : public CStructureDialog {
 public:
     CWDlgOvlStructures(wxWindow* parent, std::unique_ptr<IStructuresDocument> document);
-    ~CWDlgOvlStructures() override;
-    bool IsLoaded() const { return m_loaded; }
 
     // A fresh structure list; a hidden dialog is initialised anew (the first field shows
     // the active structure again, the second keeps what it held).
     void Present(const CanvasDialogRequest& request) override;
-    void Release() override { Cleanup(); }
-    void Cleanup();
 
     // ">>" of field 0 (the active structure) or 1 (the overlaid one): the selected row's
     // name, refused with a box when the other field holds it.
@@ -40,7 +29,6 @@ public:
     void Accept();
     // A field's name as bytes: those ">>" took while the text is unchanged, else the text.
     std::string FieldName(int field) const;
-    const CStructureRows& Rows() const { return m_rows; }
     void SelectRow(long row);
 
 private:
@@ -48,24 +36,16 @@ private:
     void SetFieldName(int field, const std::string& name);
     void Initialise();
     void OnListSelected(wxListEvent& event);
-    void OnOK(wxCommandEvent& event);
-    void OnCancel(wxCommandEvent& event);
-    void OnClose(wxCloseEvent& event);
+    void OnOK(wxCommandEvent&) { Accept(); }
     void OnSetFirst(wxCommandEvent&) { SetField(0); }
     void OnSetSecond(wxCommandEvent&) { SetField(1); }
     void OnClearFirst(wxCommandEvent&) { ClearField(0); }
     void OnClearSecond(wxCommandEvent&) { ClearField(1); }
-    void OnFitView(wxCommandEvent& event);
+    void OnFitView(wxCommandEvent& event) { m_fit = event.IsChecked(); }
 
-    bool m_loaded = false;
-    std::unique_ptr<IStructuresDocument> m_document;
-    CWBrevnorScrWindow* m_canvas = nullptr;
-    std::vector<CGDSStructure*> m_structures;
     long m_selection = -1;
     bool m_fit = true;
-    CStructureRows m_rows;
     std::string m_names[2];  // the bytes a field was last given
-    bool m_sized = false;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -10,7 +10,6 @@
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
-#include "XRC_resource/dialogresources.h"
 #include "canvas/wbrevnorscrwindow.h"
 #include "database/dbutils.h"
 #include "database/gdslib.h"
@@ -19,78 +18,34 @@
 #include "dialogs/structuresdocument.h"
 #include "formats/gdserror.h"
 
-wxBEGIN_EVENT_TABLE(CWDlgStructures, wxDialog)
+wxBEGIN_EVENT_TABLE(CWDlgStructures, CStructureDialog)
     EVT_LIST_ITEM_SELECTED(XRCID("dlg_list_strucs"), CWDlgStructures::OnListSelected)
     EVT_LIST_ITEM_RIGHT_CLICK(XRCID("dlg_list_strucs"), CWDlgStructures::OnListRightClick)
     EVT_MENU(ID_RENAME_STRUCTURE, CWDlgStructures::OnRename)
-    EVT_BUTTON(wxID_OK, CWDlgStructures::OnHide)
-    EVT_BUTTON(wxID_CANCEL, CWDlgStructures::OnHide)
-    EVT_CLOSE(CWDlgStructures::OnClose)
+    EVT_BUTTON(wxID_OK, CWDlgStructures::OnOK)
 wxEND_EVENT_TABLE()
 
 CWDlgStructures::CWDlgStructures(wxWindow* parent, std::unique_ptr<IStructuresDocument> document)
-    : m_document(std::move(document))
+    : CStructureDialog(std::move(document))
 {
-    m_loaded = QvrLoadDialog(this, parent, "dlgstructures");
-    if (!m_loaded)
-        return;
-    m_rows.Attach(wxDynamicCast(FindWindow(XRCID("dlg_list_strucs")), myListCtrl3),
-                  wxDynamicCast(FindWindow(XRCID("hier_structs_title")), wxStaticText));
-    m_tree.Attach(wxDynamicCast(FindWindow(XRCID("dlg_hier_tree")), wxTreeCtrl),
-                  wxDynamicCast(FindWindow(XRCID("strucs_info")), wxStaticText));
-}
-
-CWDlgStructures::~CWDlgStructures()
-{
-    Cleanup();
-}
-
-void CWDlgStructures::Cleanup()
-{
-    m_rows.Fill({});
-    m_structures.clear();
-    m_current = nullptr;
+    if (Load(parent, "dlgstructures", "dlg_list_strucs", "hier_structs_title"))
+        m_tree.Attach(wxDynamicCast(FindWindow(XRCID("dlg_hier_tree")), wxTreeCtrl),
+                      wxDynamicCast(FindWindow(XRCID("strucs_info")), wxStaticText));
 }
 
 void CWDlgStructures::Present(const CanvasDialogRequest& request)
 {
-    if (!m_loaded || !m_document)
+    if (!IsLoaded() || !m_document)
         return;
-    m_canvas = request.canvas;
-    if (!request.title.empty())
-        SetTitle(request.title);
-    if (!m_sized && request.size != wxDefaultSize) {
-        const wxPoint at = GetPosition();
-        SetSize(at.x, at.y, request.size.x, request.size.y);
-        m_sized = true;
-    }
-    m_structures.clear();
-    m_document->GetStructureList(m_structures);
+    TakeRequest(request);
     m_current = m_document->GetActiveTopStructure();
-    Initialise();
-}
-
-void CWDlgStructures::Initialise()
-{
-    m_rows.Fill(m_structures);
+    if (!m_rows.List())
+        return;
     wxBusyCursor busy;
-    // The active structure's row, found by its name.
-    long row = -1;
-    for (size_t i = 0; m_current && m_current->GetName() && i < m_rows.Count(); ++i)
-        if (std::string(m_rows.At(long(i))->GetName()) == m_current->GetName()) {
-            row = long(i);
-            break;
-        }
-    m_rows.Select(row);
-    m_rows.UpdateTitle();
-    if (!m_current && m_rows.Count() > 0) {
-        m_rows.Select(0);
-        m_rows.UpdateTitle();
-    }
+    // Without an active structure the first row and the first structure are taken.
+    ShowRows(!m_current);
     if (!m_current && !m_structures.empty())
         m_current = m_structures.front();
-    if (m_rows.List())
-        m_rows.List()->SetCursor(wxCursor(wxCURSOR_HAND));
     m_tree.Show(m_current, false);
 }
 
@@ -160,12 +115,3 @@ bool CWDlgStructures::RenameSelected(const std::string& name)
     return true;
 }
 
-void CWDlgStructures::OnHide(wxCommandEvent&)
-{
-    Hide();
-}
-
-void CWDlgStructures::OnClose(wxCloseEvent&)
-{
-    Hide();
-}

@@ -5,30 +5,19 @@
 // with OK, and shows its reference tree and statistics. The canvas makes it at the first
 // request and keeps it, hidden between showings, until the canvas goes.
 #include <memory>
-#include <vector>
 
-#include <wx/dialog.h>
-
-#include "canvas/canvasdialogs.h"
-#include "dialogs/structurerows.h"
+#include "dialogs/structuredialog.h"
 #include "dialogs/structuretreeview.h"
 
-class CGDSStructure;
-class CWBrevnorScrWindow;
-class IStructuresDocument;
 class wxListEvent;
 
-class CWDlgSwitchStructures : public wxDialog, public ICanvasDialog {
+class CWDlgSwitchStructures : public CStructureDialog {
 public:
     CWDlgSwitchStructures(wxWindow* parent, std::unique_ptr<IStructuresDocument> document);
-    ~CWDlgSwitchStructures() override;
-    bool IsLoaded() const { return m_loaded; }
 
     // The canvas's request: a fresh structure list and the active structure's row; a
     // hidden dialog is initialised anew (both boxes ticked again).
     void Present(const CanvasDialogRequest& request) override;
-    void Release() override { Cleanup(); }
-    void Cleanup();
 
     // What a click on a row does: while the canvas draws only the selection moves;
     // otherwise the tree and statistics of its structure, and with instant click view
@@ -40,7 +29,6 @@ public:
     long GetSelection() const { return m_selection; }
     bool IsInstantClick() const { return m_instant; }
     bool IsFitView() const { return m_fit; }
-    const CStructureRows& Rows() const { return m_rows; }
     const CStructureTreeView& Tree() const { return m_tree; }
 
 private:
@@ -48,22 +36,14 @@ private:
     // Makes the selected row's structure active when it is not; false when nothing changed.
     bool Switch();
     void OnListSelected(wxListEvent& event);
-    void OnOK(wxCommandEvent& event);
-    void OnCancel(wxCommandEvent& event);
-    void OnClose(wxCloseEvent& event);
-    void OnInstantClick(wxCommandEvent& event);
-    void OnFitView(wxCommandEvent& event);
+    void OnOK(wxCommandEvent&) { Accept(); }
+    void OnInstantClick(wxCommandEvent& event) { m_instant = event.IsChecked(); }
+    void OnFitView(wxCommandEvent& event) { m_fit = event.IsChecked(); }
 
-    bool m_loaded = false;
-    std::unique_ptr<IStructuresDocument> m_document;
-    CWBrevnorScrWindow* m_canvas = nullptr;
-    std::vector<CGDSStructure*> m_structures;
     long m_selection = -1;
     bool m_instant = true;
     bool m_fit = true;
-    CStructureRows m_rows;
     CStructureTreeView m_tree;
-    bool m_sized = false;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -24,6 +24,33 @@
 
 namespace qvrtest {
 
+// Ticks or clears a check box of a dialog as a click does.
+inline void Tick(wxWindow* dlg, const char* name, bool on)
+{
+    auto* box = wxDynamicCast(dlg->FindWindow(XRCID(name)), wxCheckBox);
+    ASSERT_NE(box, nullptr) << name;
+    box->SetValue(on);
+    wxCommandEvent ev(wxEVT_CHECKBOX, box->GetId());
+    ev.SetInt(on ? 1 : 0);
+    ev.SetEventObject(box);
+    box->GetEventHandler()->ProcessEvent(ev);
+}
+
+// Clicks a button of a dialog.
+inline void Press(wxWindow* dlg, const char* name)
+{
+    wxWindow* b = dlg->FindWindow(XRCID(name));
+    ASSERT_NE(b, nullptr) << name;
+    wxCommandEvent ev(wxEVT_BUTTON, b->GetId());
+    ev.SetEventObject(b);
+    b->GetEventHandler()->ProcessEvent(ev);
+}
+
+inline wxTextCtrl* Text(wxWindow* dlg, const char* name)
+{
+    return wxDynamicCast(dlg->FindWindow(XRCID(name)), wxTextCtrl);
+}
+
 inline std::string WriteTreeFixture(const std::string& name = "tree.gds")
 {
     gdstest::GdsBuilder g;
@@ -102,29 +129,6 @@ protected:
     D* Dialog(CanvasDialogKind kind) const
     {
         return dynamic_cast<D*>(c->GetOpenDialog(kind));
-    }
-    // Ticks or clears a check box of a dialog as a click does.
-    static void Tick(wxWindow* dlg, const char* name, bool on)
-    {
-        auto* box = wxDynamicCast(dlg->FindWindow(XRCID(name)), wxCheckBox);
-        ASSERT_NE(box, nullptr) << name;
-        box->SetValue(on);
-        wxCommandEvent ev(wxEVT_CHECKBOX, box->GetId());
-        ev.SetInt(on ? 1 : 0);
-        ev.SetEventObject(box);
-        box->GetEventHandler()->ProcessEvent(ev);
-    }
-    static void Press(wxWindow* dlg, const char* name)
-    {
-        wxWindow* b = dlg->FindWindow(XRCID(name));
-        ASSERT_NE(b, nullptr) << name;
-        wxCommandEvent ev(wxEVT_BUTTON, b->GetId());
-        ev.SetEventObject(b);
-        b->GetEventHandler()->ProcessEvent(ev);
-    }
-    static wxTextCtrl* Text(wxWindow* dlg, const char* name)
-    {
-        return wxDynamicCast(dlg->FindWindow(XRCID(name)), wxTextCtrl);
     }
     // The messages of the boxes shown since the last call.
     std::vector<wxString> Boxes()

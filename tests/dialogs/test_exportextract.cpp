@@ -16,6 +16,10 @@
 
 namespace {
 
+using qvrtest::Press;
+using qvrtest::Text;
+using qvrtest::Tick;
+
 using qvrtest::DocDialogsTest;
 
 std::string Slurp(const std::string& path)

@@ -11,12 +11,14 @@
 #include <wx/tokenzr.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/support_frametest.h"
+#include "support_docdialogs.h"
 #include "database/dbutils.h"
 #include "dialogs/wdlghelpabout.h"
 #include "dialogs/wdlghelpsupport.h"
 
 namespace {
+
+using qvrtest::Press;
 
 class HelpTest : public qvrtest::FrameTest {
 protected:
@@ -32,14 +34,6 @@ protected:
     {
         SetOpenUrlHook(nullptr);
         FrameTest::TearDown();
-    }
-    static void Press(wxWindow* dlg, const char* name)
-    {
-        wxWindow* b = dlg->FindWindow(XRCID(name));
-        ASSERT_NE(b, nullptr) << name;
-        wxCommandEvent ev(wxEVT_BUTTON, b->GetId());
-        ev.SetEventObject(b);
-        b->GetEventHandler()->ProcessEvent(ev);
     }
     std::vector<std::string> links;
 };

@@ -9,6 +9,10 @@
 
 namespace {
 
+using qvrtest::Press;
+using qvrtest::Text;
+using qvrtest::Tick;
+
 class PreferencesTest : public qvrtest::DocDialogsTest {
 protected:
     void SetUp() override

@@ -15,6 +15,10 @@
 
 namespace {
 
+using qvrtest::Press;
+using qvrtest::Text;
+using qvrtest::Tick;
+
 using qvrtest::DocDialogsTest;
 
 // The texts of a tree control's items below `id` that exist, depth first.

@@ -134,28 +134,31 @@ bool ScriptedChooser::ChooseFile(const QvrFileRequest& request, QvrFileAnswer& a
     return a.ok;
 }
 
+namespace {
+// The next scripted answer of a queue: false (cancelled) when it is empty.
+template <class Answer, class Value>
+bool NextAnswer(std::deque<Answer>& answers, Value& chosen)
+{
+    if (answers.empty())
+        return false;
+    const Answer a = answers.front();
+    answers.pop_front();
+    if (a.ok)
+        chosen = a.value;
+    return a.ok;
+}
+}  // namespace
+
 bool ScriptedChooser::ChooseColour(wxWindow*, const wxColour&, wxColour& chosen, const wxString&)
 {
     ++m_colourRequests;
-    if (m_colours.empty())
-        return false;
-    ColourAnswer a = m_colours.front();
-    m_colours.pop_front();
-    if (a.ok)
-        chosen = a.colour;
-    return a.ok;
+    return NextAnswer(m_colours, chosen);
 }
 
 bool ScriptedChooser::ChooseFont(wxWindow*, const wxFont&, wxFont& chosen)
 {
     ++m_fontRequests;
-    if (m_fonts.empty())
-        return false;
-    FontAnswer a = m_fonts.front();
-    m_fonts.pop_front();
-    if (a.ok)
-        chosen = a.font;
-    return a.ok;
+    return NextAnswer(m_fonts, chosen);
 }
 
 void PumpEvents(int rounds)

@@ -116,12 +116,12 @@ private:
     };
     struct ColourAnswer {
         bool ok;
-        wxColour colour;
+        wxColour value;
     };
     std::deque<FileAnswer> m_files;
     struct FontAnswer {
         bool ok;
-        wxFont font;
+        wxFont value;
     };
     std::deque<ColourAnswer> m_colours;
     std::deque<FontAnswer> m_fonts;
