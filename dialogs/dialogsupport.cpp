@@ -1,6 +1,8 @@
 #include "dialogs/dialogsupport.h"
 
+#include <wx/textctrl.h>
 #include <wx/window.h>
+#include <wx/xrc/xmlres.h>
 
 #include "platform/uichooser.h"
 
@@ -19,6 +21,15 @@ bool ChooseSaveFile(wxWindow* parent, const wxString& message, const wxString& d
         return false;
     path = answer.path;
     return true;
+}
+
+void ChooseOutputFile(wxWindow* dialog, const char* field, const wxString& wildcard)
+{
+    wxString path;
+    if (!ChooseSaveFile(dialog, "Choose output file", "", wildcard, path))
+        return;
+    if (auto* text = wxDynamicCast(dialog->FindWindow(XRCID(field)), wxTextCtrl))
+        text->SetValue(path);
 }
 
 void RaiseMainFrame(wxWindow* dialog)

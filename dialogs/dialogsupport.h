@@ -9,5 +9,8 @@ class wxWindow;
 bool ChooseSaveFile(wxWindow* parent, const wxString& message, const wxString& defaultFile,
                     const wxString& wildcard, wxString& path);
 
+// "Choose output file": the chosen path goes into the dialog's text field of that name.
+void ChooseOutputFile(wxWindow* dialog, const char* field, const wxString& wildcard);
+
 // The dialog's parent (the main frame) raised and given the keyboard focus.
 void RaiseMainFrame(wxWindow* dialog);

@@ -34,8 +34,10 @@ void CStructureDialog::Cleanup()
     m_structures.clear();
 }
 
-void CStructureDialog::TakeRequest(const CanvasDialogRequest& request)
+void CStructureDialog::Present(const CanvasDialogRequest& request)
 {
+    if (!m_loaded || !m_document)
+        return;
     m_canvas = request.canvas;
     if (!request.title.empty())
         SetTitle(request.title);
@@ -45,8 +47,8 @@ void CStructureDialog::TakeRequest(const CanvasDialogRequest& request)
         m_sized = true;
     }
     m_structures.clear();
-    if (m_document)
-        m_document->GetStructureList(m_structures);
+    m_document->GetStructureList(m_structures);
+    Initialise(IsShown());
 }
 
 long CStructureDialog::ShowRows(bool orFirst)

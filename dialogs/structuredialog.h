@@ -19,6 +19,9 @@ class CStructureDialog : public wxDialog, public ICanvasDialog {
 public:
     ~CStructureDialog() override;
     bool IsLoaded() const { return m_loaded; }
+    // The canvas's request: its canvas, title and size, a fresh structure list, then the
+    // dialog's initialisation.
+    void Present(const CanvasDialogRequest& request) override;
     void Release() override { Cleanup(); }
     // Forgets the structure list and the rows (the canvas's teardown).
     void Cleanup();
@@ -28,8 +31,8 @@ protected:
     explicit CStructureDialog(std::unique_ptr<IStructuresDocument> document);
     // Builds the dialog from its resource, with the list control and title line named.
     bool Load(wxWindow* parent, const char* resource, const char* list, const char* title);
-    // The request's canvas, title and (the first time) size, and a fresh structure list.
-    void TakeRequest(const CanvasDialogRequest& request);
+    // Runs at every request; `shownAlready` when the dialog is visible.
+    virtual void Initialise(bool shownAlready) = 0;
     // The rows of the structure list (a hand cursor over them), the active structure's
     // row selected; its row, or 0 when it has none and `orFirst`.
     long ShowRows(bool orFirst);

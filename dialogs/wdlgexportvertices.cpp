@@ -113,9 +113,5 @@ void CWDlgExportVertices::OnCancel(wxCommandEvent&)
 
 void CWDlgExportVertices::OnBrowseOutput(wxCommandEvent&)
 {
-    wxString path;
-    if (!ChooseSaveFile(this, "Choose output file", "", "txt files (*.txt)|*.txt|all files (*.*)|*.*", path))
-        return;
-    if (auto* name = wxDynamicCast(FindWindow(XRCID("dlg_export_vertices_output_fname")), wxTextCtrl))
-        name->SetValue(path);
+    ChooseOutputFile(this, "dlg_export_vertices_output_fname", "txt files (*.txt)|*.txt|all files (*.*)|*.*");
 }

@@ -191,9 +191,5 @@ void CWDlgExtractLayout::OnChooseStructure(wxCommandEvent&)
 
 void CWDlgExtractLayout::OnBrowseOutput(wxCommandEvent&)
 {
-    wxString path;
-    if (!ChooseSaveFile(this, "Choose output file", "", "GDS files (*.gds)|*.gds|all files (*.*)|*.*", path))
-        return;
-    if (auto* output = wxDynamicCast(FindWindow(XRCID("extrlyt_output_fname")), wxTextCtrl))
-        output->SetValue(path);
+    ChooseOutputFile(this, "extrlyt_output_fname", "GDS files (*.gds)|*.gds|all files (*.*)|*.*");
 }

@@ -58,19 +58,12 @@ std::string CWDlgOvlStructures::FieldName(int field) const
     return std::string(text.utf8_str());
 }
 
-void CWDlgOvlStructures::Present(const CanvasDialogRequest& request)
+void CWDlgOvlStructures::Initialise(bool shownAlready)
 {
-    if (!IsLoaded() || !m_document)
+    if (shownAlready) {
+        m_selection = ShowRows(false);
         return;
-    TakeRequest(request);
-    if (!IsShown())
-        Initialise();
-    else
-        m_selection = ShowRows(false);  // shown already: the active structure's row again
-}
-
-void CWDlgOvlStructures::Initialise()
-{
+    }
     m_fit = true;
     if (auto* box = wxDynamicCast(FindWindow(XRCID("dlg_ovl_fit_view")), wxCheckBox))
         box->SetValue(true);

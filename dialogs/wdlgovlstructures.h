@@ -16,10 +16,6 @@ class CWDlgOvlStructures : public CStructureDialog {
 public:
     CWDlgOvlStructures(wxWindow* parent, std::unique_ptr<IStructuresDocument> document);
 
-    // A fresh structure list; a hidden dialog is initialised anew (the first field shows
-    // the active structure again, the second keeps what it held).
-    void Present(const CanvasDialogRequest& request) override;
-
     // ">>" of field 0 (the active structure) or 1 (the overlaid one): the selected row's
     // name, refused with a box when the other field holds it.
     void SetField(int field);
@@ -34,7 +30,9 @@ public:
 private:
     wxTextCtrl* Field(int field) const;
     void SetFieldName(int field, const std::string& name);
-    void Initialise();
+    // A hidden dialog is initialised anew (the first field shows the active structure
+    // again, the second keeps what it held); a shown one selects the active row again.
+    void Initialise(bool shownAlready) override;
     void OnListSelected(wxListEvent& event);
     void OnOK(wxCommandEvent&) { Accept(); }
     void OnSetFirst(wxCommandEvent&) { SetField(0); }

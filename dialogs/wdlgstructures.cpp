@@ -33,11 +33,8 @@ CWDlgStructures::CWDlgStructures(wxWindow* parent, std::unique_ptr<IStructuresDo
                       wxDynamicCast(FindWindow(XRCID("strucs_info")), wxStaticText));
 }
 
-void CWDlgStructures::Present(const CanvasDialogRequest& request)
+void CWDlgStructures::Initialise(bool)
 {
-    if (!IsLoaded() || !m_document)
-        return;
-    TakeRequest(request);
     m_current = m_document->GetActiveTopStructure();
     if (!m_rows.List())
         return;

@@ -18,10 +18,6 @@ class CWDlgStructures : public CStructureDialog {
 public:
     CWDlgStructures(wxWindow* parent, std::unique_ptr<IStructuresDocument> document);
 
-    // The canvas's request: a fresh structure list and the active structure, then shown
-    // with its row selected.
-    void Present(const CanvasDialogRequest& request) override;
-
     // What selecting a row of the list does (tree and statistics of its structure).
     void SelectRow(long row);
     // Renames the selected row's structure to `name` (bytes), as the popup menu's
@@ -32,6 +28,8 @@ public:
     const CStructureTreeView& Tree() const { return m_tree; }
 
 private:
+    // The active structure's row and tree, shown or not.
+    void Initialise(bool shownAlready) override;
     void OnListSelected(wxListEvent& event);
     void OnListRightClick(wxListEvent& event);
     void OnRename(wxCommandEvent& event);

@@ -26,19 +26,12 @@ CWDlgSwitchStructures::CWDlgSwitchStructures(wxWindow* parent, std::unique_ptr<I
                       wxDynamicCast(FindWindow(XRCID("switch_strucs_info")), wxStaticText));
 }
 
-void CWDlgSwitchStructures::Present(const CanvasDialogRequest& request)
+void CWDlgSwitchStructures::Initialise(bool shownAlready)
 {
-    if (!IsLoaded() || !m_document)
+    if (shownAlready) {
+        m_selection = ShowRows(false);
         return;
-    TakeRequest(request);
-    if (!IsShown())
-        Initialise();
-    else
-        m_selection = ShowRows(false);  // shown already: the active structure's row again
-}
-
-void CWDlgSwitchStructures::Initialise()
-{
+    }
     m_instant = m_fit = true;
     for (const char* name : {"dlg_switch_inst_click", "dlg_switch_fit_view"})
         if (auto* box = wxDynamicCast(FindWindow(XRCID(name)), wxCheckBox))

@@ -15,10 +15,6 @@ class CWDlgSwitchStructures : public CStructureDialog {
 public:
     CWDlgSwitchStructures(wxWindow* parent, std::unique_ptr<IStructuresDocument> document);
 
-    // The canvas's request: a fresh structure list and the active structure's row; a
-    // hidden dialog is initialised anew (both boxes ticked again).
-    void Present(const CanvasDialogRequest& request) override;
-
     // What a click on a row does: while the canvas draws only the selection moves;
     // otherwise the tree and statistics of its structure, and with instant click view
     // the switch.
@@ -32,7 +28,9 @@ public:
     const CStructureTreeView& Tree() const { return m_tree; }
 
 private:
-    void Initialise();
+    // A hidden dialog is initialised anew (both boxes ticked again, the active row and its
+    // tree); a shown one selects the active row again.
+    void Initialise(bool shownAlready) override;
     // Makes the selected row's structure active when it is not; false when nothing changed.
     bool Switch();
     void OnListSelected(wxListEvent& event);
