@@ -134,31 +134,48 @@ std::string CStructureTree::ItemText(int index) const
     return text;
 }
 
-std::string StructureStatisticsLine(const CStructureTree& tree, const StructTotals& totals, bool selectionForm)
+std::string HierarchyStatisticsLine(const HierarchyFigures& f, bool selectionForm)
 {
     char buf[64];
     std::string line;
-    if (tree.Arrivals() > 0) {
-        std::snprintf(buf, sizeof buf, " %" PRIu64 " ref.structures, ", tree.Arrivals());
+    if (f.arrivals > 0) {
+        std::snprintf(buf, sizeof buf, " %" PRIu64 " ref.structures, ", f.arrivals);
         line = buf;
     }
-    if (tree.Deepest() > 0) {
+    if (f.deepest > 0) {
         std::snprintf(buf, sizeof buf, selectionForm ? "%u hier. levels,\n" : " %u hier. levels\n",
-                      unsigned(tree.Levels()));
+                      unsigned(f.deepest) + 1);
         line += buf;
     }
-    auto add = [&](const char* format, std::int64_t v) {
+    auto add = [&](const char* format, std::uint64_t v) {
         if (v == 0)
             return;
         std::snprintf(buf, sizeof buf, format, v);
         line += buf;
     };
-    add(" %" PRId64 " arefs, ", totals.arefs);
-    add(" %" PRId64 " srefs, ", totals.srefs);
-    add(" %" PRId64 " boundaries, ", totals.boundaries);
-    add(" %" PRId64 " boxes, ", totals.boxes);
-    add(" %" PRId64 " texts, ", totals.texts);
-    add(" %" PRId64 " paths, ", totals.paths);
-    add("\n %" PRId64 " num_xy_pairs ", totals.vertices);
+    add(" %" PRIu64 " arefs, ", f.arefs);
+    add(" %" PRIu64 " srefs, ", f.srefs);
+    add(" %" PRIu64 " boundaries, ", f.boundaries);
+    add(" %" PRIu64 " boxes, ", f.boxes);
+    add(" %" PRIu64 " texts, ", f.texts);
+    add(" %" PRIu64 " paths, ", f.paths);
+    add("\n %" PRIu64 " num_xy_pairs ", f.xyPairs);
     return line;
+}
+
+std::string StructureStatisticsLine(const CStructureTree& tree, const StructTotals& totals, bool selectionForm)
+{
+    // The totals saturate at the largest signed value; they are never negative.
+    auto count = [](std::int64_t v) { return std::uint64_t(std::max<std::int64_t>(v, 0)); };
+    HierarchyFigures f;
+    f.arrivals = tree.Arrivals();
+    f.deepest = tree.Deepest();
+    f.arefs = count(totals.arefs);
+    f.srefs = count(totals.srefs);
+    f.boundaries = count(totals.boundaries);
+    f.boxes = count(totals.boxes);
+    f.texts = count(totals.texts);
+    f.paths = count(totals.paths);
+    f.xyPairs = count(totals.vertices);
+    return HierarchyStatisticsLine(f, selectionForm);
 }

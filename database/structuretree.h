@@ -56,8 +56,17 @@ private:
     std::string m_error;
 };
 
-// The statistics line of the hierarchy dialogs: placed instances and levels of the tree,
-// then the element counts below the structure (only those that are not 0). The
-// Structure Selection dialog writes the levels as "%u hier. levels,\n" (`selectionForm`),
-// the Structure Hierarchy dialog as " %u hier. levels\n".
+// The figures of a statistics line of the hierarchy dialogs.
+struct HierarchyFigures {
+    std::uint64_t arrivals = 0;  // placed instances below the structure
+    int deepest = 0;             // the deepest level holding references (0: none)
+    std::uint64_t arefs = 0, srefs = 0, boundaries = 0, boxes = 0, texts = 0, paths = 0, xyPairs = 0;
+};
+
+// The statistics line of the hierarchy dialogs (Structure Hierarchy, Structure Selection,
+// Read Selection): placed instances and levels, then the element counts below the
+// structure (only those that are not 0). The Structure Selection dialog writes the levels
+// as "%u hier. levels,\n" (`selectionForm`), the others as " %u hier. levels\n".
+std::string HierarchyStatisticsLine(const HierarchyFigures& f, bool selectionForm);
+// The same for a tree and the statistics of its root.
 std::string StructureStatisticsLine(const CStructureTree& tree, const StructTotals& totals, bool selectionForm);
