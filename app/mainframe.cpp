@@ -6,6 +6,7 @@
 #include "app/appresources.h"
 #include "app/mainframe_3d.h"
 #include "app/mainframe_help.h"
+#include "app/mainframe_filecmds.h"
 #include "app/mainframe_preferences.h"
 #include "database/dbutils.h"
 #include "app/wbrevnorview.h"
@@ -31,6 +32,7 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, wxWindowID id,
     Bind3DCommands(this);
     BindPreferencesCommand(this);
     BindHelpCommands(this);
+    BindFileCommands(this);
 }
 
 CWMainFrame::~CWMainFrame()

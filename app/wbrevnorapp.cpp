@@ -16,7 +16,10 @@
 #include "app/wbrevnorview.h"
 #include "app/wdocmanager.h"
 #include "dialogs/barecanvasdialogs.h"
+#include "dialogs/wdlggotolocation.h"
+#include "dialogs/wdlggridoptions.h"
 #include "dialogs/wdlglayerssettings.h"
+#include "dialogs/wdlgruleroptions.h"
 
 #if __has_include("XRC_resource/dialogresources.h")
 #include "XRC_resource/dialogresources.h"
@@ -54,6 +57,9 @@ bool CWBrevnorApp::OnInit()
     RegisterBareCanvasDialogs();
     CWDlgLayersSettings::RegisterForCanvases();
     RegisterDocumentDialogs();
+    CWDlgGridOptions::RegisterForCanvases();
+    CWDlgRulerOptions::RegisterForCanvases();
+    CWDlgGoToLocation::RegisterForCanvases();
 
     LoadFillPatternTables();
 
