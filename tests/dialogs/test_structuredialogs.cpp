@@ -179,6 +179,9 @@ TEST_F(Switch, InstantClickOkAndFit)
 
 TEST_F(Switch, WhileDrawingAClickOnlyMovesTheSelectionAndOkStopsFirst)
 {
+    Open(ID_GOTO);
+    wxWindow* goTo = c->GetOpenDialog(CanvasDialogKind::kGoToLocation);
+    ASSERT_NE(goTo, nullptr);
     Open(ID_STRUCTURES);
     auto* dlg = Dialog<CWDlgSwitchStructures>(CanvasDialogKind::kStructureSelection);
     ASSERT_NE(dlg, nullptr);
@@ -194,6 +197,8 @@ TEST_F(Switch, WhileDrawingAClickOnlyMovesTheSelectionAndOkStopsFirst)
     dlg->Accept();
     EXPECT_EQ(ActiveName(), "Z\xE9");
     EXPECT_EQ(ViewTitle(), "tree.gds:" + TextFromBytes("Z\xE9"));
+    // Go to Location names the structure it now zooms in.
+    EXPECT_EQ(Text(goTo, "gotoloc_struc_name")->GetValue(), TextFromBytes("Z\xE9"));
     ASSERT_TRUE(Drawn());
 }
 
