@@ -11,9 +11,8 @@ LEVELS + 1 hierarchy levels, while the file stays small.
 The file is written under a temporary name and renamed when complete.
 """
 import argparse
-import os
 
-from make_layer_pairs import i16, i32, name as text, real8, record
+from make_layer_pairs import i16, i32, name as text, real8, record, write_whole
 
 
 def main():
@@ -42,10 +41,7 @@ def main():
                 parts += [sref(name(level + 1, (i * 4 + k) % a.width), k * 100) for k in range(4)]
             parts.append(record(7, 0))
     parts.append(record(4, 0))
-    tmp = a.out + ".tmp%d" % os.getpid()
-    with open(tmp, "wb") as f:
-        f.write(b"".join(parts))
-    os.replace(tmp, a.out)
+    write_whole(a.out, parts)
 
 
 if __name__ == "__main__":
