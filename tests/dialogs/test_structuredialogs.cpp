@@ -84,7 +84,7 @@ TEST_F(Hierarchy, RenameFollowsInListAndTitleAndRefusesTakenNames)
     qvrtest::Dialogs().SetResponder([&](wxDialog* d) {
         if (auto* entry = dynamic_cast<wxTextEntryDialog*>(d)) {
             for (wxWindow* w : entry->GetChildren())
-                if (auto* t = wxDynamicCast(w, wxStaticText))
+                if (auto* t = dynamic_cast<wxStaticText*>(w))
                     prompt += t->GetLabel();
             entry->SetValue("CORE");
             return int(wxID_OK);
