@@ -1,7 +1,9 @@
 #include "dialogs/wdlghelpsupport.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/log.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
@@ -146,13 +149,19 @@ bool CWDlgHelpSupport::SaveToFile()
     const wxString value = text->GetValue();
     const wxScopedCharBuffer bytes = value.utf8_str();
     CReplacingFile out;
-    if (!out.Open(path.fn_str()))
-        return false;
-    if (std::fwrite(bytes.data(), 1, bytes.length(), out.Stream()) != bytes.length()) {
+    bool saved = out.Open(path.fn_str());
+    if (saved && std::fwrite(bytes.data(), 1, bytes.length(), out.Stream()) != bytes.length()) {
+        const int error = errno;
         out.Abandon();
-        return false;
+        errno = error;
+        saved = false;
     }
-    return out.Commit();
+    if (saved)
+        saved = out.Commit();
+    // The user chose the file and must learn that it does not hold the report.
+    if (!saved)
+        wxLogMessage("Error:Could not save the report to '%s': %s\n", path, wxString(std::strerror(errno)));
+    return saved;
 }
 
 void RunSupportDialog(wxWindow* parent)

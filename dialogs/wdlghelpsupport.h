@@ -16,7 +16,8 @@ public:
     // The report shown in the dialog.
     wxString GetReport() const;
     // The buttons' work: the mail link to the support address, the maker's home page,
-    // the report to the clipboard, the report to a file the user chooses.
+    // the report to the clipboard, the report to a file the user chooses (a file that
+    // cannot be written is logged as an error).
     static bool OpenEmail();
     static bool OpenWebHome();
     bool CopyToClipboard();

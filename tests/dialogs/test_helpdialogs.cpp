@@ -97,6 +97,11 @@ TEST_F(HelpTest, SupportReportCopySaveAndLinks)
         const QvrFileRequest& asked = qvrtest::Choosers().FileRequests().back();
         EXPECT_EQ(asked.defaultFile, "applinfo.txt");
         EXPECT_EQ(asked.message, "Save to a file");
+        // A file that cannot be written says so.
+        qvrtest::Logs().Clear();
+        qvrtest::Choosers().PushFile("/no/such/folder/applinfo.txt");
+        EXPECT_FALSE(dlg->SaveToFile());
+        EXPECT_TRUE(qvrtest::Logs().Contains("Error:Could not save the report to '/no/such/folder/applinfo.txt'"));
         return int(wxID_OK);
     });
     Send(ID_SUPPORT);
