@@ -7,6 +7,7 @@
 
 #include "app/appresources.h"
 #include "app/configstore.h"
+#include "app/documentdialogs.h"
 #include "app/fatalsignal.h"
 #include "app/mainframe.h"
 #include "app/serveroption.h"
@@ -55,6 +56,7 @@ bool CWBrevnorApp::OnInit()
     // is registered in its place.
     RegisterBareCanvasDialogs();
     CWDlgLayersSettings::RegisterForCanvases();
+    RegisterDocumentDialogs();
     CWDlgGridOptions::RegisterForCanvases();
     CWDlgRulerOptions::RegisterForCanvases();
     CWDlgGoToLocation::RegisterForCanvases();
