@@ -15,7 +15,9 @@
 #include "app/wbrevnorview.h"
 #include "app/wdocmanager.h"
 #include "dialogs/barecanvasdialogs.h"
+#include "dialogs/wdlginsertcell.h"
 #include "dialogs/wdlglayerssettings.h"
+#include "dialogs/wdlglayoutoptions.h"
 
 #if __has_include("XRC_resource/dialogresources.h")
 #include "XRC_resource/dialogresources.h"
@@ -52,6 +54,8 @@ bool CWBrevnorApp::OnInit()
     // is registered in its place.
     RegisterBareCanvasDialogs();
     CWDlgLayersSettings::RegisterForCanvases();
+    CWDlgLayoutOptions::RegisterForCanvases();
+    CWDlgInsertCell::RegisterForCanvases();
 
     LoadFillPatternTables();
 

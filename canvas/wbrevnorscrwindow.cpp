@@ -557,6 +557,7 @@ void CWBrevnorScrWindow::OnPaint(wxPaintEvent&)
     BlitBacking(dc);
     PaintOverlays(dc);
     PaintRubberBand(dc);
+    PaintEditFeedback(dc);
     if (ICanvasFrame* f = GetCanvasFrame())
         f->SetZoomPercent(m_history.Current().sx * 100.0);
 }

@@ -19,6 +19,7 @@
 
 #include "canvas/canvasdialogs.h"
 #include "canvas/canvashost.h"
+#include "canvas/cellplacement.h"
 #include "canvas/selectcond.h"
 #include "canvas/viewtransform.h"
 #include "drawing/canvasservices.h"
@@ -176,6 +177,25 @@ public:
     const std::vector<wxPoint>& GetPointList() const { return m_points; }
     void AddPoint(const wxPoint& p, bool close);
     void ClearPointList() { m_points.clear(); }
+    // Where the rubber edges of a polygon or path end (the pointer), (-1, -1) for none.
+    wxPoint GetRubberEnd() const { return m_rubberEnd; }
+
+    // --- placing a cell (canvas/wbrevnorscrwindow_edit.cpp)
+    // Takes the placement and lets its outline follow the pointer in the place-cell mode:
+    // each click places a reference until Escape. False, with nothing changed, without a
+    // structure or a record, or ("Could not insert empty structure!") for a single
+    // placement of a structure without elements.
+    bool BeginCellPlacement(CGDSStructure* s, std::unique_ptr<CellPlacement> placement);
+    const CellPlacement* GetCellPlacement() const { return m_placement.get(); }
+    // The pointer's point (user units) the outline is shown at; false before the first move.
+    bool GetCellPointer(double* w) const
+    {
+        if (m_havePointer && w) {
+            w[0] = m_placePointer[0];
+            w[1] = m_placePointer[1];
+        }
+        return m_havePointer;
+    }
 
     // --- the last picture, for tests and image export
     wxImage GetPictureImage() const;
@@ -234,6 +254,16 @@ private:
     void PlaceCell(const wxPoint& at);
     void MoveCellOutline(const wxPoint& to);
     void EndCellPlacement();
+    void PaintCellOutline(wxDC& dc);
+    // The rubber edges of the drawing tools follow the pointer.
+    void DrawPolygonRubber(const wxPoint& to);
+    void DrawPathRubber(const wxPoint& to);
+    // The pen of the tools' feedback: the selected layer's; false when none is selected.
+    bool EditFeedbackPen(wxPen& pen) const;
+    // The clicked points with their rubber edges, and the outline of a cell being placed.
+    void PaintEditFeedback(wxDC& dc);
+    // Before the canvas changes the layout: its drawing stops, and the document is told.
+    void BeginEdit();
     void ShowProperties();
     void ShowExportVertices();
 
@@ -305,6 +335,11 @@ private:
     wxPoint m_edgeEnds[2];  // vertex drag: the neighbours' pixels
     int m_edgeCount = 0;
     std::vector<wxPoint> m_points;  // drawing tools
+    wxPoint m_rubberEnd{-1, -1};
+    // Cell placement: the record, and the pointer in user units once it moved.
+    std::unique_ptr<CellPlacement> m_placement;
+    bool m_havePointer = false;
+    double m_placePointer[2] = {0, 0};
 
     // Selection.
     std::size_t m_lastHits = 0;
