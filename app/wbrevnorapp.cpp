@@ -18,6 +18,7 @@
 #include "dialogs/wdlginsertcell.h"
 #include "dialogs/wdlglayerssettings.h"
 #include "dialogs/wdlglayoutoptions.h"
+#include "dialogs/wdlgselobjprops.h"
 
 #if __has_include("XRC_resource/dialogresources.h")
 #include "XRC_resource/dialogresources.h"
@@ -56,6 +57,7 @@ bool CWBrevnorApp::OnInit()
     CWDlgLayersSettings::RegisterForCanvases();
     CWDlgLayoutOptions::RegisterForCanvases();
     CWDlgInsertCell::RegisterForCanvases();
+    CWDlgSelObjProps::RegisterForCanvases();
 
     LoadFillPatternTables();
 

@@ -157,7 +157,8 @@ void CWDlgInsertCell::NewCell()
         ShowFieldMessage(this, "Enter a new cell name!");
         return;
     }
-    const wxScopedCharBuffer utf8 = t->GetValue().utf8_str();
+    const wxString typed = t->GetValue();
+    const wxScopedCharBuffer utf8 = typed.utf8_str();
     const std::string name(utf8.data(), utf8.length());
     std::string why;
     if (!CLayoutEditor::CheckName(name, &why)) {

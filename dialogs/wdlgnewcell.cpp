@@ -63,7 +63,8 @@ wxString CWDlgNewCell::GetStructName() const
 
 std::string CWDlgNewCell::GetStructNameBytes() const
 {
-    const wxScopedCharBuffer utf8 = GetStructName().utf8_str();
+    const wxString name = GetStructName();
+    const wxScopedCharBuffer utf8 = name.utf8_str();
     return std::string(utf8.data(), utf8.length());
 }
 
