@@ -67,12 +67,6 @@ double UnitOf(const CGDSStructure* s)
     return lib ? lib->GetUnit() : 0.0;
 }
 
-// Whether box b reaches the border of box outer (so that losing b may shrink outer).
-bool Touches(const double* b, const double* outer)
-{
-    return b[0] <= outer[0] || b[1] <= outer[1] || b[2] >= outer[2] || b[3] >= outer[3];
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ checks
@@ -310,8 +304,7 @@ CGDSElement* CLayoutEditor::AddReference(CGDSStructure* s, CGDSStructure* target
         if (!ToDbUnits(px[i], unit, xy[2 * i], why) || !ToDbUnits(py[i], unit, xy[2 * i + 1], why))
             return nullptr;
 
-    const std::uint64_t epochBefore = lib->GetHierarchyEpoch();
-    const bool indexWasCurrent = m_indexValid && m_indexLib == lib && m_indexEpoch == epochBefore;
+    const bool indexWasCurrent = IndexCurrent(lib);
     if (p.array)
         s->NewARef();
     else
@@ -330,7 +323,10 @@ CGDSElement* CLayoutEditor::AddReference(CGDSStructure* s, CGDSStructure* target
     e = FileElement(s, -1, -1);
     // The parent index follows this editor's own reference.
     if (indexWasCurrent) {
-        m_parents[target].emplace_back(s, e);
+        NoteParent(s, target);
+        auto it = m_refs.find({s, target});
+        if (it != m_refs.end())
+            it->second.push_back(e);
         m_indexEpoch = lib->GetHierarchyEpoch();
     }
     AfterAdd(s, e);
@@ -423,99 +419,188 @@ void CLayoutEditor::AfterChange(CGDSStructure* s)
     Propagate(s);
 }
 
-void CLayoutEditor::BuildParents(const CGDSLib* lib)
+int CLayoutEditor::IdOf(const CGDSStructure* s) const
 {
-    m_parents.clear();
+    const std::vector<CGDSStructure*>& all = m_indexLib->GetStructures();
+    const int i = s->GetIndex();
+    if (i >= 0 && size_t(i) < all.size() && all[size_t(i)] == s)
+        return i;
+    auto it = m_ids.find(s);
+    return it == m_ids.end() ? -1 : it->second;
+}
+
+bool CLayoutEditor::IndexCurrent(const CGDSLib* lib) const
+{
+    return m_indexValid && m_indexLib == lib && m_indexEpoch == lib->GetHierarchyEpoch();
+}
+
+void CLayoutEditor::NoteParent(CGDSStructure* parent, const CGDSStructure* target)
+{
+    const int id = IdOf(target);
+    // A parent's references are met one after another: mostly it was the last one entered.
+    if (id < 0 || m_lastParent[size_t(id)] == parent)
+        return;
+    m_lastParent[size_t(id)] = parent;
+    std::vector<CGDSStructure*>& list = m_parents[size_t(id)];
+    if (std::find(list.begin(), list.end(), parent) == list.end())
+        list.push_back(parent);
+}
+
+void CLayoutEditor::BuildIndex(const CGDSLib* lib)
+{
     m_indexLib = lib;
     m_indexEpoch = lib->GetHierarchyEpoch();
     m_indexValid = true;
-    for (CGDSStructure* p : lib->GetStructures())
-        ForEachRefTarget(p, lib, [&](CGDSStructure* t, CGDSElement* ref) { m_parents[t].emplace_back(p, ref); });
+    const std::vector<CGDSStructure*>& all = lib->GetStructures();
+    m_ids.clear();
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i]->GetIndex() != int(i))
+            m_ids[all[i]] = int(i);
+    m_parents.assign(all.size(), {});
+    m_lastParent.assign(all.size(), nullptr);
+    m_refs.clear();
+    for (CGDSStructure* p : all)
+        ForEachRefTarget(p, lib, [&](CGDSStructure* t, CGDSElement*) { NoteParent(p, t); });
 }
 
-const CLayoutEditor::Parents& CLayoutEditor::ParentsOf(const CGDSStructure* t)
+const std::vector<CGDSStructure*>& CLayoutEditor::ParentsOf(const CGDSStructure* t)
 {
-    static const Parents kNone;
+    static const std::vector<CGDSStructure*> kNone;
     const CGDSLib* lib = t ? t->GetLibrary() : nullptr;
     if (!lib)
         return kNone;
-    if (!m_indexValid || m_indexLib != lib || m_indexEpoch != lib->GetHierarchyEpoch())
-        BuildParents(lib);
-    auto it = m_parents.find(t);
-    return it == m_parents.end() ? kNone : it->second;
+    if (!IndexCurrent(lib))
+        BuildIndex(lib);
+    const int id = IdOf(t);
+    return id < 0 ? kNone : m_parents[size_t(id)];
 }
+
+const std::vector<CGDSElement*>& CLayoutEditor::RefsTo(CGDSStructure* parent, const CGDSStructure* t)
+{
+    auto it = m_refs.find({parent, t});
+    if (it != m_refs.end())
+        return it->second;
+    std::vector<CGDSElement*>& refs = m_refs[{parent, t}];
+    ForEachRefTarget(parent, parent->GetLibrary(), [&](CGDSStructure* target, CGDSElement* ref) {
+        if (target == t)
+            refs.push_back(ref);
+    });
+    return refs;
+}
+
+namespace {
+
+// The box of s from the boxes its elements hold (those without one computed first); a
+// reference is placed anew only when it has none.
+void UniteOwnElements(CGDSStructure* s)
+{
+    int64_t b[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    LayerCountsMap map;
+    auto take = [&](CGDSElement* e) {
+        if (e->GetFlags() & ELEM_FLAG_EMPTY_REF)
+            return;
+        if (!e->IsBBoxValid()) {
+            if (e->IsReference())
+                e->ResolveRef(s, &map);
+            else
+                e->CalcBBox();
+        }
+        if ((e->GetFlags() & ELEM_FLAG_EMPTY_REF) || e->IsBoxEmpty())
+            return;
+        b[0] = std::min<int64_t>(b[0], e->BoxXMin());
+        b[1] = std::min<int64_t>(b[1], e->BoxYMin());
+        b[2] = std::max<int64_t>(b[2], e->BoxXMax());
+        b[3] = std::max<int64_t>(b[3], e->BoxYMax());
+    };
+    if (s->GetLayerLists())
+        for (LayerElemList* list : *s->GetLayerLists())
+            for (CGDSElement* e : list->elements)
+                take(e);
+    if (s->GetReferences())
+        for (CGDSElement* e : *s->GetReferences())
+            take(e);
+    const double u = UnitOf(s);
+    if (b[0] > b[2])
+        s->SetBBox(kUnsetBox, kUnsetBox, -kUnsetBox, -kUnsetBox);
+    else
+        s->SetBBox(double(b[0]) * u, double(b[1]) * u, double(b[2]) * u, double(b[3]) * u);
+    s->SetFlag(CGDSStructure::kBBoxValid);
+}
+
+// A reference box (user units) of e; false when it has none.
+bool RefBox(const CGDSElement* e, double* b)
+{
+    return !(e->GetFlags() & ELEM_FLAG_EMPTY_REF) && e->GetBBox(b[0], b[1], b[2], b[3]);
+}
+
+}  // namespace
 
 void CLayoutEditor::Propagate(CGDSStructure* s)
 {
-    // The structures above s, each handled once all of its children below s are: a
+    // The structures above s, each settled once all of its children below s are: a
     // structure placing s by two ways sees both changes at once.
-    std::unordered_map<const CGDSStructure*, int> waiting;  // references still to be settled
+    std::unordered_map<const CGDSStructure*, int> waiting;
     std::deque<const CGDSStructure*> todo{s};
     std::unordered_set<const CGDSStructure*> seen{s};
     while (!todo.empty()) {
         const CGDSStructure* t = todo.front();
         todo.pop_front();
-        for (const auto& pr : ParentsOf(t)) {
-            ++waiting[pr.first];
-            if (seen.insert(pr.first).second)
-                todo.push_back(pr.first);
+        for (CGDSStructure* parent : ParentsOf(t)) {
+            ++waiting[parent];
+            if (seen.insert(parent).second)
+                todo.push_back(parent);
         }
     }
-    std::unordered_map<const CGDSStructure*, std::vector<CGDSElement*>> touched;
-    std::unordered_set<const CGDSStructure*> changedSet{s};
+    // The children of each parent whose boxes changed.
+    std::unordered_map<const CGDSStructure*, std::vector<const CGDSStructure*>> touched;
+    std::unordered_set<const CGDSStructure*> changed{s};
     std::deque<const CGDSStructure*> ready{s};
+    LayerCountsMap map;
     while (!ready.empty()) {
         const CGDSStructure* t = ready.front();
         ready.pop_front();
-        const bool tChanged = changedSet.count(t) != 0;
-        for (const auto& pr : ParentsOf(t)) {
+        const bool tChanged = changed.count(t) != 0;
+        for (CGDSStructure* parent : ParentsOf(t)) {
             if (tChanged)
-                touched[pr.first].push_back(pr.second);
-            if (--waiting[pr.first] > 0)
+                touched[parent].push_back(t);
+            if (--waiting[parent] > 0)
                 continue;
-            CGDSStructure* parent = pr.first;
+            ready.push_back(parent);
             auto it = touched.find(parent);
-            if (it == touched.end()) {
-                ready.push_back(parent);
+            // Never computed: whoever asks for the box computes it with the new boxes.
+            if (it == touched.end() || !parent->IsBBoxValid())
                 continue;
-            }
-            const std::vector<CGDSElement*> refs = std::move(it->second);
+            const std::vector<const CGDSStructure*> children = std::move(it->second);
             touched.erase(it);
             double old[4];
             const bool had = ValidBox(parent, old);
-            if (!parent->IsBBoxValid()) {
-                // Never computed: whoever asks for it computes it with the new boxes.
-                ready.push_back(parent);
-                continue;
-            }
+            // The references to what changed are placed anew. The box can only shrink where
+            // one of them reached its border and now reaches less far.
             bool mayShrink = !had;
-            LayerCountsMap map;
-            for (CGDSElement* ref : refs) {
-                double rb[4];
-                if (had && !(ref->GetFlags() & ELEM_FLAG_EMPTY_REF) && ref->GetBBox(rb[0], rb[1], rb[2], rb[3]) &&
-                    Touches(rb, old))
-                    mayShrink = true;
-                ref->SetFlags(ref->GetFlags() & static_cast<uint8_t>(~ELEM_FLAG_EMPTY_REF));
-                ref->ResolveRef(parent, &map);
-            }
-            if (mayShrink) {
-                parent->ClearFlag(CGDSStructure::kBBoxValid);
-                parent->SetBBox(kUnsetBox, kUnsetBox, -kUnsetBox, -kUnsetBox);
-                parent->UpdateBBox();
-            } else {
-                for (CGDSElement* ref : refs) {
-                    double rb[4];
-                    if (!(ref->GetFlags() & ELEM_FLAG_EMPTY_REF) && ref->GetBBox(rb[0], rb[1], rb[2], rb[3]))
-                        parent->UniteBBox(rb[0], rb[1], rb[2], rb[3]);
+            for (const CGDSStructure* child : children)
+                for (CGDSElement* ref : RefsTo(parent, child)) {
+                    double ob[4], nb[4];
+                    const bool hadBox = RefBox(ref, ob);
+                    ref->SetFlags(ref->GetFlags() & static_cast<uint8_t>(~ELEM_FLAG_EMPTY_REF));
+                    ref->ResolveRef(parent, &map);
+                    const bool hasBox = RefBox(ref, nb);
+                    if (had && hadBox &&
+                        ((ob[0] <= old[0] && !(hasBox && nb[0] <= ob[0])) ||
+                         (ob[1] <= old[1] && !(hasBox && nb[1] <= ob[1])) ||
+                         (ob[2] >= old[2] && !(hasBox && nb[2] >= ob[2])) ||
+                         (ob[3] >= old[3] && !(hasBox && nb[3] >= ob[3]))))
+                        mayShrink = true;
+                    if (hasBox && !mayShrink)
+                        parent->UniteBBox(nb[0], nb[1], nb[2], nb[3]);
                 }
-            }
+            if (mayShrink)
+                UniteOwnElements(parent);
             double now[4];
             const bool has = ValidBox(parent, now);
             if (!SameBox(had, old, has, now)) {
-                changedSet.insert(parent);
+                changed.insert(parent);
                 NoteChanged(parent);
             }
-            ready.push_back(parent);
         }
     }
 }

@@ -109,20 +109,36 @@ public:
                            std::string* why = nullptr);
 
 private:
-    using Parents = std::vector<std::pair<CGDSStructure*, CGDSElement*>>;
-    // The structures placing t, each with the reference that does; built on first use and
-    // again after a change of references or names this editor did not make itself.
-    const Parents& ParentsOf(const CGDSStructure* t);
-    void BuildParents(const CGDSLib* lib);
+    // The structures placing t, each once. Built on first use and again after a change of
+    // references or names this editor did not make itself; small (one entry per parent
+    // and child), since fresh memory is slow to come by.
+    const std::vector<CGDSStructure*>& ParentsOf(const CGDSStructure* t);
+    bool IndexCurrent(const CGDSLib* lib) const;
+    void BuildIndex(const CGDSLib* lib);
+    int IdOf(const CGDSStructure* s) const;
+    void NoteParent(CGDSStructure* parent, const CGDSStructure* target);
+    // The references of parent to t, found once and kept with the index.
+    const std::vector<CGDSElement*>& RefsTo(CGDSStructure* parent, const CGDSStructure* t);
     // s's box changed: the boxes of the structures placing it.
     void Propagate(CGDSStructure* s);
     void NoteChanged(CGDSStructure* s);
     CGDSElement* FileElement(CGDSStructure* s, int layer, int datatype);
 
+    struct PairHash {
+        std::size_t operator()(const std::pair<const CGDSStructure*, const CGDSStructure*>& p) const
+        {
+            return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+        }
+    };
+
     CLayerRegistry* m_registry = nullptr;
     const CGDSLib* m_indexLib = nullptr;
     std::uint64_t m_indexEpoch = 0;
     bool m_indexValid = false;
-    std::unordered_map<const CGDSStructure*, Parents> m_parents;
+    std::vector<std::vector<CGDSStructure*>> m_parents;  // by IdOf
+    std::vector<const CGDSStructure*> m_lastParent;      // by IdOf: the parent entered last
+    std::unordered_map<const CGDSStructure*, int> m_ids; // for structures whose index is not their place
+    std::unordered_map<std::pair<const CGDSStructure*, const CGDSStructure*>, std::vector<CGDSElement*>, PairHash>
+        m_refs;
     std::vector<CGDSStructure*> m_changed;
 };
