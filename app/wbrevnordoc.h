@@ -231,6 +231,9 @@ private:
     // Editing: the active structure to add to and the drawing layer, the editor ready
     // and the drawing stopped; false (nothing to do) without them.
     bool PrepareAdd(CGDSStructure*& s, int& layer, int& datatype);
+    // One element on the drawing layer of the active structure: add(s, layer, datatype, why).
+    template <class Add>
+    void AddOnDrawingLayer(Add&& add);
     void FinishEdit(CGDSElement* added, const std::string& why);
     bool InsertReference(const CellPlacement& placement, const double* point, bool array);
     // The document's entries of structures whose boxes changed, and the zoom limits.

@@ -1,10 +1,13 @@
 // Switching the document's active top structure.
 #include <algorithm>
 
+#include <wx/log.h>
+
 #include "app/mainframe.h"
 #include "app/wbrevnordoc.h"
 #include "canvas/wbrevnorscrwindow.h"
 #include "database/gdsstructure.h"
+#include "formats/gdserror.h"
 #include "formats/loader.h"
 
 void CWBrevnorDoc::SetActiveTopStructure(int index, bool resetView)
@@ -19,7 +22,16 @@ void CWBrevnorDoc::SetActiveTopStructure(int index, bool resetView)
     if (canvas)
         canvas->StopDrawing();
     m_activeIndex = index;
-    m_loader->CalcStructureBBoxes(this, m_filePath.c_str(), s);
+    try {
+        // Its depth as its references now stand (a structure edited or new since).
+        int height = 1;
+        s->CalcDepth(s, &height);
+        s->UpdateDepth(height);
+        m_loader->CalcStructureBBoxes(this, m_filePath.c_str(), s);
+    } catch (const CGDSError& e) {
+        wxLogError("%s", wxString::FromUTF8(e.GetMessage().c_str()));
+        return;
+    }
     std::vector<CGDSStructure*> shown{s};
     s->SetShow(1);
     s->CollectChildren(shown);
@@ -32,6 +44,7 @@ void CWBrevnorDoc::SetActiveTopStructure(int index, bool resetView)
             depth = std::max(depth, int(o->GetDepth()));
         frame->SetDepthRange(std::max(depth, 2));
         frame->SetDepth(depth);
+        frame->UpdateModeTools(canvas);
     }
     UpdateViewTitle(s);
     ComputeZoomLimits();

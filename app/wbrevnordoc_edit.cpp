@@ -288,34 +288,38 @@ void CWBrevnorDoc::FinishEdit(CGDSElement* added, const std::string& why)
     AdoptNewCellBox();
 }
 
-void CWBrevnorDoc::AddBox(const double* p0, const double* p1)
+template <class Add>
+void CWBrevnorDoc::AddOnDrawingLayer(Add&& add)
 {
     CGDSStructure* s = nullptr;
     int layer = 0, datatype = 0;
-    if (!p0 || !p1 || !PrepareAdd(s, layer, datatype))
+    if (!PrepareAdd(s, layer, datatype))
         return;
     std::string why;
-    FinishEdit(m_editor.AddBox(s, layer, datatype, p0[0], p0[1], p1[0], p1[1], &why), why);
+    FinishEdit(add(s, layer, datatype, &why), why);
+}
+
+void CWBrevnorDoc::AddBox(const double* p0, const double* p1)
+{
+    if (!p0 || !p1)
+        return;
+    AddOnDrawingLayer([&](CGDSStructure* s, int layer, int datatype, std::string* why) {
+        return m_editor.AddBox(s, layer, datatype, p0[0], p0[1], p1[0], p1[1], why);
+    });
 }
 
 void CWBrevnorDoc::AddBoundary(const std::vector<double>& pts)
 {
-    CGDSStructure* s = nullptr;
-    int layer = 0, datatype = 0;
-    if (!PrepareAdd(s, layer, datatype))
-        return;
-    std::string why;
-    FinishEdit(m_editor.AddBoundary(s, layer, datatype, pts, &why), why);
+    AddOnDrawingLayer([&](CGDSStructure* s, int layer, int datatype, std::string* why) {
+        return m_editor.AddBoundary(s, layer, datatype, pts, why);
+    });
 }
 
 void CWBrevnorDoc::AddPath(const std::vector<double>& pts)
 {
-    CGDSStructure* s = nullptr;
-    int layer = 0, datatype = 0;
-    if (!PrepareAdd(s, layer, datatype))
-        return;
-    std::string why;
-    FinishEdit(m_editor.AddPath(s, layer, datatype, pts, &why), why);
+    AddOnDrawingLayer([&](CGDSStructure* s, int layer, int datatype, std::string* why) {
+        return m_editor.AddPath(s, layer, datatype, pts, why);
+    });
 }
 
 void CWBrevnorDoc::AddText(const std::vector<double>& pts)

@@ -264,6 +264,8 @@ private:
     void PaintEditFeedback(wxDC& dc);
     // Before the canvas changes the layout: its drawing stops, and the document is told.
     void BeginEdit();
+    // A client pixel in user units; false without a document or an extent.
+    bool PixelToWorld(const wxPoint& p, double* w) const;
     void ShowProperties();
     void ShowExportVertices();
 

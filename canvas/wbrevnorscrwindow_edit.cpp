@@ -98,15 +98,20 @@ bool CWBrevnorScrWindow::BeginCellPlacement(CGDSStructure* s, std::unique_ptr<Ce
     return true;
 }
 
+bool CWBrevnorScrWindow::PixelToWorld(const wxPoint& p, double* w) const
+{
+    if (!m_document || !m_document->GetActiveExtent())
+        return false;
+    const int q[2] = {p.x, p.y};
+    DeviceToWorld(q, w);
+    return true;
+}
+
 void CWBrevnorScrWindow::MoveCellOutline(const wxPoint& to)
 {
-    if (!m_document || !m_placement)
-        return;
     double w[2] = {0, 0};
-    const int q[2] = {to.x, to.y};
-    if (!m_document->GetActiveExtent())
+    if (!m_placement || !PixelToWorld(to, w))
         return;
-    DeviceToWorld(q, w);
     m_placePointer[0] = w[0];
     m_placePointer[1] = w[1];
     m_havePointer = true;
@@ -143,13 +148,9 @@ void CWBrevnorScrWindow::PaintCellOutline(wxDC& dc)
 
 void CWBrevnorScrWindow::PlaceCell(const wxPoint& at)
 {
-    if (!m_placement || !m_document || !m_placement->structure)
-        return;
     double w[2] = {0, 0};
-    const int q[2] = {at.x, at.y};
-    if (!m_document->GetActiveExtent())
+    if (!m_placement || !m_placement->structure || !PixelToWorld(at, w))
         return;
-    DeviceToWorld(q, w);
     BeginEdit();
     if (m_placement->kind == CellPlacement::kSingle)
         m_document->InsertSRef(*m_placement, w);

@@ -146,10 +146,25 @@ bool CLayoutEditor::CheckPlacement(const EditPlacement& p, std::string* why)
 
 // ------------------------------------------------------------------ new elements
 
-CGDSElement* CLayoutEditor::FileElement(CGDSStructure* s, int layer, int datatype)
+CGDSElement* CLayoutEditor::AddShape(CGDSStructure* s, int recordType, int layer, int datatype, const std::int32_t* xy,
+                                     int n, const std::string* text)
 {
-    // Ends the element being built into its list (compressed, its box computed).
-    return s->AddElement(layer, datatype, m_registry);
+    s->NewElement(recordType);
+    CGDSElement* e = s->GetCurrentElement();
+    if (!e)
+        return nullptr;
+    e->SetLayer(layer);
+    if (text) {
+        e->SetTextType(datatype);
+        e->SetString(text->data(), text->size());
+    } else {
+        e->SetDataType(datatype);
+    }
+    e->SetAllXY(xy, n);
+    // Ended into its list: compressed, its box computed.
+    e = s->AddElement(layer, datatype, m_registry);
+    AfterAdd(s, e);
+    return e;
 }
 
 CGDSElement* CLayoutEditor::AddBox(CGDSStructure* s, int layer, int datatype, double x0, double y0, double x1,
@@ -165,16 +180,7 @@ CGDSElement* CLayoutEditor::AddBox(CGDSStructure* s, int layer, int datatype, do
     if (a[0] == b[0] || a[1] == b[1])
         return RefuseNull(why, "The rectangle has no width or no height: nothing was added.");
     const std::int32_t xy[10] = {a[0], a[1], a[0], b[1], b[0], b[1], b[0], a[1], a[0], a[1]};
-    s->NewBoundary();
-    CGDSElement* e = s->GetCurrentElement();
-    if (!e)
-        return nullptr;
-    e->SetLayer(layer);
-    e->SetDataType(datatype);
-    e->SetAllXY(xy, 5);
-    e = FileElement(s, layer, datatype);
-    AfterAdd(s, e);
-    return e;
+    return AddShape(s, GDS_REC_BOUNDARY, layer, datatype, xy, 5);
 }
 
 CGDSElement* CLayoutEditor::AddBoundary(CGDSStructure* s, int layer, int datatype, const std::vector<double>& pts,
@@ -194,16 +200,7 @@ CGDSElement* CLayoutEditor::AddBoundary(CGDSStructure* s, int layer, int datatyp
     xy.push_back(xy[1]);
     if (xy.size() / 2 > std::size_t(kMaxElementPoints))
         return RefuseNull(why, "The polygon has more points than an element holds: nothing was added.");
-    s->NewBoundary();
-    CGDSElement* e = s->GetCurrentElement();
-    if (!e)
-        return nullptr;
-    e->SetLayer(layer);
-    e->SetDataType(datatype);
-    e->SetAllXY(xy.data(), int(xy.size() / 2));
-    e = FileElement(s, layer, datatype);
-    AfterAdd(s, e);
-    return e;
+    return AddShape(s, GDS_REC_BOUNDARY, layer, datatype, xy.data(), int(xy.size() / 2));
 }
 
 CGDSElement* CLayoutEditor::AddPath(CGDSStructure* s, int layer, int datatype, const std::vector<double>& pts,
@@ -218,16 +215,7 @@ CGDSElement* CLayoutEditor::AddPath(CGDSStructure* s, int layer, int datatype, c
         return RefuseNull(why, "A path needs at least 2 distinct points: nothing was added.");
     if (xy.size() / 2 > std::size_t(kMaxElementPoints))
         return RefuseNull(why, "The path has more points than an element holds: nothing was added.");
-    s->NewPath();
-    CGDSElement* e = s->GetCurrentElement();
-    if (!e)
-        return nullptr;
-    e->SetLayer(layer);
-    e->SetDataType(datatype);
-    e->SetAllXY(xy.data(), int(xy.size() / 2));
-    e = FileElement(s, layer, datatype);
-    AfterAdd(s, e);
-    return e;
+    return AddShape(s, GDS_REC_PATH, layer, datatype, xy.data(), int(xy.size() / 2));
 }
 
 CGDSElement* CLayoutEditor::AddText(CGDSStructure* s, int layer, int texttype, double x, double y,
@@ -243,17 +231,7 @@ CGDSElement* CLayoutEditor::AddText(CGDSStructure* s, int layer, int texttype, d
     const double unit = UnitOf(s);
     if (!ToDbUnits(x, unit, xy[0], why) || !ToDbUnits(y, unit, xy[1], why))
         return nullptr;
-    s->NewText();
-    CGDSElement* e = s->GetCurrentElement();
-    if (!e)
-        return nullptr;
-    e->SetLayer(layer);
-    e->SetTextType(texttype);
-    e->SetString(text.data(), text.size());
-    e->SetAllXY(xy, 1);
-    e = FileElement(s, layer, texttype);
-    AfterAdd(s, e);
-    return e;
+    return AddShape(s, GDS_REC_TEXT, layer, texttype, xy, 1, &text);
 }
 
 bool CLayoutEditor::WouldPlaceItself(const CGDSStructure* into, const CGDSStructure* target, const CGDSLib* lib)
@@ -295,14 +273,26 @@ CGDSElement* CLayoutEditor::AddReference(CGDSStructure* s, CGDSStructure* target
                                    std::string(own ? own : "") + "': it would place itself through its references.");
     }
     const double unit = lib->GetUnit();
-    // Array points in doubles: P, P + columns x column step, P + rows x row step.
-    const double px[3] = {x, p.columns == 1 ? x : x + p.columns * p.colStepX, p.rows == 1 ? x : x + p.rows * p.rowStepX};
-    const double py[3] = {y, p.columns == 1 ? y : y + p.columns * p.colStepY, p.rows == 1 ? y : y + p.rows * p.rowStepY};
-    const int n = p.array ? 3 : 1;
+    // P, then P + columns x column step and P + rows x row step (P itself for one column or
+    // row). The steps are whole database units and the sums 64-bit, so that the array stays
+    // on its grid (points truncated one by one would differ by a unit across zero) and a
+    // point past the 32-bit range is refused rather than wrapped.
     std::int32_t xy[6];
-    for (int i = 0; i < n; ++i)
-        if (!ToDbUnits(px[i], unit, xy[2 * i], why) || !ToDbUnits(py[i], unit, xy[2 * i + 1], why))
-            return nullptr;
+    if (!ToDbUnits(x, unit, xy[0], why) || !ToDbUnits(y, unit, xy[1], why))
+        return nullptr;
+    const int n = p.array ? 3 : 1;
+    if (p.array) {
+        const double steps[4] = {p.colStepX, p.colStepY, p.rowStepX, p.rowStepY};
+        const int counts[2] = {p.columns, p.rows};
+        for (int i = 0; i < 4; ++i) {
+            const int count = counts[i / 2];
+            const double step = count == 1 ? 0.0 : std::nearbyint(steps[i] / unit);
+            const double v = double(xy[i % 2]) + double(count) * step;
+            if (!std::isfinite(v) || v < double(INT32_MIN) || v > double(INT32_MAX))
+                return RefuseNull(why, "The array reaches outside the range of the layout's 32-bit database units.");
+            xy[2 + i] = std::int32_t(v);
+        }
+    }
 
     const bool indexWasCurrent = IndexCurrent(lib);
     if (p.array)
@@ -320,7 +310,7 @@ CGDSElement* CLayoutEditor::AddReference(CGDSStructure* s, CGDSStructure* target
     if (p.array)
         e->SetColRow(p.columns, p.rows);
     e->SetAllXY(xy, n);
-    e = FileElement(s, -1, -1);
+    e = s->AddElement(-1, -1, m_registry);
     // The parent index follows this editor's own reference.
     if (indexWasCurrent) {
         NoteParent(s, target);

@@ -122,7 +122,10 @@ private:
     // s's box changed: the boxes of the structures placing it.
     void Propagate(CGDSStructure* s);
     void NoteChanged(CGDSStructure* s);
-    CGDSElement* FileElement(CGDSStructure* s, int layer, int datatype);
+    // A new element of s with its points (and a text's string), ended into its list and
+    // boxed.
+    CGDSElement* AddShape(CGDSStructure* s, int recordType, int layer, int datatype, const std::int32_t* xy, int n,
+                          const std::string* text = nullptr);
 
     struct PairHash {
         std::size_t operator()(const std::pair<const CGDSStructure*, const CGDSStructure*>& p) const

@@ -273,41 +273,39 @@ void CWDlgSelObjProps::Refuse(const wxString& text)
     ShowFieldMessage(this, text);
 }
 
-bool CWDlgSelObjProps::ReadLength(const char* name, double& db, bool& edited)
+bool CWDlgSelObjProps::ShownField(const char* name, wxString& text, const Shown*& shown) const
 {
-    edited = false;
     wxWindow* w = FindWindow(XRCID(name));
     wxTextEntry* t = EntryOf(w);
     auto it = m_shown.find(w);
     if (!t || it == m_shown.end())
-        return true;
-    if (t->GetValue() == it->second.text) {
-        db = it->second.value;
-        return true;
-    }
-    double v = 0;
-    if (!ParseFieldDouble(t->GetValue(), v)) {
-        Refuse(wxString::Format("Enter a number for %s", name));
         return false;
-    }
-    db = (m_dbUnits || !(m_unit > 0)) ? v : v / m_unit;
-    edited = true;
+    text = t->GetValue();
+    shown = &it->second;
+    return true;
+}
+
+bool CWDlgSelObjProps::ReadLength(const char* name, double& db, bool& edited)
+{
+    if (!ReadNumber(name, db, edited))
+        return false;
+    if (edited && !(m_dbUnits || !(m_unit > 0)))
+        db /= m_unit;
     return true;
 }
 
 bool CWDlgSelObjProps::ReadNumber(const char* name, double& v, bool& edited)
 {
     edited = false;
-    wxWindow* w = FindWindow(XRCID(name));
-    wxTextEntry* t = EntryOf(w);
-    auto it = m_shown.find(w);
-    if (!t || it == m_shown.end())
+    wxString text;
+    const Shown* shown = nullptr;
+    if (!ShownField(name, text, shown))
         return true;
-    if (t->GetValue() == it->second.text) {
-        v = it->second.value;
+    if (text == shown->text) {
+        v = shown->value;
         return true;
     }
-    if (!ParseFieldDouble(t->GetValue(), v)) {
+    if (!ParseFieldDouble(text, v)) {
         Refuse(wxString::Format("Enter a number for %s", name));
         return false;
     }
@@ -319,16 +317,15 @@ bool CWDlgSelObjProps::ReadInteger(const char* name, long long lo, long long hi,
                                    long long& v, bool& edited)
 {
     edited = false;
-    wxWindow* w = FindWindow(XRCID(name));
-    wxTextEntry* t = EntryOf(w);
-    auto it = m_shown.find(w);
-    if (!t || it == m_shown.end())
+    wxString text;
+    const Shown* shown = nullptr;
+    if (!ShownField(name, text, shown))
         return true;
-    if (t->GetValue() == it->second.text) {
-        v = (long long)it->second.value;
+    if (text == shown->text) {
+        v = (long long)shown->value;
         return true;
     }
-    if (!ParseFieldInteger(t->GetValue(), v) || v < lo || v > hi) {
+    if (!ParseFieldInteger(text, v) || v < lo || v > hi) {
         Refuse(message);
         return false;
     }

@@ -112,6 +112,8 @@ private:
     // The field's value: the remembered one while its text is as shown, else the text read
     // (a length in the current units, as database units). False after a message.
     bool ReadLength(const char* name, double& db, bool& edited);
+    // The field's text and what it showed; false when it shows nothing of the element.
+    bool ShownField(const char* name, wxString& text, const Shown*& shown) const;
     bool ReadNumber(const char* name, double& v, bool& edited);
     bool ReadInteger(const char* name, long long lo, long long hi, const wxString& message, long long& v,
                      bool& edited);

@@ -532,6 +532,10 @@ TEST_F(EditDialogTest, OasisDocumentsAreEditedThroughTheirOwnReader)
     const double a[2] = {e[0], e[1]}, b[2] = {e[0] + (e[2] - e[0]) / 2, e[1] + (e[3] - e[1]) / 2};
     doc->AddBox(a, b);
     EXPECT_EQ(top->GetElementCount(), before + 1);
+    // The new pair has a record of the file's reader, as the drawing expects.
+    const LayerElemList* list = top->FindLayerList(9, 1);
+    ASSERT_NE(list, nullptr);
+    EXPECT_NE(list->key, nullptr);
     bool changed = false;
     std::string why;
     EXPECT_TRUE(doc->ApplyUnits(doc->GetLibrary()->GetUnit() * 2, doc->GetLibrary()->GetMetersPerUnit(), &changed, &why));
