@@ -223,6 +223,21 @@ public:
         CWMainFrame* f = GetMainFrame();
         return f ? f->GetRulerColour() : wxColour(255, 0, 0);
     }
+    double GetGridSpacing() const override
+    {
+        CWMainFrame* f = GetMainFrame();
+        return f ? f->m_gridSpacing : 10.0;
+    }
+    wxFont GetAxisFont() const override
+    {
+        CWMainFrame* f = GetMainFrame();
+        return f ? f->m_axisFont : wxNullFont;
+    }
+    wxFont GetRulerFont() const override
+    {
+        CWMainFrame* f = GetMainFrame();
+        return f ? f->m_rulerFont : wxNullFont;
+    }
     bool GetSelectedLayerPen(wxPen& pen) const override
     {
         CWMainFrame* f = GetMainFrame();

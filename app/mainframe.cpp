@@ -5,6 +5,7 @@
 
 #include "app/appresources.h"
 #include "app/mainframe_3d.h"
+#include "app/mainframe_filecmds.h"
 #include "app/mainframe_preferences.h"
 #include "database/dbutils.h"
 #include "app/wbrevnorview.h"
@@ -29,6 +30,7 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, wxWindowID id,
     BuildToolBars();
     Bind3DCommands(this);
     BindPreferencesCommand(this);
+    BindFileCommands(this);
 }
 
 CWMainFrame::~CWMainFrame()

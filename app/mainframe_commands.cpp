@@ -128,9 +128,11 @@ void CWMainFrame::OnCanvasCommand(wxCommandEvent& event)
     case ID_LAYERS: c->ShowLayersDialog(); break;
     case ID_HIERARCHY: c->ShowHierarchyDialog(); break;
     case ID_STRUCTURES: c->ShowStructureSelection(); break;
-    default:
-        // Clear Rulers and Remove Last Ruler act on the canvas's rulers once it has them.
-        break;
+    case ID_CLEAR_RULERS:
+    case ID_TOOL_RULER_REMOVE_ALL: c->ClearRulers(); break;
+    case ID_REMOVE_LAST_RULER:
+    case ID_TOOL_RULER_REMOVE_LAST: c->RemoveLastRuler(); break;
+    default: break;
     }
 }
 

@@ -1,5 +1,5 @@
-// The main frame's document-closing commands and the menu-bar toggle, in the
-// form remote control needs them.
+// The main frame's document-closing commands (File > Close and Close All, remote
+// control's close) and the menu-bar toggle.
 #include <wx/docview.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -13,8 +13,10 @@ void CWMainFrame::CloseView(wxView* view)
 {
     wxDocManager* manager = GetDocumentManager();
     wxDocument* doc = view ? view->GetDocument() : nullptr;
+    // A document that refuses to close (its view stays) is left as it is.
     if (manager && doc)
         manager->CloseDocument(doc, false);  // its views, then the document
+    UpdateToolsForDocuments();
 }
 
 void CWMainFrame::OnCloseAll(wxCommandEvent&)
@@ -25,6 +27,7 @@ void CWMainFrame::OnCloseAll(wxCommandEvent&)
         if (!manager->CloseDocument(last, false))
             break;  // a document that refuses to close stays, and so do the others
     }
+    UpdateToolsForDocuments();
 }
 
 void CWMainFrame::ToggleMenuBar()

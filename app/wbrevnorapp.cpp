@@ -15,9 +15,12 @@
 #include "app/wbrevnorview.h"
 #include "app/wdocmanager.h"
 #include "dialogs/barecanvasdialogs.h"
+#include "dialogs/wdlggotolocation.h"
+#include "dialogs/wdlggridoptions.h"
 #include "dialogs/wdlginsertcell.h"
 #include "dialogs/wdlglayerssettings.h"
 #include "dialogs/wdlglayoutoptions.h"
+#include "dialogs/wdlgruleroptions.h"
 #include "dialogs/wdlgselobjprops.h"
 
 #if __has_include("XRC_resource/dialogresources.h")
@@ -58,6 +61,9 @@ bool CWBrevnorApp::OnInit()
     CWDlgLayoutOptions::RegisterForCanvases();
     CWDlgInsertCell::RegisterForCanvases();
     CWDlgSelObjProps::RegisterForCanvases();
+    CWDlgGridOptions::RegisterForCanvases();
+    CWDlgRulerOptions::RegisterForCanvases();
+    CWDlgGoToLocation::RegisterForCanvases();
 
     LoadFillPatternTables();
 

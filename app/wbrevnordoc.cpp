@@ -107,11 +107,7 @@ bool CWBrevnorDoc::HasLayerPresence(int layer, int datatype) const
     const int slot = LayerTableSlot(layer, datatype);
     if (slot >= 0)
         return m_presence[size_t(slot)] != 0;
-    for (const auto& t : m_tops)
-        for (const auto& r : t->layers)
-            if (r.layer == layer && r.datatype == datatype)
-                return true;
-    return false;
+    return m_presenceOutside.count(MakeLayerKey(layer, datatype)) != 0;
 }
 
 double CWBrevnorDoc::GetMetersPerUserUnit() const
@@ -190,6 +186,8 @@ void CWBrevnorDoc::AddLayerToTopStructures(int layer, int datatype)
     const int slot = LayerTableSlot(layer, datatype);
     if (slot >= 0)
         m_presence[size_t(slot)] = 1;
+    else
+        m_presenceOutside.insert(MakeLayerKey(layer, datatype));
 }
 
 void CWBrevnorDoc::GetStructureList(std::vector<CGDSStructure*>& out)

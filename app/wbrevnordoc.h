@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <wx/docview.h>
@@ -246,6 +247,7 @@ private:
 
     CLayerStyleTable m_styles;
     std::vector<std::uint8_t> m_presence;  // 256 x 257
+    std::unordered_set<LayerKey> m_presenceOutside;  // pairs outside the table
     std::unique_ptr<CLoader> m_loader;
     std::string m_filePath;
     std::vector<std::unique_ptr<CTopStructure>> m_tops;

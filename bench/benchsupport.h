@@ -1,5 +1,6 @@
 #pragma once
 // What the bench programs share: a document without a window and the JSON output.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <set>
@@ -13,6 +14,7 @@
 #include "database/gdsstructure.h"
 #include "database/hierarchy.h"
 #include "database/layerstyletable.h"
+#include "drawing/canvasservices.h"
 #include "formats/loader.h"
 #include "formats/loadservices.h"
 #include "formats/scancatalogue.h"
@@ -124,6 +126,26 @@ inline std::string Json(const std::string& s)
         }
     }
     return out + "\"";
+}
+
+// A picture of w x h pixels showing the box (user units) at 0.98 of the fit, centred,
+// zoomed by `zoom` about the picture's centre; the visible box is computed.
+inline void FitPicture(DrawParams& p, const double* box, int w, int h, double zoom = 1.0)
+{
+    p.width = w;
+    p.height = h;
+    const double bw = std::max(box[2] - box[0], 1e-9), bh = std::max(box[3] - box[1], 1e-9);
+    p.scale = 0.98 * std::min(w / bw, h / bh);
+    p.originX = box[0] - (w / p.scale - bw) / 2;
+    p.originY = box[1] - (h / p.scale - bh) / 2;
+    p.flipHeight = h;
+    p.view = CViewTransformer();
+    if (zoom != 1.0) {
+        p.view.sx = p.view.sy = zoom;
+        p.view.tx = (1 - zoom) * w / 2;
+        p.view.ty = (1 - zoom) * h / 2;
+    }
+    ComputeVisibleWorldBox(p);
 }
 
 }  // namespace bench

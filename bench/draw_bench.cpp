@@ -3,7 +3,7 @@
 // device, on the calling thread. Prints one JSON line of figures.
 //
 //   draw_bench FILE [--size WxH] [--png OUT.png] [--fill] [--minfeature PX] [--mode 0|1|2] [--repeat N]
-//              [--select X0,Y0,X1,Y1 [--delete]]
+//              [--select X0,Y0,X1,Y1 [--delete]] [--grid S] [--axes]
 //
 // --repeat N draws the picture N times, each with a fresh walk, and reports the fastest
 // (steadier figures on a busy machine, and a draw-only profile).
@@ -12,6 +12,9 @@
 // draw_s is then that drawing, plain_draw_s the same picture without a selection, and
 // hits and distinct count what was selected. --delete then deletes the selected elements
 // and computes the structure's box again (delete_s).
+// --grid S draws the grid of spacing S (user units) before the layout, --axes the axes and
+// the origin sign after it, as the canvas does: draw_s is then the whole picture, and
+// plain_draw_s the layout alone (decor_s the difference).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +30,7 @@
 #include <wx/log.h>
 
 #include "bench/benchsupport.h"
+#include "canvas/overlays.h"
 #include "canvas/selectcond.h"
 #include "canvas/viewtransform.h"
 #include "database/gdslib.h"
@@ -69,23 +73,12 @@ public:
         hits.Mapping().WorldToDeviceInt(p[0], p[1], out[0], out[1]);
     }
     void DrawBackground(CRasterDevice& dev, const DrawParams& p) override { dev.Clear(p.background); }
-    void DrawGrid(CRasterDevice&, const DrawParams&) override {}
-    void DrawAxes(CRasterDevice&, const DrawParams&) override {}
-    void DrawOrigin(CRasterDevice&, const DrawParams&) override {}
+    void DrawGrid(CRasterDevice& dev, const DrawParams& p) override { DrawGridCrosses(dev, p); }
+    void DrawAxes(CRasterDevice& dev, const DrawParams& p) override { DrawCanvasAxes(dev, p); }
+    void DrawOrigin(CRasterDevice& dev, const DrawParams& p) override { DrawOriginSign(dev, p); }
 
     CSelectionHitBuffer hits;
 
-private:
-    static CCanvasMapping MappingOf(const DrawParams& p)
-    {
-        CCanvasMapping m;
-        m.fitScale = p.scale;
-        m.originX = p.originX;
-        m.originY = p.originY;
-        m.layoutHeight = p.flipHeight;
-        m.view = p.view;
-        return m;
-    }
 };
 
 // The one JSON line of a run that failed.
@@ -109,6 +102,8 @@ int main(int argc, char** argv)
     int repeat = 1;
     double select[4] = {0, 0, 0, 0};
     bool selecting = false, deleting = false;
+    double gridSpacing = 0;
+    bool axes = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0 || width > 16384 ||
@@ -134,13 +129,21 @@ int main(int argc, char** argv)
             selecting = true;
         } else if (!std::strcmp(argv[i], "--delete")) {
             deleting = true;
+        } else if (!std::strcmp(argv[i], "--grid") && i + 1 < argc) {
+            gridSpacing = std::atof(argv[++i]);
+            if (!(gridSpacing > 0)) {
+                std::fprintf(stderr, "draw_bench: bad --grid\n");
+                return 2;
+            }
+        } else if (!std::strcmp(argv[i], "--axes")) {
+            axes = true;
         } else {
             file = argv[i];
         }
     }
     if (!file) {
-        std::fprintf(stderr, "usage: draw_bench FILE [--size WxH] [--png OUT.png] [--fill] [--minfeature PX] [--mode 0|1|2] "
-                             "[--repeat N] [--select X0,Y0,X1,Y1 [--delete]]\n");
+        std::fprintf(stderr, "usage: draw_bench FILE [--size WxH] [--png OUT.png] [--fill] [--minfeature PX] "
+                             "[--mode 0|1|2] [--repeat N] [--select X0,Y0,X1,Y1 [--delete]] [--grid S] [--axes]\n");
         return 2;
     }
     wxLog::EnableLogging(false);
@@ -171,13 +174,7 @@ int main(int argc, char** argv)
             st->m_fillSolid = true;
 
     DrawParams p;
-    p.width = width;
-    p.height = height;
-    const double bw = std::max(b[2] - b[0], 1e-9), bh = std::max(b[3] - b[1], 1e-9);
-    p.scale = 0.98 * std::min(width / bw, height / bh);
-    p.originX = b[0] - (width / p.scale - bw) / 2;
-    p.originY = b[1] - (height / p.scale - bh) / 2;
-    p.flipHeight = height;
+    FitPicture(p, b, width, height);
     p.minFeature = minFeature;
     p.arrayMode = mode;
     p.outlineOnly = !fill;
@@ -187,7 +184,10 @@ int main(int argc, char** argv)
         p.showText = false;
     p.tops.push_back(top);
     p.document = &doc;
-    ComputeVisibleWorldBox(p);
+    p.drawGrid = gridSpacing > 0;
+    p.gridSpacing = gridSpacing;
+    p.drawAxes = p.drawOrigin = axes;
+    p.axisFont.pixelSize = 13;
 
     CRasterDevice dev(width, height);
     BenchCanvas canvas(p);
@@ -204,9 +204,13 @@ int main(int argc, char** argv)
     // One drawing with fresh walks, best of `repeat`: with the selection, the hits go to
     // it at the end as on the canvas.
     std::unique_ptr<CDrawWalk> walkPtr;
-    auto timeDrawing = [&](bool withSelection, double& bestS, double& bestCpu) {
+    const bool decor = p.drawGrid || p.drawAxes;
+    auto timeDrawing = [&](bool withExtras, double& bestS, double& bestCpu) {
         DrawParams q = p;
-        if (withSelection && selection) {
+        if (!withExtras)
+            q.drawGrid = q.drawAxes = q.drawOrigin = false;
+        const bool withSelection = withExtras && selection;
+        if (withSelection) {
             q.selection.mode = SelectionQuery::kWindow;
             q.selection.minX = selection->world[0];
             q.selection.minY = selection->world[1];
@@ -220,9 +224,15 @@ int main(int argc, char** argv)
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
             const auto t0 = std::chrono::steady_clock::now();
             canvas.DrawBackground(dev, q);
+            if (q.drawGrid)
+                canvas.DrawGrid(dev, q);
             walkPtr.reset(new CDrawWalk(dev, q, &canvas, nullptr));
             walkPtr->DrawLayout();
-            if (withSelection && selection) {
+            if (q.drawAxes)
+                canvas.DrawAxes(dev, q);
+            if (q.drawOrigin)
+                canvas.DrawOrigin(dev, q);
+            if (withSelection) {
                 selection->ClearHits();
                 selection->SetBoxEmpty();
                 selection->RecordHits(canvas.hits.hits);
@@ -237,17 +247,26 @@ int main(int argc, char** argv)
         }
     };
     double plainS = 0, plainCpu = 0, drawS = 0, drawCpu = 0;
-    if (selecting)
+    if (selecting || decor)
         timeDrawing(false, plainS, plainCpu);
-    timeDrawing(selecting, drawS, drawCpu);
+    timeDrawing(true, drawS, drawCpu);
     const CDrawWalk& walk = *walkPtr;
     std::string selectFigures;
+    if (selecting || decor) {
+        char text[256];
+        std::snprintf(text, sizeof text, ",\"plain_draw_s\":%.3f,\"plain_draw_cpu_s\":%.3f", plainS, plainCpu);
+        selectFigures = text;
+    }
+    if (decor) {
+        char text[128];
+        std::snprintf(text, sizeof text, ",\"decor_cpu_ratio\":%.4f", plainCpu > 0 ? drawCpu / plainCpu : 0.0);
+        selectFigures += text;
+    }
     if (selection) {
         const auto distinct = selection->Distinct();
         char text[256];
-        std::snprintf(text, sizeof text, ",\"plain_draw_s\":%.3f,\"plain_draw_cpu_s\":%.3f,\"hits\":%d,\"distinct\":%zu",
-                      plainS, plainCpu, selection->GetCount(), distinct.size());
-        selectFigures = text;
+        std::snprintf(text, sizeof text, ",\"hits\":%d,\"distinct\":%zu", selection->GetCount(), distinct.size());
+        selectFigures += text;
         if (deleting) {
             timespec c0{}, c1{};
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);

@@ -7,6 +7,7 @@
 
 #include <wx/colour.h>
 #include <wx/cursor.h>
+#include <wx/font.h>
 #include <wx/pen.h>
 
 class CGDSStructure;
@@ -134,6 +135,11 @@ public:
 
     // --- overlays and dialogs
     virtual wxColour GetRulerColour() const { return wxColour(255, 0, 0); }
+    // Grid spacing in user units (the draw-grid switch is IsDrawGrid).
+    virtual double GetGridSpacing() const { return 10.0; }
+    // Fonts of the axes' and the rulers' labels (an invalid font: the canvas's default).
+    virtual wxFont GetAxisFont() const { return wxNullFont; }
+    virtual wxFont GetRulerFont() const { return wxNullFont; }
     // Pen of the layer selected in the layers panel; false when none is selected.
     virtual bool GetSelectedLayerPen(wxPen& pen) const { (void)pen; return false; }
     // Parent of the canvas's dialogs: the main frame (null: the canvas's own top window).

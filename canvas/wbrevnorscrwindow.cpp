@@ -14,6 +14,8 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
+#include "canvas/axis.h"
+#include "canvas/overlays.h"
 #include "database/dbutils.h"
 #include "database/shellservices.h"
 #include "drawing/drawthread.h"
@@ -29,6 +31,35 @@ RasterColour ToRaster(const wxColour& c)
     return c.IsOk() ? RasterRGB(c.Red(), c.Green(), c.Blue()) : RasterRGB(192, 192, 192);
 }
 }  // namespace
+
+RasterFontSpec RasterFontOf(const wxFont& font)
+{
+    RasterFontSpec spec;
+    spec.pixelSize = 13;  // 10 points
+    if (!font.IsOk())
+        return spec;
+    const int pt = font.GetPointSize();
+    if (pt > 0)
+        spec.pixelSize = std::min(std::max((pt * 4 + 1) / 3, 1), 512);
+    spec.bold = font.GetWeight() >= wxFONTWEIGHT_BOLD;
+    spec.italic = font.GetStyle() != wxFONTSTYLE_NORMAL;
+    return spec;
+}
+
+wxImage ImageFromPixels(const std::uint32_t* pixels, int w, int h)
+{
+    if (!pixels || w <= 0 || h <= 0)
+        return wxImage();
+    wxImage img(w, h, false);
+    unsigned char* d = img.GetData();
+    for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i) {
+        const RasterColour c = pixels[i];
+        *d++ = (unsigned char)RasterRed(c);
+        *d++ = (unsigned char)RasterGreen(c);
+        *d++ = (unsigned char)RasterBlue(c);
+    }
+    return img;
+}
 
 ICanvasFrame* GetCanvasFrame()
 {
@@ -125,9 +156,10 @@ public:
     CSelectionHitBuffer hits;
 
     void DrawBackground(CRasterDevice& dev, const DrawParams& p) override { dev.Clear(p.background); }
-    void DrawGrid(CRasterDevice&, const DrawParams&) override {}
-    void DrawAxes(CRasterDevice&, const DrawParams&) override {}
-    void DrawOrigin(CRasterDevice&, const DrawParams&) override {}
+    void DrawGrid(CRasterDevice& dev, const DrawParams& p) override { DrawGridCrosses(dev, p); }
+    void DrawAxes(CRasterDevice& dev, const DrawParams& p) override { DrawCanvasAxes(dev, p); }
+    void DrawOrigin(CRasterDevice& dev, const DrawParams& p) override { DrawOriginSign(dev, p); }
+    void DrawExtractBand(CRasterDevice& dev, const DrawParams& p) override { DrawExtractBandOutline(dev, p); }
 
 private:
     template <class F>
@@ -169,7 +201,7 @@ CWBrevnorScrWindow::CWBrevnorScrWindow(wxWindow* parent, ICanvasDocument* docume
 
 CWBrevnorScrWindow::~CWBrevnorScrWindow()
 {
-    DestroyDialogs();
+    CloseDialogsAndPreview();
     // Nothing the drawing reads may go before the thread has ended.
     m_blitTimer.Stop();
     if (HasCapture())
@@ -191,10 +223,21 @@ void CWBrevnorScrWindow::DetachDocument()
     StopDrawing();
     if (m_thread)
         m_thread->Stop();
-    // The dialogs act on the document: they go before it.
-    DestroyDialogs();
+    // The dialogs and a print preview act on the document: they go before it.
+    CloseDialogsAndPreview();
     m_document = nullptr;
     m_upToDate = false;
+}
+
+void CWBrevnorScrWindow::CloseDialogsAndPreview()
+{
+    DestroyDialogs();
+    // The flag first: the preview's closing reports back to a canvas that may be going.
+    m_previewOpen = false;
+    if (wxWindow* preview = m_previewFrame.get()) {
+        m_previewFrame = nullptr;
+        preview->Close(true);
+    }
 }
 
 void CWBrevnorScrWindow::SetDrawingEndHook(std::function<void(CWBrevnorScrWindow*)> hook)
@@ -277,6 +320,17 @@ bool CWBrevnorScrWindow::BuildParams(DrawParams& p)
     p.drawGrid = f && f->IsDrawGrid();
     p.drawAxes = m_showAxes && !m_axesDrawn;
     p.drawOrigin = f && f->IsDrawOrigin();
+    p.gridSpacing = f ? f->GetGridSpacing() : 10.0;
+    p.axisBand = kAxisBand;
+    p.axisFont = RasterFontOf(f ? f->GetAxisFont() : wxNullFont);
+    p.originColour = ToRaster(m_originColour);
+    p.rulerColour = ToRaster(f ? f->GetRulerColour() : wxColour(255, 0, 0));
+    if (const double* band = m_document->GetExtractBand()) {
+        p.hasExtractBand = true;
+        std::copy(band, band + 4, p.extractBand);
+    }
+    std::copy(p.visible, p.visible + 4, m_lastVisible);
+    m_haveLastVisible = true;
     p.selection = SelectionQuery();
     if (const CSelectCond* sel = m_document->GetSelectCond()) {
         if (sel->mode == CSelectCond::kModeWindow || sel->mode == CSelectCond::kModePoint) {
@@ -371,25 +425,17 @@ void CWBrevnorScrWindow::DrawSynchronous()
     try {
         if (!dev.Resize(p.width, p.height))
             throw std::bad_alloc();
-        services.DrawBackground(dev, p);
-        if (p.drawGrid)
-            services.DrawGrid(dev, p);
-        CDrawWalk walk(dev, p, &services, nullptr);
-        walk.DrawLayout();
-        if (p.drawAxes) {
-            services.DrawAxes(dev, p);
+        DrawCanvasPicture(dev, p, &services, nullptr);
+        if (p.drawAxes)
             m_axesDrawn = true;
-        }
-        if (p.drawOrigin)
-            services.DrawOrigin(dev, p);
     } catch (const std::bad_alloc&) {
         FatalOutOfMemory();
     }
     if (f)
         f->SetStatusMessage(FormatRefreshText(std::int64_t(std::time(nullptr) - start)), 2);
     TakeSelectionHits(&services);
-    std::vector<std::uint32_t> pixels(dev.GetPixels(), dev.GetPixels() + size_t(dev.GetWidth()) * dev.GetHeight());
-    SetPicture(pixels, dev.GetWidth(), dev.GetHeight());
+    SetPicture(std::vector<std::uint32_t>(dev.GetPixels(), dev.GetPixels() + size_t(dev.GetWidth()) * dev.GetHeight()),
+               dev.GetWidth(), dev.GetHeight());
     m_upToDate = true;
     ++m_drawingsStarted;
     ++m_drawingsFinished;
@@ -400,21 +446,15 @@ void CWBrevnorScrWindow::DrawSynchronous()
         g_endHook(this);
 }
 
-void CWBrevnorScrWindow::SetPicture(const std::vector<std::uint32_t>& pixels, int w, int h)
+void CWBrevnorScrWindow::SetPicture(std::vector<std::uint32_t> pixels, int w, int h)
 {
     if (w <= 0 || h <= 0 || pixels.size() < size_t(w) * size_t(h))
         return;
-    wxImage img(w, h, false);
-    unsigned char* d = img.GetData();
-    for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i) {
-        const RasterColour c = pixels[i];
-        *d++ = (unsigned char)RasterRed(c);
-        *d++ = (unsigned char)RasterGreen(c);
-        *d++ = (unsigned char)RasterBlue(c);
-    }
-    m_backing = wxBitmap(img);
+    m_backing = wxBitmap(ImageFromPixels(pixels.data(), w, h));
+    m_picturePixels = std::move(pixels);
     m_pictureW = w;
     m_pictureH = h;
+    ++m_pictureGeneration;
 }
 
 void CWBrevnorScrWindow::TakeSnapshot()
@@ -424,7 +464,7 @@ void CWBrevnorScrWindow::TakeSnapshot()
     std::vector<std::uint32_t> pixels;
     int w = 0, h = 0;
     if (m_thread->CopyPicture(pixels, w, h))
-        SetPicture(pixels, w, h);
+        SetPicture(std::move(pixels), w, h);
 }
 
 void CWBrevnorScrWindow::OnTimer(wxTimerEvent&)
@@ -525,11 +565,13 @@ bool CWBrevnorScrWindow::StopDrawing()
 void CWBrevnorScrWindow::BlitBacking(wxDC& dc)
 {
     const wxSize cs = GetClientSize();
-    if (m_backing.IsOk())
-        dc.DrawBitmap(m_backing, 0, 0, false);
+    // While a print preview is open the window shows the picture alone.
+    const wxBitmap& shown = m_previewOpen ? m_backing : ShownBitmap();
+    if (shown.IsOk())
+        dc.DrawBitmap(shown, 0, 0, false);
     // Whatever the picture does not cover shows the background.
-    const int bw = m_backing.IsOk() ? m_backing.GetWidth() : 0;
-    const int bh = m_backing.IsOk() ? m_backing.GetHeight() : 0;
+    const int bw = shown.IsOk() ? shown.GetWidth() : 0;
+    const int bh = shown.IsOk() ? shown.GetHeight() : 0;
     if (cs.x > bw || cs.y > bh) {
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.SetBrush(wxBrush(m_bgColour));
@@ -538,6 +580,52 @@ void CWBrevnorScrWindow::BlitBacking(wxDC& dc)
         if (cs.y > bh)
             dc.DrawRectangle(0, bh, std::min(bw, cs.x), cs.y - bh);
     }
+}
+
+CanvasOverlays CWBrevnorScrWindow::CurrentOverlays() const
+{
+    CanvasOverlays o;
+    if (!m_document)
+        return o;
+    o.mapping = Mapping();
+    o.band = kAxisBand;
+    for (const auto& r : m_rulers)
+        o.rulers.push_back(r.get());
+    wxPoint ring[5];
+    if (CurrentFrameMode() == 5 && SelectionBoxRing(ring, wxPoint(0, 0))) {  // Select Objects
+        o.hasSelectionBox = true;
+        for (int i = 0; i < 5; ++i) {
+            o.selectionRing[2 * i] = ring[i].x;
+            o.selectionRing[2 * i + 1] = ring[i].y;
+        }
+    }
+    return o;
+}
+
+const wxBitmap& CWBrevnorScrWindow::ShownBitmap()
+{
+    const CanvasOverlays o = CurrentOverlays();
+    if (o.Empty() || !m_backing.IsOk() || m_picturePixels.empty()) {
+        m_shownPixels.clear();
+        m_shownKey.clear();
+        m_shown = wxBitmap();
+        return m_backing;
+    }
+    // What the overlays show: made again only when one of these changed.
+    std::vector<double> key{double(m_pictureGeneration), double(m_rulerVersion), o.mapping.fitScale,
+                            o.mapping.view.sx, o.mapping.view.tx, o.mapping.view.ty, double(o.hasSelectionBox)};
+    key.insert(key.end(), o.selectionRing, o.selectionRing + 10);
+    if (key == m_shownKey && m_shown.IsOk())
+        return m_shown;
+    CRasterDevice dev;
+    if (!dev.Resize(m_pictureW, m_pictureH))
+        return m_backing;
+    std::copy(m_picturePixels.begin(), m_picturePixels.begin() + size_t(m_pictureW) * m_pictureH, dev.GetPixels());
+    DrawCanvasOverlays(dev, o);
+    m_shownPixels.assign(dev.GetPixels(), dev.GetPixels() + size_t(m_pictureW) * m_pictureH);
+    m_shown = wxBitmap(ImageFromPixels(m_shownPixels.data(), m_pictureW, m_pictureH));
+    m_shownKey = std::move(key);
+    return m_shown;
 }
 
 void CWBrevnorScrWindow::OnPaint(wxPaintEvent&)
@@ -555,7 +643,7 @@ void CWBrevnorScrWindow::OnPaint(wxPaintEvent&)
             DrawSynchronous();
     }
     BlitBacking(dc);
-    PaintOverlays(dc);
+    PaintTemporaryRuler(dc);
     PaintRubberBand(dc);
     PaintEditFeedback(dc);
     if (ICanvasFrame* f = GetCanvasFrame())
@@ -630,8 +718,13 @@ bool CWBrevnorScrWindow::SetBackgroundColour(const wxColour& colour)
 void CWBrevnorScrWindow::ApplyDisplaySettings(const wxColour& background, const wxColour& ruler, bool axes,
                                               bool progressive)
 {
-    // The rulers take the ruler colour once the canvas has rulers.
-    (void)ruler;
+    ICanvasFrame* f = GetCanvasFrame();
+    for (auto& r : m_rulers) {
+        if (ruler.IsOk())
+            r->tickColour = r->labelColour = ToRaster(ruler);
+        r->labelFont = RasterFontOf(f ? f->GetRulerFont() : wxNullFont);
+    }
+    ++m_rulerVersion;
     if (background.IsOk()) {
         m_bgColour = background;
         wxScrolledWindow::SetBackgroundColour(background);
@@ -650,7 +743,15 @@ void CWBrevnorScrWindow::SetParentTitle(const wxString& title)
 
 wxImage CWBrevnorScrWindow::GetPictureImage() const
 {
-    return m_backing.IsOk() ? m_backing.ConvertToImage() : wxImage();
+    return m_picturePixels.empty() ? wxImage() : ImageFromPixels(m_picturePixels.data(), m_pictureW, m_pictureH);
+}
+
+wxImage CWBrevnorScrWindow::GetShownImage()
+{
+    const wxBitmap& shown = ShownBitmap();
+    if (!m_shownPixels.empty() && &shown == &m_shown)
+        return ImageFromPixels(m_shownPixels.data(), m_pictureW, m_pictureH);
+    return GetPictureImage();
 }
 
 // ------------------------------------------------------------------ coordinates

@@ -26,7 +26,14 @@
 
 class CWUlventThd;
 class CCanvasDrawServices;
+class CRulerAxis;
+struct CanvasOverlays;
 class wxMenu;
+
+// The raster device's description of a wx font (10 points for an invalid font).
+RasterFontSpec RasterFontOf(const wxFont& font);
+// An image of 0xFFRRGGBB pixels, row after row.
+wxImage ImageFromPixels(const std::uint32_t* pixels, int w, int h);
 
 // Commands of the canvas's context menu.
 enum CanvasMenuId {
@@ -37,6 +44,10 @@ enum CanvasMenuId {
 
 class CWBrevnorScrWindow : public wxScrolledWindow, public ISelectionCanvas {
 public:
+    // The axis band: room along the bottom and left edges for the axes, and the height
+    // of a ruler's scale (pixels).
+    static constexpr int kAxisBand = 10;
+
     CWBrevnorScrWindow(wxWindow* parent, ICanvasDocument* document, const wxPoint& pos = wxDefaultPosition,
                        const wxSize& size = wxDefaultSize, long style = 0);
     ~CWBrevnorScrWindow() override;
@@ -197,8 +208,41 @@ public:
         return m_havePointer;
     }
 
+    // --- measuring rulers (canvas/wbrevnorscrwindow_rulers.cpp)
+    // Ruler mode: the pixel a ruler end at p snaps to (p itself without a candidate); the
+    // snapped point becomes the ruler's start at a press, its end at a drag step.
+    wxPoint SnapRulerPoint(const wxPoint& p);
+    // Delete every ruler, or the most recent one; the picture stays, only the overlays change.
+    void ClearRulers();
+    void RemoveLastRuler();
+    // The main frame's ruler colour and ruler font on every ruler.
+    void UpdateRulerColours();
+    std::size_t GetRulerCount() const { return m_rulers.size(); }
+    const CRulerAxis* GetRuler(std::size_t i) const;
+    // The ruler being dragged, or null.
+    const CRulerAxis* GetTemporaryRuler() const { return m_tempRuler.get(); }
+
+    // --- export and printing (canvas/wbrevnorscrwindow_export.cpp)
+    // File > Save > Save As Image: the picture as shown (rulers and selection box included)
+    // as JPEG (a name ending in ".jpg", any case) or BMP. Nothing without a picture.
+    void SaveAsImage();
+    // File > Save > Save to File: the document's library as a GDS-II file.
+    void SaveAsGds();
+    // The picture as shown; a stale picture is drawn first, on this thread. Invalid when
+    // nothing can be drawn.
+    wxImage RenderShownImage();
+    // While a print preview of this canvas is open the window shows no overlays (the page
+    // and a saved image still have them).
+    void SetPrintPreviewOpen(bool open);
+    bool IsPrintPreviewOpen() const { return m_previewOpen; }
+    // The preview window of this canvas: closed when the canvas or its document goes.
+    void SetPreviewFrame(wxWindow* frame) { m_previewFrame = frame; }
+
     // --- the last picture, for tests and image export
+    // The picture without overlays.
     wxImage GetPictureImage() const;
+    // The picture with the overlays, as the window shows it.
+    wxImage GetShownImage();
     int GetDrawingsStarted() const { return m_drawingsStarted; }
     int GetDrawingsFinished() const { return m_drawingsFinished; }
     // Called on the user-interface thread whenever a drawing of any canvas ends.
@@ -226,8 +270,6 @@ private:
     void DrawRubberBand(int x, int y);
     void HideRubberBand();
     void PaintRubberBand(wxDC& dc);
-    // The extraction band and, in Select Objects mode, the selection box.
-    void PaintOverlays(wxDC& dc);
     // The selection box's closed outline in pixels, shifted by offset; false without a box.
     bool SelectionBoxRing(wxPoint* ring, const wxPoint& offset) const;
     void FinishDrag();
@@ -276,7 +318,21 @@ private:
     void StartBlitTimer(int ms);
     void AbandonStart();
     void TakeSnapshot();
-    void SetPicture(const std::vector<std::uint32_t>& pixels, int w, int h);
+    void SetPicture(std::vector<std::uint32_t> pixels, int w, int h);
+    // The overlays of the picture as shown: the rulers, and the selection box in Select
+    // Objects mode.
+    CanvasOverlays CurrentOverlays() const;
+    // The picture, or a copy of it with the overlays when there are any.
+    const wxBitmap& ShownBitmap();
+    // The ruler being dragged, over what the window shows under it.
+    void PaintTemporaryRuler(wxDC& dc);
+    // Ruler mode: press, drag step and release.
+    void BeginRuler(const wxPoint& press);
+    void DragRuler(const wxPoint& to);
+    void EndRuler(const wxPoint& at);
+    // A snapped ruler end in user units; false without a candidate.
+    bool SnapRulerWorld(const wxPoint& p, double* out);
+    void CloseDialogsAndPreview();
     void OnThreadEnd(unsigned generation);
     void BlitBacking(wxDC& dc);
     CCanvasMapping Mapping() const;
@@ -303,10 +359,32 @@ private:
     int m_recordedW = 0, m_recordedH = 0;
     CZoomHistory m_history;
 
-    // Picture.
+    // Picture. The picture holds no overlays: they are drawn over a copy when it is shown.
     wxBitmap m_backing;       // the last snapshot
     bool m_upToDate = false;  // the picture matches the settings (no redraw needed)
     int m_pictureW = 0, m_pictureH = 0;
+    std::vector<std::uint32_t> m_picturePixels;  // the snapshot's pixels
+    unsigned m_pictureGeneration = 0;            // changes with every snapshot
+    double m_lastVisible[4] = {0, 0, 0, 0};      // visible box of the last drawing
+    bool m_haveLastVisible = false;
+    // The picture with the overlays, made again when what it shows changed.
+    wxBitmap m_shown;
+    std::vector<std::uint32_t> m_shownPixels;
+    std::vector<double> m_shownKey;
+
+    // Rulers.
+    std::vector<std::unique_ptr<CRulerAxis>> m_rulers;
+    std::unique_ptr<CRulerAxis> m_tempRuler;
+    unsigned m_rulerVersion = 0;  // changes with every change of the rulers
+    bool m_hasSnapStart = false, m_hasSnapEnd = false;
+    double m_snapStart[2] = {0, 0}, m_snapEnd[2] = {0, 0};
+
+    // The sign at the user-unit origin.
+    wxColour m_originColour{128, 0, 0};
+
+    // Printing.
+    bool m_previewOpen = false;
+    wxWeakRef<wxWindow> m_previewFrame;
 
     // Drawing thread.
     std::unique_ptr<CCanvasDrawServices> m_services;

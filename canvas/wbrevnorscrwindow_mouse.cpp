@@ -160,6 +160,9 @@ void CWBrevnorScrWindow::OnLeftDown(const wxPoint& pos, int mode)
         m_points.clear();
         SetFocus();
         break;
+    case kRuler:
+        BeginRuler(pos);
+        break;
     case kSelect: {
         double w[2];
         const int q[2] = {pos.x, pos.y};
@@ -210,7 +213,8 @@ void CWBrevnorScrWindow::OnDrag(wxPoint pos, int mode)
             sel->state = CSelectCond::kStateMoving;
         else if (!sel)
             DrawRubberBand(m_lastPoint.x, m_lastPoint.y);
-    } else if (mode != kMoveCorner && mode != kDrawPolygon && mode != kDrawPath && mode != kDrawText) {
+    } else if (mode != kMoveCorner && mode != kDrawPolygon && mode != kDrawPath && mode != kDrawText &&
+               mode != kRuler) {
         DrawRubberBand(m_lastPoint.x, m_lastPoint.y);
     }
     // The band stays inside the client area.
@@ -234,6 +238,9 @@ void CWBrevnorScrWindow::OnDrag(wxPoint pos, int mode)
         break;
     case kMoveCorner:
         DragVertex(pos);
+        break;
+    case kRuler:
+        DragRuler(pos);
         break;
     default:
         DrawRubberBand(pos.x, pos.y);
@@ -265,6 +272,13 @@ void CWBrevnorScrWindow::OnLeftUp(wxPoint pos, int mode)
         if (sel && sel->state == CSelectCond::kStateMoving)
             MoveSelection(pos, sel);
         break;
+    case kRuler: {
+        // The end stays inside the client area, as the drag steps do.
+        const wxSize cs = GetClientSize();
+        EndRuler(wxPoint(std::min(std::max(pos.x, 0), std::max(cs.x, 0)),
+                         std::min(std::max(pos.y, 0), std::max(cs.y, 0))));
+        break;
+    }
     case kMoveCorner:
     case kMoveCornerShift:
     case kMoveCornerCtrl:
@@ -372,11 +386,6 @@ void CWBrevnorScrWindow::DrawRubberBand(int x, int y)
     case kPan:
         kind = BandKind::kLine;
         break;
-    case kRuler:
-        // The measuring ruler follows the pointer; until rulers are drawn, a line shows it.
-        if (end != m_pressPoint)
-            kind = BandKind::kLine;
-        break;
     default:
         break;
     }
@@ -435,29 +444,6 @@ void CWBrevnorScrWindow::PaintRubberBand(wxDC& dc)
         break;
     default:
         break;
-    }
-}
-
-void CWBrevnorScrWindow::PaintOverlays(wxDC& dc)
-{
-    if (!m_document)
-        return;
-    ICanvasFrame* f = GetCanvasFrame();
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    if (const double* band = m_document->GetExtractBand()) {
-        const double a[2] = {band[0], band[1]}, b[2] = {band[2], band[3]};
-        int p[2], q[2];
-        WorldToDevice(a, p);
-        WorldToDevice(b, q);
-        dc.SetPen(wxPen(f ? f->GetRulerColour() : wxColour(255, 0, 0), 2, wxPENSTYLE_SOLID));
-        const wxPoint ring[5] = {wxPoint(p[0], p[1]), wxPoint(q[0], p[1]), wxPoint(q[0], q[1]), wxPoint(p[0], q[1]),
-                                 wxPoint(p[0], p[1])};
-        dc.DrawLines(5, ring);
-    }
-    wxPoint ring[5];
-    if (FrameMode() == kSelect && SelectionBoxRing(ring, wxPoint(0, 0))) {
-        dc.SetPen(wxPen(*wxRED, 1, wxPENSTYLE_DOT));
-        dc.DrawLines(5, ring);
     }
 }
 
@@ -522,7 +508,7 @@ void CWBrevnorScrWindow::FinishDrag()
         push = true;
         break;
     case kRuler:
-        // The measuring rulers keep the ruler drawn.
+        // The ruler went into the list at the release; the picture stays.
         Refresh(false);
         return;
     case kSelect: {

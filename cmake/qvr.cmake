@@ -24,6 +24,13 @@ function(qvr_library target)
   endif()
 endfunction()
 
+# Environment of the GUI tests. Under the address sanitizer, leaks kept for the life of the
+# process by the system's GUI libraries are suppressed by library; our own are still reported.
+set(QVR_GUI_TEST_ENV "")
+if(QVR_SANITIZE MATCHES "address")
+  set(QVR_GUI_TEST_ENV "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+endif()
+
 # qvr_test(<name> LIBS libs... [GUI])
 # One GoogleTest executable from every test_*.cpp of the calling folder.
 # GUI tests run in-process under Xvfb (test.sh wraps ctest in xvfb-run) and get the label "gui".
@@ -46,9 +53,8 @@ function(qvr_test name)
     set(labels unit)
   endif()
   set(env "")
-  if(A_GUI AND QVR_SANITIZE MATCHES "address")
-    # GTK and its helpers leak at start-up; our own leaks are caught by the non-GUI suites.
-    set(env "ASAN_OPTIONS=detect_leaks=0")
+  if(A_GUI)
+    set(env "${QVR_GUI_TEST_ENV}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${labels}" TIMEOUT 300 ENVIRONMENT "${env}")

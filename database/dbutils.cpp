@@ -9,6 +9,7 @@
 #include <wx/utils.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,18 @@ const char* GetFileNameFromPath(const char* path)
         return nullptr;
     const char* slash = std::strrchr(path, '/');
     return slash ? slash + 1 : path;
+}
+
+bool ParseFiniteNumber(const wxString& text, double* value)
+{
+    wxString t = text;
+    t.Trim(true).Trim(false);
+    double v = 0;
+    if (t.empty() || !(t.ToCDouble(&v) || t.ToDouble(&v)) || !std::isfinite(v))
+        return false;
+    if (value)
+        *value = v;
+    return true;
 }
 
 bool FileExists(const char* path)

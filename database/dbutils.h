@@ -15,6 +15,10 @@ const char* GetFileNameFromPath(const char* path);
 // True when the path names an existing file that is not a directory.
 bool FileExists(const char* path);
 
+// A number the user typed: blanks around it allowed, "." (or the locale's separator) as
+// the decimal point. False for anything else and for NaN and infinities.
+bool ParseFiniteNumber(const wxString& text, double* value);
+
 // Bytes from a file (a name, a label) for display: UTF-8 when they are valid UTF-8, else
 // Latin-1, so that no byte is lost. Empty for null.
 wxString TextFromBytes(const char* bytes);

@@ -306,12 +306,20 @@ int CGDSStructure::GetElemLayer() const { return Building() ? m_building->GetLay
 LayerElemList* CGDSStructure::AppendLayerList(LayerPair* key)
 {
     if (!m_layers)
-        m_layers = new std::vector<LayerElemList*>();
+        m_layers = new LayerListSet();
     LayerElemList* list = new LayerElemList();
     list->key = key;
-    // Fewer regrowths while a file is read; FinishRead gives the slack back.
-    list->elements.reserve(16);
-    m_layers->push_back(list);
+    // Fewer regrowths while a file is read; FinishRead gives the slack back. A structure of
+    // many pairs has few elements in each: there the room would only be allocated and
+    // given back again.
+    if (m_layers->size() < kFewLists)
+        list->elements.reserve(16);
+    try {
+        m_layers->Append(list);
+    } catch (...) {
+        delete list;
+        throw;
+    }
     return list;
 }
 
@@ -410,10 +418,8 @@ LayerElemList* CGDSStructure::ListForPair(int layer, int datatype, CLayerRegistr
         return AppendLayerList(rec);
     }
     // No registry record (layer -1, or no registry): one shared list without key.
-    if (m_layers)
-        for (LayerElemList* list : *m_layers)
-            if (!list->key)
-                return list;
+    if (LayerElemList* list = FindLayerListByKey(nullptr))
+        return list;
     return AppendLayerList(nullptr);
 }
 
@@ -637,19 +643,104 @@ void CGDSStructure::RemoveChildNode(const CGDSElement* refElem)
 
 LayerElemList* CGDSStructure::FindLayerList(int layer, int datatype) const
 {
-    if (IsNodeRecord() || !m_layers)
-        return nullptr;
-    for (LayerElemList* list : *m_layers)
-        if (list->key && list->key->layer == layer && list->key->datatype == datatype)
-            return list;
-    return nullptr;
+    return IsNodeRecord() || !m_layers ? nullptr : m_layers->Find(layer, datatype);
 }
 
 LayerElemList* CGDSStructure::FindLayerListByKey(const LayerPair* key) const
 {
-    if (IsNodeRecord() || !m_layers)
+    return IsNodeRecord() || !m_layers ? nullptr : m_layers->FindByKey(key);
+}
+
+// ---------------------------------------------------------------- layer list set
+
+namespace {
+
+// Below this many lists a scan is as quick as the index and costs no memory.
+constexpr std::size_t kIndexFrom = kFewLists;
+
+bool Holds(const LayerElemList* list, int layer, int datatype)
+{
+    return list->key && list->key->layer == layer && list->key->datatype == datatype;
+}
+
+std::size_t PairHash(int layer, int datatype)
+{
+    const uint64_t v = (uint64_t(uint32_t(layer)) << 32 | uint32_t(datatype)) * 0x9E3779B97F4A7C15ull;
+    return std::size_t(v ^ (v >> 29));
+}
+
+}  // namespace
+
+void LayerListSet::Append(LayerElemList* list)
+{
+    push_back(list);
+    try {
+        if (m_slots) {
+            if (2 * size() > m_mask + 1)
+                Rehash(2 * (m_mask + 1));
+            else
+                Index(list);
+        } else if (size() > kIndexFrom) {
+            Rehash(64);
+        }
+    } catch (...) {
+        pop_back();  // the caller still owns the list
+        throw;
+    }
+    if (!list->key && !m_unkeyed)
+        m_unkeyed = list;
+}
+
+void LayerListSet::Rehash(std::size_t slots)
+{
+    LayerElemList** fresh = new LayerElemList*[slots]();
+    delete[] m_slots;
+    m_slots = fresh;
+    m_mask = slots - 1;
+    for (LayerElemList* list : *this)
+        Index(list);
+}
+
+void LayerListSet::Index(LayerElemList* list)
+{
+    // Only the first list of a pair is found by pair; lists without key are never found.
+    if (!list->key)
+        return;
+    for (std::size_t i = PairHash(list->key->layer, list->key->datatype) & m_mask;; i = (i + 1) & m_mask) {
+        if (!m_slots[i]) {
+            m_slots[i] = list;
+            return;
+        }
+        if (Holds(m_slots[i], list->key->layer, list->key->datatype))
+            return;
+    }
+}
+
+LayerElemList* LayerListSet::Find(int layer, int datatype) const
+{
+    if (!m_slots) {
+        for (LayerElemList* list : *this)
+            if (Holds(list, layer, datatype))
+                return list;
         return nullptr;
-    for (LayerElemList* list : *m_layers)
+    }
+    for (std::size_t i = PairHash(layer, datatype) & m_mask; m_slots[i]; i = (i + 1) & m_mask)
+        if (Holds(m_slots[i], layer, datatype))
+            return m_slots[i];
+    return nullptr;
+}
+
+LayerElemList* LayerListSet::FindByKey(const LayerPair* key) const
+{
+    if (!key)
+        return m_unkeyed;
+    if (m_slots) {
+        LayerElemList* list = Find(key->layer, key->datatype);
+        if (!list || list->key == key)
+            return list;
+        // Another record of the same pair came first (records of two registries): scan.
+    }
+    for (LayerElemList* list : *this)
         if (list->key == key)
             return list;
     return nullptr;
@@ -705,14 +796,23 @@ void CGDSStructure::AddToStatsIn(CGDSElement* e, LayerElemList* list)
     LayerCounts* c = list->counts;
     const int layer = e->GetLayer();
     const int datatype = e->GetDataType();
-    if (!c || c->layer != layer || c->datatype != datatype) {
-        AddToStats(e);
-        auto it = m_stats->counts.find(MakeLayerKey(layer, datatype));
-        list->counts = it == m_stats->counts.end() ? nullptr : &it->second;
-        return;
-    }
+    if (!c || c->layer != layer || c->datatype != datatype)
+        list->counts = c = &CountsOf(layer, datatype);
     CountElement(*c, e, +1);
     m_stats->vertices += e->GetNumPoints();
+}
+
+LayerCounts& CGDSStructure::CountsOf(int layer, int datatype)
+{
+    const LayerKey key = MakeLayerKey(layer, datatype);
+    auto it = m_stats->counts.lower_bound(key);
+    if (it == m_stats->counts.end() || it->first != key) {
+        LayerCounts c;
+        c.layer = layer;
+        c.datatype = datatype;
+        it = m_stats->counts.emplace_hint(it, key, c);
+    }
+    return it->second;
 }
 
 void CGDSStructure::CountElement(LayerCounts& c, const CGDSElement* e, int delta)
@@ -740,16 +840,7 @@ void CGDSStructure::AddToStats(CGDSElement* e)
         ++m_stats->arefs;
         return;
     }
-    const int layer = e->GetLayer();
-    const int datatype = e->GetDataType();
-    auto it = m_stats->counts.find(MakeLayerKey(layer, datatype));
-    if (it == m_stats->counts.end()) {
-        LayerCounts c;
-        c.layer = layer;
-        c.datatype = datatype;
-        it = m_stats->counts.emplace(MakeLayerKey(layer, datatype), c).first;
-    }
-    CountElement(it->second, e, +1);
+    CountElement(CountsOf(e->GetLayer(), e->GetDataType()), e, +1);
     m_stats->vertices += e->GetNumPoints();
 }
 

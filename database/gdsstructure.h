@@ -43,6 +43,32 @@ struct LayerElemList {
     LayerCounts* counts = nullptr;  // cached statistics record of the pair (read path)
 };
 
+// Most structures hold this many pairs or fewer.
+constexpr std::size_t kFewLists = 16;
+
+// The layer lists of a structure in order of first use. A structure may hold tens of
+// thousands of pairs: past a few lists they are also found through a hash index by pair,
+// so that ending an element into its list costs the same whatever the number of pairs.
+class LayerListSet : public std::vector<LayerElemList*> {
+public:
+    LayerListSet() = default;
+    LayerListSet(const LayerListSet&) = delete;
+    LayerListSet& operator=(const LayerListSet&) = delete;
+    ~LayerListSet() { delete[] m_slots; }
+    void Append(LayerElemList* list);
+    // The first list whose key holds the pair; null when none (lists without key never match).
+    LayerElemList* Find(int layer, int datatype) const;
+    // The first list whose key is that very record (null: the first list without key).
+    LayerElemList* FindByKey(const LayerPair* key) const;
+
+private:
+    void Index(LayerElemList* list);
+    void Rehash(std::size_t slots);
+    LayerElemList** m_slots = nullptr;  // open addressing, a power of two, at most half full
+    std::size_t m_mask = 0;
+    LayerElemList* m_unkeyed = nullptr;  // the first list without key
+};
+
 // Accumulators of CGDSStructure::GetStatistics.
 struct StructTotals {
     int64_t boundaries = 0;
@@ -219,6 +245,8 @@ private:
     void Forget(CGDSElement* elem);
     void AddToStatsIn(CGDSElement* e, LayerElemList* list);
     static void CountElement(LayerCounts& c, const CGDSElement* e, int delta);
+    // The statistics record of the pair, created when missing (the statistics must exist).
+    LayerCounts& CountsOf(int layer, int datatype);
 
     // Node part: all a placement node record holds.
     CGDSStructure* m_parent;
@@ -233,7 +261,7 @@ private:
     StructStats* m_stats;
     char* m_ownName;
     CGDSElement* m_building;
-    std::vector<LayerElemList*>* m_layers;
+    LayerListSet* m_layers;
     ElementList* m_refs;
     int32_t m_elemCount;
     int32_t m_depth;

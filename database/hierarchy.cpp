@@ -41,11 +41,12 @@ void EnterPair(LayerCountsMap* map, const LayerPair* key)
     if (!map || !key)
         return;
     const LayerKey k = MakeLayerKey(key->layer, key->datatype);
-    if (map->find(k) == map->end()) {
+    auto it = map->lower_bound(k);
+    if (it == map->end() || it->first != k) {
         LayerCounts c;
         c.layer = key->layer;
         c.datatype = key->datatype;
-        map->emplace(k, c);
+        map->emplace_hint(it, k, c);
     }
 }
 

@@ -48,6 +48,10 @@ bool CReplacingFile::Open(const char* path)
         m_file = std::fopen(m_target.c_str(), "wb");
         return m_file != nullptr;
     }
+    // A file the user may not write stays as it is: renaming over it would replace it
+    // all the same, since that needs only the folder's permission.
+    if (access(m_target.c_str(), F_OK) == 0 && access(m_target.c_str(), W_OK) != 0)
+        return false;
     std::string tmp = m_target + ".XXXXXX";
     std::vector<char> name(tmp.begin(), tmp.end());
     name.push_back('\0');

@@ -8,7 +8,8 @@
 // followed: its target is replaced, the link stays. The new file keeps the old
 // one's permissions (the usual ones for a new file). A target that exists but is no
 // regular file (a device such as /dev/null, a pipe) is written directly and never
-// replaced: renaming over it would put a file in the device's place.
+// replaced: renaming over it would put a file in the device's place. A file the user
+// may not write is refused, as opening it for writing would be.
 class CReplacingFile {
 public:
     CReplacingFile() = default;
@@ -18,7 +19,7 @@ public:
     CReplacingFile& operator=(const CReplacingFile&) = delete;
 
     // Creates the temporary file beside `path`. False, with errno set, when it
-    // cannot be created.
+    // cannot be created or `path` is a file the user may not write.
     bool Open(const char* path);
     // The temporary file, open for binary writing; null when not open.
     FILE* Stream() const { return m_file; }

@@ -53,6 +53,14 @@ struct DrawParams {
     bool drawGrid = false;
     bool drawAxes = false;
     bool drawOrigin = false;
+    // The decorations (canvas/overlays.h draws them).
+    double gridSpacing = 10.0;  // user units
+    int axisBand = 10;          // pixels of the axes along the bottom and left edges
+    RasterFontSpec axisFont;    // the axes' labels
+    RasterColour originColour = RasterRGB(128, 0, 0);
+    RasterColour rulerColour = RasterRGB(255, 0, 0);  // the extraction band's
+    bool hasExtractBand = false;
+    double extractBand[4] = {0, 0, 0, 0};  // x0, y0, x1, y1 in user units
     SelectionQuery selection;
     // The active top structure first, then the overlay one (null entries are skipped).
     std::vector<CGDSStructure*> tops;
@@ -102,4 +110,6 @@ public:
     virtual void DrawGrid(CRasterDevice& dev, const DrawParams& p) = 0;
     virtual void DrawAxes(CRasterDevice& dev, const DrawParams& p) = 0;
     virtual void DrawOrigin(CRasterDevice& dev, const DrawParams& p) = 0;
+    // The document's extraction band, the last step of the layout.
+    virtual void DrawExtractBand(CRasterDevice& dev, const DrawParams& p) { (void)dev, (void)p; }
 };

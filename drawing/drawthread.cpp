@@ -179,6 +179,8 @@ bool DrawCanvasPicture(CRasterDevice& dev, const DrawParams& params, ICanvasServ
     walk.DrawLayout();
     if (stats)
         *stats = walk.Stats();
+    if (canvas && params.hasExtractBand)
+        canvas->DrawExtractBand(dev, params);
     if (walk.Stopped())
         return false;
     if (canvas) {

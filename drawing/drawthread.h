@@ -112,7 +112,7 @@ private:
 };
 
 // The steps of one canvas picture: background, grid (when on), the layout of the top
-// structures, then, unless the stop test ended the drawing, axes and origin (when on).
+// structures and the extraction band (when there is one), then, unless the stop test ended the drawing, axes and origin (when on).
 // The drawing thread runs it; synchronous drawing runs it on the user-interface thread
 // without a stop test. Answers false when the drawing was stopped.
 bool DrawCanvasPicture(CRasterDevice& dev, const DrawParams& params, ICanvasServices* canvas, IDrawStopTest* stop,

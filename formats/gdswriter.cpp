@@ -418,8 +418,12 @@ void CDBGDSWriter::WritePath(const CGDSElement* path, const LayerStatus* style, 
     Header(R_PATHTYPE, 2, 2);
     Put16(uint16_t(path->GetPathType()));
     Int32(R_WIDTH, Scaled(pd ? pd->width : 0, scale));
-    Int32(R_BGNEXTN, Scaled(path->GetRawBgnExtn(), scale));
-    Int32(R_ENDEXTN, Scaled(path->GetRawEndExtn(), scale));
+    // Extension records belong to type 4 only: other readers take them literally, so a
+    // 0 written for a type-2 path would cut its square ends flush.
+    if (path->GetPathType() == 4) {
+        Int32(R_BGNEXTN, Scaled(path->GetRawBgnExtn(), scale));
+        Int32(R_ENDEXTN, Scaled(path->GetRawEndExtn(), scale));
+    }
     XY(xy, count);
     Record0(R_ENDEL);
     ++m_paths;

@@ -1,6 +1,7 @@
 #include "formats/libraryreader.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_set>
 
 #include "database/gdslib.h"
@@ -115,10 +116,10 @@ LayerPair* CLibraryReader::GetLayerRecord(int layer, int datatype)
     if (!m_current || layer == -1)
         return nullptr;
     const LayerKey key = MakeLayerKey(layer, datatype);
-    auto it = m_registry.find(key);
-    if (it != m_registry.end())
+    auto it = m_registry.lower_bound(key);
+    if (it != m_registry.end() && it->first == key)
         return it->second;
-    LayerPair* rec = new LayerPair{layer, datatype};
-    m_registry.emplace(key, rec);
-    return rec;
+    std::unique_ptr<LayerPair> rec(new LayerPair{layer, datatype});
+    m_registry.emplace_hint(it, key, rec.get());
+    return rec.release();
 }

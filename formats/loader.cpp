@@ -83,6 +83,7 @@ void CLoader::Clear()
     for (auto& kv : m_oasReaders)
         delete kv.second;
     m_oasReaders.clear();
+    m_addedPaths.clear();
     m_layerMap.clear();
     FreeCoordScratch();
 }
@@ -147,7 +148,7 @@ bool CLoader::LoadFile(ILoadDocument* doc, const char* path, int fileType)
         wxLogMessage("Unsupported file type:%d", fileType);
         return false;
     }
-    if (m_oasReaders.count(path) || m_gdsReaders.count(path)) {
+    if (HasRead(path)) {
         wxLogMessage("file:%s has been already loaded!", path);
         return false;
     }
@@ -273,8 +274,9 @@ bool CLoader::ReadWhole(std::unique_ptr<Reader> reader, ILoadDocument* doc, cons
         wxLogMessage("No layers have been loaded for file:%s!", path);
         return !structures.empty();
     }
+    // Both maps run in key order: each pair goes in at the end in constant time.
     for (const auto& kv : r->GetLayerRegistry())
-        m_layerMap.emplace(kv.first, kv.second);
+        m_layerMap.emplace_hint(m_layerMap.end(), kv.first, kv.second);
     return true;
 }
 
@@ -302,7 +304,7 @@ bool CLoader::AddFileOfType(ILoadDocument* doc, const char* path, int fileType)
         wxLogMessage("Unsupported file type:%d", fileType);
         return false;
     }
-    if (m_gdsReaders.count(path)) {
+    if (HasRead(path)) {
         wxLogMessage("file:%s has been already loaded!", path);
         return false;
     }
@@ -351,8 +353,31 @@ bool CLoader::AddFileOfType(ILoadDocument* doc, const char* path, int fileType)
     }
     for (const auto& kv : reader->GetLayerRegistry())
         m_layerMap.emplace(kv.first, kv.second);
+    m_addedPaths.emplace_back(path);
     doc->AddFileTopStructures(this);
     return true;
+}
+
+bool CLoader::HasRead(const char* path) const
+{
+    // The same file may be named by another text (a link, "./", a second hard link): the
+    // device and inode say whether it is the same one.
+    struct stat st;
+    const bool known = path && stat(path, &st) == 0;
+    auto same = [&](const std::string& other) {
+        struct stat o;
+        return other == path || (known && stat(other.c_str(), &o) == 0 && o.st_dev == st.st_dev && o.st_ino == st.st_ino);
+    };
+    for (const auto& kv : m_gdsReaders)
+        if (same(kv.first))
+            return true;
+    for (const auto& kv : m_oasReaders)
+        if (same(kv.first))
+            return true;
+    for (const std::string& added : m_addedPaths)
+        if (same(added))
+            return true;
+    return false;
 }
 
 CGDSReader* CLoader::FindGDSReader(const char* path) const

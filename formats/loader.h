@@ -40,7 +40,8 @@ public:
     // Without a main frame nobody can pick, and the whole file is read.
     bool LoadFile(ILoadDocument* doc, const char* path, int fileType);
     // Merges a further GDS-II file into the document's library. Either the whole file
-    // is merged or nothing is.
+    // is merged or nothing is. A file already read or merged is refused, also when it
+    // is named by another path (a link).
     bool AddFile(const char* path, ILoadDocument* doc);
     bool AddFileOfType(ILoadDocument* doc, const char* path, int fileType);
 
@@ -71,6 +72,8 @@ public:
     void Clear();
 
 private:
+    // Whether the file at path was read or merged already (same path or same file).
+    bool HasRead(const char* path) const;
     // Reads the whole file into the reader, made the document's, and keeps the reader
     // under the path; false (logged) when the read fails or the file holds neither
     // layers nor structures.
@@ -88,5 +91,6 @@ private:
     std::map<std::string, COASReader*> m_oasReaders;
     std::map<std::string, CGDSScanner*> m_gdsScanners;
     std::map<std::string, COASScanner*> m_oasScanners;
+    std::vector<std::string> m_addedPaths;  // files merged by AddFile
     std::string m_lastChosen;
 };

@@ -136,12 +136,8 @@ wxEND_EVENT_TABLE()
 
 bool CWDlg3DLayersSet::ParseNumber(const wxString& text, double& value)
 {
-    wxString t = text;
-    t.Trim(true).Trim(false);
     double v = 0;
-    if (t.empty() || !(t.ToCDouble(&v) || t.ToDouble(&v)))
-        return false;
-    if (!std::isfinite(v) || std::fabs(v) > kMaxNumber)
+    if (!ParseFiniteNumber(text, &v) || std::fabs(v) > kMaxNumber)
         return false;
     value = v;
     return true;

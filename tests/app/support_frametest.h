@@ -4,6 +4,8 @@
 // frame left afterwards as a fresh start has it.
 #include <string>
 
+#include <wx/event.h>
+
 #include <wx/aui/auibar.h>
 #include <wx/combobox.h>
 #include <wx/docview.h>
@@ -15,6 +17,7 @@
 #include "app/wbrevnorapp.h"
 #include "app/wbrevnorview.h"
 #include "canvas/wbrevnorscrwindow.h"
+#include "formats/gdsfixture.h"
 #include "gui_harness/gui_harness.h"
 
 namespace qvrtest {
@@ -75,9 +78,77 @@ protected:
     }
     // The same for a file of the test data.
     CWBrevnorScrWindow* OpenCanvas(const char* rel) { return OpenPath(std::string(QVR_TESTDATA_DIR) + "/" + rel); }
+    // OpenPath, then the end of the first drawing; null when either fails.
+    CWBrevnorScrWindow* OpenDrawn(const std::string& path)
+    {
+        CWBrevnorScrWindow* c = OpenPath(path);
+        if (!c || !WaitFor([&] { return c->GetDrawingsFinished() >= 1 && !c->IsDrawing(); }, 60))
+            return nullptr;
+        return c;
+    }
 
     CWMainFrame* frame = nullptr;
     wxDocManager* manager = nullptr;
+};
+
+// A layout of one square on `layer`, 0 .. size database units both ways (a database unit is
+// a nanometre, the user unit a micrometre), written into the test home; its path.
+inline std::string WriteSquareLayout(const std::string& file, const std::string& structure, int layer = 1,
+                                     int size = 10000)
+{
+    gdstest::GdsBuilder g;
+    g.Begin(0.001, 1e-9);
+    g.Struct(structure);
+    g.Boundary(layer, 0, {0, 0, 0, size, size, size, size, 0, 0, 0});
+    g.EndStruct();
+    g.End();
+    const std::string path = std::string((TestHome() + "/" + wxString::FromUTF8(file.c_str())).fn_str());
+    gdstest::WriteFile(path, g.b);
+    return path;
+}
+
+// A frame test that works on one canvas with a synthesized mouse.
+class CanvasFrameTest : public FrameTest {
+protected:
+    // Waits for the end of the next drawing of the canvas (and counts from there).
+    bool Drawn()
+    {
+        const bool ok = WaitFor([&] { return c->GetDrawingsFinished() > m_drawings && !c->IsDrawing(); }, 60);
+        m_drawings = c->GetDrawingsFinished();
+        return ok;
+    }
+    // The client pixel of a point in user units.
+    wxPoint Px(double x, double y) const
+    {
+        const double w[2] = {x, y};
+        int d[2] = {0, 0};
+        c->WorldToDevice(w, d);
+        return wxPoint(d[0], d[1]);
+    }
+    void Mouse(wxEventType type, wxPoint at, bool held, bool shift = false)
+    {
+        wxMouseEvent ev(type);
+        ev.SetEventObject(c);
+        ev.SetPosition(at);
+        ev.m_leftDown = held;
+        ev.m_shiftDown = shift;
+        c->ProcessWindowEvent(ev);
+    }
+    void Drag(wxPoint from, wxPoint to)
+    {
+        Mouse(wxEVT_LEFT_DOWN, from, true);
+        Mouse(wxEVT_MOTION, (from + to) / 2, true);
+        Mouse(wxEVT_MOTION, to, true);
+        Mouse(wxEVT_LEFT_UP, to, false);
+    }
+    void Click(wxPoint at)
+    {
+        Mouse(wxEVT_LEFT_DOWN, at, true);
+        Mouse(wxEVT_LEFT_UP, at, false);
+    }
+
+    CWBrevnorScrWindow* c = nullptr;
+    int m_drawings = 0;
 };
 
 }  // namespace qvrtest

@@ -51,11 +51,11 @@ std::string WriteFixture()
     return path;
 }
 
-class SelectionTest : public qvrtest::FrameTest {
+class SelectionTest : public qvrtest::CanvasFrameTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
+        CanvasFrameTest::SetUp();
         c = OpenPath(WriteFixture());
         ASSERT_NE(c, nullptr);
         doc = wxDynamicCast(manager->GetDocumentsVector().back(), CWBrevnorDoc);
@@ -66,42 +66,7 @@ protected:
     void TearDown() override
     {
         CWBrevnorScrWindow::SetContextMenuHook(nullptr);
-        FrameTest::TearDown();
-    }
-    // Waits for the end of the next drawing (and takes it from there).
-    bool Drawn()
-    {
-        const bool ok = WaitFor([&] { return c->GetDrawingsFinished() > m_drawings && !c->IsDrawing(); }, 60);
-        m_drawings = c->GetDrawingsFinished();
-        return ok;
-    }
-    wxPoint Px(double x, double y) const
-    {
-        const double w[2] = {x, y};
-        int d[2] = {0, 0};
-        c->WorldToDevice(w, d);
-        return wxPoint(d[0], d[1]);
-    }
-    void Mouse(wxEventType type, wxPoint at, bool held, bool shift = false)
-    {
-        wxMouseEvent ev(type);
-        ev.SetEventObject(c);
-        ev.SetPosition(at);
-        ev.m_leftDown = held;
-        ev.m_shiftDown = shift;
-        c->ProcessWindowEvent(ev);
-    }
-    void Drag(wxPoint from, wxPoint to)
-    {
-        Mouse(wxEVT_LEFT_DOWN, from, true);
-        Mouse(wxEVT_MOTION, (from + to) / 2, true);
-        Mouse(wxEVT_MOTION, to, true);
-        Mouse(wxEVT_LEFT_UP, to, false);
-    }
-    void Click(wxPoint at)
-    {
-        Mouse(wxEVT_LEFT_DOWN, at, true);
-        Mouse(wxEVT_LEFT_UP, at, false);
+        CanvasFrameTest::TearDown();
     }
     int Hits() const
     {
@@ -121,9 +86,7 @@ protected:
     const CGDSElement* Element(int layerList, int i) const { return top->GetLayerLists()->at(size_t(layerList))->elements[size_t(i)]; }
 
     CWBrevnorDoc* doc = nullptr;
-    CWBrevnorScrWindow* c = nullptr;
     CGDSStructure* top = nullptr;
-    int m_drawings = 0;
 };
 
 TEST_F(SelectionTest, WindowSelectionCountsEveryPlacementAndSurvivesARefresh)

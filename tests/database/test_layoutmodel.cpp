@@ -60,6 +60,67 @@ TEST(LayoutModel, ProtocolSortsElementsIntoListsAndCountsThem)
     EXPECT_EQ(5, m.lib.GetMinStepY());
 }
 
+// A structure of thousands of pairs: every pair keeps one list, found by pair and by its
+// registry record as in a structure of a few, also past the point where lists are indexed.
+TEST(LayoutModel, ManyPairsKeepOneListEach)
+{
+    ModelBuilder m;
+    CGDSStructure* s = m.Begin("S");
+    const int kPairs = 3000;
+    auto pairOf = [](int k) { return std::make_pair(k % 300, k / 300 * 7); };
+    // Every pair twice, the second time out of step with the first, references between.
+    std::vector<std::vector<CGDSElement*>> want(kPairs);
+    m.SRef("S2", 0, 0);
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < kPairs; ++i) {
+            const int k = round == 0 ? i : (i * 7919) % kPairs;
+            want[k].push_back(m.Boundary(pairOf(k).first, pairOf(k).second, {{0, 0}, {0, k + 1}, {1, k + 1}, {0, 0}}));
+            if (i % 500 == 0)
+                m.SRef("S2", k, 0);
+        }
+    m.End();
+
+    // One list without key (left by the references) and one per pair, in order of first use.
+    std::vector<LayerElemList*>* lists = s->GetLayerLists();
+    ASSERT_EQ(size_t(kPairs + 1), lists->size());
+    EXPECT_EQ(nullptr, lists->at(0)->key);
+    EXPECT_EQ(lists->at(0), s->FindLayerListByKey(nullptr));
+    for (int k = 0; k < kPairs; ++k) {
+        LayerElemList* list = s->FindLayerList(pairOf(k).first, pairOf(k).second);
+        ASSERT_EQ(lists->at(size_t(k) + 1), list) << "pair " << k;
+        EXPECT_EQ(list, s->FindLayerListByKey(m.registry.GetLayerRecord(pairOf(k).first, pairOf(k).second)));
+        EXPECT_EQ(want[k], list->elements.ToVector());
+        EXPECT_EQ(2, s->GetStats()->counts.at(MakeLayerKey(pairOf(k).first, pairOf(k).second)).boundaries);
+    }
+    EXPECT_EQ(nullptr, s->FindLayerList(299, 1));
+    EXPECT_EQ(nullptr, s->FindLayerList(-1, 0));
+
+    // A record of another registry for a pair that has a list gets a list of its own; by
+    // pair the first one is still found.
+    TestLayerRegistry other;
+    LayerPair* second = other.GetLayerRecord(5, 0);
+    m.lib.SetCurrentStructure(&m, s);
+    m.lib.NewBoundary();
+    m.lib.SetNumXY(4);
+    for (int i = 0; i < 4; ++i)
+        m.lib.SetXY(i, i == 2, i == 1 || i == 2);
+    CGDSElement* extra = m.lib.EndElement(nullptr, second);
+    LayerElemList* secondList = s->FindLayerListByKey(second);
+    ASSERT_NE(nullptr, secondList);
+    EXPECT_EQ(lists->back(), secondList);
+    EXPECT_EQ(lists->at(6), s->FindLayerList(5, 0));
+    EXPECT_EQ((std::vector<CGDSElement*>{extra}), secondList->elements.ToVector());
+
+    // Editing finds the lists by pair: a move lands in the existing list, a delete finds it.
+    CGDSElement* moved = want[10][0];
+    s->MoveElementToLayer(moved, pairOf(20).first, pairOf(20).second, &m.registry);
+    EXPECT_EQ(3u, s->FindLayerList(pairOf(20).first, pairOf(20).second)->elements.size());
+    EXPECT_EQ(1u, s->FindLayerList(pairOf(10).first, pairOf(10).second)->elements.size());
+    s->DeleteElement(moved);
+    EXPECT_EQ(2u, s->FindLayerList(pairOf(20).first, pairOf(20).second)->elements.size());
+    EXPECT_EQ(size_t(kPairs + 2), lists->size());
+}
+
 TEST(LayoutModel, StructureWithoutElementsStaysEmpty)
 {
     ModelBuilder m;

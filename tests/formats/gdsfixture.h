@@ -4,10 +4,12 @@
 // target that keeps the messages.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <ftw.h>
@@ -158,6 +160,79 @@ inline Bytes ReadFile(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+inline Bytes ReadGunzip(const std::string& path)
+{
+    Bytes out;
+    gzFile f = gzopen(path.c_str(), "rb");
+    if (!f)
+        return out;
+    uint8_t buf[65536];
+    int n;
+    while ((n = gzread(f, buf, sizeof buf)) > 0)
+        out.insert(out.end(), buf, buf + n);
+    gzclose(f);
+    return out;
+}
+
+// One PATH element as its records give it; a record the element lacks stays absent.
+struct PathRecords {
+    std::string structure;
+    int layer = -1, datatype = -1, pathtype = -1;
+    int64_t width = -1, bgnextn = -1, endextn = -1;  // -1: no such record
+    std::vector<int32_t> xy;
+    auto Key() const { return std::tie(structure, layer, datatype, pathtype, width, bgnextn, endextn, xy); }
+    bool operator<(const PathRecords& o) const { return Key() < o.Key(); }
+    bool operator==(const PathRecords& o) const { return Key() == o.Key(); }
+};
+
+// Every PATH of a GDS-II stream, read straight from its records, in file order.
+inline std::vector<PathRecords> ScanPaths(const Bytes& b)
+{
+    auto i16 = [&](size_t at) { return int(int16_t(uint16_t(b[at] << 8 | b[at + 1]))); };
+    auto u16 = [&](size_t at) { return int(uint16_t(b[at] << 8 | b[at + 1])); };
+    auto i32 = [&](size_t at) { return int32_t(uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3]); };
+    std::vector<PathRecords> out;
+    std::string structure;
+    bool inPath = false;
+    PathRecords cur;
+    for (size_t at = 0; at + 4 <= b.size();) {
+        const size_t len = size_t(u16(at));
+        const int type = b[at + 2];
+        if (len < 4 || at + len > b.size())
+            break;
+        const size_t d = at + 4, n = len - 4;
+        if (type == 6)
+            structure.assign(reinterpret_cast<const char*>(&b[d]), strnlen(reinterpret_cast<const char*>(&b[d]), n));
+        else if (type == 9) {
+            inPath = true;
+            cur = PathRecords();
+            cur.structure = structure;
+        } else if (inPath && n >= 2 && type == 13)
+            cur.layer = u16(d);
+        else if (inPath && n >= 2 && type == 14)
+            cur.datatype = u16(d);
+        else if (inPath && n >= 2 && type == 33)
+            cur.pathtype = i16(d);
+        else if (inPath && n >= 4 && type == 15)
+            cur.width = i32(d);
+        else if (inPath && n >= 4 && type == 48)
+            cur.bgnextn = i32(d);
+        else if (inPath && n >= 4 && type == 49)
+            cur.endextn = i32(d);
+        else if (inPath && type == 16)
+            for (size_t k = 0; k + 4 <= n; k += 4)
+                cur.xy.push_back(i32(d + k));
+        else if (inPath && type == 17) {
+            out.push_back(cur);
+            inPath = false;
+        }
+        at += len;
+        if (type == 4)
+            break;
+    }
+    return out;
 }
 
 // The document side of a load, with a real style table.

@@ -17,6 +17,7 @@
 #include "formats/gdsreader.h"
 #include "formats/gdswriter.h"
 #include "formats/loader.h"
+#include "formats/oasreader.h"
 #include "gdsfixture.h"
 
 using namespace gdstest;
@@ -129,6 +130,114 @@ TEST(GdsWriter, RoundTripOfEveryElementKind)
     EXPECT_STREQ(b.Lib()->GetLibName(), "LIB");
     EXPECT_STREQ(b.Lib()->GetModTime(), a.Lib()->GetModTime());
     EXPECT_DOUBLE_EQ(b.Lib()->GetUnit(), 0.001);
+}
+
+TEST(GdsWriter, PathExtensionRecordsOnlyForType4)
+{
+    struct Case {
+        int type;
+        std::vector<int> extn;  // the BGNEXTN and ENDEXTN read, none when empty
+        int64_t bgn, end;       // written; -1 for no record
+    };
+    const Case cases[] = {
+        {0, {}, -1, -1},  {0, {3, 4}, -1, -1},  {1, {}, -1, -1}, {1, {3, 4}, -1, -1},
+        {2, {}, -1, -1},  {2, {0, 0}, -1, -1},  {2, {7, 8}, -1, -1},
+        {4, {}, 0, 0},    {4, {5, -3}, 5, -3},  {4, {0, 9}, 0, 9},
+    };
+    GdsBuilder g;
+    g.Begin().Struct("TOP");
+    int layer = 1;
+    for (const Case& c : cases) {
+        g.None(9).I16(13, {layer++}).I16(14, {0}).I16(33, {c.type}).I32(15, {40});
+        if (!c.extn.empty())
+            g.I32(48, {c.extn[0]}).I32(49, {c.extn[1]});
+        g.I32(16, {0, 0, 100, 0, 100, 50}).None(17);
+    }
+    g.EndStruct().End();
+    Loaded a(g.b, "ext_in.gds");
+    ASSERT_TRUE(a.ok);
+    std::vector<PathRecords> written = ScanPaths(ReadFile(a.Write("ext_out.gds")));
+    ASSERT_EQ(written.size(), std::size(cases));
+    for (const PathRecords& p : written) {
+        ASSERT_GE(p.layer, 1);
+        const Case& c = cases[p.layer - 1];
+        SCOPED_TRACE(testing::Message() << "path type " << c.type << " case " << p.layer);
+        EXPECT_EQ(p.pathtype, c.type);
+        EXPECT_EQ(p.width, 40);
+        EXPECT_EQ(p.bgnextn, c.bgn);
+        EXPECT_EQ(p.endextn, c.end);
+        EXPECT_EQ(p.xy, (std::vector<int32_t>{0, 0, 100, 0, 100, 50}));
+    }
+}
+
+// Files of other tools with square-ended (type 2) and extended (type 4) paths: every
+// PATH written again has the type, width and extension records it was read with.
+TEST(GdsWriter, PathsOfRealFilesKeepTheirRecords)
+{
+    const char* files[] = {"gds/caravel/digital_pll.xor.gds", "gds/klayout/EX2.gds", "gds/klayout/bbdevices1_LEdit.gds",
+                           "gz/klayout/blend_crash_au.gds.gz", "oasis/klayout/t6.1.oas", "oasis/klayout/paths_au.oas",
+                           "oasis/klayout/blend_crash2.oas"};
+    LogCapture log;
+    for (const char* name : files) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(QVR_TESTDATA_DIR) + "/" + name;
+        CLoader loader;
+        FakeLoadDocument doc(&loader);
+        const int type = CLoader::GetFileType(path.c_str());
+        ASSERT_TRUE(loader.LoadFile(&doc, path.c_str(), type)) << log.All();
+        LayerMap layers;
+        loader.CollectLayers(&doc, layers);
+        const std::string out = TempPath("paths_out.gds");
+        CDBGDSWriter w;
+        w.SetDocument(&doc);
+        w.WriteFile(out.c_str());
+        std::vector<PathRecords> written = ScanPaths(ReadFile(out));
+
+        std::vector<PathRecords> want;
+        if (type == 1 || type == 3) {
+            // The original's records, with the defaults of records it leaves out.
+            want = ScanPaths(type == 3 ? ReadGunzip(path) : ReadFile(path));
+            for (PathRecords& p : want) {
+                p.datatype = std::max(p.datatype, 0);
+                p.pathtype = std::max(p.pathtype, 0);
+                p.width = p.width < 0 ? (p.width == -1 ? 0 : -p.width) : p.width;
+                if (p.pathtype == 4) {
+                    p.bgnextn = std::max<int64_t>(p.bgnextn, 0);
+                    p.endextn = std::max<int64_t>(p.endextn, 0);
+                }
+            }
+        } else {
+            // OASIS: what the model holds.
+            for (CGDSStructure* st : loader.FindOASReader(path.c_str())->GetLibrary()->GetStructures())
+                for (const CGDSElement* e : Elements(st)) {
+                    if (e->GetKind() != ELEM_PATH)
+                        continue;
+                    PathRecords p;
+                    p.structure = st->GetName();
+                    p.layer = e->GetLayer();
+                    p.datatype = std::max(0, int(e->GetDataType()));
+                    p.pathtype = e->GetPathType();
+                    p.width = e->GetPathData()->width;
+                    if (p.pathtype == 4) {
+                        p.bgnextn = e->GetRawBgnExtn();
+                        p.endextn = e->GetRawEndExtn();
+                    }
+                    p.xy = Points(e);
+                    want.push_back(p);
+                }
+        }
+        ASSERT_FALSE(want.empty());
+        std::sort(want.begin(), want.end());
+        std::sort(written.begin(), written.end());
+        ASSERT_EQ(written.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            ASSERT_TRUE(written[i] == want[i])
+                << "structure " << want[i].structure << " layer " << want[i].layer << " type " << want[i].pathtype
+                << ": written type " << written[i].pathtype << " width " << written[i].width << " extensions "
+                << written[i].bgnextn << "/" << written[i].endextn << ", read width " << want[i].width
+                << " extensions " << want[i].bgnextn << "/" << want[i].endextn;
+        }
+    }
 }
 
 TEST(GdsWriter, LongElementsHiddenLayersAndPadding)

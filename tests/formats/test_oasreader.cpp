@@ -282,6 +282,20 @@ TEST(OasReader, LatticePlacementsBecomeArraysSplitToSixteenBitCounts)
                                         "sref A 0 1 0 0 100", "sref A 0 1 0 10 100", "sref A 0 1 0 30 100"}));
 }
 
+TEST(OasReader, ArbitraryRepetitionKeepsACopyPerPositionEvenWhereTheyCoincide)
+{
+    // Type 10, dimension 1: three positions, here all on one spot (zero g-deltas, as one
+    // writer stores coincident texts). Each position is a copy; none is merged away.
+    OasBytes b;
+    b.Header().U(CELL).Str("TOP");
+    b.U(TEXT).Raw({0x77}).U(0).U(1).U(0).S(100001).U(10).U(1).Raw({0x02, 0x02});  // C N X R T L
+    b.U(PLACEMENT).Raw({0x8C}).Str("A").U(10).U(1).Raw({0x02, 0x02});             // C R, 180 degrees
+    b.U(TEXTSTRING).Str("").End();
+    EXPECT_EQ(Cell(*ReadBytes(b.data), "TOP"),
+              (std::vector<std::string>{"text 1 0 100001 0 ", "text 1 0 100001 0 ", "text 1 0 100001 0 ",
+                                        "sref A 0 1 180 0 0", "sref A 0 1 180 0 0", "sref A 0 1 180 0 0"}));
+}
+
 TEST(OasReader, NameTablesKeepToOneNumberingAndOneNameANumber)
 {
     struct Case {

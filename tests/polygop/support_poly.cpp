@@ -155,3 +155,88 @@ std::string Describe(const PolyPolygon* set) {
   } while (p != set);
   return s;
 }
+
+namespace {
+
+struct Segment {
+  long double x1, y1, x2, y2;
+};
+
+// x of the crossing of two segments strictly inside both, when there is one.
+bool CrossingX(const Segment& a, const Segment& b, long double& x) {
+  long double d = (a.x2 - a.x1) * (b.y2 - b.y1) - (a.y2 - a.y1) * (b.x2 - b.x1);
+  if (d == 0) return false;
+  long double t = ((b.x1 - a.x1) * (b.y2 - b.y1) - (b.y1 - a.y1) * (b.x2 - b.x1)) / d;
+  long double u = ((b.x1 - a.x1) * (a.y2 - a.y1) - (b.y1 - a.y1) * (a.x2 - a.x1)) / d;
+  if (t <= 0 || t >= 1 || u <= 0 || u >= 1) return false;
+  x = a.x1 + t * (a.x2 - a.x1);
+  return true;
+}
+
+}  // namespace
+
+Coverage MeasureCoverage(const PolyPolygon* set) {
+  // Between two neighbouring x values of vertices and crossings no edges cross, so the
+  // covered length along a vertical line changes linearly: the middle line of each
+  // slab gives the slab's areas exactly.
+  std::vector<Segment> segs;
+  std::vector<long double> xs;
+  long double scale = 1;
+  for (const PolyContour* c : Contours(set)) {
+    const PolyVertex* v = c->first;
+    do {
+      segs.push_back({(long double)v->x, (long double)v->y, (long double)v->next->x, (long double)v->next->y});
+      xs.push_back(v->x);
+      scale = std::max(scale, std::max(std::fabs((long double)v->x), std::fabs((long double)v->y)));
+      v = v->next;
+    } while (v != c->first);
+  }
+  // Edges closer than this along a vertical line count as one (rounding of the long doubles).
+  const long double tol = 1e-12L * scale;
+  for (size_t i = 0; i < segs.size(); ++i)
+    for (size_t j = i + 1; j < segs.size(); ++j) {
+      long double x;
+      if (CrossingX(segs[i], segs[j], x)) xs.push_back(x);
+    }
+  std::sort(xs.begin(), xs.end());
+  Coverage cov;
+  std::vector<std::pair<long double, int>> cuts;
+  for (size_t i = 0; i + 1 < xs.size(); ++i) {
+    long double w = xs[i + 1] - xs[i];
+    if (w < tol) continue;
+    long double xm = (xs[i] + xs[i + 1]) / 2;
+    cuts.clear();
+    for (const Segment& s : segs) {
+      if ((s.x1 < xm) == (s.x2 < xm)) continue;
+      long double y = s.y1 + (s.y2 - s.y1) * (xm - s.x1) / (s.x2 - s.x1);
+      // Going up a vertical line, an edge running right enters a counter-clockwise contour.
+      cuts.emplace_back(y, s.x2 > s.x1 ? 1 : -1);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    int winding = 0;
+    for (size_t k = 0; k < cuts.size();) {
+      size_t e = k;
+      long double y = cuts[k].first;
+      while (e < cuts.size() && cuts[e].first - y < tol) winding += cuts[e++].second;
+      if (e < cuts.size()) {
+        long double h = cuts[e].first - y;
+        cov.signedArea += w * h * winding;
+        if (winding > 0) cov.unionArea += w * h;
+      }
+      cov.minWinding = std::min(cov.minWinding, winding);
+      cov.maxWinding = std::max(cov.maxWinding, winding);
+      k = e;
+    }
+  }
+  return cov;
+}
+
+::testing::AssertionResult CoveredOnce(const PolyPolygon* set) {
+  Coverage c = MeasureCoverage(set);
+  if (c.minWinding >= 0 && c.maxWinding <= 1 && std::fabs((double)(c.signedArea - c.unionArea)) <= std::max(1e-6, 1e-12 * (double)c.unionArea))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "areas add up to " << (double)c.signedArea << ", their union is "
+                                       << (double)c.unionArea << " (winding " << c.minWinding << " to "
+                                       << c.maxWinding << ")\n"
+                                       << Describe(set);
+}

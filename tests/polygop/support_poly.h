@@ -47,3 +47,15 @@ bool SameRing(const Ring& a, const Ring& b);
 bool NearBoundary(const PolyPolygon* set, double x, double y, double tol);
 // Readable dump of a set for failure messages.
 std::string Describe(const PolyPolygon* set);
+
+// How much the contours of a set cover some area more than once (or with the wrong
+// sign): the signed areas of all contours integrated against the area of their
+// union. Zero for a set whose polygons overlap neither each other nor themselves.
+struct Coverage {
+  long double signedArea = 0;  // outer areas minus holes
+  long double unionArea = 0;   // area where the winding number is positive
+  int minWinding = 0, maxWinding = 0;
+};
+Coverage MeasureCoverage(const PolyPolygon* set);
+// Every point of the plane is covered zero times or once.
+::testing::AssertionResult CoveredOnce(const PolyPolygon* set);

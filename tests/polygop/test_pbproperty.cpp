@@ -174,6 +174,7 @@ void CheckPair(std::mt19937_64& rng, const Shape& shape, int trial) {
   for (int op = 0; op < 4; ++op) {
     ASSERT_EQ(PolyBooleanOp(a.set, b.set, r[op].out(), op), POLY_OK) << "op " << op;
     ASSERT_TRUE(WellFormed(r[op].set)) << "op " << op;
+    EXPECT_TRUE(CoveredOnce(r[op].set)) << "op " << op;
     area[op] = (long double)SetArea2(r[op].set);
   }
   EXPECT_NEAR(double(area[POLY_UNION] + area[POLY_INTERSECTION]), double(areaA + areaB), double(tol));

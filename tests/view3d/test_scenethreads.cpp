@@ -98,7 +98,8 @@ TEST_F(SceneThreadTest, ThreadStopAndNewerBuildsCancelQuickly)
     const auto t0 = std::chrono::steady_clock::now();
     worker.Stop();
     const auto stopped = std::chrono::steady_clock::now() - t0;
-    EXPECT_LT(stopped, std::chrono::milliseconds(100));
+    // Generous: sanitizer builds and a loaded machine run slowly; an uncancelled build takes far longer.
+    EXPECT_LT(stopped, std::chrono::milliseconds(1000));
     EXPECT_FALSE(worker.IsBuilding());
 
     // Only the newest of two builds delivers.

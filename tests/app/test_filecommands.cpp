@@ -1,0 +1,126 @@
+// The frame's file and window commands: Close and Close All with a document that refuses
+// to close, Add file (a file merged once, whatever path names it), and the menu bar
+// hidden and shown again.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <unistd.h>
+
+#include <wx/msgdlg.h>
+
+#include "app/wbrevnordoc.h"
+#include "database/gdslib.h"
+#include "support_frametest.h"
+
+namespace {
+
+using qvrtest::Dialogs;
+using qvrtest::Logs;
+using qvrtest::WaitFor;
+
+class FileCommandTest : public qvrtest::FrameTest {
+protected:
+    CWBrevnorDoc* Open(const std::string& file, const std::string& name)
+    {
+        if (!OpenDrawn(qvrtest::WriteSquareLayout(file, name, 1, 5000)))
+            return nullptr;
+        return wxDynamicCast(manager->GetDocumentsVector().back(), CWBrevnorDoc);
+    }
+};
+
+TEST_F(FileCommandTest, ADocumentThatRefusesToCloseStaysOpenAndDrawable)
+{
+    CWBrevnorDoc* a = Open("a.gds", "A");
+    CWBrevnorDoc* b = Open("b.gds", "B");
+    ASSERT_TRUE(a && b);
+    // A has changes: asked whether to save them, the user cancels.
+    a->Modify(true);
+    Dialogs().SetResponder([](wxDialog* dlg) {
+        auto* msg = dynamic_cast<wxMessageDialogBase*>(dlg);
+        return msg && msg->GetMessage().Contains("ave") ? int(wxID_CANCEL) : int(wxID_NONE);
+    });
+    Send(ID_CLOSE_ALL);  // B, the newest, goes first; then A refuses and stays
+    ASSERT_EQ(manager->GetDocumentsVector().size(), 1u);
+    EXPECT_EQ(manager->GetDocumentsVector()[0], a);
+    // Close on A refuses the same way.
+    Send(ID_TOOL_CLOSE);
+    ASSERT_EQ(manager->GetDocumentsVector().size(), 1u);
+    // Its view and canvas are intact and draw.
+    auto* view = wxDynamicCast(a->GetFirstView(), CWBrevnorView);
+    ASSERT_NE(view, nullptr);
+    CWBrevnorScrWindow* c = view->GetCanvas();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetDocument(), a);
+    const int drawn = c->GetDrawingsFinished();
+    c->Invalidate();
+    c->Update();
+    EXPECT_TRUE(WaitFor([&] { return c->GetDrawingsFinished() > drawn && !c->IsDrawing(); }, 60));
+    EXPECT_TRUE(MenuEnabled(ID_CLOSE_DOC));
+
+    // Without changes it closes, and the document commands go off with the last document.
+    Dialogs().SetResponder(nullptr);
+    a->Modify(false);
+    Send(ID_CLOSE_DOC);
+    EXPECT_TRUE(manager->GetDocumentsVector().empty());
+    EXPECT_FALSE(MenuEnabled(ID_CLOSE_DOC));
+}
+
+TEST_F(FileCommandTest, AddFileMergesAFileOnceWhateverPathNamesIt)
+{
+    CWBrevnorDoc* doc = Open("main.gds", "MAIN");
+    ASSERT_NE(doc, nullptr);
+    const std::string other = qvrtest::WriteSquareLayout("other.gds", "OTHER", 1, 5000);
+    const std::string link = std::string((qvrtest::TestHome() + "/link.gds").fn_str());
+    ASSERT_EQ(symlink(doc->GetFilePath(), link.c_str()), 0);
+    CGDSLib* lib = doc->GetLibrary();
+    ASSERT_NE(lib, nullptr);
+    const size_t before = lib->GetStructures().size();
+
+    // The document's own file under another name: refused.
+    qvrtest::Choosers().PushFile(wxString::FromUTF8(link.c_str()));
+    Send(ID_ADD_FILE);
+    ASSERT_FALSE(qvrtest::Choosers().FileRequests().empty());
+    const QvrFileRequest rq = qvrtest::Choosers().FileRequests().back();
+    EXPECT_EQ(rq.message, "Choose layout file");
+    EXPECT_EQ(rq.wildcard, "gds2 files (*.gds)|*.gds|oasis files (*.oas)|*.*|all files (*.*)|*.*");
+    EXPECT_TRUE(Logs().Contains("file:" + wxString::FromUTF8(link.c_str()) + " has been already loaded!"));
+    EXPECT_EQ(lib->GetStructures().size(), before);
+
+    // Another file merges once; the second time it is refused.
+    Logs().Clear();
+    qvrtest::Choosers().PushFile(wxString::FromUTF8(other.c_str()));
+    Send(ID_TOOL_ADD);
+    EXPECT_EQ(lib->GetStructures().size(), before + 1);
+    EXPECT_NE(lib->FindStructure("OTHER"), nullptr);
+    const std::string again = std::string((qvrtest::TestHome() + "/./other.gds").fn_str());
+    qvrtest::Choosers().PushFile(wxString::FromUTF8(again.c_str()));
+    Send(ID_ADD_FILE);
+    EXPECT_TRUE(Logs().Contains("has been already loaded!"));
+    EXPECT_EQ(lib->GetStructures().size(), before + 1);
+
+    // Cancelled: nothing.
+    qvrtest::Choosers().PushFileCancel();
+    Send(ID_ADD_FILE);
+    EXPECT_EQ(lib->GetStructures().size(), before + 1);
+}
+
+TEST_F(FileCommandTest, TheMenuBarHiddenAndShownAgainWorksAsBefore)
+{
+    ASSERT_NE(Open("a.gds", "A"), nullptr);
+    wxMenuBar* bar = frame->GetMenuBar();
+    const size_t menus = bar->GetMenuCount();
+    frame->ToggleMenuBar();
+    EXPECT_FALSE(frame->IsMenuBarShown());
+    EXPECT_EQ(frame->GetMenuBar()->GetMenuCount(), 0u);
+    frame->ToggleMenuBar();
+    EXPECT_TRUE(frame->IsMenuBarShown());
+    ASSERT_EQ(frame->GetMenuBar()->GetMenuCount(), menus);
+    // The rebuilt menus follow the open document, and their commands still arrive.
+    EXPECT_TRUE(MenuEnabled(ID_CLOSE_ALL));
+    Send(ID_CLOSE_ALL);
+    EXPECT_TRUE(manager->GetDocumentsVector().empty());
+    EXPECT_EQ(Status(1).Strip(wxString::both), "");  // no unit to show any more
+}
+
+}  // namespace
