@@ -14,7 +14,7 @@
 //
 // Prints one JSON line: per kind median_ms, p90_ms, max_ms and total_ms; edits_s (all
 // edits); save0_s (the file as loaded, written) and save_s (after the edits), each the best
-// of two writes, and save_ratio; reload_s and counts_equal; place_start_ms (the outline of
+// of three writes, and save_ratio; reload_s and counts_equal; place_start_ms (the outline of
 // a 32767 x 32767 placement of the leaf). bench/klayout/edit_ops.py makes the same edits
 // and write with KLayout.
 // Without --write the files go to the temporary folder and are removed.
@@ -201,10 +201,10 @@ int main(int argc, char** argv)
     const std::string tmp = std::string(P_tmpdir) + "/edit_bench_" + std::to_string(getpid());
     const std::string save0Path = tmp + "_0.gds";
     const std::string savePath = out ? std::string(out) : tmp + "_1.gds";
-    // Best of two writes: the machine is shared and the first write meets a cold cache.
+    // Best of three writes: the machine is shared and the first write meets a cold cache.
     auto save = [&](const std::string& path) {
         double best = 0;
-        for (int run = 0; run < 2; ++run) {
+        for (int run = 0; run < 3; ++run) {
             const auto s0 = Clock::now();
             CDBGDSWriter w;
             w.SetDocument(&doc);

@@ -262,6 +262,42 @@ TEST_F(DrawToolsTest, EmptyStructuresAndStructuresNotBelowTheShownOne)
     Key(WXK_ESCAPE);
 }
 
+TEST_F(DrawToolsTest, AnAddedFileOffersItsStructuresAndTakesEdits)
+{
+    // ADDED (layer 9/2) places CELL, which the document already defines.
+    gdstest::GdsBuilder g;
+    g.Begin(0.001, 1e-9);
+    g.Struct("ADDED").Boundary(9, 2, {0, 0, 0, 4000, 4000, 4000, 4000, 0, 0, 0});
+    g.SRef("CELL", 10000, 0);
+    g.EndStruct();
+    g.End();
+    const std::string added = std::string((qvrtest::TestHome() + "/added.gds").fn_str());
+    gdstest::WriteFile(added, g.b);
+    const size_t before = doc->GetTopStructures().size();
+    qvrtest::Choosers().PushFile(wxString::FromUTF8(added.c_str()));
+    Send(ID_ADD_FILE);
+    Settle();
+
+    // One more top entry (not a top structure by itself), and its layer pair is known.
+    const auto& tops = doc->GetTopStructures();
+    ASSERT_EQ(tops.size(), before + 1);
+    CGDSStructure* s = tops.back()->structure;
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(s->GetName(), "ADDED");
+    EXPECT_EQ(tops.back()->topFlag, 0);
+    EXPECT_NE(doc->GetLayerMap().find(MakeLayerKey(9, 2)), doc->GetLayerMap().end());
+
+    // Shown, it is drawn with its box and what it places; drawing goes into it.
+    doc->SetActiveTopStructure(int(tops.size()) - 1, true);
+    Settle();
+    EXPECT_EQ(doc->GetActiveTopStructure(), s);
+    EXPECT_EQ(Box(s), (std::vector<double>{0, 0, 20, 10}));
+    const double a[2] = {30, 30}, b[2] = {35, 36};
+    doc->AddBox(a, b);
+    EXPECT_EQ(Box(s), (std::vector<double>{0, 0, 35, 36}));
+    EXPECT_EQ(Elements(s, ELEM_BOUNDARY).size(), 2u);
+}
+
 // ------------------------------------------------------------------ new documents
 
 class NewDocumentTest : public qvrtest::EditTest {
