@@ -161,6 +161,11 @@ public:
     bool OnNewDocument() override;
     // The toolkit's save would empty the file before writing nothing into it: refused.
     bool DoSaveDocument(const wxString& file) override;
+    // Saving an edited document (also when it closes): the layout written as GDS-II to
+    // a file the user chooses, never over the opened file unasked. False when cancelled
+    // or failed, so that a closing document stays open.
+    bool Save() override;
+    bool SaveAs() override;
     // The structure's box, depth and elements' boxes anew, then the boxes of every
     // structure placing it and the document's entries of them.
     void RecalcStructureExtent(CGDSStructure* s) override;

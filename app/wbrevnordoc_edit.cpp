@@ -183,6 +183,7 @@ bool CWBrevnorDoc::NewCell(const std::string& name)
     BeginLayoutChange();
     if (!AddNewTopStructure(chosen, CWDlgNewCell::GetNewCellBox()))
         return false;
+    Modify(true);
     m_loaded = true;
     if (auto* v = wxDynamicCast(GetFirstView(), CWBrevnorView))
         v->ShowAndActivate();
@@ -198,6 +199,20 @@ bool CWBrevnorDoc::DoSaveDocument(const wxString&)
     // written by File > Save to File, never here.
     wxLogMessage("Use File > Save > Save to File to write the layout.");
     return false;
+}
+
+bool CWBrevnorDoc::Save()
+{
+    return SaveAs();
+}
+
+bool CWBrevnorDoc::SaveAs()
+{
+    CWBrevnorScrWindow* canvas = GetCanvas();
+    if (!canvas || !canvas->SaveAsGds())
+        return false;
+    Modify(false);
+    return true;
 }
 
 // ------------------------------------------------------------------ changes of the layout
@@ -256,6 +271,7 @@ void CWBrevnorDoc::RecalcStructureExtent(CGDSStructure* s)
     m_editor.SetRegistry(GetLibraryReader());
     m_editor.AfterChange(s);
     RenewBoxes(m_editor.TakeChanged());
+    Modify(true);
 }
 
 // ------------------------------------------------------------------ elements drawn on the canvas
@@ -286,6 +302,7 @@ void CWBrevnorDoc::FinishEdit(CGDSElement* added, const std::string& why)
         EnsureLayerKnown(layer, datatype);
     RenewBoxes(m_editor.TakeChanged());
     AdoptNewCellBox();
+    Modify(true);
 }
 
 template <class Add>
@@ -387,6 +404,7 @@ bool CWBrevnorDoc::InsertReference(const CellPlacement& placement, const double*
         return false;
     }
     RenewBoxes(m_editor.TakeChanged());
+    Modify(true);
     // Deeper now than the Depth control reaches: the control and the canvas follow.
     CWMainFrame* frame = GetMainFrame();
     const int depth = std::max(1, int(active->GetDepth()));
@@ -450,6 +468,7 @@ bool CWBrevnorDoc::ApplyUnits(double userUnits, double meters, bool* changed, st
     m_features = CFeatureSizes();
     UpdateFeatureSizes(GetActiveTopStructure());
     ComputeZoomLimits();
+    Modify(true);
     if (changed)
         *changed = true;
     return true;

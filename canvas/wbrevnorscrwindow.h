@@ -226,8 +226,9 @@ public:
     // File > Save > Save As Image: the picture as shown (rulers and selection box included)
     // as JPEG (a name ending in ".jpg", any case) or BMP. Nothing without a picture.
     void SaveAsImage();
-    // File > Save > Save to File: the document's library as a GDS-II file.
-    void SaveAsGds();
+    // File > Save > Save to File: the document's library as a GDS-II file. True once
+    // written; false when cancelled or failed (after the message).
+    bool SaveAsGds();
     // The picture as shown; a stale picture is drawn first, on this thread. Invalid when
     // nothing can be drawn.
     wxImage RenderShownImage();

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 
+#include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
 #include <wx/xrc/xmlres.h>
@@ -296,6 +297,61 @@ TEST_F(DrawToolsTest, AnAddedFileOffersItsStructuresAndTakesEdits)
     doc->AddBox(a, b);
     EXPECT_EQ(Box(s), (std::vector<double>{0, 0, 35, 36}));
     EXPECT_EQ(Elements(s, ELEM_BOUNDARY).size(), 2u);
+}
+
+TEST_F(DrawToolsTest, AnEditedDocumentIsSavedOrKeptOpenWhenItCloses)
+{
+    const wxString title = c->GetParent()->GetLabel();
+    EXPECT_FALSE(doc->IsModified());
+    const double a[2] = {30, 30}, b[2] = {35, 36};
+    doc->AddBox(a, b);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(c->GetParent()->GetLabel(), title);
+
+    // Asked whether to save: Cancel, or Yes and then no file chosen, keeps it open.
+    for (bool chooseNothing : {false, true}) {
+        Dialogs().Reset();
+        Dialogs().SetResponder([chooseNothing](wxDialog* d) {
+            auto* msg = dynamic_cast<wxMessageDialogBase*>(d);
+            if (!msg || !msg->GetMessage().Contains("save changes"))
+                return int(wxID_NONE);
+            return chooseNothing ? int(wxID_YES) : int(wxID_CANCEL);
+        });
+        if (chooseNothing)
+            qvrtest::Choosers().PushFileCancel();
+        Send(ID_CLOSE_DOC);
+        ASSERT_EQ(manager->GetDocumentsVector().size(), 1u);
+        EXPECT_TRUE(doc->IsModified());
+    }
+
+    // Save to File writes it and leaves nothing unsaved; a further edit asks again, and
+    // Yes with a file writes that file and closes.
+    const std::string saved = std::string((qvrtest::TestHome() + "/saved.gds").fn_str());
+    qvrtest::Choosers().PushFile(wxString::FromUTF8(saved.c_str()));
+    Send(ID_SAVE_FILE);
+    EXPECT_FALSE(doc->IsModified());
+    const double a2[2] = {40, 40}, b2[2] = {45, 46};
+    doc->AddBox(a2, b2);
+    const std::string closing = std::string((qvrtest::TestHome() + "/closing.gds").fn_str());
+    Dialogs().SetResponder([](wxDialog* d) {
+        auto* msg = dynamic_cast<wxMessageDialogBase*>(d);
+        return msg && msg->GetMessage().Contains("save changes") ? int(wxID_YES) : int(wxID_NONE);
+    });
+    qvrtest::Choosers().PushFile(wxString::FromUTF8(closing.c_str()));
+    Send(ID_CLOSE_DOC);
+    Dialogs().SetResponder(nullptr);
+    ASSERT_TRUE(manager->GetDocumentsVector().empty());
+    for (const auto& [path, boxes] : {std::pair<std::string, size_t>{saved, 1}, {closing, 2}}) {
+        SCOPED_TRACE(path);
+        c = OpenPath(path);
+        ASSERT_NE(c, nullptr);
+        auto* d = wxDynamicCast(manager->GetDocumentsVector().back(), CWBrevnorDoc);
+        std::vector<CGDSElement*> added;
+        for (CGDSElement* e : Elements(d->GetLibrary()->FindStructure("TOP"), ELEM_BOUNDARY))
+            if (e->GetLayer() == 5)
+                added.push_back(e);
+        EXPECT_EQ(added.size(), boxes);
+    }
 }
 
 // ------------------------------------------------------------------ new documents
