@@ -249,6 +249,10 @@ public:
     // Called on the user-interface thread whenever a drawing of any canvas ends.
     static void SetDrawingEndHook(std::function<void(CWBrevnorScrWindow*)> hook);
 
+    // The paint handler's last layer: the clicked points of the drawing tools with their
+    // rubber edges, and the outline of a cell being placed.
+    void PaintEditFeedback(wxDC& dc);
+
 private:
     friend class CCanvasDrawServices;
 
@@ -303,8 +307,6 @@ private:
     void DrawPathRubber(const wxPoint& to);
     // The pen of the tools' feedback: the selected layer's; false when none is selected.
     bool EditFeedbackPen(wxPen& pen) const;
-    // The clicked points with their rubber edges, and the outline of a cell being placed.
-    void PaintEditFeedback(wxDC& dc);
     // Before the canvas changes the layout: its drawing stops, and the document is told.
     void BeginEdit();
     // A client pixel in user units; false without a document or an extent.

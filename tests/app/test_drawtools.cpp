@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 
+#include <wx/dcmemory.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
@@ -128,6 +129,72 @@ TEST_F(DrawToolsTest, PolygonsAndPathsFromClicksWithTheirRubberEdges)
     DoubleClick(Px(30, 60));
     EXPECT_EQ(OnLayer5(ELEM_PATH).size(), 1u);
     EXPECT_TRUE(Logs().Contains("at least 2 distinct points"));
+}
+
+// The feedback the canvas paints over its picture, on white.
+wxImage PaintedFeedback(CWBrevnorScrWindow* c)
+{
+    wxBitmap bmp(c->GetClientSize());
+    {
+        wxMemoryDC dc(bmp);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        c->PaintEditFeedback(dc);
+    }
+    return bmp.ConvertToImage();
+}
+
+// How many painted (not white) pixels lie within 2 pixels of the middle of the edge a - b
+// (lines that are not straight are smoothed, so their pixels are mixed with the white).
+int NearEdgeMiddle(const wxImage& img, wxPoint a, wxPoint b)
+{
+    const wxPoint m = (a + b) / 2;
+    int n = 0;
+    for (int y = m.y - 2; y <= m.y + 2; ++y)
+        for (int x = m.x - 2; x <= m.x + 2; ++x)
+            if (x >= 0 && y >= 0 && x < img.GetWidth() && y < img.GetHeight() &&
+                (img.GetRed(x, y) != 255 || img.GetGreen(x, y) != 255 || img.GetBlue(x, y) != 255))
+                ++n;
+    return n;
+}
+
+TEST_F(DrawToolsTest, ClickedPointsRubberEdgesAndTheCellOutlineArePainted)
+{
+    Send(ID_TOOL_DRAW_POLYGON);
+    const wxPoint p0 = Px(10, 10), p1 = Px(60, 10), to = Px(40, 40);
+    Click(p0);
+    Click(p1);
+    Mouse(wxEVT_MOTION, to, false);
+    ASSERT_EQ(c->GetRubberEnd(), to);
+    wxImage img = PaintedFeedback(c);
+    // The point-list line, the last edge to the pointer and the closing edge; nothing
+    // elsewhere. The straight line is in the layer's colour exactly.
+    EXPECT_GT(NearEdgeMiddle(img, p0, p1), 0);
+    EXPECT_GT(NearEdgeMiddle(img, p1, to), 0);
+    EXPECT_GT(NearEdgeMiddle(img, p0, to), 0);
+    EXPECT_EQ(NearEdgeMiddle(img, Px(80, 80), Px(90, 90)), 0);
+    const LayerStatus* layer = frame->GetSelectedGlobalLayer();
+    ASSERT_TRUE(layer && layer->GetPen());
+    const wxPoint m = (p0 + p1) / 2;
+    EXPECT_EQ(wxColour(img.GetRed(m.x, m.y), img.GetGreen(m.x, m.y), img.GetBlue(m.x, m.y)),
+              layer->GetPen()->GetColour());
+    // Without a chosen layer nothing is shown (the polygon is still made).
+    frame->ClearGlobalLayers();
+    img = PaintedFeedback(c);
+    EXPECT_EQ(NearEdgeMiddle(img, p0, p1) + NearEdgeMiddle(img, p1, to), 0);
+    Key(WXK_ESCAPE);
+    frame->AddGlobalLayer(5, 0, true);
+
+    // A cell's outline is painted where the copy lands: CELL's 10 x 10 square at the pointer.
+    ASSERT_TRUE(doc->StartInsertCell(doc->GetLibrary()->FindStructure("CELL"), std::make_unique<CellPlacement>()));
+    Mouse(wxEVT_MOTION, Px(50, 50), false);
+    img = PaintedFeedback(c);
+    EXPECT_GT(NearEdgeMiddle(img, Px(50, 50), Px(60, 50)), 0);  // the bottom edge
+    EXPECT_GT(NearEdgeMiddle(img, Px(50, 50), Px(50, 60)), 0);  // the left edge
+    EXPECT_GT(NearEdgeMiddle(img, Px(60, 60), Px(50, 60)), 0);  // the top edge
+    EXPECT_EQ(NearEdgeMiddle(img, Px(55, 55), Px(55, 55)), 0);  // not filled
+    EXPECT_EQ(NearEdgeMiddle(img, Px(30, 30), Px(30, 30)), 0);
+    Key(WXK_ESCAPE);
 }
 
 TEST_F(DrawToolsTest, RectanglesNeedADragAndTextsTheirText)
