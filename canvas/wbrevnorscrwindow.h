@@ -305,8 +305,9 @@ private:
     // The rubber edges of the drawing tools follow the pointer.
     void DrawPolygonRubber(const wxPoint& to);
     void DrawPathRubber(const wxPoint& to);
-    // The pen of the tools' feedback: the selected layer's; false when none is selected.
-    bool EditFeedbackPen(wxPen& pen) const;
+    // The pen of the tools' feedback: the selected layer's, false when none is selected;
+    // without a frame a 2-pixel pen of the fallback colour.
+    bool EditFeedbackPen(wxPen& pen, const wxColour& fallback) const;
     // Before the canvas changes the layout: its drawing stops, and the document is told.
     void BeginEdit();
     // A client pixel in user units; false without a document or an extent.

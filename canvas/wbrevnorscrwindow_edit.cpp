@@ -38,11 +38,11 @@ void CWBrevnorScrWindow::DrawPathRubber(const wxPoint& to)
     Refresh(false);
 }
 
-bool CWBrevnorScrWindow::EditFeedbackPen(wxPen& pen) const
+bool CWBrevnorScrWindow::EditFeedbackPen(wxPen& pen, const wxColour& fallback) const
 {
     ICanvasFrame* f = GetCanvasFrame();
     if (!f) {
-        pen = wxPen(GetForegroundColour(), 2, wxPENSTYLE_SOLID);
+        pen = wxPen(fallback, 2, wxPENSTYLE_SOLID);
         return true;
     }
     // The layer the element will be drawn on; no layer chosen, no feedback.
@@ -53,12 +53,14 @@ void CWBrevnorScrWindow::PaintEditFeedback(wxDC& dc)
 {
     const int mode = CurrentFrameMode();
     wxPen pen;
-    if ((mode == kDrawPolygon || mode == kDrawPath) && !m_points.empty() && EditFeedbackPen(pen)) {
+    if ((mode == kDrawPolygon || mode == kDrawPath) && !m_points.empty() && EditFeedbackPen(pen, *wxRED)) {
         dc.SetPen(pen);
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
         if (m_points.size() > 1)
             dc.DrawLines(int(m_points.size()), m_points.data());
-        if (m_buttonCount != 0 && m_rubberEnd != wxPoint(-1, -1) && m_rubberEnd != m_points.back()) {
+        if (m_buttonCount != 0 && m_rubberEnd != wxPoint(-1, -1) && m_rubberEnd != m_points.back() &&
+            EditFeedbackPen(pen, GetForegroundColour())) {
+            dc.SetPen(pen);
             dc.DrawLine(m_points.back(), m_rubberEnd);
             if (mode == kDrawPolygon)
                 dc.DrawLine(m_points.front(), m_rubberEnd);
