@@ -18,9 +18,8 @@ void CWBrevnorDoc::SetActiveTopStructure(int index, bool resetView)
     if (!s || !s->GetLibrary())
         return;
     CWBrevnorScrWindow* canvas = GetCanvas();
-    // The drawing reads the active structure and its boxes.
-    if (canvas)
-        canvas->StopDrawing();
+    // The drawing and the 3D scene read the active structure and the boxes computed here.
+    BeginLayoutChange();
     m_activeIndex = index;
     try {
         // Its depth as its references now stand (a structure edited or new since).
