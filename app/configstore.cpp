@@ -2,9 +2,6 @@
 
 #include <wx/fileconf.h>
 
-const char* const kQvrAppName = "QVREdit";
-const char* const kQvrVendorName = "Korvanex";
-
 namespace {
 wxString& LocalOverride()
 {

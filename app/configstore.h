@@ -5,10 +5,9 @@
 // are the toolkit's (~/.QVREdit and /etc/QVREdit.conf).
 #include <wx/string.h>
 
-class wxConfigBase;
+#include "database/dbutils.h"  // kQvrAppName, kQvrVendorName
 
-extern const char* const kQvrAppName;     // "QVREdit"
-extern const char* const kQvrVendorName;  // "Korvanex"
+class wxConfigBase;
 
 // A new store; the caller owns it.
 wxConfigBase* QvrCreateConfigStore();

@@ -5,6 +5,7 @@
 
 #include "app/appresources.h"
 #include "app/mainframe_3d.h"
+#include "app/mainframe_help.h"
 #include "app/mainframe_filecmds.h"
 #include "app/mainframe_preferences.h"
 #include "database/dbutils.h"
@@ -30,6 +31,7 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, wxWindowID id,
     BuildToolBars();
     Bind3DCommands(this);
     BindPreferencesCommand(this);
+    BindHelpCommands(this);
     BindFileCommands(this);
 }
 

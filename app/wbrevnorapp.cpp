@@ -7,6 +7,7 @@
 
 #include "app/appresources.h"
 #include "app/configstore.h"
+#include "app/documentdialogs.h"
 #include "app/fatalsignal.h"
 #include "app/mainframe.h"
 #include "app/serveroption.h"
@@ -61,6 +62,7 @@ bool CWBrevnorApp::OnInit()
     CWDlgLayoutOptions::RegisterForCanvases();
     CWDlgInsertCell::RegisterForCanvases();
     CWDlgSelObjProps::RegisterForCanvases();
+    RegisterDocumentDialogs();
     CWDlgGridOptions::RegisterForCanvases();
     CWDlgRulerOptions::RegisterForCanvases();
     CWDlgGoToLocation::RegisterForCanvases();

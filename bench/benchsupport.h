@@ -9,6 +9,8 @@
 
 #include <sys/resource.h>
 
+#include <wx/app.h>
+#include <wx/init.h>
 #include <wx/log.h>
 
 #include "database/gdsstructure.h"
@@ -126,6 +128,23 @@ inline std::string Json(const std::string& s)
         }
     }
     return out + "\"";
+}
+
+// The JSON line of a failed run; the exit code to return (1).
+inline int FailJson(const std::string& error)
+{
+    std::printf("{\"ok\":false,\"error\":%s}\n", Json(error).c_str());
+    return 1;
+}
+
+// Starts the toolkit for a bench that opens windows; false without a display. The
+// toolkit sees no option of the bench.
+inline bool StartToolkit(char* program)
+{
+    wxApp::SetInstance(new wxApp);
+    int argc = 1;
+    char* argv[] = {program, nullptr};
+    return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
 }
 
 // A picture of w x h pixels showing the box (user units) at 0.98 of the fit, centred,

@@ -32,8 +32,7 @@ namespace {
 
 int Fail(const std::string& error)
 {
-    std::printf("{\"ok\":false,\"error\":%s}\n", Json(error).c_str());
-    return 1;
+    return FailJson(error);
 }
 
 bool ParseWindow(const char* text, WindowRecord& w)

@@ -38,8 +38,7 @@ namespace {
 
 int Fail(const std::string& error)
 {
-    std::printf("{\"ok\":false,\"error\":%s}\n", Json(error).c_str());
-    return 1;
+    return FailJson(error);
 }
 
 double Seconds(std::chrono::steady_clock::time_point t0)

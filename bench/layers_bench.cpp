@@ -96,11 +96,7 @@ struct DialogFigures {
 DialogFigures TimeDialog(MapDocument& doc, char* program)
 {
     DialogFigures f;
-    wxApp::SetInstance(new wxApp);
-    // The toolkit sees no option of ours.
-    int argc = 1;
-    char* argv[] = {program, nullptr};
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+    if (!StartToolkit(program)) {
         f.error = "cannot start the toolkit (no display?)";
         return f;
     }

@@ -49,6 +49,14 @@ def real8(value):
 DATES = (126, 1, 1, 0, 0, 0) * 2
 
 
+def write_whole(path, parts):
+    """Writes the records under a temporary name and renames it: no reader sees half a file."""
+    tmp = path + ".tmp%d" % os.getpid()
+    with open(tmp, "wb") as f:
+        f.write(b"".join(parts))
+    os.replace(tmp, path)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("out")
@@ -74,10 +82,7 @@ def main():
             out += [record(10, 0), name(18, "C%d" % s), i32(16, 0, 0), record(17, 0)]
         out.append(record(7, 0))
     out.append(record(4, 0))
-    tmp = a.out + ".tmp%d" % os.getpid()
-    with open(tmp, "wb") as f:
-        f.write(b"".join(out))
-    os.replace(tmp, a.out)
+    write_whole(a.out, out)
 
 
 if __name__ == "__main__":

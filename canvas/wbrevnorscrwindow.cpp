@@ -718,6 +718,8 @@ bool CWBrevnorScrWindow::SetBackgroundColour(const wxColour& colour)
 void CWBrevnorScrWindow::ApplyDisplaySettings(const wxColour& background, const wxColour& ruler, bool axes,
                                               bool progressive)
 {
+    // A drawing under way keeps the old look: it ends here, and the repaint draws anew.
+    StopBeforeChange();
     ICanvasFrame* f = GetCanvasFrame();
     for (auto& r : m_rulers) {
         if (ruler.IsOk())

@@ -602,8 +602,8 @@ void CWBrevnorScrWindow::ShowContextMenu(const wxPoint& at)
     menu.AppendSeparator();
     menu.Append(ID_CANVAS_DELETE, "&Delete");
     menu.AppendSeparator();
-    menu.Append(ID_CANVAS_EXPORT_VERTICES, "E&xport Vertices...");
     menu.AppendSeparator();
+    menu.Append(ID_CANVAS_EXPORT_VERTICES, "Export to Text...");
     if (g_menuHook) {
         g_menuHook(menu, at);
         return;

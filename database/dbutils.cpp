@@ -16,8 +16,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+const char* const kQvrAppName = "QVREdit";
+const char* const kQvrVendorName = "Korvanex";
 const char* const kQvrWebAddress = "https://www.korvanex.com/download";
 const char* const kQvrSupportAddress = "support@korvanex.com";
+const char* const kQvrHomePage = "https://www.korvanex.com";
+
+std::string NumberText(double v)
+{
+    char buf[40];
+    for (int digits = 6; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+        if (std::strtod(buf, nullptr) == v)
+            break;
+    }
+    return buf;
+}
 
 const char* GetFileExtension(const char* path)
 {
@@ -139,10 +153,27 @@ uint64_t GetAvailableMemory()
     return g_availableMemory.load(std::memory_order_relaxed);
 }
 
+namespace {
+std::function<bool(const char*)>& UrlHook()
+{
+    static std::function<bool(const char*)> hook;
+    return hook;
+}
+}  // namespace
+
+std::function<bool(const char*)> SetOpenUrlHook(std::function<bool(const char*)> hook)
+{
+    std::function<bool(const char*)> old = std::move(UrlHook());
+    UrlHook() = std::move(hook);
+    return old;
+}
+
 bool OpenUrlInBrowser(const char* link)
 {
     if (!link || !*link)
         return false;
+    if (UrlHook())
+        return UrlHook()(link);
     // wxLaunchDefaultBrowser hands the link to the desktop's opener as one argument.
     return wxLaunchDefaultBrowser(wxString::FromUTF8(link));
 }

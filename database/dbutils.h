@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ bool ParseFiniteNumber(const wxString& text, double* value);
 // Latin-1, so that no byte is lost. Empty for null.
 wxString TextFromBytes(const char* bytes);
 
+// The shortest "%g" text of v that reads back as exactly v (up to 17 digits).
+std::string NumberText(double v);
+
 // 0 when the first n bytes are equal; else at the first difference 1 or -1, the bytes
 // compared as signed 8-bit values.
 int32_t CompareBytes(const void* data, const void* pattern, int n);
@@ -32,9 +36,13 @@ bool FloatsNearlyEqual(float a, float b, int maxSteps);
 // False for a null text; else true when an element equals the text exactly.
 bool StringListContains(const std::vector<std::string>& list, const char* text);
 
-// The product's web address and support address, shown in the out-of-memory message.
+// The application's and its maker's names, and the maker's addresses: the download page
+// and the support address (shown in the out-of-memory message), and the home page.
+extern const char* const kQvrAppName;     // "QVREdit"
+extern const char* const kQvrVendorName;  // "Korvanex"
 extern const char* const kQvrWebAddress;
 extern const char* const kQvrSupportAddress;
+extern const char* const kQvrHomePage;
 // The out-of-memory text, filled with the two addresses.
 std::string OutOfMemoryText();
 
@@ -52,3 +60,6 @@ uint64_t GetAvailableMemory();
 // passed as one argument to the launcher, never through a shell. False when it could
 // not be started.
 bool OpenUrlInBrowser(const char* link);
+// Tests: receives the links in place of the launcher (empty: the launcher again).
+// Returns the hook there was.
+std::function<bool(const char* link)> SetOpenUrlHook(std::function<bool(const char* link)> hook);

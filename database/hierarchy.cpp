@@ -116,6 +116,22 @@ CGDSStructure* CGDSStructure::RefTarget(const CGDSElement* ref, const CGDSLib* l
     return lib ? lib->FindStructureByIndex(ref->GetSNameIndex()) : nullptr;
 }
 
+Placements PlacedStructures(const CGDSStructure* s)
+{
+    Placements out;
+    std::unordered_map<CGDSStructure*, std::size_t> at;
+    if (const CGDSLib* lib = s ? s->GetLibrary() : nullptr)
+        ForEachRefTarget(s, lib, [&](CGDSStructure* t, CGDSElement*) {
+            if (!t->GetName())
+                return;
+            auto [it, added] = at.try_emplace(t, out.size());
+            if (added)
+                out.emplace_back(t, 0);
+            ++out[it->second].second;
+        });
+    return out;
+}
+
 // ---------------------------------------------------------------- boxes
 
 bool CGDSStructure::GetBBox(double* xmin, double* ymin, double* xmax, double* ymax) const

@@ -12,6 +12,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "XRC_resource/dialogresources.h"
+#include "database/structuretree.h"
 #include "dialogs/structlistctrl.h"
 #include "formats/gdserror.h"
 #include "formats/loadservices.h"
@@ -235,20 +236,17 @@ void CDlgScanSelection::ShowStructureInfo(const CGDSScanStructure* s)
     }
     wxString info;
     if (m_showSummary) {
-        auto add = [&info](const char* fmt, uint64_t v) {
-            if (v)
-                info += wxString::Format(fmt, v);
-        };
-        add(" %" PRIu64 " ref.structures, ", hier.referencesVisited);
-        if (hier.deepestLevel > 0)
-            info += wxString::Format(" %u hier. levels\n", unsigned(hier.deepestLevel + 1));
-        add(" %" PRIu64 " arefs, ", totals.arefs);
-        add(" %" PRIu64 " srefs, ", totals.srefs);
-        add(" %" PRIu64 " boundaries, ", totals.boundaries);
-        add(" %" PRIu64 " boxes, ", totals.boxes);
-        add(" %" PRIu64 " texts, ", totals.texts);
-        add(" %" PRIu64 " paths, ", totals.paths);
-        add("\n %" PRIu64 " num_xy_pairs ", totals.xyPairs);
+        HierarchyFigures f;
+        f.arrivals = hier.referencesVisited;
+        f.deepest = int(hier.deepestLevel);
+        f.arefs = totals.arefs;
+        f.srefs = totals.srefs;
+        f.boundaries = totals.boundaries;
+        f.boxes = totals.boxes;
+        f.texts = totals.texts;
+        f.paths = totals.paths;
+        f.xyPairs = totals.xyPairs;
+        info = HierarchyStatisticsLine(f, false);
     }
     auto* summary = wxDynamicCast(FindWindow(XRCID("scan_strucs_info")), wxStaticText);
     if (!summary)

@@ -7,11 +7,12 @@
 #include <wx/dialog.h>
 
 #include "canvas/canvasdialogs.h"
+#include "dialogs/structuresdocument.h"
 
 class CWBrevnorScrWindow;
 class ICanvasDocument;
 
-class CWDlgGoToLocation : public wxDialog, public ICanvasDialog {
+class CWDlgGoToLocation : public wxDialog, public ICanvasDialog, public IStructureNameField {
 public:
     explicit CWDlgGoToLocation(wxWindow* parent);
     ~CWDlgGoToLocation() override;
@@ -22,7 +23,7 @@ public:
     void Present(const CanvasDialogRequest& request) override;
     void Release() override;
     // The structure field (the structure selection writes it when it switches).
-    void SetStructureName(const char* name);
+    void SetStructureName(const char* name) override;
     // Reads the four fields and zooms; false (with the field's message, the dialog shown
     // again) when a field is refused. Nothing without a document.
     bool Go();

@@ -1,10 +1,12 @@
 #pragma once
-// File and colour choices go through one replaceable chooser, so that tests can
+// File, colour and font choices go through one replaceable chooser, so that tests can
 // answer them without a native modal dialog. Header-only: every wx library of
 // the program can use it without linking the application.
 #include <wx/colordlg.h>
 #include <wx/colour.h>
 #include <wx/filedlg.h>
+#include <wx/font.h>
+#include <wx/fontdlg.h>
 #include <wx/string.h>
 
 class wxWindow;
@@ -35,6 +37,13 @@ public:
     // False when the user cancelled; `chosen` is then unchanged.
     virtual bool ChooseColour(wxWindow* parent, const wxColour& initial, wxColour& chosen,
                               const wxString& title) = 0;
+    // False when the user cancelled; `chosen` is then unchanged. A chooser that offers
+    // no fonts answers cancelled.
+    virtual bool ChooseFont(wxWindow* parent, const wxFont& initial, wxFont& chosen)
+    {
+        (void)parent, (void)initial, (void)chosen;
+        return false;
+    }
 };
 
 // The real dialogs.
@@ -65,6 +74,18 @@ public:
         if (dlg.ShowModal() != wxID_OK)
             return false;
         chosen = dlg.GetColourData().GetColour();
+        return true;
+    }
+
+    bool ChooseFont(wxWindow* parent, const wxFont& initial, wxFont& chosen) override
+    {
+        wxFontData data;
+        if (initial.IsOk())
+            data.SetInitialFont(initial);
+        wxFontDialog dlg(parent, data);
+        if (dlg.ShowModal() != wxID_OK)
+            return false;
+        chosen = dlg.GetFontData().GetChosenFont();
         return true;
     }
 };

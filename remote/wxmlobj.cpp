@@ -526,36 +526,6 @@ struct HierarchyNode {
     std::uint64_t count;       // arrivals, saturating
 };
 
-std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b)
-{
-    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
-}
-
-std::uint64_t SaturatingMul(std::uint64_t a, std::uint64_t b)
-{
-    return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
-}
-
-// The structures a structure places, each once in the order of its first
-// reference, with the number of references to it.
-using Placements = std::vector<std::pair<CGDSStructure*, std::uint64_t>>;
-
-Placements PlacedStructures(CGDSStructure* s)
-{
-    Placements out;
-    std::unordered_map<CGDSStructure*, std::size_t> at;
-    if (CGDSLib* lib = s->GetLibrary())
-        ForEachRefTarget(s, lib, [&](CGDSStructure* t, CGDSElement*) {
-            if (!t->GetName())
-                return;
-            auto [it, added] = at.try_emplace(t, out.size());
-            if (added)
-                out.emplace_back(t, 0);
-            ++out[it->second].second;
-        });
-    return out;
-}
-
 }  // namespace
 
 void CWXmlObj::BuildHierarchy(const std::string& fileName, CGDSStructure* top, bool debug, std::string& out)

@@ -6,6 +6,8 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "gui_harness/wxstart.h"
+
 namespace {
 
 class TestApp : public wxApp
@@ -30,7 +32,7 @@ int main(int argc, char** argv)
         return RUN_ALL_TESTS();
 
     wxApp::SetInstance(new TestApp);
-    if (!wxEntryStart(argc, argv)) {
+    if (!qvrtest::StartWxOrRunAgain(argc, argv)) {
         fprintf(stderr, "cannot initialise wxWidgets (no display?)\n");
         return 2;
     }

@@ -149,7 +149,7 @@ TEST_F(SelectionTest, ContextMenuDeletesEachSelectedElementOnceAndNotWhileDrawin
     ASSERT_TRUE(Drawn());
 
     Mouse(wxEVT_RIGHT_UP, Px(5, 5), false);
-    EXPECT_EQ(shown, (std::vector<wxString>{"&Properties", "-", "&Delete", "-", "E&xport Vertices...", "-"}));
+    EXPECT_EQ(shown, (std::vector<wxString>{"&Properties", "-", "&Delete", "-", "-", "Export to Text..."}));
     EXPECT_EQ(c->GetContextMenuPoint(), Px(5, 5));
     ASSERT_EQ(top->GetElementCount(), 3);
     wxCommandEvent del(wxEVT_MENU, ID_CANVAS_DELETE);

@@ -108,12 +108,18 @@ void ScriptedChooser::PushColour(const wxColour& colour) { m_colours.push_back({
 
 void ScriptedChooser::PushColourCancel() { m_colours.push_back({false, wxColour()}); }
 
+void ScriptedChooser::PushFont(const wxFont& font) { m_fonts.push_back({true, font}); }
+
+void ScriptedChooser::PushFontCancel() { m_fonts.push_back({false, wxFont()}); }
+
 void ScriptedChooser::Reset()
 {
     m_files.clear();
     m_colours.clear();
+    m_fonts.clear();
     m_fileRequests.clear();
     m_colourRequests = 0;
+    m_fontRequests = 0;
 }
 
 bool ScriptedChooser::ChooseFile(const QvrFileRequest& request, QvrFileAnswer& answer)
@@ -128,16 +134,31 @@ bool ScriptedChooser::ChooseFile(const QvrFileRequest& request, QvrFileAnswer& a
     return a.ok;
 }
 
+namespace {
+// The next scripted answer of a queue: false (cancelled) when it is empty.
+template <class Answer, class Value>
+bool NextAnswer(std::deque<Answer>& answers, Value& chosen)
+{
+    if (answers.empty())
+        return false;
+    const Answer a = answers.front();
+    answers.pop_front();
+    if (a.ok)
+        chosen = a.value;
+    return a.ok;
+}
+}  // namespace
+
 bool ScriptedChooser::ChooseColour(wxWindow*, const wxColour&, wxColour& chosen, const wxString&)
 {
     ++m_colourRequests;
-    if (m_colours.empty())
-        return false;
-    ColourAnswer a = m_colours.front();
-    m_colours.pop_front();
-    if (a.ok)
-        chosen = a.colour;
-    return a.ok;
+    return NextAnswer(m_colours, chosen);
+}
+
+bool ScriptedChooser::ChooseFont(wxWindow*, const wxFont&, wxFont& chosen)
+{
+    ++m_fontRequests;
+    return NextAnswer(m_fonts, chosen);
 }
 
 void PumpEvents(int rounds)

@@ -88,7 +88,7 @@ private:
     std::vector<Entry> m_entries;
 };
 
-// Test double of the file and colour chooser: answers from a queue and
+// Test double of the file, colour and font chooser: answers from a queue and
 // records the requests. An empty queue answers "cancelled".
 class ScriptedChooser : public CUiChooser {
 public:
@@ -96,14 +96,18 @@ public:
     void PushFileCancel();
     void PushColour(const wxColour& colour);
     void PushColourCancel();
+    void PushFont(const wxFont& font);
+    void PushFontCancel();
     const std::vector<QvrFileRequest>& FileRequests() const { return m_fileRequests; }
     int ColourRequests() const { return m_colourRequests; }
-    size_t PendingAnswers() const { return m_files.size() + m_colours.size(); }
+    int FontRequests() const { return m_fontRequests; }
+    size_t PendingAnswers() const { return m_files.size() + m_colours.size() + m_fonts.size(); }
     void Reset();
 
     bool ChooseFile(const QvrFileRequest& request, QvrFileAnswer& answer) override;
     bool ChooseColour(wxWindow* parent, const wxColour& initial, wxColour& chosen,
                       const wxString& title) override;
+    bool ChooseFont(wxWindow* parent, const wxFont& initial, wxFont& chosen) override;
 
 private:
     struct FileAnswer {
@@ -112,12 +116,18 @@ private:
     };
     struct ColourAnswer {
         bool ok;
-        wxColour colour;
+        wxColour value;
     };
     std::deque<FileAnswer> m_files;
+    struct FontAnswer {
+        bool ok;
+        wxFont value;
+    };
     std::deque<ColourAnswer> m_colours;
+    std::deque<FontAnswer> m_fonts;
     std::vector<QvrFileRequest> m_fileRequests;
     int m_colourRequests = 0;
+    int m_fontRequests = 0;
 };
 
 ModalHook& Dialogs();

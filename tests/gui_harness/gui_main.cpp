@@ -9,6 +9,7 @@
 #include <wx/toplevel.h>
 
 #include "gui_harness/gui_harness.h"
+#include "gui_harness/wxstart.h"
 
 namespace qvrtest {
 
@@ -91,7 +92,7 @@ int main(int argc, char** argv)
 
     if (!wxApp::GetInitializerFunction())
         wxApp::SetInstance(new CQvrTestApp);
-    if (!wxEntryStart(argc, argv)) {
+    if (!StartWxOrRunAgain(argc, argv)) {
         std::fprintf(stderr, "wx initialisation failed (is DISPLAY set? run under xvfb-run)\n");
         return 1;
     }

@@ -4,6 +4,8 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "gui_harness/wxstart.h"
+
 namespace {
 
 class TestApp : public wxApp {
@@ -24,7 +26,7 @@ int main(int argc, char** argv)
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
     wxApp::SetInstance(new TestApp);
-    if (!wxEntryStart(argc, argv))
+    if (!qvrtest::StartWxOrRunAgain(argc, argv))
         return 1;
     if (!wxTheApp->CallOnInit()) {
         wxEntryCleanup();
