@@ -18,6 +18,7 @@
 #include "dialogs/editdocument.h"
 #include "dialogs/numbertext.h"
 #include "dialogs/structlistctrl.h"
+#include "dialogs/structurerows.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ CWDlgInsertCell::CWDlgInsertCell(wxWindow* parent)
     m_loaded = QvrLoadDialog(this, parent, "dlg_insert_cell");
     if (!m_loaded)
         return;
-    m_list = wxDynamicCast(FindWindow(XRCID("dlg_insert_old_cell_name_lstctrl")), myListCtrl3);
+    m_rows.Attach(wxDynamicCast(FindWindow(XRCID("dlg_insert_old_cell_name_lstctrl")), myListCtrl3), nullptr);
     Bind(wxEVT_LIST_ITEM_SELECTED, &CWDlgInsertCell::OnOldCellSelected, this, XRCID("dlg_insert_old_cell_name_lstctrl"));
     Bind(wxEVT_BUTTON, &CWDlgInsertCell::OnNewCell, this, XRCID("dlg_insert_new_cell_name_btn"));
     Bind(wxEVT_BUTTON, &CWDlgInsertCell::OnOldCell, this, XRCID("dlg_insert_old_cell_name_btn"));
@@ -62,8 +63,8 @@ CWDlgInsertCell::CWDlgInsertCell(wxWindow* parent)
 
 CWDlgInsertCell::~CWDlgInsertCell()
 {
-    if (m_list)
-        m_list->SetStructures(nullptr);
+    if (myListCtrl3* list = m_rows.List())
+        list->SetStructures(nullptr);
     m_document = nullptr;
     m_canvas = nullptr;
 }
@@ -76,36 +77,28 @@ void CWDlgInsertCell::SetDocument(IEditDocument* document, CWBrevnorScrWindow* c
 
 void CWDlgInsertCell::Prepare()
 {
-    if (!m_list)
+    myListCtrl3* list = m_rows.List();
+    if (!list)
         return;
-    m_list->ClearAll();
-    m_shown.clear();
-    for (CGDSStructure* s : m_structures)
-        if (s && s->GetName())
-            m_shown.push_back(s);
-    m_list->InsertColumn(0, "FirstColumn", wxLIST_FORMAT_LEFT);
-    m_list->SetStructures(&m_shown);
-    m_list->SetItemCount(long(m_shown.size()));
-    m_list->SetColumnWidth(0, 2 * m_list->GetClientSize().x);
+    m_rows.Fill(m_structures);
     if (m_selected < 0)
         m_selected = 0;
-    if (size_t(m_selected) < m_shown.size())
+    if (size_t(m_selected) < m_rows.Count())
         SelectRow(m_selected);
-    m_list->SetCursor(wxCursor(wxCURSOR_HAND));
+    list->SetCursor(wxCursor(wxCURSOR_HAND));
 }
 
 void CWDlgInsertCell::SelectRow(long row)
 {
-    if (!m_list || row < 0 || size_t(row) >= m_shown.size())
+    if (!m_rows.At(row))
         return;
-    m_list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    m_list->SetSelectedIndex(row);
+    m_rows.Select(row);
     m_selected = row;
 }
 
 CGDSStructure* CWDlgInsertCell::GetSelectedStructure() const
 {
-    return m_selected >= 0 && size_t(m_selected) < m_shown.size() ? m_shown[size_t(m_selected)] : nullptr;
+    return m_rows.At(m_selected);
 }
 
 void CWDlgInsertCell::EnableArrayFields(bool enable)
@@ -118,8 +111,8 @@ void CWDlgInsertCell::EnableArrayFields(bool enable)
 void CWDlgInsertCell::OnOldCellSelected(wxListEvent& event)
 {
     wxBusyCursor busy;
-    if (m_list)
-        m_list->OnItemSelected(event);
+    if (myListCtrl3* list = m_rows.List())
+        list->OnItemSelected(event);
     m_selected = event.GetIndex();
 }
 
@@ -234,7 +227,7 @@ void CWDlgInsertCell::PlaceOldCell()
         return;
     }
     CGDSStructure* s = GetSelectedStructure();
-    if (!m_list || !s)
+    if (!m_rows.List() || !s)
         return;
     const char* name = s->GetName();
     if (!name || !*name) {

@@ -12,6 +12,7 @@
 #include <wx/dialog.h>
 
 #include "canvas/canvasdialogs.h"
+#include "dialogs/structurerows.h"
 
 class CGDSStructure;
 class CWBrevnorScrWindow;
@@ -53,9 +54,8 @@ private:
 
     bool m_loaded = false;
     std::vector<CGDSStructure*> m_structures;
-    std::vector<CGDSStructure*> m_shown;
     long m_selected = -1;
     IEditDocument* m_document = nullptr;
     CWBrevnorScrWindow* m_canvas = nullptr;
-    myListCtrl3* m_list = nullptr;
+    CStructureRows m_rows;
 };
