@@ -11,6 +11,7 @@
 #include <wx/combobox.h>
 #include <wx/grid.h>
 #include <wx/radiobox.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
@@ -127,6 +128,55 @@ TEST_F(EditDialogTest, ABareOKAndAUnitsToggleThereAndBackChangeNothing)
     });
     EXPECT_EQ(seen, 5);
     EXPECT_EQ(Save(doc, "props_after.gds"), before);
+}
+
+TEST_F(EditDialogTest, StepsShowTheirPlaceAndStopAtBothEnds)
+{
+    ASSERT_TRUE(Open(PropsFixture(), "props.gds"));
+    struct State {
+        bool prev, next;
+        wxString count;
+    };
+    auto state = [](CWDlgSelObjProps* dlg) {
+        auto* t = wxDynamicCast(dlg->FindWindow(XRCID("dlg_selobjprops_elem_count_text")), wxStaticText);
+        return State{dlg->FindWindow(XRCID("dlg_selobjprops_prev_btn"))->IsEnabled(),
+                     dlg->FindWindow(XRCID("dlg_selobjprops_next_btn"))->IsEnabled(), t ? t->GetLabel() : ""};
+    };
+    // One element (the text, alone in its window): both ways closed.
+    Send(ID_TOOL_SELECT_OBJECTS);
+    Drag(Px(6900, 8900), Px(7100, 9100));
+    ASSERT_TRUE(Drawn());
+    ASSERT_EQ(doc->GetSelectCond()->GetCount(), 1);
+    Properties([&](CWDlgSelObjProps* dlg) {
+        EXPECT_EQ(dlg->GetElement()->GetKind(), ELEM_TEXT);
+        const State s = state(dlg);
+        EXPECT_FALSE(s.prev || s.next);
+        EXPECT_EQ(s.count, " #1/1 Elements");
+        return int(wxID_CANCEL);
+    });
+
+    SelectAll();
+    Properties([&](CWDlgSelObjProps* dlg) {
+        dlg->Step(-dlg->GetCount());
+        State s = state(dlg);
+        EXPECT_FALSE(s.prev);
+        EXPECT_TRUE(s.next);
+        EXPECT_EQ(s.count, " #1/5 Elements");
+        dlg->Step(+1);
+        s = state(dlg);
+        EXPECT_TRUE(s.prev && s.next);
+        EXPECT_EQ(s.count, " #2/5 Elements");
+        // Past the last: it stays there.
+        dlg->Step(+10);
+        const CGDSElement* last = dlg->GetElement();
+        dlg->Step(+1);
+        EXPECT_EQ(dlg->GetElement(), last);
+        s = state(dlg);
+        EXPECT_TRUE(s.prev);
+        EXPECT_FALSE(s.next);
+        EXPECT_EQ(s.count, " #5/5 Elements");
+        return int(wxID_CANCEL);
+    });
 }
 
 TEST_F(EditDialogTest, ArrayFieldsShowTheStepsAndACountEditMovesItsPoint)
