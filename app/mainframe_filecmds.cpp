@@ -78,7 +78,7 @@ void OnSave(CWMainFrame* frame, bool image)
     if (image)
         c.canvas->SaveAsImage();
     else
-        c.canvas->SaveAsGds();
+        c.doc->SaveAs();  // written, the document has no unsaved changes
 }
 
 void OnPrint(CWMainFrame* frame)

@@ -18,8 +18,11 @@
 #include "dialogs/barecanvasdialogs.h"
 #include "dialogs/wdlggotolocation.h"
 #include "dialogs/wdlggridoptions.h"
+#include "dialogs/wdlginsertcell.h"
 #include "dialogs/wdlglayerssettings.h"
+#include "dialogs/wdlglayoutoptions.h"
 #include "dialogs/wdlgruleroptions.h"
+#include "dialogs/wdlgselobjprops.h"
 
 #if __has_include("XRC_resource/dialogresources.h")
 #include "XRC_resource/dialogresources.h"
@@ -56,6 +59,9 @@ bool CWBrevnorApp::OnInit()
     // is registered in its place.
     RegisterBareCanvasDialogs();
     CWDlgLayersSettings::RegisterForCanvases();
+    CWDlgLayoutOptions::RegisterForCanvases();
+    CWDlgInsertCell::RegisterForCanvases();
+    CWDlgSelObjProps::RegisterForCanvases();
     RegisterDocumentDialogs();
     CWDlgGridOptions::RegisterForCanvases();
     CWDlgRulerOptions::RegisterForCanvases();

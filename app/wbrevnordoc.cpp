@@ -158,14 +158,23 @@ void CWBrevnorDoc::SetFilePath(const char* path)
 
 CGDSLib* CWBrevnorDoc::GetLibrary() const
 {
-    CGDSReader* r = m_loader && !m_filePath.empty() ? m_loader->FindGDSReader(m_filePath.c_str()) : nullptr;
+    // The document's own reader, whichever format its file has.
+    CLibraryReader* r = GetLibraryReader();
     if (!r)
         return nullptr;
+    if (!r->GetLibraries().empty())
+        return r->GetLibraries().front();
+    auto* gds = dynamic_cast<CGDSReader*>(r);
     try {
-        return r->GetLibrary();
+        return gds ? gds->GetLibrary() : nullptr;
     } catch (const CGDSError&) {
         return nullptr;
     }
+}
+
+CLibraryReader* CWBrevnorDoc::GetLibraryReader() const
+{
+    return m_loader && !m_filePath.empty() ? m_loader->FindReaderOfType(m_filePath.c_str(), m_fileType) : nullptr;
 }
 
 void CWBrevnorDoc::AddLayerToTopStructures(int layer, int datatype)
@@ -179,12 +188,6 @@ void CWBrevnorDoc::AddLayerToTopStructures(int layer, int datatype)
         m_presence[size_t(slot)] = 1;
     else
         m_presenceOutside.insert(MakeLayerKey(layer, datatype));
-}
-
-void CWBrevnorDoc::AddFileTopStructures(CLoader*)
-{
-    // Adding files is not part of opening; the entries of a merged file are added by the
-    // editing operations.
 }
 
 void CWBrevnorDoc::GetStructureList(std::vector<CGDSStructure*>& out)
@@ -625,17 +628,6 @@ void CWBrevnorDoc::SetExtractBand(const double* band)
         return;
     std::copy(band, band + 4, m_band);
     m_hasBand = true;
-}
-
-void CWBrevnorDoc::RecalcStructureExtent(CGDSStructure* s)
-{
-    if (!s)
-        return;
-    int depth = 1;
-    s->CalcDepth(s, &depth);
-    s->UpdateDepth(depth);
-    s->InvalidateBBox();
-    s->UpdateBBox();
 }
 
 LayerStatus* CWBrevnorDoc::GetDrawingLayerStyle()

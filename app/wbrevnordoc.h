@@ -15,8 +15,10 @@
 
 #include "canvas/canvashost.h"
 #include "database/layerstatus.h"
+#include "database/layoutedit.h"
 #include "database/layerstyletable.h"
 #include "database/shellservices.h"
+#include "dialogs/editdocument.h"
 #include "dialogs/layersdocument.h"
 #include "formats/loadservices.h"
 #include "view3d/view3dhost.h"
@@ -24,6 +26,7 @@
 
 class CGDSLib;
 class CGDSStructure;
+class CLibraryReader;
 class CLoader;
 class CSelectCond;
 class CWBrevnorScrWindow;
@@ -41,7 +44,7 @@ struct CTopStructure {
 };
 
 class CWBrevnorDoc : public wxDocument, public ILoadDocument, public ICanvasDocument, public I3DDocument,
-                     public ILayersDocument {
+                     public ILayersDocument, public IEditDocument {
 public:
     CWBrevnorDoc();
     ~CWBrevnorDoc() override;
@@ -152,16 +155,59 @@ public:
     void SetExtractBand(const double* band) override;
     void ClearExtractBand() override { m_hasBand = false; }
 
-    // --- editing
+    // --- editing (app/wbrevnordoc_edit.cpp)
+    // File > New: a library "Default" with the typed UNITS and one empty cell, titled
+    // "Doc%d.gds:<name>"; nothing is written until the user saves.
+    bool OnNewDocument() override;
+    // The toolkit's save would empty the file before writing nothing into it: refused.
+    bool DoSaveDocument(const wxString& file) override;
+    // Saving an edited document (also when it closes): the layout written as GDS-II to
+    // a file the user chooses, never over the opened file unasked. False when cancelled
+    // or failed, so that a closing document stays open.
+    bool Save() override;
+    bool SaveAs() override;
+    // The structure's box, depth and elements' boxes anew, then the boxes of every
+    // structure placing it and the document's entries of them.
     void RecalcStructureExtent(CGDSStructure* s) override;
     // The document's style of the layer selected in the layers panel (added to the
     // layer map when missing); null, with a message, when none is selected.
     LayerStatus* GetDrawingLayerStyle();
+    // New elements on the drawing layer of the active structure (user units).
+    void AddBox(const double* p0, const double* p1) override;
+    void AddBoundary(const std::vector<double>& pts) override;
+    void AddPath(const std::vector<double>& pts) override;
+    // One text, the frame's text of the next text element, at every point.
+    void AddText(const std::vector<double>& pts) override;
+    bool InsertSRef(const CellPlacement& placement, const double* point) override;
+    bool InsertARef(const CellPlacement& placement, const double* point) override;
+    void PrepareToPlace(CGDSStructure* s) override;
+    // A new empty structure in the library, listed as the active top structure with the
+    // box as its extent. Refused ("Structure '%s' already exists.") for a defined name.
+    bool AddNewTopStructure(const std::string& name, const double* box);
+    // The first element of a new cell makes it a top structure with the new-cell box.
+    void AdoptNewCellBox();
+    // The reader of the document's own file (GDS-II or OASIS), or null.
+    CLibraryReader* GetLibraryReader() const;
+    // The number the next new document takes ("Doc%d.gds").
+    static int GetNextDocumentNumber();
+
+    // --- IEditDocument
+    CGDSLib* GetEditLibrary() const override { return GetLibrary(); }
+    bool HasStructure(const std::string& name) override;
+    bool NewCell(const std::string& name) override;
+    bool WouldPlaceItself(CGDSStructure* target) override;
+    bool StartInsertCell(CGDSStructure* s, std::unique_ptr<CellPlacement> placement) override;
+    bool ApplyUnits(double userUnitsPerDbUnit, double metersPerDbUnit, bool* changed, std::string* why) override;
+    void BeginElementEdit() override { BeginLayoutChange(); }
+    bool MoveElementToLayer(CGDSElement* e, CGDSStructure* owner, int layer, int datatype) override;
+    void EndElementEdit(CGDSElement* e, CGDSStructure* owner) override;
 
     // --- changes of the layout
     // Editing calls this before it changes the layout: a 3D scene build that reads it
     // stops, and views built from the layout as it was are out of date.
-    void NoteLayoutChange();
+    void NoteLayoutChange() override;
+    // The canvas's drawing stops, then NoteLayoutChange.
+    void BeginLayoutChange();
     std::uint64_t GetChangeCount() const override { return m_changeCount; }
 
     // --- 3D view (app/wbrevnordoc_3d.cpp)
@@ -188,6 +234,19 @@ public:
 private:
     // Detaches and destroys the 3D window (the document's teardown).
     void Close3DView();
+    // Editing: the active structure to add to and the drawing layer, the editor ready
+    // and the drawing stopped; false (nothing to do) without them.
+    bool PrepareAdd(CGDSStructure*& s, int& layer, int& datatype);
+    // One element on the drawing layer of the active structure: add(s, layer, datatype, why).
+    template <class Add>
+    void AddOnDrawingLayer(Add&& add);
+    void FinishEdit(CGDSElement* added, const std::string& why);
+    bool InsertReference(const CellPlacement& placement, const double* point, bool array);
+    // The document's entries of structures whose boxes changed, and the zoom limits.
+    void RenewBoxes(const std::vector<CGDSStructure*>& changed);
+    // A style, a layer-map entry and a presence record for a pair new elements use.
+    void EnsureLayerKnown(int layer, int datatype);
+    void CreateNewLibrary(const std::string& path, const std::string& name);
 
     void RestoreAfterFailedOpen(const wxCursor& cursor);
 
@@ -219,6 +278,7 @@ private:
     bool m_hasBand = false;
     double m_band[4] = {0, 0, 0, 0};
     std::uint64_t m_changeCount = 0;
+    CLayoutEditor m_editor;
     wxWeakRef<wxFrame> m_3dFrame;  // a CWGLFrame
 
     wxDECLARE_DYNAMIC_CLASS(CWBrevnorDoc);

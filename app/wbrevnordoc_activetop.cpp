@@ -1,10 +1,13 @@
 // Switching the document's active top structure.
 #include <algorithm>
 
+#include <wx/log.h>
+
 #include "app/mainframe.h"
 #include "app/wbrevnordoc.h"
 #include "canvas/wbrevnorscrwindow.h"
 #include "database/gdsstructure.h"
+#include "formats/gdserror.h"
 #include "formats/loader.h"
 
 void CWBrevnorDoc::SetActiveTopStructure(int index, bool resetView)
@@ -15,11 +18,19 @@ void CWBrevnorDoc::SetActiveTopStructure(int index, bool resetView)
     if (!s || !s->GetLibrary())
         return;
     CWBrevnorScrWindow* canvas = GetCanvas();
-    // The drawing reads the active structure and its boxes.
-    if (canvas)
-        canvas->StopDrawing();
+    // The drawing and the 3D scene read the active structure and the boxes computed here.
+    BeginLayoutChange();
     m_activeIndex = index;
-    m_loader->CalcStructureBBoxes(this, m_filePath.c_str(), s);
+    try {
+        // Its depth as its references now stand (a structure edited or new since).
+        int height = 1;
+        s->CalcDepth(s, &height);
+        s->UpdateDepth(height);
+        m_loader->CalcStructureBBoxes(this, m_filePath.c_str(), s);
+    } catch (const CGDSError& e) {
+        wxLogError("%s", wxString::FromUTF8(e.GetMessage().c_str()));
+        return;
+    }
     std::vector<CGDSStructure*> shown{s};
     s->SetShow(1);
     s->CollectChildren(shown);
@@ -32,6 +43,7 @@ void CWBrevnorDoc::SetActiveTopStructure(int index, bool resetView)
             depth = std::max(depth, int(o->GetDepth()));
         frame->SetDepthRange(std::max(depth, 2));
         frame->SetDepth(depth);
+        frame->UpdateModeTools(canvas);
     }
     UpdateViewTitle(s);
     ComputeZoomLimits();

@@ -23,6 +23,8 @@ public:
     void OnDraw(wxDC* dc) override;
     void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
+    // The child frame keeps its "file:structure" title when the document changes.
+    void OnChangeFilename() override {}
 
     // Titles the child frame (through the canvas).
     void SetTitle(const wxString& title);

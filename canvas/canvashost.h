@@ -12,6 +12,7 @@
 
 class CGDSStructure;
 class CSelectCond;
+struct CellPlacement;
 class CWBrevnorScrWindow;
 class IShellDocument;
 class wxWindow;
@@ -75,6 +76,23 @@ public:
     virtual void AddBoundary(const std::vector<double>& pts) { (void)pts; }
     virtual void AddPath(const std::vector<double>& pts) { (void)pts; }
     virtual void AddText(const std::vector<double>& pts) { (void)pts; }
+    // Called before anything of the layout changes (the canvas has stopped its drawing):
+    // whatever else reads the layout stops too.
+    virtual void NoteLayoutChange() {}
+    // A reference of the placement's structure at point (user units) in the active
+    // structure; false when nothing was placed (the reason went to the log).
+    virtual bool InsertSRef(const CellPlacement& placement, const double* point)
+    {
+        (void)placement, (void)point;
+        return false;
+    }
+    virtual bool InsertARef(const CellPlacement& placement, const double* point)
+    {
+        (void)placement, (void)point;
+        return false;
+    }
+    // A structure about to be placed: its box, computed when nobody asked for it yet.
+    virtual void PrepareToPlace(CGDSStructure* s) { (void)s; }
 };
 
 // The main frame as the canvas sees it. Without a registered frame the canvas

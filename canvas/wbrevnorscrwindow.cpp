@@ -645,6 +645,7 @@ void CWBrevnorScrWindow::OnPaint(wxPaintEvent&)
     BlitBacking(dc);
     PaintTemporaryRuler(dc);
     PaintRubberBand(dc);
+    PaintEditFeedback(dc);
     if (ICanvasFrame* f = GetCanvasFrame())
         f->SetZoomPercent(m_history.Current().sx * 100.0);
 }

@@ -19,6 +19,7 @@
 
 #include "canvas/canvasdialogs.h"
 #include "canvas/canvashost.h"
+#include "canvas/cellplacement.h"
 #include "canvas/selectcond.h"
 #include "canvas/viewtransform.h"
 #include "drawing/canvasservices.h"
@@ -187,6 +188,25 @@ public:
     const std::vector<wxPoint>& GetPointList() const { return m_points; }
     void AddPoint(const wxPoint& p, bool close);
     void ClearPointList() { m_points.clear(); }
+    // Where the rubber edges of a polygon or path end (the pointer), (-1, -1) for none.
+    wxPoint GetRubberEnd() const { return m_rubberEnd; }
+
+    // --- placing a cell (canvas/wbrevnorscrwindow_edit.cpp)
+    // Takes the placement and lets its outline follow the pointer in the place-cell mode:
+    // each click places a reference until Escape. False, with nothing changed, without a
+    // structure or a record, or ("Could not insert empty structure!") for a single
+    // placement of a structure without elements.
+    bool BeginCellPlacement(CGDSStructure* s, std::unique_ptr<CellPlacement> placement);
+    const CellPlacement* GetCellPlacement() const { return m_placement.get(); }
+    // The pointer's point (user units) the outline is shown at; false before the first move.
+    bool GetCellPointer(double* w) const
+    {
+        if (m_havePointer && w) {
+            w[0] = m_placePointer[0];
+            w[1] = m_placePointer[1];
+        }
+        return m_havePointer;
+    }
 
     // --- measuring rulers (canvas/wbrevnorscrwindow_rulers.cpp)
     // Ruler mode: the pixel a ruler end at p snaps to (p itself without a candidate); the
@@ -206,8 +226,9 @@ public:
     // File > Save > Save As Image: the picture as shown (rulers and selection box included)
     // as JPEG (a name ending in ".jpg", any case) or BMP. Nothing without a picture.
     void SaveAsImage();
-    // File > Save > Save to File: the document's library as a GDS-II file.
-    void SaveAsGds();
+    // File > Save > Save to File: the document's library as a GDS-II file. True once
+    // written; false when cancelled or failed (after the message).
+    bool SaveAsGds();
     // The picture as shown; a stale picture is drawn first, on this thread. Invalid when
     // nothing can be drawn.
     wxImage RenderShownImage();
@@ -227,6 +248,10 @@ public:
     int GetDrawingsFinished() const { return m_drawingsFinished; }
     // Called on the user-interface thread whenever a drawing of any canvas ends.
     static void SetDrawingEndHook(std::function<void(CWBrevnorScrWindow*)> hook);
+
+    // The paint handler's last layer: the clicked points of the drawing tools with their
+    // rubber edges, and the outline of a cell being placed.
+    void PaintEditFeedback(wxDC& dc);
 
 private:
     friend class CCanvasDrawServices;
@@ -276,6 +301,17 @@ private:
     void PlaceCell(const wxPoint& at);
     void MoveCellOutline(const wxPoint& to);
     void EndCellPlacement();
+    void PaintCellOutline(wxDC& dc);
+    // The rubber edges of the drawing tools follow the pointer.
+    void DrawPolygonRubber(const wxPoint& to);
+    void DrawPathRubber(const wxPoint& to);
+    // The pen of the tools' feedback: the selected layer's, false when none is selected;
+    // without a frame a 2-pixel pen of the fallback colour.
+    bool EditFeedbackPen(wxPen& pen, const wxColour& fallback) const;
+    // Before the canvas changes the layout: its drawing stops, and the document is told.
+    void BeginEdit();
+    // A client pixel in user units; false without a document or an extent.
+    bool PixelToWorld(const wxPoint& p, double* w) const;
     void ShowProperties();
     void ShowExportVertices();
 
@@ -383,6 +419,11 @@ private:
     wxPoint m_edgeEnds[2];  // vertex drag: the neighbours' pixels
     int m_edgeCount = 0;
     std::vector<wxPoint> m_points;  // drawing tools
+    wxPoint m_rubberEnd{-1, -1};
+    // Cell placement: the record, and the pointer in user units once it moved.
+    std::unique_ptr<CellPlacement> m_placement;
+    bool m_havePointer = false;
+    double m_placePointer[2] = {0, 0};
 
     // Selection.
     std::size_t m_lastHits = 0;

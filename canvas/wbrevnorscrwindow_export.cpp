@@ -52,12 +52,12 @@ void CWBrevnorScrWindow::SaveAsImage()
         ShowSaveError(this, error);
 }
 
-void CWBrevnorScrWindow::SaveAsGds()
+bool CWBrevnorScrWindow::SaveAsGds()
 {
     auto* document = dynamic_cast<ILoadDocument*>(m_document);
     std::string path;
     if (!ChooseOutputFile(this, "GDS files (*.gds)|*.gds|all files (*.*)|*.*", path))
-        return;
+        return false;
     // The writer reads the library and the layer styles a drawing reads too.
     StopBeforeChange();
     std::string error;
@@ -72,6 +72,7 @@ void CWBrevnorScrWindow::SaveAsGds()
     }
     if (!ok && document)
         ShowSaveError(this, error);
+    return ok;
 }
 
 wxImage CWBrevnorScrWindow::RenderShownImage()

@@ -108,6 +108,11 @@ void CWBrevnorScrWindow::OnMouseEvent(wxMouseEvent& event)
     SetFinalCursor(pos, frameMode, shift, ctrl);
     if (frameMode == kPlaceCell && event.Moving())
         MoveCellOutline(pos);
+    // Between clicks the rubber edges follow the pointer too.
+    else if (event.Moving() && m_buttonCount != 0 && mode == kDrawPolygon)
+        DrawPolygonRubber(pos);
+    else if (event.Moving() && m_buttonCount != 0 && mode == kDrawPath)
+        DrawPathRubber(pos);
 }
 
 void CWBrevnorScrWindow::SetFinalCursor(const wxPoint& pos, int frameMode, bool shift, bool ctrl)
@@ -148,6 +153,7 @@ void CWBrevnorScrWindow::OnLeftDown(const wxPoint& pos, int mode)
     case kDrawPath:
         m_points.clear();
         m_points.push_back(pos);
+        m_rubberEnd = wxPoint(-1, -1);
         SetFocus();
         break;
     case kDrawText:
@@ -217,9 +223,12 @@ void CWBrevnorScrWindow::OnDrag(wxPoint pos, int mode)
     pos.y = std::min(std::max(pos.y, 0), std::max(cs.y, 0));
     switch (mode) {
     case kDrawPolygon:
+        DrawPolygonRubber(pos);
+        break;
     case kDrawPath:
+        DrawPathRubber(pos);
+        break;
     case kDrawText:
-        // The rubber edges of the drawing tools are theirs to paint.
         break;
     case kSelect:
         if (sel && sel->state == CSelectCond::kStateMoving)
@@ -336,6 +345,7 @@ void CWBrevnorScrWindow::OnKeyUp(wxKeyEvent& event)
     const int mode = FrameMode();
     if (mode == kDrawPolygon && m_buttonCount != 0) {
         EndGesture();
+        m_rubberEnd = wxPoint(-1, -1);
         if (!m_points.empty()) {
             m_points.clear();
             Refresh(false);
@@ -673,14 +683,4 @@ void CWBrevnorScrWindow::CreateText()
     if (m_document)
         m_document->AddText(PointListInUserUnits());
     m_points.clear();
-}
-
-// A cell placement (Insert Cell) hooks in here once there is one to place.
-void CWBrevnorScrWindow::PlaceCell(const wxPoint&) {}
-
-void CWBrevnorScrWindow::MoveCellOutline(const wxPoint&) {}
-
-void CWBrevnorScrWindow::EndCellPlacement()
-{
-    Refresh(false);
 }

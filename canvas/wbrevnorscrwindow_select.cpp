@@ -88,9 +88,11 @@ void CWBrevnorScrWindow::DragVertex(const wxPoint& to)
         return;
     const int kind = e->GetKind();
     if (kind == ELEM_TEXT) {
-        // Once per drag: a box at every motion step would leave no way out of the drag.
+        // The drag ends before the box shows, once: a box at every motion step, with the
+        // mouse still captured, would leave no way out of the drag.
         if (!m_warnedText) {
             m_warnedText = true;
+            EndGesture();
             wxMessageBox("Not implemented", "Message", wxOK, this);
         }
         return;
@@ -100,7 +102,8 @@ void CWBrevnorScrWindow::DragVertex(const wxPoint& to)
     const int n = e->GetNumPoints();
     const int k = sel->pickedVertex;
     const std::int32_t* xy = n > 0 ? e->GetXY() : nullptr;
-    if (!xy || k < 0 || k >= n || !e->GetLibrary())
+    // A vertex without a neighbour (a damaged one-point element) has no edges to show.
+    if (!xy || n < 2 || k < 0 || k >= n || !e->GetLibrary())
         return;
     const bool end = k == 0 || k == n - 1;
     int prev = 0, next = 0;
@@ -134,7 +137,7 @@ void CWBrevnorScrWindow::MoveSelectedVertex(const wxPoint& release, CSelectCond*
     CGDSElement* e = sel ? sel->picked : nullptr;
     if (!e || !m_document)
         return;
-    StopBeforeChange();
+    BeginEdit();
     const int q[2] = {release.x, release.y};
     double w[2] = {0, 0};
     DeviceToWorld(q, w);
@@ -186,7 +189,7 @@ void CWBrevnorScrWindow::MoveSelection(const wxPoint& release, CSelectCond* sel)
 {
     if (!sel || !m_document)
         return;
-    StopBeforeChange();
+    BeginEdit();
     sel->ClearTested();
     sel->state = CSelectCond::kStateRecorded;
     CGDSElement* first = sel->GetFirstSelected();
@@ -254,7 +257,7 @@ void CWBrevnorScrWindow::DeleteSelection()
     CSelectCond* sel = m_document ? m_document->GetSelectCond() : nullptr;
     if (!sel || sel->GetCount() == 0)
         return;
-    StopBeforeChange();
+    BeginEdit();
     std::vector<CGDSStructure*> touched;
     sel->DeleteSelected(&touched);
     AfterEdit(touched);

@@ -91,6 +91,9 @@ public:
     int HeightOf(CGDSStructure* s);
     // Called whenever references or structure names change.
     void NoteHierarchyChange() { ++m_refEpoch; }
+    // Changes with every NoteHierarchyChange: what was derived from the references at one
+    // value is stale at another.
+    uint64_t GetHierarchyEpoch() const { return m_refEpoch; }
 
     // --- reader protocol: forwards to the current structure
     void NewBoundary() { if (m_current) m_current->NewBoundary(); }

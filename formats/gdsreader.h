@@ -45,6 +45,9 @@ public:
     void SetSelection(const std::set<std::string>* names) { m_selection = names; }
     // Makes an existing library current; the reader owns it from then on.
     void SetLibrary(CGDSLib* lib);
+    // Delivers the current library into the list as ENDLIB does (a library built by hand,
+    // such as a new document's).
+    void EndLibrary() { OnEndLib(); }
     void SetAddMode(bool on) { m_addInFile = on; }
     bool IsAddMode() const { return m_addInFile; }
     void SetFileType(int type) { m_fileType = type; }

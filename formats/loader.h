@@ -57,6 +57,8 @@ public:
 
     CGDSReader* FindGDSReader(const char* path) const;
     COASReader* FindOASReader(const char* path) const;
+    // The reader kept for the path among those of the file type's format.
+    CLibraryReader* FindReaderOfType(const char* path, int fileType) const;
     // The scanner of a file while its load runs stages 1 to 3, else null.
     CGDSScanner* FindGDSScanner(const char* path) const;
     COASScanner* FindOASScanner(const char* path) const;
@@ -78,8 +80,6 @@ private:
     template <class Reader>
     bool ReadWhole(std::unique_ptr<Reader> reader, ILoadDocument* doc, const char* path, int fileType,
                    std::map<std::string, Reader*>& readers);
-    // The reader kept for the path among those of the file type's format.
-    CLibraryReader* FindReaderOfType(const char* path, int fileType) const;
     // Stages 1 to 3: false when the load is to end (logged scan error or cancel); else
     // `names` holds the names to read, or stays empty when nothing was picked.
     template <class Scanner>

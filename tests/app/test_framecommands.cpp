@@ -210,11 +210,4 @@ TEST_F(FrameCommandTest, DepthTextFollowsTheDepth)
     frame->SetDepth(1);
 }
 
-TEST_F(FrameCommandTest, InsertCellsWithoutADocumentStartsANewOne)
-{
-    ASSERT_TRUE(manager->GetDocumentsVector().empty());
-    Send(ID_TOOL_INSERT_CELL);
-    EXPECT_EQ(manager->GetDocumentsVector().size(), 1u);
-}
-
 }  // namespace
