@@ -311,8 +311,13 @@ void CWBrevnorDoc::ClassifyStructures(std::vector<CGDSStructure*>& out)
                 }
             }
     } else {
+        // Placement nodes are never roots: the first two rules need the structures alone
+        // (asking for every node would make a node per reference of the whole layout).
         std::vector<CGDSStructure*> nodes;
-        m_loader->GetAllNodes(path, nodes);
+        if (rule == 1 || rule == 2)
+            m_loader->GetStructures(path, nodes, m_fileType);
+        else
+            m_loader->GetAllNodes(path, nodes);
         if (rule == 1 || rule == 2) {
             for (CGDSStructure* n : nodes)
                 if (n && n->IsRoot()) {

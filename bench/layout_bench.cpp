@@ -7,8 +7,10 @@
 //   layout_bench FILE [--detail] [--write OUT.gds] [--scan NAME]
 //
 // load_s and cpu_s cover type detection and the load (read and reference-cycle check;
-// with --scan the scan stages too); vertices counts the points of the non-reference
-// elements; bbox is in database units.
+// with --scan the scan stages too); main_cpu_s is the loading thread's own CPU time (the
+// steadiest figure on a busy machine); vertices counts the points of the non-reference
+// elements; bbox is in database units. heap_mapped_kb and malloc_used_kb say where the
+// layout's bytes are: the layout heap's mappings and the general heap's blocks in use.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <wx/log.h>
 
@@ -27,6 +31,7 @@
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "database/layerstyletable.h"
+#include "database/layoutheap.h"
 #include "formats/gdserror.h"
 #include "formats/gdsreader.h"
 #include "formats/gdswriter.h"
@@ -66,6 +71,14 @@ void CountElement(const CGDSElement* e, Counts& c)
     default: return;
     }
     c.vertices += e->GetNumPoints();
+}
+
+// CPU time of the calling thread alone (the load's own work, without helper threads).
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 double CpuSeconds()
@@ -136,10 +149,12 @@ int main(int argc, char** argv)
     LayoutDocument doc(loader);
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = CpuSeconds();
+    const double m0 = ThreadCpuSeconds();
     const int type = CLoader::GetFileType(file);
     bool ok = type != 0 && loader.LoadFile(&doc, file, type);
     const double loadS = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double cpuS = CpuSeconds() - c0;
+    const double mainCpuS = ThreadCpuSeconds() - m0;
     std::string error;
     if (!ok) {
         error = log->last.empty() ? std::string("unrecognised file") : log->last;
@@ -152,7 +167,7 @@ int main(int argc, char** argv)
     std::string json = "{\"file\":" + Json(file) + ",\"type\":" + std::to_string(type);
     json += std::string(",\"ok\":") + (ok ? "true" : "false") + ",\"error\":" + (ok ? std::string("null") : Json(error));
     char num[160];
-    std::snprintf(num, sizeof num, ",\"load_s\":%.3f,\"cpu_s\":%.3f", loadS, cpuS);
+    std::snprintf(num, sizeof num, ",\"load_s\":%.3f,\"cpu_s\":%.3f,\"main_cpu_s\":%.3f", loadS, cpuS, mainCpuS);
     json += num;
     if (scanFrame) {
         std::snprintf(num, sizeof num, ",\"scanned_structures\":%zu", scanFrame->scanned);
@@ -234,6 +249,11 @@ int main(int argc, char** argv)
     }
 
     std::snprintf(num, sizeof num, ",\"peak_rss_kb\":%ld,\"structures\":%zu", PeakRssKb(), structures.size());
+    json += num;
+    const LayoutHeapStats heap = LayoutHeapGetStats();
+    const struct mallinfo2 mi = mallinfo2();
+    std::snprintf(num, sizeof num, ",\"heap_mapped_kb\":%zu,\"malloc_used_kb\":%zu,\"malloc_mapped_kb\":%zu",
+                  heap.mappedBytes / 1024, size_t(mi.uordblks + mi.hblkhd) / 1024, size_t(mi.hblkhd) / 1024);
     json += num;
     std::snprintf(num, sizeof num,
                   ",\"boundary\":%lld,\"box\":%lld,\"path\":%lld,\"text\":%lld,\"sref\":%lld,\"aref\":%lld,\"vertices\":%lld",

@@ -174,9 +174,9 @@ bool CGDSElement::ResolveRef(CGDSStructure* parent, LayerCountsMap* layerMap)
             lib->ReportMissing(GetSName());
             return false;
         }
-        if (parent)
-            parent->AddPlacementNode(this, lib);
         SetRefStructure(target);
+        if (parent)
+            parent->NotePlacement(this);
     }
     bool placed = false;
     m_box[0] = m_box[1] = INT_MAX;

@@ -293,8 +293,8 @@ void CGDSElement::ReleaseCoords()
     }
     if (m_flags & ELEM_FLAG_RECT) {
         // Nothing stored (a short record may not even have the slot).
+        CountRef() &= 0x1FFFFFFFu;   // (a compact record moves its fields aside first)
         m_flags &= static_cast<uint8_t>(~(ELEM_FLAG_RECT | ELEM_FLAG_MANHATTAN));
-        m_count &= 0x1FFFFFFFu;
         return;
     }
     ElemXYSlot& slot = XY();
@@ -351,45 +351,104 @@ unsigned char* CGDSElement::NewCoordBytes(size_t bytes, bool zeroed)
 
 namespace {
 
-// Coordinate slots of short records that left the rectangle form (an edit): rare, so a
-// locked map serves them.
+// The tails of short records that an edit moved out of the compact form: rare, so a locked
+// map serves them. The count lets the many records that never spill skip the lock when they
+// are cleared.
 std::mutex g_spillMutex;
-std::unordered_map<const CGDSElement*, ElemXYSlot>& SpillMap()
+std::atomic<size_t> g_spillCount{0};
+
+template <class Tail>
+std::unordered_map<const CGDSElement*, Tail>& SpillMap()
 {
-    static auto* map = new std::unordered_map<const CGDSElement*, ElemXYSlot>();   // outlives every record
+    static auto* map = new std::unordered_map<const CGDSElement*, Tail>();   // outlives every record
     return *map;
+}
+
+bool FitsCompact(int32_t v)
+{
+    return v >= 0 && v <= 0xFFFF;
 }
 
 } // namespace
 
-ElemXYSlot& CGDSElement::SpillSlot() const
+CGDSElement::SpillTail& CGDSElement::Spill()
 {
     std::lock_guard<std::mutex> lock(g_spillMutex);
-    auto it = SpillMap().try_emplace(this).first;   // a new slot holds nothing
-    return it->second;
+    auto& map = SpillMap<SpillTail>();
+    if (m_kind & kSpilled)
+        return map[this];
+    SpillTail& t = map[this];
+    t.count = CompactCountWord();
+    t.layer = m_compact.layer;
+    t.datatype = m_compact.datatype;
+    t.xy.ptr = nullptr;
+    m_kind = uint8_t((m_kind & 0x0F) | kSpilled);
+    g_spillCount.fetch_add(1, std::memory_order_relaxed);
+    return t;
 }
 
-void CGDSElement::ForgetSpillSlot()
+const CGDSElement::SpillTail& CGDSElement::Spilled() const
 {
+    static const SpillTail kNone{};
+    if (!(m_kind & kSpilled))
+        return kNone;
     std::lock_guard<std::mutex> lock(g_spillMutex);
-    SpillMap().erase(this);
+    auto& map = SpillMap<SpillTail>();
+    auto it = map.find(this);
+    return it == map.end() ? kNone : it->second;
 }
 
-CGDSElement* CGDSElement::ShrinkRect()
+void CGDSElement::ForgetSpill()
 {
-    constexpr size_t kShortBytes = offsetof(CGDSElement, m_xy);
-    static_assert(kShortBytes == 32, "a short record ends before the coordinate slot");
+    if (g_spillCount.load(std::memory_order_relaxed) == 0)
+        return;
+    std::lock_guard<std::mutex> lock(g_spillMutex);
+    if (SpillMap<SpillTail>().erase(this))
+        g_spillCount.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void CGDSElement::SetLayerField(int32_t v)
+{
+    if (!(m_kind & kShortRecord))
+        m_layer = v;
+    else if (IsCompact() && FitsCompact(v))
+        m_compact.layer = uint16_t(v);
+    else
+        Spill().layer = v;
+}
+
+void CGDSElement::SetDatatypeField(int32_t v)
+{
+    if (!(m_kind & kShortRecord))
+        m_datatype = v;
+    else if (IsCompact() && FitsCompact(v))
+        m_compact.datatype = uint16_t(v);
+    else
+        Spill().datatype = v;
+}
+
+CGDSElement* CGDSElement::ShrinkRect(CGDSElement** released)
+{
+    static_assert(offsetof(CGDSElement, m_layer) == kShortRecordBytes, "a short record ends before the layer field");
     const ElemKind kind = GetKind();
     if (!(m_flags & ELEM_FLAG_RECT) || (m_kind & kShortRecord) || Room() != 0 ||
-        (kind != ELEM_BOUNDARY && kind != ELEM_BOX))
+        (kind != ELEM_BOUNDARY && kind != ELEM_BOX) || !FitsCompact(m_layer) || !FitsCompact(m_datatype))
         return this;
-    void* mem = LayoutHeapAlloc(kShortBytes);
+    void* mem = LayoutHeapAlloc(kShortRecordBytes);
     if (!mem)
         return this;   // the long record serves as well
-    std::memcpy(mem, static_cast<const void*>(this), kShortBytes);
     CGDSElement* e = static_cast<CGDSElement*>(mem);
-    e->m_kind |= kShortRecord;
-    LayoutHeapFree(this);
+    std::memcpy(e->m_box, m_box, sizeof m_box);
+    e->m_lib = m_lib;
+    e->m_flags = m_flags;
+    // The corner order, from the count word's width bits (the count of a rectangle is 5).
+    e->m_kind = uint8_t(kind | kShortRecord | ((m_count >> 29) << 4));
+    e->m_compact.layer = uint16_t(m_layer);
+    e->m_compact.datatype = uint16_t(m_datatype);
+    if (released)
+        *released = this;
+    else
+        LayoutHeapFree(this);
     return e;
 }
 
@@ -400,14 +459,14 @@ void CGDSElement::SetNumPoints(int n)
     // only when raw and at least as many.
     if (HasCoords() && (!IsRawForm() || n > GetNumPoints()))
         ReleaseCoords();
-    m_count = uint32_t(n) << 1;
+    CountRef() = uint32_t(n) << 1;
 }
 
 void CGDSElement::AllocXY(int n)
 {
     CheckCount(n);
     ReleaseCoords();
-    m_count = uint32_t(n) << 1;
+    CountRef() = uint32_t(n) << 1;
     if (n == 0)
         return;
     NewCoordBytes(size_t(n) * 8, true);
@@ -456,7 +515,7 @@ void CGDSElement::SetAllXY(const int32_t* pairs, int n)
     // Every byte is written below: no need to zero the block first.
     CheckCount(n);
     ReleaseCoords();
-    m_count = uint32_t(n) << 1;
+    CountRef() = uint32_t(n) << 1;
     unsigned char* out = NewCoordBytes(size_t(n) * 8, false);
     for (int i = 0; i < 2 * n; ++i)
         Put32(out + 4 * size_t(i), uint32_t(pairs[i]));
@@ -472,7 +531,7 @@ void CGDSElement::SetXYCompressed(const int32_t* pairs, int n)
     }
     CheckCount(n);
     ReleaseCoords();
-    m_count = uint32_t(n) << 1;
+    CountRef() = uint32_t(n) << 1;
     if (!m_lib) {
         CompressPairs(pairs, n);
         return;
@@ -486,8 +545,8 @@ void CGDSElement::SetXYCompressed(const int32_t* pairs, int n)
 
 void CGDSElement::TrimNumPoints(int n)
 {
-    if (n >= 0 && IsRawForm() && uint32_t(n) * 2 < m_count)
-        m_count = uint32_t(n) << 1;
+    if (n >= 0 && IsRawForm() && uint32_t(n) * 2 < CountWord())
+        CountRef() = uint32_t(n) << 1;
 }
 
 bool CGDSElement::GetFirstXY(int32_t& x, int32_t& y) const
@@ -510,7 +569,7 @@ bool CGDSElement::GetFirstXY(int32_t& x, int32_t& y) const
 
 void CGDSElement::DecodeRect(int32_t* out) const
 {
-    const uint32_t code = m_count >> 29;
+    const uint32_t code = CountWord() >> 29;
     const int32_t sx = (code & 1) ? m_box[2] : m_box[0], ox = (code & 1) ? m_box[0] : m_box[2];
     const int32_t sy = (code & 2) ? m_box[3] : m_box[1], oy = (code & 2) ? m_box[1] : m_box[3];
     const bool yFirst = (code & 4) != 0;
@@ -533,11 +592,12 @@ bool CGDSElement::TryRectForm(const int32_t* xy, int n)
     // Called with the old storage released: nothing to free here.
     const int32_t saved[4] = {m_box[0], m_box[1], m_box[2], m_box[3]};
     const uint8_t savedFlags = m_flags;
-    const uint32_t savedCount = m_count;
+    uint32_t& count = CountRef();
+    const uint32_t savedCount = count;
     std::memcpy(m_box, box, sizeof box);
     m_flags |= ELEM_FLAG_RECT;
     for (uint32_t code = 0; code < 8; ++code) {
-        m_count = (uint32_t(n) << 1) | (code << 29);
+        count = (uint32_t(n) << 1) | (code << 29);
         int32_t back[10];
         DecodeRect(back);
         if (std::memcmp(back, xy, sizeof back) == 0) {
@@ -548,7 +608,7 @@ bool CGDSElement::TryRectForm(const int32_t* xy, int n)
     }
     std::memcpy(m_box, saved, sizeof saved);
     m_flags = savedFlags;
-    m_count = savedCount;
+    count = savedCount;
     return false;
 }
 
@@ -560,7 +620,7 @@ void CGDSElement::StoreRectVertices()
     int32_t xy[10];
     DecodeRect(xy);
     ReleaseCoords();
-    m_count = 5u << 1;
+    CountRef() = 5u << 1;
     CompressPairs(xy, 5, nullptr, false);
 }
 
@@ -788,7 +848,8 @@ void CGDSElement::CompressPairs(const int32_t* xy, int n, uint32_t* steps, bool 
         }
         m_flags &= static_cast<uint8_t>(~ELEM_FLAG_MANHATTAN);
     }
-    m_count = (m_count & 0x1FFFFFFFu) | (uint32_t(w) << 29);
+    uint32_t& count = CountRef();
+    count = (count & 0x1FFFFFFFu) | (uint32_t(w) << 29);
 }
 
 // Both moves keep the box with the vertices.

@@ -198,12 +198,12 @@ void CGDSElement::SetElemType(int recordType)
          ((m_flags & ELEM_FLAG_INLINE) && GetCoordByteCount() > 8)) &&
         (HasCoords() || (m_flags & ELEM_FLAG_EXT))) {
         DropCoordStorage();
-        m_count = 0;
+        CountRef() = 0;
     }
     m_flags &= static_cast<uint8_t>(~(ELEM_FLAG_REFERENCE | ELEM_FLAG_STRANS));
     m_kind = uint8_t((m_kind & 0xF8) | kind);
-    m_layer = -1;
-    m_datatype = -1;
+    SetLayerField(-1);
+    SetDatatypeField(-1);
     switch (kind) {
     case ELEM_PATH:
         new (KindData()) PathData();
@@ -248,9 +248,16 @@ void CGDSElement::FreeKindData()
 void CGDSElement::Clear()
 {
     FreeKindData();
+    if (m_kind & kShortRecord) {
+        // A compact record holds nothing outside itself; a spilled one its tail.
+        if (m_kind & kSpilled) {
+            DropCoordStorage();
+            ForgetSpill();
+        }
+        m_flags = 0;
+        return;
+    }
     DropCoordStorage();
-    if (m_kind & kShortRecord)
-        ForgetSpillSlot();
     m_count = 0;
     m_flags = 0;
 }
@@ -483,7 +490,7 @@ void CGDSElement::SetColRow(int columns, int rows)
 void CGDSElement::SetSNameIndex(int index)
 {
     if (IsReference())
-        m_layer = index;
+        SetLayerField(index);
 }
 
 void CGDSElement::SetRefStructure(CGDSStructure* target)
@@ -494,7 +501,7 @@ void CGDSElement::SetRefStructure(CGDSStructure* target)
     CGDSLib* lib = GetLibrary();
     if (index < 0 || !lib || ElementLibraryStructure(lib, index) != target)
         return;
-    m_layer = index;
+    SetLayerField(index);
     RefTrans().resolved = 1;
 }
 
@@ -555,15 +562,15 @@ int CGDSElement::GetHorzJustification() const
 
 int CGDSElement::GetSNameIndex() const
 {
-    return IsReference() ? m_layer : -1;
+    return IsReference() ? LayerField() : -1;
 }
 
 const char* CGDSElement::GetSName() const
 {
-    if (!IsReference() || m_layer == -1)
+    if (!IsReference() || LayerField() == -1)
         return nullptr;
     CGDSLib* lib = GetLibrary();
-    return lib ? ElementLibraryName(lib, m_layer) : nullptr;
+    return lib ? ElementLibraryName(lib, LayerField()) : nullptr;
 }
 
 int CGDSElement::GetColumns() const
@@ -585,7 +592,7 @@ CGDSStructure* CGDSElement::GetRefStructure() const
     if (!IsReference() || !RefTrans().resolved)
         return nullptr;
     CGDSLib* lib = GetLibrary();
-    return lib ? ElementLibraryStructure(lib, m_layer) : nullptr;
+    return lib ? ElementLibraryStructure(lib, LayerField()) : nullptr;
 }
 
 double CGDSElement::GetMag() const
@@ -668,7 +675,7 @@ bool CGDSElement::GetBBox(double& xmin, double& ymin, double& xmax, double& ymax
 bool CGDSElement::GetLayerDataType(int& layer, int& datatype) const
 {
     if (!IsReference()) {
-        layer = m_layer;
+        layer = LayerField();
         datatype = GetDataType();
         return true;
     }
@@ -695,7 +702,7 @@ void CGDSElement::CalcBBox()
         m_flags |= ELEM_FLAG_BBOX;   // the box holds the vertices
         return;
     }
-    if (m_count == 0 || IsReference())
+    if (CountWord() == 0 || IsReference())
         return;
     CalcBBoxFrom(GetXY(), GetNumPoints());
 }
@@ -706,7 +713,7 @@ void CGDSElement::CalcBBoxFrom(const int32_t* xy, int n)
         m_flags |= ELEM_FLAG_BBOX;
         return;
     }
-    if (m_count == 0 || IsReference() || !xy || n <= 0)
+    if (CountWord() == 0 || IsReference() || !xy || n <= 0)
         return;
     if (GetKind() == ELEM_PATH) {
         PathBBox(xy, n);

@@ -100,8 +100,8 @@ constexpr int kMaxElementPoints = 0x0FFFFFFF;
 // coordinate bytes. Up to 8 bytes (one raw vertex: an SREF or a TEXT; an AREF's three
 // vertices) are kept inside the record; a closed axis-parallel rectangle of a BOUNDARY or
 // BOX is kept as its box and the order of its corners, and when read into a structure its
-// record is 32 bytes only; anything else has a layout-heap block of its own, headed by the
-// kind's rare data when it has any.
+// record is 24 bytes only (the box, and its layer and datatype in 16 bits each); anything
+// else has a layout-heap block of its own, headed by the kind's rare data when it has any.
 //
 // Threads: elements are built and edited on the user-interface thread; other threads only
 // read them. GetXY decodes into a per-thread array.
@@ -125,10 +125,12 @@ public:
     void Clear();
     // The element belongs to owner's library from now on (owner null: no change).
     void SetStructure(CGDSStructure* owner);
-    // A compressed rectangle needs no coordinate slot: the record to use from now on, either
-    // this one or a 32-byte copy of it (this one is then given back). For a reader, before
-    // anyone else holds the element.
-    CGDSElement* ShrinkRect();
+    // A compressed rectangle whose layer and datatype fit 16 bits needs neither a count
+    // word nor a coordinate slot: the record to use from now on, either this one or a
+    // 24-byte copy of it (this one is then given back). For a reader, before anyone else
+    // holds the element. With `released`, a record given up is handed there (its
+    // sizeof(CGDSElement) bytes, to be Init'ed again or freed) instead of to the heap.
+    CGDSElement* ShrinkRect(CGDSElement** released = nullptr);
     bool IsShortRecord() const { return (m_kind & kShortRecord) != 0; }
     // The library, as an index of the library registry (0: none).
     uint16_t GetLibraryIndex() const { return m_lib; }
@@ -144,12 +146,12 @@ public:
     void SetLayer(int layer)
     {
         if (!IsReference())
-            m_layer = layer;
+            SetLayerField(layer);
     }
     void SetDataType(int datatype)
     {
         if (!IsReference() && GetKind() != ELEM_TEXT)   // a TEXT has a texttype
-            m_datatype = datatype;
+            SetDatatypeField(datatype);
     }
     void SetTextType(int texttype);
     void SetPathType(int pathtype);
@@ -175,8 +177,8 @@ public:
     void SetRefStructure(CGDSStructure* target);
 
     // ---- getters
-    int GetLayer() const { return IsReference() ? -1 : m_layer; }
-    int GetRawDataType() const { return CarriesTransform() ? -1 : m_datatype; }
+    int GetLayer() const { return IsReference() ? -1 : LayerField(); }
+    int GetRawDataType() const { return CarriesTransform() ? -1 : DatatypeField(); }
     int GetDataType() const;           // texttype for a TEXT, else the datatype
     int GetTextType() const;
     int GetPathType() const;
@@ -253,9 +255,9 @@ public:
     // intermediate raw block: the fast path for readers that hold a whole XY record.
     void SetXYCompressed(const int32_t* pairs, int n);
     void TrimNumPoints(int n);
-    int GetNumPoints() const { return int((m_count >> 1) & kMaxElementPoints); }
-    int GetDeltaWidth() const { return (m_flags & ELEM_FLAG_RECT) ? 0 : int(m_count >> 29); }
-    uint32_t GetCountWord() const { return m_count; }
+    int GetNumPoints() const { return int((CountWord() >> 1) & kMaxElementPoints); }
+    int GetDeltaWidth() const { return (m_flags & ELEM_FLAG_RECT) ? 0 : int(CountWord() >> 29); }
+    uint32_t GetCountWord() const { return CountWord(); }
     bool GetFirstXY(int32_t& x, int32_t& y) const;
     // Decoded vertices (x, y pairs) in the calling thread's decode array: valid until that
     // thread's next GetXY or FreeCoordScratch. Null without vertices.
@@ -317,12 +319,54 @@ private:
     // The rare kind data at the head of the coordinate block (ELEM_FLAG_EXT).
     size_t ExtSize() const;
     unsigned char* ExtBlock() const { return m_xy.ptr; }   // never a short record
-    // kind bits 0-2; a record of 32 bytes, without m_xy (its slot is kept aside if needed)
+
+    // ---- short records
+    // A rectangle read into a structure keeps a record of 24 bytes (kShortRecord): the box,
+    // library, kind and flags, and its layer and datatype in 16 bits each where a long
+    // record has its count word; the corner order sits in the kind byte's high bits, the
+    // count is 5. An edit that needs more (vertices of another shape, a layer beyond 16
+    // bits) moves the count word, layer, datatype and coordinate slot to a tail kept aside
+    // for the record (kSpilled), which from then on stands for the missing fields.
     static constexpr uint8_t kShortRecord = 8;
-    ElemXYSlot& XY() { return (m_kind & kShortRecord) ? SpillSlot() : m_xy; }
-    const ElemXYSlot& XY() const { return (m_kind & kShortRecord) ? SpillSlot() : m_xy; }
-    ElemXYSlot& SpillSlot() const;
-    void ForgetSpillSlot();
+    static constexpr uint8_t kSpilled = 128;
+    static constexpr size_t kShortRecordBytes = 24;
+    struct SpillTail {
+        uint32_t count = 0;
+        int32_t layer = -1;
+        int32_t datatype = -1;
+        ElemXYSlot xy{};
+    };
+    bool IsCompact() const { return (m_kind & (kShortRecord | kSpilled)) == kShortRecord; }
+    uint32_t CompactCountWord() const { return (5u << 1) | (uint32_t((m_kind >> 4) & 7) << 29); }
+    uint32_t CountWord() const
+    {
+        if (!(m_kind & kShortRecord))
+            return m_count;
+        return (m_kind & kSpilled) ? Spilled().count : CompactCountWord();
+    }
+    int32_t LayerField() const
+    {
+        if (!(m_kind & kShortRecord))
+            return m_layer;
+        return (m_kind & kSpilled) ? Spilled().layer : int32_t(m_compact.layer);
+    }
+    int32_t DatatypeField() const
+    {
+        if (!(m_kind & kShortRecord))
+            return m_datatype;
+        return (m_kind & kSpilled) ? Spilled().datatype : int32_t(m_compact.datatype);
+    }
+    void SetLayerField(int32_t v);
+    void SetDatatypeField(int32_t v);
+    // The count word, to be written (a compact record moves its fields aside first).
+    uint32_t& CountRef() { return (m_kind & kShortRecord) ? Spill().count : m_count; }
+    ElemXYSlot& XY() { return (m_kind & kShortRecord) ? Spill().xy : m_xy; }
+    const ElemXYSlot& XY() const { return (m_kind & kShortRecord) ? Spilled().xy : m_xy; }
+    // The tail kept aside for a short record: created from the compact fields on first use.
+    SpillTail& Spill();
+    // The tail of a spilled short record (an empty one for a compact record).
+    const SpillTail& Spilled() const;
+    void ForgetSpill();
     uint32_t& ExtCoordBytes() const;
     // Moves the coordinates behind a new head of the kind's rare data.
     void EnsureExt();
@@ -338,7 +382,7 @@ private:
         StransData strans;
         uint32_t coordBytes;
     };
-    size_t Room() const { return size_t(m_kind >> 4) * 8; }
+    size_t Room() const { return (m_kind & kShortRecord) ? 0 : size_t(m_kind >> 4) * 8; }
     bool IsRawForm() const { return GetDeltaWidth() == 0 && !(m_flags & ELEM_FLAG_RECT); }
     const unsigned char* Coords() const { return GetCoordBytes(); }
     // A block for `bytes` coordinate bytes (inside the record when they fit), after the
@@ -366,16 +410,24 @@ private:
 
     const unsigned char* ExtCoords() const;
 
+    // The first 20 bytes are those of every record; a short record ends 4 bytes later.
     int32_t m_box[4];
-    uint32_t m_count;   // bit 0: 0; bits 1-28: vertex count; bits 29-31: delta width (a rectangle's corner order)
+    uint16_t m_lib;      // library registry index, 0 for none
+    // bits 0-2 kind; bit 3 short record; bits 4-7 room for kind data after the record, in
+    // units of 8; a short record: bits 4-6 the rectangle's corner order, bit 7 spilled.
+    uint8_t m_kind;
+    uint8_t m_flags;
+    union {
+        uint32_t m_count;   // bit 0: 0; bits 1-28: vertex count; bits 29-31: delta width (a rectangle's corner order)
+        struct {
+            uint16_t layer;
+            uint16_t datatype;
+        } m_compact;        // a short record's layer and datatype
+    };
     int32_t m_layer;     // wide enough for GDS-II's unsigned 16-bit and OASIS layers; a reference's name index
     int32_t m_datatype;  // a reference's or TEXT's RefTransform
-    uint16_t m_lib;      // library registry index, 0 for none
-    uint8_t m_kind;      // bits 0-2 kind; bit 3 short record; bits 4-7 room for kind data after the record, in units of 8
-    uint8_t m_flags;
     // A coordinate block (behind the rare kind data with ELEM_FLAG_EXT) or inline
-    // coordinate bytes. Last, so that inline bytes can go on into an AREF's kind data, and
-    // so that a short record can end before it.
+    // coordinate bytes. Last, so that inline bytes can go on into an AREF's kind data.
     ElemXYSlot m_xy;
 };
 

@@ -34,11 +34,30 @@ CGDSElement* CreateElementRecord()
 
 namespace {
 
+// A reader ends millions of rectangles, each built in a long record and then moved to a
+// short one: the long record is kept for the thread's next element instead of going back
+// to the heap only to be taken again. Given back when a structure's read ends.
+thread_local CGDSElement* t_spareRecord = nullptr;
+
+void ReleaseSpareRecord()
+{
+    if (t_spareRecord) {
+        LayoutHeapFree(t_spareRecord);
+        t_spareRecord = nullptr;
+    }
+}
+
 // A record with room for the kind data of recordType, so that one block serves the element.
 CGDSElement* CreateElementRecordFor(int recordType)
 {
     const size_t bytes = CGDSElement::RecordSize(recordType);
-    void* mem = LayoutHeapAlloc(bytes);
+    void* mem;
+    if (bytes == sizeof(CGDSElement) && t_spareRecord) {
+        mem = t_spareRecord;
+        t_spareRecord = nullptr;
+    } else {
+        mem = LayoutHeapAlloc(bytes);
+    }
     if (!mem)
         throw CGDSError(kOutOfMemory, "GDSError", 0);
     CGDSElement* e = static_cast<CGDSElement*>(mem);
@@ -127,12 +146,13 @@ void CGDSStructure::Init()
 
 void CGDSStructure::Clear()
 {
+    ReleaseSpareRecord();
     if (!IsNodeRecord())
         ClearStructurePart();
     if (m_children) {
         // Node trees are as deep as the hierarchy: free them without recursion.
         std::vector<CGDSStructure*> nodes;
-        CollectChildren(nodes);
+        CollectNodes(nodes);
         delete m_children;
         m_children = nullptr;
         for (CGDSStructure* c : nodes) {
@@ -357,7 +377,12 @@ CGDSElement* CGDSStructure::FileOpenElement(LayerElemList* list, bool listCounts
     if (!isRef) {
         // Nobody holds the element yet: a rectangle's record can shrink before it goes into
         // the list (where its address is coded from its neighbours').
-        e = e->ShrinkRect();
+        CGDSElement* old = nullptr;
+        e = e->ShrinkRect(listCounts ? &old : nullptr);
+        if (old) {
+            ReleaseSpareRecord();
+            t_spareRecord = old;
+        }
         m_building = e;
     }
     if (isRef) {
@@ -380,6 +405,7 @@ CGDSElement* CGDSStructure::FileOpenElement(LayerElemList* list, bool listCounts
 
 void CGDSStructure::FinishRead()
 {
+    ReleaseSpareRecord();
     if (GetElementCount() < 1)
         return;
     // Lists grew by doubling while the file was read; give the slack back.
@@ -567,8 +593,42 @@ CGDSStructure* CGDSStructure::AddPlacementNode(CGDSElement* ref, CGDSLib* /*lib:
     return node;
 }
 
+void CGDSStructure::NotePlacement(CGDSElement* ref)
+{
+    if (m_flags & kNodesMade)
+        AddPlacementNode(ref, m_lib);
+}
+
+void CGDSStructure::MakeNodes() const
+{
+    if (m_flags & (kNodesMade | kNode))
+        return;
+    CGDSStructure* self = const_cast<CGDSStructure*>(this);
+    self->m_flags |= kNodesMade;
+    // The order the box passes resolve them in: layer lists first, then the reference list.
+    std::vector<CGDSElement*> resolved;
+    if ((m_flags & kLayerRefs) && m_layers)
+        for (LayerElemList* list : *m_layers)
+            for (CGDSElement* e : list->elements)
+                if (e->IsReference() && e->GetRefStructure())
+                    resolved.push_back(e);
+    if (m_refs)
+        for (CGDSElement* e : *m_refs)
+            if (e->IsReference() && e->GetRefStructure())
+                resolved.push_back(e);
+    if (resolved.empty())
+        return;
+    if (!m_children)
+        self->m_children = new NodeList();
+    self->m_children->reserve(m_children->size() + resolved.size());
+    for (CGDSElement* e : resolved)
+        self->AddPlacementNode(e, m_lib);
+}
+
 void CGDSStructure::ReserveNodesFor(const ElementList& refs)
 {
+    if (!(m_flags & kNodesMade))
+        return;
     // Children vectors sized once for the nodes a pass is about to add instead of grown by
     // doubling: with a million placements the slack would cost as much as the nodes.
     size_t pending = 0;
@@ -599,6 +659,12 @@ void CGDSStructure::CollectAncestors(std::vector<CGDSStructure*>& out) const
 
 void CGDSStructure::CollectChildren(std::vector<CGDSStructure*>& out) const
 {
+    MakeNodes();
+    CollectNodes(out);
+}
+
+void CGDSStructure::CollectNodes(std::vector<CGDSStructure*>& out) const
+{
     if (!m_children)
         return;
     // Depth first, each child followed by its own children; explicit stack, since node
@@ -620,6 +686,7 @@ void CGDSStructure::CollectChildren(std::vector<CGDSStructure*>& out) const
 
 CGDSStructure* CGDSStructure::FindChildNode(const CGDSElement* refElem) const
 {
+    MakeNodes();
     if (!m_children || !refElem)
         return nullptr;
     for (CGDSStructure* c : *m_children)

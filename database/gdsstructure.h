@@ -84,6 +84,11 @@ struct StructTotals {
 // resolved reference gets a node, a child of the structure that holds the reference.
 // Records come from the layout heap: use Create/Destroy, never new/delete.
 //
+// A structure makes the nodes of its resolved references only when they are first asked
+// for (GetChildren, CollectChildren, FindChildNode): loading and drawing never need them,
+// and they would cost a record per reference. From then on each new resolution adds its
+// node at once, as before.
+//
 // There are millions of placement nodes in a big layout and they hold no elements, so a
 // node made by AddPlacementNode is allocated with only the leading node part of the
 // record (flagged kNode). Every accessor of the structure part checks that flag first and
@@ -96,6 +101,7 @@ public:
         kEmpty = 4,       // no element started
         kRootFlag = 8,    // set by the document for unreferenced structures
         kNode = 32,       // a placement node record: the node part only
+        kNodesMade = 64,  // the nodes of the resolved references exist (MakeNodes)
     };
 
     static CGDSStructure* Create();             // Init'ed record; CGDSError when out of memory
@@ -128,7 +134,12 @@ public:
     uint8_t GetShow() const { return m_show; }
     void SetShow(uint8_t s) { m_show = s; }
 
-    NodeList* GetChildren() const { return m_children; }
+    NodeList* GetChildren() const
+    {
+        if (!(m_flags & (kNodesMade | kNode)))
+            MakeNodes();
+        return m_children;
+    }
     std::vector<LayerElemList*>* GetLayerLists() const { return IsNodeRecord() ? nullptr : m_layers; }
     ElementList* GetReferences() const { return IsNodeRecord() ? nullptr : m_refs; }
     StructStats* GetStats() const { return IsNodeRecord() ? nullptr : m_stats; }
@@ -188,6 +199,9 @@ public:
     // A new placement node for the reference element `ref` of this structure: a child that
     // shares this structure's show state and takes its name from the reference.
     CGDSStructure* AddPlacementNode(CGDSElement* ref, CGDSLib* lib);
+    // The reference element `ref` of this structure was resolved for the first time: its
+    // node is made now when the nodes exist already, else when they are first asked for.
+    void NotePlacement(CGDSElement* ref);
     CGDSStructure* GetRoot();
     bool IsRoot() const { return m_parent == nullptr; }
     void CollectAncestors(std::vector<CGDSStructure*>& out) const;
@@ -234,6 +248,11 @@ private:
     CGDSLib* NodeLibrary() const;
     void ClearStructurePart();
     void ReserveNodesFor(const ElementList& refs);
+    // Makes the nodes of every resolved reference, in the order of the references, once.
+    // Logically const: the nodes stand for resolutions that already happened.
+    void MakeNodes() const;
+    // The nodes below this one as they exist, without making any.
+    void CollectNodes(std::vector<CGDSStructure*>& out) const;
     void UniteElement(CGDSElement* e);
     void CalcBBoxLocal(LayerCountsMap* layerMap);
     LayerElemList* AppendLayerList(LayerPair* key);

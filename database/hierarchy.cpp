@@ -293,8 +293,8 @@ void CGDSStructure::CalcSBBox(CGDSLib* lib)
                 e->SetFlags(e->GetFlags() | ELEM_FLAG_BBOX);
             }
             if (!e->GetRefStructure()) {
-                AddPlacementNode(e, lib ? lib : m_lib);
                 e->SetRefStructure(t);
+                NotePlacement(e);
             }
         }
     }

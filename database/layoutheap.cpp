@@ -3,6 +3,7 @@
 #include "platform/pagesource.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,11 +11,13 @@
 #include <new>
 #include <sched.h>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
 
 namespace {
 
 constexpr size_t kSpan = 256 * 1024;         // span size and alignment of every mapping
-constexpr size_t kSpansPerSegment = 16;      // 4 MiB segments
+constexpr size_t kSpansPerSegment = 8;       // 2 MiB segments: one huge page each
 constexpr size_t kSegment = kSpan * kSpansPerSegment;
 constexpr size_t kHeader = 128;              // span header, at the start of every span
 constexpr size_t kTrimThreshold = 2 * 1024 * 1024;
@@ -49,6 +52,7 @@ struct Segment {
     size_t freeSpans;    // of those, how many sit in the free pool
     Segment* prev;
     Segment* next;
+    bool populated;      // every page already in place (prepared ahead)
 };
 
 // Block sizes: 8-byte steps up to 256, then four steps per doubling up to 32 KiB (at
@@ -114,14 +118,15 @@ char* MapSegment()
     return static_cast<char*>(base);
 }
 
-// A span about to be filled is populated at once: one call is much cheaper than a page
-// fault per page, and only the spans in use become resident.
-void PopulateSpan(char* span)
+// A range about to be filled is populated at once: one call is much cheaper than a page
+// fault per page. Without fill-ahead only the spans in use become resident.
+void Populate(char* from, size_t bytes)
 {
 #ifdef MADV_POPULATE_WRITE
-    madvise(span, kSpan, MADV_POPULATE_WRITE);
+    madvise(from, bytes, MADV_POPULATE_WRITE);
 #else
-    (void)span;
+    (void)from;
+    (void)bytes;
 #endif
 }
 
@@ -137,10 +142,16 @@ public:
     void Free(void* p);
     LayoutHeapStats Stats();
     void Trim();
+    void StartFillAhead();
+    void StopFillAhead();
 
 private:
     void* AllocLarge(size_t size);
-    SpanHeader* TakeSpan(size_t cls);
+    // wake: set when the segment prepared ahead was taken (the filler makes the next one).
+    SpanHeader* TakeSpan(size_t cls, bool& wake);
+    Segment* NewSegment(bool& wake);
+    void FillLoop();
+    void WakeFiller();
     void ReleaseSpan(SpanHeader* s);
     void TrimLocked(bool discardSpans);
 
@@ -177,15 +188,48 @@ private:
     size_t m_largeBlocks = 0;
     size_t m_largeBytes = 0;
     size_t m_blocksInUse = 0;
+
+    // Fill-ahead: while a reader fills the heap, a helper thread keeps the next segment
+    // mapped with its pages in place, so that the reader never waits for the system to
+    // clear fresh pages (the larger part of a big load's time otherwise).
+    std::atomic<char*> m_ready{nullptr};   // a populated segment not yet carved
+    std::mutex m_fillMutex;                // guards the fields below and the wake-ups
+    std::condition_variable m_fillWake;
+    std::thread m_filler;
+    int m_fillScopes = 0;
+    bool m_fillStop = false;
 };
 
 Heap& TheHeap()
 {
-    static Heap heap;
-    return heap;
+    // Never destroyed: blocks may be freed by static destructors after main, and an exit in
+    // the middle of a load must not meet a running filler thread's destructor.
+    alignas(Heap) static unsigned char storage[sizeof(Heap)];
+    static Heap* heap = new (storage) Heap;
+    return *heap;
 }
 
-SpanHeader* Heap::TakeSpan(size_t cls)
+Segment* Heap::NewSegment(bool& wake)
+{
+    // The segment prepared ahead when there is one, else a fresh one.
+    char* base = m_ready.exchange(nullptr, std::memory_order_acq_rel);
+    const bool populated = base != nullptr;
+    if (populated)
+        wake = true;
+    else if (!(base = MapSegment()))
+        return nullptr;
+    Segment* seg = new (std::nothrow) Segment{base, 0, 0, nullptr, nullptr, populated};
+    if (!seg) {
+        qvr::UnmapPages(base, kSegment);
+        return nullptr;
+    }
+    PushFront(m_segments, seg);
+    ++m_segmentCount;
+    m_trimAt = m_freeSpans + kTrimSpans;   // new system memory: trimming may pay again
+    return seg;
+}
+
+SpanHeader* Heap::TakeSpan(size_t cls, bool& wake)
 {
     SpanHeader* s = m_freePool;
     if (s) {
@@ -194,21 +238,14 @@ SpanHeader* Heap::TakeSpan(size_t cls)
         --s->segment->freeSpans;
     } else {
         if (!m_carving || m_carving->carved == kSpansPerSegment) {
-            char* base = MapSegment();
-            if (!base)
+            Segment* seg = NewSegment(wake);
+            if (!seg)
                 return nullptr;
-            Segment* seg = new (std::nothrow) Segment{base, 0, 0, nullptr, nullptr};
-            if (!seg) {
-                qvr::UnmapPages(base, kSegment);
-                return nullptr;
-            }
-            PushFront(m_segments, seg);
             m_carving = seg;
-            ++m_segmentCount;
-            m_trimAt = m_freeSpans + kTrimSpans;   // new system memory: trimming may pay again
         }
         s = reinterpret_cast<SpanHeader*>(m_carving->base + m_carving->carved * kSpan);
-        PopulateSpan(reinterpret_cast<char*>(s));
+        if (!m_carving->populated)
+            Populate(reinterpret_cast<char*>(s), kSpan);
         ++m_carving->carved;
         s->segment = m_carving;
     }
@@ -304,26 +341,93 @@ void* Heap::Alloc(size_t size)
     if (size > kLayoutHeapMaxSpanBlock)
         return AllocLarge(size);
     const size_t cls = kTable.ofSize[(size + 7) >> 3];
-    Guard g(m_lock);
-    SpanHeader* s = m_partial[cls];
-    if (!s) {
-        s = TakeSpan(cls);
-        if (!s)
-            return nullptr;
-        PushFront(m_partial[cls], s);
-    }
+    bool wake = false;
     void* p;
-    if (s->freeList) {
-        p = s->freeList;
-        s->freeList = *static_cast<void**>(p);
-    } else {
-        p = s->bump;
-        s->bump += s->blockSize;
+    {
+        Guard g(m_lock);
+        SpanHeader* s = m_partial[cls];
+        if (!s) {
+            s = TakeSpan(cls, wake);
+            if (!s)
+                return nullptr;
+            PushFront(m_partial[cls], s);
+        }
+        if (s->freeList) {
+            p = s->freeList;
+            s->freeList = *static_cast<void**>(p);
+        } else {
+            p = s->bump;
+            s->bump += s->blockSize;
+        }
+        if (++s->used == s->capacity)
+            Unlink(m_partial[cls], s);   // full spans leave the list until a block comes back
+        ++m_blocksInUse;
     }
-    if (++s->used == s->capacity)
-        Unlink(m_partial[cls], s);   // full spans leave the list until a block comes back
-    ++m_blocksInUse;
+    // Outside the spin lock: the filler takes the heap's lock while holding its own.
+    if (wake)
+        WakeFiller();
     return p;
+}
+
+void Heap::WakeFiller()
+{
+    {
+        std::lock_guard<std::mutex> lk(m_fillMutex);
+    }
+    m_fillWake.notify_one();
+}
+
+void Heap::FillLoop()
+{
+    std::unique_lock<std::mutex> lk(m_fillMutex);
+    while (!m_fillStop) {
+        if (m_ready.load(std::memory_order_acquire)) {
+            m_fillWake.wait(lk);
+            continue;
+        }
+        lk.unlock();
+        char* base = MapSegment();
+        if (base)
+            Populate(base, kSegment);
+        lk.lock();
+        if (!base) {
+            // The system refuses memory: the heap's own attempts will say so; try again
+            // only when it has taken a segment or the reading ends.
+            m_fillWake.wait(lk);
+            continue;
+        }
+        char* expected = nullptr;
+        if (!m_ready.compare_exchange_strong(expected, base, std::memory_order_acq_rel))
+            qvr::UnmapPages(base, kSegment);
+    }
+}
+
+void Heap::StartFillAhead()
+{
+    std::lock_guard<std::mutex> lk(m_fillMutex);
+    if (m_fillScopes++ > 0)
+        return;
+    m_fillStop = false;
+    try {
+        m_filler = std::thread([this] { FillLoop(); });
+    } catch (const std::system_error&) {
+        // No thread: the heap populates as it carves, as without fill-ahead.
+    }
+}
+
+void Heap::StopFillAhead()
+{
+    std::thread filler;
+    {
+        std::lock_guard<std::mutex> lk(m_fillMutex);
+        if (m_fillScopes == 0 || --m_fillScopes > 0)
+            return;
+        m_fillStop = true;
+        filler.swap(m_filler);
+    }
+    m_fillWake.notify_one();
+    if (filler.joinable())
+        filler.join();
 }
 
 void Heap::Free(void* p)
@@ -371,6 +475,8 @@ LayoutHeapStats Heap::Stats()
     st.segments = m_segmentCount;
     st.largeBlocks = m_largeBlocks;
     st.mappedBytes = m_segmentCount * kSegment + m_largeBytes;
+    if (m_ready.load(std::memory_order_acquire))
+        st.mappedBytes += kSegment;
     st.freeSpans = m_freeSpans;
     st.blocksInUse = m_blocksInUse;
     return st;
@@ -378,6 +484,15 @@ LayoutHeapStats Heap::Stats()
 
 void Heap::Trim()
 {
+    char* ready = nullptr;
+    {
+        std::lock_guard<std::mutex> lk(m_fillMutex);
+        // A segment prepared ahead is free memory too, unless a reader is still filling.
+        if (m_fillScopes == 0)
+            ready = m_ready.exchange(nullptr, std::memory_order_acq_rel);
+    }
+    if (ready)
+        qvr::UnmapPages(ready, kSegment);
     Guard g(m_lock);
     TrimLocked(true);
 }
@@ -414,4 +529,14 @@ LayoutHeapStats LayoutHeapGetStats()
 void LayoutHeapTrim()
 {
     TheHeap().Trim();
+}
+
+LayoutHeapFillAhead::LayoutHeapFillAhead()
+{
+    TheHeap().StartFillAhead();
+}
+
+LayoutHeapFillAhead::~LayoutHeapFillAhead()
+{
+    TheHeap().StopFillAhead();
 }

@@ -8,7 +8,7 @@
 // per-block overhead; a freed record goes back to its span's free list and is reused at
 // once. Larger requests get a mapping of their own that is returned to the system the
 // moment the block is freed. Spans left entirely free are collected for reuse; each time
-// another 2 MiB of them has gathered, every 4 MiB segment without a block in use is
+// another 2 MiB of them has gathered, every 2 MiB segment without a block in use is
 // unmapped. LayoutHeapTrim also hands back the pages of the remaining free spans (the
 // loader can call it when a document is closed).
 //
@@ -36,6 +36,19 @@ LayoutHeapStats LayoutHeapGetStats();
 
 // Gives all free memory back to the system now: free segments and the pages of free spans.
 void LayoutHeapTrim();
+
+// While an object of this class lives, a helper thread keeps the next 2 MiB segment of
+// the heap mapped with its pages in place, ahead of the allocations: a reader filling the
+// heap with millions of records then never waits for the system to clear fresh pages.
+// Objects nest (one helper for all of them) and may live on any thread; the segment
+// prepared last stays for the next allocations (LayoutHeapTrim gives it back).
+class LayoutHeapFillAhead {
+public:
+    LayoutHeapFillAhead();
+    ~LayoutHeapFillAhead();
+    LayoutHeapFillAhead(const LayoutHeapFillAhead&) = delete;
+    LayoutHeapFillAhead& operator=(const LayoutHeapFillAhead&) = delete;
+};
 
 // The largest request served from spans; anything larger is mapped directly.
 constexpr size_t kLayoutHeapMaxSpanBlock = 32768;

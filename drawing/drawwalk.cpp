@@ -906,28 +906,31 @@ CDrawWalk::TextInk& CDrawWalk::InkOf(const char* label, double angle)
     sc.SetTextColour(RasterRGB(0, 0, 0));
     sc.DrawText(text, ox, oy, flat ? 0.0 : angle);
     const std::uint32_t* px = sc.GetPixels();
+    m_inkStore.emplace_back();
+    InkPixels& pixels = m_inkStore.back();
     for (int y = 0; y < sh; ++y)
         for (int x = 0; x < sw; ++x)
             if (px[size_t(y) * size_t(sc.GetStride()) + size_t(x)] != white) {
                 const int dx = x - ox, dy = y - oy;
-                if (ink.ink.empty()) {
-                    ink.x0 = ink.x1 = dx;
-                    ink.y0 = ink.y1 = dy;
+                if (pixels.ink.empty()) {
+                    pixels.x0 = pixels.x1 = dx;
+                    pixels.y0 = pixels.y1 = dy;
                 }
-                ink.x0 = std::min(ink.x0, dx);
-                ink.x1 = std::max(ink.x1, dx);
-                ink.y0 = std::min(ink.y0, dy);
-                ink.y1 = std::max(ink.y1, dy);
-                ink.ink.push_back(std::int16_t(dx));
-                ink.ink.push_back(std::int16_t(dy));
-                ink.offsets.push_back(std::int32_t(dy * m_dev.GetStride() + dx));
+                pixels.x0 = std::min(pixels.x0, dx);
+                pixels.x1 = std::max(pixels.x1, dx);
+                pixels.y0 = std::min(pixels.y0, dy);
+                pixels.y1 = std::max(pixels.y1, dy);
+                pixels.ink.push_back(std::int16_t(dx));
+                pixels.ink.push_back(std::int16_t(dy));
+                pixels.offsets.push_back(std::int32_t(dy * m_dev.GetStride() + dx));
             }
-    m_inkPixels += ink.ink.size() / 2 + 1;
+    m_inkPixels += pixels.ink.size() / 2 + 1;
+    ink.pixels = std::uint32_t(m_inkStore.size() - 1);
     ink.cached = true;
     return ink;
 }
 
-void CDrawWalk::DrawInk(const TextInk& ink, int x, int y, RasterColour colour)
+void CDrawWalk::DrawInk(const InkPixels& ink, int x, int y, RasterColour colour)
 {
     std::uint32_t* px = m_dev.GetPixels();
     const int W = m_dev.GetWidth(), H = m_dev.GetHeight();
@@ -1330,7 +1333,7 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
         const double hd = c * h + sn * w;
         const int H = std::isfinite(hd) ? int(hd) : 0;
         const int ax = int(std::trunc(m_pts[0])), ay = int(std::trunc(m_pts[1])) - H / 2;
-        DrawInk(ink, ax, ay, it.style->fill);
+        DrawInk(m_inkStore[ink.pixels], ax, ay, it.style->fill);
         if (it.selCode != 0) {
             const double at[2] = {double(ax), double(ay)};
             DrawSelectionHighlight(m_dev, at, 1, it.selCode, m_ctx.axisColour);

@@ -189,16 +189,21 @@ private:
                        const CGDSElement* topElem);
     // Rendered labels, by the element's string and angle: the ink pixels relative to the
     // drawing origin, so that a label placed many times is rasterised once per walk.
-    struct TextInk {
-        int width = 0, height = 0;  // measured extent
-        bool cached = false;        // ink below is valid
-        int seen = 0;               // placements met; a label is rasterised on its second
+    // A layout may hold a distinct label per text and most are met once, so the entry of a
+    // label stays small; the pixels of the few rasterised ones are kept apart.
+    struct InkPixels {
         std::vector<std::int16_t> ink;  // dx, dy pairs
         int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // their bounds
         std::vector<std::int32_t> offsets;  // dy * stride + dx for the walk's device
     };
+    struct TextInk {
+        int width = 0, height = 0;  // measured extent
+        int seen = 0;               // placements met; a label is rasterised on its second
+        bool cached = false;        // pixels (m_inkStore[pixels]) are valid
+        std::uint32_t pixels = 0;
+    };
     TextInk& InkOf(const char* label, double angle);
-    void DrawInk(const TextInk& ink, int x, int y, RasterColour colour);
+    void DrawInk(const InkPixels& ink, int x, int y, RasterColour colour);
     // Whether every pixel of the device rectangle (inclusive, clipped) already lies within
     // the colour's bits, so that AND-drawing the colour there changes nothing.
     bool Saturated(double x0, double y0, double x1, double y1, RasterColour colour) const;
@@ -259,6 +264,7 @@ private:
         TextInk* ink = nullptr;
     };
     std::vector<InkSlot> m_inkSlots;
+    std::vector<InkPixels> m_inkStore;
     std::size_t m_inkPixels = 0;
     std::unique_ptr<CRasterDevice> m_inkScratch;
     std::vector<const CGDSStructure*> m_path;  // structures being walked, for cycle detection

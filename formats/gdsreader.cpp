@@ -171,9 +171,14 @@ void CGDSReader::PrecheckAdd(CByteInput& in, const char* name)
 
 void CGDSReader::ProgressUpdate(double progress, bool gzip)
 {
-    CheckAvailableMemory();
-    if (GetAvailableMemory() < kLowMemoryLimit)
-        LowMemoryExit();
+    // The headroom is probed every eighth step, never more than about 1 MB of input apart:
+    // far inside the low-memory margin, and a big file no longer costs a system call per
+    // 128 KB read.
+    if ((m_progressSteps++ & 7) == 0) {
+        CheckAvailableMemory();
+        if (GetAvailableMemory() < kLowMemoryLimit)
+            LowMemoryExit();
+    }
     ILoadFrame* frame = GetLoadFrame();
     if (frame) {
         char text[64];
@@ -195,6 +200,7 @@ void CGDSReader::RunRecords(CByteInput& in, const char* name, uint64_t size, boo
     const double step = size ? std::min(0.01, 128000.0 / double(size)) : 0.01;
     SetProgressStep(step);
     m_nextProgress = 0;
+    m_progressSteps = 0;
     uint64_t nextBytes = 0;
     zlib::CGZip* gz = gzip ? dynamic_cast<zlib::CGZip*>(&in) : nullptr;
 

@@ -100,6 +100,7 @@ private:
     int64_t m_skippedNodes = 0;
     // Progress.
     double m_nextProgress = 0;
+    unsigned m_progressSteps = 0;   // progress steps of this read (the memory probe's pace)
     std::vector<int32_t> m_points;  // x, y of the element being built
     int m_pointCount = 0;
     std::string m_text;

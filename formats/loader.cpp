@@ -14,6 +14,7 @@
 #include "database/gdselement.h"
 #include "database/gdslib.h"
 #include "database/layerstatus.h"
+#include "database/layoutheap.h"
 #include "formats/gdserror.h"
 #include "formats/gdsscanner.h"
 #include "formats/gzstream.h"
@@ -247,7 +248,10 @@ bool CLoader::ReadWhole(std::unique_ptr<Reader> reader, ILoadDocument* doc, cons
     doc->SetFilePath(path);
     doc->SetFileType(fileType);
     try {
-        reader->ParseFile(path);
+        {
+            LayoutHeapFillAhead fill;
+            reader->ParseFile(path);
+        }
         reader->CheckReferenceCycles();
     } catch (const COASError& e) {
         LogError(e.GetMessage().c_str());
@@ -327,7 +331,10 @@ bool CLoader::AddFileOfType(ILoadDocument* doc, const char* path, int fileType)
     reader->SetAddMode(true);
     reader->SetReadAll(true);
     try {
-        reader->ParseFile(path);
+        {
+            LayoutHeapFillAhead fill;
+            reader->ParseFile(path);
+        }
         reader->CheckReferenceCycles();
     } catch (const CGDSError& e) {
         // The reader takes back what it merged when the parse fails; a cycle found

@@ -439,8 +439,8 @@ TEST(Element, PreCompressedCoordinatesEndQuietly)
     EXPECT_TRUE(log.messages.empty()) << log.messages.front();
 }
 
-// A rectangle read into a structure keeps a 32-byte record without a coordinate slot; it
-// still reads, edits and frees like any element.
+// A rectangle read into a structure keeps a 24-byte record (box, layer and datatype in 16
+// bits, corner order); it still reads, edits and frees like any element.
 TEST(Element, ReadRectanglesTakeShortRecords)
 {
     const size_t before = LayoutHeapGetStats().blocksInUse;
@@ -477,6 +477,40 @@ TEST(Element, ReadRectanglesTakeShortRecords)
         EXPECT_EQ(std::vector<int32_t>(xy, xy + 10), corners);
         rect->Move(1, 1);
         EXPECT_EQ(rect->GetXY()[0], 1);
+    }
+    EXPECT_EQ(LayoutHeapGetStats().blocksInUse, before);
+}
+
+// Layers and datatypes of a short record: 16-bit values stay in the record, wider ones (an
+// edit, or an OASIS layer read) are kept whole; a rectangle read on such a layer keeps a
+// long record.
+TEST(Element, ShortRecordsKeepLayersOfAnyWidth)
+{
+    const size_t before = LayoutHeapGetStats().blocksInUse;
+    {
+        ModelBuilder b;
+        b.Begin("TOP");
+        CGDSElement* rect = b.Rect(65535, 0, 0, 10, 10);
+        CGDSElement* wide = b.Rect(70000, 0, 0, 10, 10);
+        b.End();
+        ASSERT_TRUE(rect && wide);
+        EXPECT_TRUE(rect->IsShortRecord());
+        EXPECT_FALSE(wide->IsShortRecord());
+        EXPECT_EQ(wide->GetLayer(), 70000);
+        EXPECT_EQ(rect->GetLayer(), 65535);
+        rect->SetLayer(7);
+        rect->SetDataType(65535);
+        EXPECT_EQ(rect->GetLayer(), 7);
+        EXPECT_EQ(rect->GetDataType(), 65535);
+        rect->SetLayer(1 << 20);
+        rect->SetDataType(-1);
+        EXPECT_EQ(rect->GetLayer(), 1 << 20);
+        EXPECT_EQ(rect->GetDataType(), -1);
+        EXPECT_TRUE(rect->IsRectForm());
+        EXPECT_EQ(rect->GetNumPoints(), 5);
+        const int32_t* xy = rect->GetXY();
+        ASSERT_NE(xy, nullptr);
+        EXPECT_EQ(std::vector<int32_t>(xy, xy + 10), (std::vector<int32_t>{0, 0, 0, 10, 10, 10, 10, 0, 0, 0}));
     }
     EXPECT_EQ(LayoutHeapGetStats().blocksInUse, before);
 }

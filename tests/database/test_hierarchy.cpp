@@ -7,6 +7,7 @@
 #include <thread>
 #include <string>
 
+#include "database/layoutheap.h"
 #include "database/modelbuilder.h"
 #include "database/refplacement.h"
 #include "database/shellservices.h"
@@ -80,6 +81,47 @@ TEST(Hierarchy, DepthsAndBoxesLeavesFirst)
     m.a->CollectDepths(levels, &m.lib, m.a, &depth);
     EXPECT_EQ(3, depth);
     EXPECT_EQ((std::map<CGDSStructure*, int>{{m.a, 3}, {m.b, 2}, {m.c, 1}}), levels);
+}
+
+// The box passes make no node records; asking for the nodes makes one per resolved
+// reference in reference order, and from then on each new resolution adds its own.
+TEST(Hierarchy, PlacementNodesAreMadeWhenFirstAskedFor)
+{
+    ChainABC m;
+    const size_t before = LayoutHeapGetStats().blocksInUse;
+    m.lib.CalcBBoxesByDepth(m.a);
+    EXPECT_EQ(before, LayoutHeapGetStats().blocksInUse);
+    EXPECT_EQ((Box{-10, 0, 110, 1110}), BoxOf(m.a));
+
+    // A reference deleted before anyone asked leaves no node behind.
+    m.b->DeleteElement(m.b->GetReferences()->at(0));
+    CGDSElement* second = m.b->GetReferences()->at(0);
+    std::vector<CGDSStructure*> below;
+    m.b->CollectChildren(below);
+    ASSERT_EQ(1u, below.size());
+    EXPECT_EQ(second, below[0]->GetReferencingElement());
+    EXPECT_EQ(m.b, below[0]->GetParent());
+
+    ASSERT_NE(nullptr, m.a->FindChildNode(m.a->GetReferences()->at(1)));
+    ASSERT_EQ(2u, m.a->GetChildren()->size());
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(m.a->GetReferences()->at(i), (*m.a->GetChildren())[i]->GetReferencingElement());
+    // The three nodes, less the deleted reference's record.
+    EXPECT_EQ(before + 3 - 1, LayoutHeapGetStats().blocksInUse);
+
+    // A reference added afterwards gets its node when it is resolved.
+    m.lib.SetCurrentStructure(&m, m.a);
+    m.lib.NewSRef();
+    m.lib.SetSName("C");
+    m.lib.SetNumXY(1);
+    m.lib.SetXY(0, 500, 500);
+    CGDSElement* added = m.a->AddElement(-1, -1, &m.registry);
+    ASSERT_NE(nullptr, added);
+    m.a->InvalidateBBox();
+    m.a->UpdateBBox();
+    ASSERT_EQ(3u, m.a->GetChildren()->size());
+    EXPECT_EQ(added, (*m.a->GetChildren())[2]->GetReferencingElement());
+    EXPECT_STREQ("C", (*m.a->GetChildren())[2]->GetName());
 }
 
 TEST(Hierarchy, DepthFollowsReferenceEdits)

@@ -163,4 +163,44 @@ TEST(LayoutHeap, TwoThreadsAllocateAndFree)
     EXPECT_TRUE(ok2);
 }
 
+// Readers fill the heap with a helper thread preparing segments ahead; scopes nest and may
+// be opened on two threads at once. What the helper prepared and nobody used goes back
+// with the other free memory.
+TEST(LayoutHeap, FillAheadThreadsServeReadersAndGiveBackWhatIsLeft)
+{
+    LayoutHeapTrim();
+    const LayoutHeapStats before = LayoutHeapGetStats();
+    auto fill = [](unsigned char tag, std::vector<unsigned char*>* out, bool* ok) {
+        LayoutHeapFillAhead outer;
+        LayoutHeapFillAhead inner;   // nested: one helper for both
+        for (int i = 0; i < 60000; ++i) {
+            auto* p = static_cast<unsigned char*>(LayoutHeapAlloc(40 + (i % 3) * 8));
+            if (!p) {
+                *ok = false;
+                return;
+            }
+            std::memset(p, tag, 40);
+            out->push_back(p);
+        }
+    };
+    std::vector<unsigned char*> a, b;
+    bool okA = true, okB = true;
+    std::thread ta(fill, 0x33, &a, &okA), tb(fill, 0x44, &b, &okB);
+    ta.join();
+    tb.join();
+    ASSERT_TRUE(okA);
+    ASSERT_TRUE(okB);
+    for (unsigned char* p : a)
+        EXPECT_EQ(p[39], 0x33);
+    for (unsigned char* p : b)
+        EXPECT_EQ(p[39], 0x44);
+    EXPECT_GE(LayoutHeapGetStats().mappedBytes, before.mappedBytes + 120000 * 40);
+    for (unsigned char* p : a)
+        LayoutHeapFree(p);
+    for (unsigned char* p : b)
+        LayoutHeapFree(p);
+    LayoutHeapTrim();
+    EXPECT_LE(LayoutHeapGetStats().mappedBytes, before.mappedBytes);
+}
+
 } // namespace

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "database/gdselement.h"
 #include "database/gdslib.h"
@@ -10,6 +14,7 @@
 #include "formats/byteinput.h"
 #include "formats/gdserror.h"
 #include "formats/gdsreader.h"
+#include "formats/loadservices.h"
 #include "gdsfixture.h"
 #include "platform/memprobe.h"
 
@@ -277,6 +282,36 @@ TEST(GdsReader, ProgressStatusAndCancel)
         }
         EXPECT_EQ(frame.asked, 1);
     }
+}
+
+// The real probe under a real address-space limit: a read that outgrows it ends with the
+// message, never with a crash in the middle of the heap.
+TEST(GdsReaderDeathTest, AReadBeyondTheAddressSpaceLimitEndsWithTheMessage)
+{
+    GdsBuilder g;
+    g.Begin().Struct("A");
+    for (int i = 0; i < 250000; ++i)
+        g.Boundary(1, 0, {i, 0, i + 1, 0, i + 1, 1, i, 1, i, 0});
+    g.EndStruct().End();
+    EXPECT_EXIT(
+        {
+            uint64_t used = 0;
+            if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+                unsigned long long pages = 0;
+                if (std::fscanf(f, "%llu", &pages) == 1)
+                    used = pages * uint64_t(sysconf(_SC_PAGESIZE));
+                std::fclose(f);
+            }
+            // The low-memory line plus 4 MiB: the read needs more than that.
+            struct rlimit lim;
+            getrlimit(RLIMIT_AS, &lim);
+            lim.rlim_cur = used + kLowMemoryLimit + (4u << 20);
+            if (used == 0 || setrlimit(RLIMIT_AS, &lim) != 0)
+                std::exit(3);
+            Parse(g.b);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(uint8_t(-200)), "Not enough memory");
 }
 
 TEST(GdsReaderDeathTest, LowMemoryEndsTheProgram)
