@@ -34,16 +34,16 @@ RasterColour ToRaster(const wxColour& c)
 
 RasterFontSpec RasterFontOf(const wxFont& font)
 {
-    RasterFontSpec spec;
-    spec.pixelSize = 13;  // 10 points
+    RasterFontSpec face;
+    face.pixelSize = 13;  // 10 points
     if (!font.IsOk())
-        return spec;
+        return face;
     const int pt = font.GetPointSize();
     if (pt > 0)
-        spec.pixelSize = std::min(std::max((pt * 4 + 1) / 3, 1), 512);
-    spec.bold = font.GetWeight() >= wxFONTWEIGHT_BOLD;
-    spec.italic = font.GetStyle() != wxFONTSTYLE_NORMAL;
-    return spec;
+        face.pixelSize = std::min(std::max((pt * 4 + 1) / 3, 1), 512);
+    face.bold = font.GetWeight() >= wxFONTWEIGHT_BOLD;
+    face.italic = font.GetStyle() != wxFONTSTYLE_NORMAL;
+    return face;
 }
 
 wxImage ImageFromPixels(const std::uint32_t* pixels, int w, int h)

@@ -23,13 +23,13 @@ ExtractResult ExtractLayoutWindow(ILoadDocument* doc, const ExtractRequest& requ
         throw CGDSError("Cannot extract: no layout is open.", "GDSError", 0);
     auto clipper = std::make_unique<CMClipper>();
     clipper->SetWindow(request.window, doc->GetUserUnitsPerDbUnit());
-    auto spec = std::make_unique<ExtractSpec>();
-    spec->window = request.window;
-    spec->clipper = std::move(clipper);
-    spec->structureName = request.structureName;
+    auto extract = std::make_unique<ExtractSpec>();
+    extract->window = request.window;
+    extract->clipper = std::move(clipper);
+    extract->structureName = request.structureName;
     CDBGDSWriter writer;
     writer.SetDocument(doc);
-    writer.SetExtractSpec(std::move(spec));
+    writer.SetExtractSpec(std::move(extract));
     writer.WriteFile(request.outputPath.c_str());
     ExtractResult r;
     r.bytes = writer.GetBytesWritten();

@@ -172,7 +172,7 @@ void CDBGDSWriter::WriteFile(const char* path)
         return;
     m_path = path;
     // A request that cannot be met is refused before any file is made.
-    if (m_spec)
+    if (m_extract)
         CheckExtractSpec();
     CReplacingFile out;
     if (!out.Open(path))
@@ -213,17 +213,17 @@ void CDBGDSWriter::WriteFile(const char* path)
 
 void CDBGDSWriter::CheckExtractSpec()
 {
-    const WindowRecord& w = m_spec->window;
+    const WindowRecord& w = m_extract->window;
     if (!std::isfinite(w.xmin) || !std::isfinite(w.ymin) || !std::isfinite(w.xmax) || !std::isfinite(w.ymax))
         throw CGDSError("Cannot extract: the window is not a finite box.", "GDSError", 0);
-    if (!m_spec->clipper)
+    if (!m_extract->clipper)
         throw CGDSError("Cannot extract: the window has no clipper.", "GDSError", 0);
     CGDSStructure* top = m_doc->GetActiveTopStructure();
     const char* name = top ? top->GetName() : nullptr;
     if (!name)
         throw CGDSError("Cannot extract: no structure is shown.", "GDSError", 0);
-    if (!m_spec->structureName.empty() && m_spec->structureName != name)
-        throw CGDSError(Text("Cannot extract structure %s: the structure shown is %s.", m_spec->structureName, name),
+    if (!m_extract->structureName.empty() && m_extract->structureName != name)
+        throw CGDSError(Text("Cannot extract structure %s: the structure shown is %s.", m_extract->structureName, name),
                         "GDSError", 0);
 }
 
@@ -259,7 +259,7 @@ void CDBGDSWriter::WriteDates()
 
 void CDBGDSWriter::WriteStructures()
 {
-    if (m_spec) {
+    if (m_extract) {
         // Checked before the file was made: the active top structure is the one asked for.
         WriteStructure(m_doc->GetActiveTopStructure(), true);
         DrainWaiting();
@@ -278,7 +278,7 @@ void CDBGDSWriter::WriteStructures()
 
 bool CDBGDSWriter::InWindow(const double* box) const
 {
-    const WindowRecord& w = m_spec->window;
+    const WindowRecord& w = m_extract->window;
     const double win[4] = {w.xmin, w.ymin, w.xmax, w.ymax};
     return BoxesOverlap(box, win);
 }
@@ -324,7 +324,7 @@ void CDBGDSWriter::WriteStructure(CGDSStructure* s, bool extract)
                 // An element without a box goes on to the clipper, which looks at its points.
                 if (e->GetBBox(box[0], box[1], box[2], box[3]) && !InWindow(box))
                     continue;
-                m_spec->clipper->ClipElement(*this, e, style);
+                m_extract->clipper->ClipElement(*this, e, style);
             }
         }
     }
@@ -334,7 +334,7 @@ void CDBGDSWriter::WriteStructure(CGDSStructure* s, bool extract)
         if (!extract || !ref->GetBBox(box[0], box[1], box[2], box[3]))
             WriteReference(ref, target);  // without a box: kept, its structure written whole
         else if (InWindow(box))
-            m_spec->clipper->ExpandReference(*this, m_doc, s, ref, target);
+            m_extract->clipper->ExpandReference(*this, m_doc, s, ref, target);
     });
     Record0(R_ENDSTR);
     m_written.insert(name);

@@ -72,7 +72,7 @@ public:
 
     void SetDocument(ILoadDocument* doc) { if (doc) m_doc = doc; }
     // Owns the request from now on; without one the whole library is written.
-    void SetExtractSpec(std::unique_ptr<ExtractSpec> spec) { m_spec = std::move(spec); }
+    void SetExtractSpec(std::unique_ptr<ExtractSpec> extract) { m_extract = std::move(extract); }
     // Writes the whole file; nothing without a document.
     void WriteFile(const char* path);
 
@@ -120,7 +120,7 @@ private:
     void Flush();
 
     ILoadDocument* m_doc = nullptr;
-    std::unique_ptr<ExtractSpec> m_spec;
+    std::unique_ptr<ExtractSpec> m_extract;
     FILE* m_file = nullptr;  // the temporary file while WriteFile runs (not owned)
     std::string m_path;  // of the file being written, for messages
     std::vector<uint8_t> m_buf;
