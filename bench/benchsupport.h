@@ -137,6 +137,15 @@ inline int FailJson(const std::string& error)
     return 1;
 }
 
+// The same for a run on FILE; with a bench name the reason goes to stderr as well.
+inline int FailJson(const char* bench, const char* file, const std::string& error)
+{
+    if (bench)
+        std::fprintf(stderr, "%s: %s\n", bench, error.c_str());
+    std::printf("{\"file\":%s,\"ok\":false,\"error\":%s}\n", Json(file ? file : "").c_str(), Json(error).c_str());
+    return 1;
+}
+
 // Starts the toolkit for a bench that opens windows; false without a display. The
 // toolkit sees no option of the bench.
 inline bool StartToolkit(char* program)

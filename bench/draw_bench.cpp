@@ -81,14 +81,6 @@ public:
 
 };
 
-// The one JSON line of a run that failed.
-int Fail(const char* file, const std::string& error)
-{
-    std::fprintf(stderr, "draw_bench: %s\n", error.c_str());
-    std::printf("{\"file\":%s,\"ok\":false,\"error\":%s}\n", Json(file ? file : "").c_str(), Json(error).c_str());
-    return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -152,22 +144,22 @@ int main(int argc, char** argv)
     BenchDocument doc(loader);
     const int type = CLoader::GetFileType(file);
     if (type == 0 || !loader.LoadFile(&doc, file, type)) {
-        return Fail(file, "cannot load the file");
+        return FailJson("draw_bench", file, "cannot load the file");
     }
     std::vector<CGDSStructure*> all;
     loader.GetStructures(file, all, type);
     CGDSStructure* top = FirstTop(all);
     if (!top || !top->GetLibrary()) {
-        return Fail(file, "no structure in the file");
+        return FailJson("draw_bench", file, "no structure in the file");
     }
     try {
         top->GetLibrary()->CalcBBoxesByDepth(top);
     } catch (const CGDSError& e) {
-        return Fail(file, e.GetMessage());
+        return FailJson("draw_bench", file, e.GetMessage());
     }
     double b[4];
     if (!top->GetBBox(&b[0], &b[1], &b[2], &b[3]) || b[0] == kUnsetBox) {
-        return Fail(file, "empty top structure");
+        return FailJson("draw_bench", file, "empty top structure");
     }
     if (fill)
         for (LayerStatus* st : doc.m_styles.AllStyles())

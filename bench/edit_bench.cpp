@@ -51,13 +51,6 @@ double Ms(Clock::time_point a, Clock::time_point b)
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-int Fail(const char* file, const std::string& error)
-{
-    std::fprintf(stderr, "edit_bench: %s\n", error.c_str());
-    std::printf("{\"file\":%s,\"ok\":false,\"error\":%s}\n", Json(file ? file : "").c_str(), Json(error).c_str());
-    return 1;
-}
-
 struct Counts {
     long long boundary = 0, path = 0, text = 0, sref = 0, aref = 0;
     bool operator==(const Counts& o) const
@@ -156,28 +149,28 @@ int main(int argc, char** argv)
     const auto t0 = Clock::now();
     const int type = CLoader::GetFileType(file);
     if (type == 0 || !loader.LoadFile(&doc, file, type))
-        return Fail(file, log->last.empty() ? "cannot read the file" : log->last);
+        return FailJson("edit_bench", file, log->last.empty() ? "cannot read the file" : log->last);
     std::vector<CGDSStructure*> all;
     loader.GetStructures(file, all, type);
     doc.m_active = FirstTop(all);
     CLibraryReader* reader = loader.FindReaderOfType(file, type);
     CGDSLib* lib = reader && !reader->GetLibraries().empty() ? reader->GetLibraries().front() : nullptr;
     if (!doc.m_active || !lib)
-        return Fail(file, "no structure to edit");
+        return FailJson("edit_bench", file, "no structure to edit");
     CGDSStructure* top = doc.m_active;
     LayerMap layers;
     try {
         loader.CalcStructureBBoxes(&doc, file, top);
         loader.CollectLayers(&doc, layers);
     } catch (const CGDSError& e) {
-        return Fail(file, e.GetMessage());
+        return FailJson("edit_bench", file, e.GetMessage());
     }
     const double loadS = Ms(t0, Clock::now()) / 1000;
     CGDSStructure* leaf = ChooseLeaf(lib);
     double topBox[4], leafBox[4];
     if (!leaf || !top->GetBBox(&topBox[0], &topBox[1], &topBox[2], &topBox[3]) ||
         !leaf->GetBBox(&leafBox[0], &leafBox[1], &leafBox[2], &leafBox[3]))
-        return Fail(file, "no placed leaf cell with boundaries");
+        return FailJson("edit_bench", file, "no placed leaf cell with boundaries");
     std::vector<CGDSElement*> leafBoundaries;
     for (const LayerElemList* l : *leaf->GetLayerLists())
         for (CGDSElement* e : l->elements)
@@ -218,7 +211,7 @@ int main(int argc, char** argv)
     try {
         save0S = save(save0Path);
     } catch (const CGDSError& e) {
-        return Fail(file, e.GetMessage());
+        return FailJson("edit_bench", file, e.GetMessage());
     }
     std::remove(save0Path.c_str());
 
@@ -284,7 +277,7 @@ int main(int argc, char** argv)
     }
     const double editsS = Ms(e0, Clock::now()) / 1000;
     if (!error.empty())
-        return Fail(file, error);
+        return FailJson("edit_bench", file, error);
 
     // ---- a placement of the largest array starts: box and outline
     const auto p0 = Clock::now();
@@ -301,14 +294,14 @@ int main(int argc, char** argv)
     try {
         saveS = save(savePath);
     } catch (const CGDSError& e) {
-        return Fail(file, e.GetMessage());
+        return FailJson("edit_bench", file, e.GetMessage());
     }
     const Counts edited = CountAll(lib->GetStructures());
     const auto r0 = Clock::now();
     CLoader back;
     BenchDocument backDoc(back);
     if (!back.LoadFile(&backDoc, savePath.c_str(), 1))
-        return Fail(file, "cannot read the saved file back: " + log->last);
+        return FailJson("edit_bench", file, "cannot read the saved file back: " + log->last);
     const double reloadS = Ms(r0, Clock::now()) / 1000;
     std::vector<CGDSStructure*> backAll;
     back.GetStructures(savePath.c_str(), backAll, 1);

@@ -30,11 +30,6 @@ using namespace bench;
 
 namespace {
 
-int Fail(const std::string& error)
-{
-    return FailJson(error);
-}
-
 bool ParseWindow(const char* text, WindowRecord& w)
 {
     char* end = nullptr;
@@ -81,7 +76,7 @@ int main(int argc, char** argv)
             for (const char* p = argv[++i]; *p;) {
                 int l, d, used = 0;
                 if (std::sscanf(p, "%d/%d%n", &l, &d, &used) != 2)
-                    return Fail(std::string("bad --hide value: ") + argv[i]);
+                    return FailJson(std::string("bad --hide value: ") + argv[i]);
                 hidden.emplace_back(l, d);
                 p += used;
                 if (*p == ',')
@@ -90,16 +85,16 @@ int main(int argc, char** argv)
         } else if (argv[i][0] == '-' || file) {
             std::fprintf(stderr, "usage: extract_bench FILE --window X1,Y1,X2,Y2 [--structure NAME] [--name REQNAME] "
                                  "[-o OUT.gds] [--hide L/D,...]\n");
-            return Fail(std::string("bad argument: ") + argv[i]);
+            return FailJson(std::string("bad argument: ") + argv[i]);
         } else {
             file = argv[i];
         }
     }
     if (!file || !window)
-        return Fail("a file and --window X1,Y1,X2,Y2 are needed");
+        return FailJson("a file and --window X1,Y1,X2,Y2 are needed");
     ExtractRequest req;
     if (!ParseWindow(window, req.window))
-        return Fail(std::string("bad --window: ") + window);
+        return FailJson(std::string("bad --window: ") + window);
     wxLog::EnableLogging(false);
 
     const auto t0 = std::chrono::steady_clock::now();
@@ -107,7 +102,7 @@ int main(int argc, char** argv)
     BenchDocument doc(loader);
     const int type = CLoader::GetFileType(file);
     if (type == 0 || !loader.LoadFile(&doc, file, type))
-        return Fail(std::string("cannot load ") + file);
+        return FailJson(std::string("cannot load ") + file);
     std::vector<CGDSStructure*> all;
     loader.GetStructures(file, all, type);
     CGDSStructure* top = nullptr;
@@ -116,19 +111,19 @@ int main(int argc, char** argv)
             if (s->GetName() && !std::strcmp(s->GetName(), structure))
                 top = s;
         if (!top)
-            return Fail(std::string("no structure ") + structure);
+            return FailJson(std::string("no structure ") + structure);
     } else {
         top = FirstTop(all);
     }
     if (!top || !top->GetLibrary())
-        return Fail("no structure to extract");
+        return FailJson("no structure to extract");
     try {
         // Boxes and styles as the document makes them when it opens a file.
         top->GetLibrary()->CalcBBoxesByDepth(top);
         LayerMap layers;
         loader.CollectLayers(&doc, layers);
     } catch (const CGDSError& e) {
-        return Fail(e.GetMessage());
+        return FailJson(e.GetMessage());
     }
     doc.m_active = top;
     for (auto& h : hidden)
@@ -143,7 +138,7 @@ int main(int argc, char** argv)
         char name[] = "/tmp/extract_bench_XXXXXX";
         const int fd = mkstemp(name);
         if (fd < 0)
-            return Fail("cannot make a temporary file");
+            return FailJson("cannot make a temporary file");
         close(fd);
         tmp = req.outputPath = name;
     }
@@ -154,11 +149,11 @@ int main(int argc, char** argv)
     } catch (const CGDSError& e) {
         if (!tmp.empty())
             unlink(tmp.c_str());
-        return Fail(e.GetMessage());
+        return FailJson(e.GetMessage());
     } catch (const std::bad_alloc&) {
         if (!tmp.empty())
             unlink(tmp.c_str());
-        return Fail("out of memory");
+        return FailJson("out of memory");
     }
     const double extractS = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
     if (!tmp.empty())

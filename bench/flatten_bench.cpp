@@ -36,11 +36,6 @@ using namespace bench;
 
 namespace {
 
-int Fail(const std::string& error)
-{
-    return FailJson(error);
-}
-
 double Seconds(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -88,7 +83,7 @@ int main(int argc, char** argv)
             const char* o = argv[++i];
             orient = !std::strcmp(o, "cw") ? 1 : !std::strcmp(o, "ccw") ? 2 : !std::strcmp(o, "asis") ? 0 : -1;
             if (orient < 0)
-                return Fail(std::string("bad --orient: ") + o);
+                return FailJson(std::string("bad --orient: ") + o);
         } else if (!std::strcmp(a, "--precision") && more) {
             precision = std::atoi(argv[++i]);
         } else if (!std::strcmp(a, "--text") && more) {
@@ -100,7 +95,7 @@ int main(int argc, char** argv)
         } else if (!std::strcmp(a, "--nearest-random") && more) {
             randomPoints = std::atol(argv[++i]);
             if (randomPoints <= 0)
-                return Fail("bad --nearest-random count");
+                return FailJson("bad --nearest-random count");
         } else if (!std::strcmp(a, "--seed") && more) {
             seed = std::strtoull(argv[++i], nullptr, 10);
         } else if (!std::strcmp(a, "--answers") && more) {
@@ -108,16 +103,16 @@ int main(int argc, char** argv)
         } else if (!std::strcmp(a, "--overlay") && more) {
             overlayName = argv[++i];
         } else if (a[0] == '-' || file) {
-            return Fail(std::string("bad argument: ") + a);
+            return FailJson(std::string("bad argument: ") + a);
         } else {
             file = a;
         }
     }
     if (!file)
-        return Fail("usage: flatten_bench FILE [options] (see the source)");
+        return FailJson("usage: flatten_bench FILE [options] (see the source)");
     double px = 0, py = 0;
     if (nearest && std::sscanf(nearest, "%lf,%lf", &px, &py) != 2)
-        return Fail(std::string("bad --nearest: ") + nearest);
+        return FailJson(std::string("bad --nearest: ") + nearest);
     wxLog::EnableLogging(false);
 
     const auto t0 = std::chrono::steady_clock::now();
@@ -125,15 +120,15 @@ int main(int argc, char** argv)
     BenchDocument doc(loader);
     const int type = CLoader::GetFileType(file);
     if (type == 0 || !loader.LoadFile(&doc, file, type))
-        return Fail(std::string("cannot load ") + file);
+        return FailJson(std::string("cannot load ") + file);
     std::vector<CGDSStructure*> structures;
     loader.GetStructures(file, structures, type);
     CGDSStructure* top = structure ? Named(structures, structure) : FirstTop(structures);
     if (!top || !top->GetLibrary())
-        return Fail(structure ? std::string("no structure ") + structure : std::string("no structure"));
+        return FailJson(structure ? std::string("no structure ") + structure : std::string("no structure"));
     CGDSStructure* overlay = nullptr;
     if (overlayName && !(overlay = Named(structures, overlayName)))
-        return Fail(std::string("no structure ") + overlayName);
+        return FailJson(std::string("no structure ") + overlayName);
     try {
         // Boxes and styles as the document makes them when it opens a file.
         top->GetLibrary()->CalcBBoxesByDepth(top);
@@ -142,14 +137,14 @@ int main(int argc, char** argv)
         LayerMap layers;
         loader.CollectLayers(&doc, layers);
     } catch (const CGDSError& e) {
-        return Fail(e.GetMessage());
+        return FailJson(e.GetMessage());
     }
     const double loadS = Seconds(t0);
 
     if (nearest || randomPoints > 0) {
         double box[4];
         if (!top->GetBBox(&box[0], &box[1], &box[2], &box[3]))
-            return Fail("the structure has no box");
+            return FailJson("the structure has no box");
         double search[4] = {box[0], box[1], box[2], box[3]};
         double ob[4];
         if (overlay && overlay->GetBBox(&ob[0], &ob[1], &ob[2], &ob[3])) {
@@ -171,7 +166,7 @@ int main(int argc, char** argv)
         }
         FILE* out = answers ? std::fopen(answers, "w") : nullptr;
         if (answers && !out)
-            return Fail(std::string("cannot write ") + answers);
+            return FailJson(std::string("cannot write ") + answers);
         std::vector<double> ms;
         NearestVertex last;
         for (const auto& p : points) {
@@ -185,7 +180,7 @@ int main(int argc, char** argv)
                              last.found ? Number(last.distance).c_str() : "null", ms.back());
         }
         if (out && std::fclose(out) != 0)
-            return Fail(std::string("cannot write ") + answers);
+            return FailJson(std::string("cannot write ") + answers);
         std::vector<double> sorted = ms;
         std::sort(sorted.begin(), sorted.end());
         const double median = sorted.size() % 2 ? sorted[sorted.size() / 2]
@@ -212,9 +207,9 @@ int main(int argc, char** argv)
         else
             writer.Count();
     } catch (const CGDSError& e) {
-        return Fail(e.GetMessage());
+        return FailJson(e.GetMessage());
     } catch (const std::bad_alloc&) {
-        return Fail("out of memory");
+        return FailJson("out of memory");
     }
     const double flattenS = Seconds(t1);
     std::string pairs;

@@ -27,16 +27,6 @@
 
 using namespace bench;
 
-namespace {
-
-int Fail(const char* file, const std::string& error)
-{
-    std::printf("{\"file\":%s,\"ok\":false,\"error\":%s}\n", Json(file ? file : "").c_str(), Json(error).c_str());
-    return 1;
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     const char* file = nullptr;
@@ -76,7 +66,7 @@ int main(int argc, char** argv)
     BenchDocument doc(loader);
     const int type = CLoader::GetFileType(file);
     if (type == 0 || !loader.LoadFile(&doc, file, type))
-        return Fail(file, "cannot load the file");
+        return FailJson(nullptr, file, "cannot load the file");
     std::vector<CGDSStructure*> all;
     loader.GetStructures(file, all, type);
     CGDSStructure* top = nullptr;
@@ -88,11 +78,11 @@ int main(int argc, char** argv)
         top = FirstTop(all);
     }
     if (!top || !top->GetLibrary())
-        return Fail(file, topName ? std::string("no structure ") + topName : "no structure");
+        return FailJson(nullptr, file, topName ? std::string("no structure ") + topName : "no structure");
     try {
         top->GetLibrary()->CalcBBoxesByDepth(top);
     } catch (const CGDSError& e) {
-        return Fail(file, e.GetMessage());
+        return FailJson(nullptr, file, e.GetMessage());
     }
     // As the document does for the structure it shows.
     top->SetShow(1);
@@ -109,7 +99,7 @@ int main(int argc, char** argv)
             buildS = s;
     }
     if (!scene)
-        return Fail(file, "the build was cancelled");
+        return FailJson(nullptr, file, "the build was cancelled");
     std::printf("{\"file\":%s,\"ok\":true,\"error\":null,\"top\":%s,\"placed\":%llu,\"shown\":%llu,\"left_out\":%llu,"
                 "\"threshold\":%g,\"triangles\":%llu,\"build_s\":%.3f,\"scene_bytes\":%llu,\"peak_rss_kb\":%ld}\n",
                 Json(file).c_str(), Json(top->GetName() ? top->GetName() : "").c_str(),

@@ -26,17 +26,6 @@
 
 using namespace bench;
 
-namespace {
-
-int Fail(const char* file, const std::string& error)
-{
-    std::fprintf(stderr, "snap_bench: %s\n", error.c_str());
-    std::printf("{\"file\":%s,\"ok\":false,\"error\":%s}\n", Json(file ? file : "").c_str(), Json(error).c_str());
-    return 1;
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     const char* file = nullptr;
@@ -47,11 +36,11 @@ int main(int argc, char** argv)
         if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0 ||
                 width > 16384 || height > 16384)
-                return Fail(file, "bad --size");
+                return FailJson("snap_bench", file, "bad --size");
         } else if (!std::strcmp(argv[i], "--zoom") && i + 1 < argc) {
             zoom = std::atof(argv[++i]);
             if (!(zoom > 0) || zoom > 1e12)
-                return Fail(file, "bad --zoom");
+                return FailJson("snap_bench", file, "bad --zoom");
         } else if (!std::strcmp(argv[i], "--points") && i + 1 < argc) {
             points = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--grid") && i + 1 < argc) {
@@ -73,21 +62,21 @@ int main(int argc, char** argv)
     const int type = CLoader::GetFileType(file);
     const auto l0 = std::chrono::steady_clock::now();
     if (type == 0 || !loader.LoadFile(&doc, file, type))
-        return Fail(file, "cannot load the file");
+        return FailJson("snap_bench", file, "cannot load the file");
     const double loadS = std::chrono::duration<double>(std::chrono::steady_clock::now() - l0).count();
     std::vector<CGDSStructure*> all;
     loader.GetStructures(file, all, type);
     CGDSStructure* top = FirstTop(all);
     if (!top || !top->GetLibrary())
-        return Fail(file, "no structure in the file");
+        return FailJson("snap_bench", file, "no structure in the file");
     double b[4];
     try {
         top->GetLibrary()->CalcBBoxesByDepth(top);
     } catch (const CGDSError& e) {
-        return Fail(file, e.GetMessage());
+        return FailJson("snap_bench", file, e.GetMessage());
     }
     if (!top->GetBBox(&b[0], &b[1], &b[2], &b[3]) || b[0] == kUnsetBox)
-        return Fail(file, "empty top structure");
+        return FailJson("snap_bench", file, "empty top structure");
 
     DrawParams p;
     FitPicture(p, b, width, height, zoom);
@@ -108,7 +97,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < points; ++i) {
         double w[2], out[2];
         if (!m.DeviceToWorld(px(rng), py(rng), w[0], w[1]))
-            return Fail(file, "the view has no mapping");
+            return FailJson("snap_bench", file, "the view has no mapping");
         const auto t0 = std::chrono::steady_clock::now();
         found += SnapRulerWorldPoint(rq, w[0], w[1], out);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
