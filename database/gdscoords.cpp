@@ -216,13 +216,13 @@ size_t CGDSElement::ExtSize() const
 uint32_t& CGDSElement::ExtCoordBytes() const
 {
     if (CarriesTransform())
-        return reinterpret_cast<RefExt*>(m_xy.ptr)->coordBytes;
-    return reinterpret_cast<PathExt*>(m_xy.ptr)->coordBytes;
+        return reinterpret_cast<RefExt*>(ExtBlock())->coordBytes;
+    return reinterpret_cast<PathExt*>(ExtBlock())->coordBytes;
 }
 
 const unsigned char* CGDSElement::ExtCoords() const
 {
-    return ExtCoordBytes() ? m_xy.ptr + ExtSize() : nullptr;
+    return ExtCoordBytes() ? ExtBlock() + ExtSize() : nullptr;
 }
 
 // The head as the record alone describes it (the coordinate byte count is left alone).
@@ -230,7 +230,7 @@ void CGDSElement::InitExt(unsigned char* head)
 {
     if (CarriesTransform()) {
         StransData& s = reinterpret_cast<RefExt*>(head)->strans;
-        const RefTransform& rt = RefTrans();
+        const RefTransform rt = RefTrans();
         s.flagBytes[0] = rt.flags[0];
         s.flagBytes[1] = rt.flags[1];
         s.flags = (m_flags & ELEM_FLAG_STRANS) ? s.flagBytes : nullptr;
@@ -258,6 +258,8 @@ void CGDSElement::EnsureExt()
 {
     if (m_flags & ELEM_FLAG_EXT)
         return;
+    if (IsCompact())
+        Spill();   // the head goes where a long record keeps its slot
     const size_t head = ExtSize();
     const size_t bytes = HasCoords() ? StoredBytes() : 0;
     unsigned char* block = static_cast<unsigned char*>(LayoutHeapAlloc(head + bytes));
@@ -267,9 +269,10 @@ void CGDSElement::EnsureExt()
     InitExt(block);
     if (bytes)
         std::memcpy(block + head, Coords(), bytes);
+    ElemXYSlot& slot = XY();
     if (!(m_flags & (ELEM_FLAG_INLINE | ELEM_FLAG_RECT)))
-        LayoutHeapFree(m_xy.ptr);
-    m_xy.ptr = block;
+        LayoutHeapFree(slot.ptr);
+    slot.ptr = block;
     m_flags = static_cast<uint8_t>((m_flags & ~(ELEM_FLAG_INLINE | ELEM_FLAG_RECT)) | ELEM_FLAG_EXT);
     ExtCoordBytes() = uint32_t(bytes);
 }
@@ -308,8 +311,9 @@ void CGDSElement::DropCoordStorage()
 {
     ReleaseCoords();
     if (m_flags & ELEM_FLAG_EXT) {
-        LayoutHeapFree(m_xy.ptr);
-        m_xy.ptr = nullptr;
+        ElemXYSlot& slot = XY();
+        LayoutHeapFree(slot.ptr);
+        slot.ptr = nullptr;
         m_flags &= static_cast<uint8_t>(~ELEM_FLAG_EXT);
     }
 }
@@ -322,10 +326,11 @@ unsigned char* CGDSElement::NewCoordBytes(size_t bytes, bool zeroed)
         unsigned char* block = static_cast<unsigned char*>(LayoutHeapAlloc(head + bytes));
         if (!block)
             FatalOutOfMemory();
-        std::memcpy(block, m_xy.ptr, head);
+        ElemXYSlot& slot = XY();
+        std::memcpy(block, slot.ptr, head);
         FixExt(block);
-        LayoutHeapFree(m_xy.ptr);
-        m_xy.ptr = block;
+        LayoutHeapFree(slot.ptr);
+        slot.ptr = block;
         ExtCoordBytes() = uint32_t(bytes);
         if (zeroed)
             std::memset(block + head, 0, bytes);
@@ -377,14 +382,38 @@ CGDSElement::SpillTail& CGDSElement::Spill()
     auto& map = SpillMap<SpillTail>();
     if (m_kind & kSpilled)
         return map[this];
-    SpillTail& t = map[this];
+    // Everything a long record would hold, from the compact fields (read before the kind
+    // byte says spilled).
+    SpillTail t;
     t.count = CompactCountWord();
-    t.layer = m_compact.layer;
-    t.datatype = m_compact.datatype;
-    t.xy.ptr = nullptr;
+    const ElemKind kind = GetKind();
+    if (kind == ELEM_SREF) {
+        t.layer = LayerField();
+        const RefTransform rt = RefTrans();
+        std::memcpy(&t.datatype, &rt, sizeof t.datatype);
+        std::memcpy(t.xy.bytes, InlineBytes(), sizeof t.xy.bytes);
+    } else {
+        t.layer = m_compact.layer;
+        t.datatype = m_compact.datatype;
+        if (kind == ELEM_PATH) {
+            const uint32_t word = ShortPathWord();
+            t.path.width = int32_t(word & uint32_t(kShortPathMaxWidth));
+            t.path.pathtype = int16_t(word >> 30);
+            // More than the slot holds: a block of its own, as a long record's.
+            const size_t bytes = StoredBytes();
+            void* block = LayoutHeapAlloc(bytes);
+            if (!block)
+                FatalOutOfMemory();
+            std::memcpy(block, InlineBytes(), bytes);
+            t.xy.ptr = static_cast<unsigned char*>(block);
+            m_flags &= static_cast<uint8_t>(~ELEM_FLAG_INLINE);
+        }
+    }
+    SpillTail& stored = map[this];
+    stored = t;
     m_kind = uint8_t((m_kind & 0x0F) | kSpilled);
     g_spillCount.fetch_add(1, std::memory_order_relaxed);
-    return t;
+    return stored;
 }
 
 const CGDSElement::SpillTail& CGDSElement::Spilled() const
@@ -407,24 +436,101 @@ void CGDSElement::ForgetSpill()
         g_spillCount.fetch_sub(1, std::memory_order_relaxed);
 }
 
-void CGDSElement::SetLayerField(int32_t v)
+int32_t CGDSElement::DatatypeField() const
 {
     if (!(m_kind & kShortRecord))
+        return m_datatype;
+    if (m_kind & kSpilled)
+        return Spilled().datatype;
+    if ((m_kind & 7) == ELEM_SREF) {
+        const RefTransform t = RefTrans();
+        int32_t v;
+        std::memcpy(&v, &t, sizeof v);
+        return v;
+    }
+    return m_compact.datatype;
+}
+
+void CGDSElement::SetLayerField(int32_t v)
+{
+    if (!(m_kind & kShortRecord)) {
         m_layer = v;
-    else if (IsCompact() && FitsCompact(v))
-        m_compact.layer = uint16_t(v);
-    else
-        Spill().layer = v;
+        return;
+    }
+    if (IsCompact()) {
+        uint32_t word;
+        if (GetKind() == ELEM_SREF) {
+            if (PackRef(v, RefTrans(), word)) {
+                m_packedRef = word;
+                return;
+            }
+        } else if (FitsCompact(v)) {
+            m_compact.layer = uint16_t(v);
+            return;
+        }
+    }
+    Spill().layer = v;
 }
 
 void CGDSElement::SetDatatypeField(int32_t v)
 {
     if (!(m_kind & kShortRecord))
         m_datatype = v;
-    else if (IsCompact() && FitsCompact(v))
+    else if (IsCompact() && GetKind() != ELEM_SREF && FitsCompact(v))
         m_compact.datatype = uint16_t(v);
     else
         Spill().datatype = v;
+}
+
+CGDSElement::RefTransform CGDSElement::RefTrans() const
+{
+    RefTransform t{{0, 0}, 0, 0};
+    if (IsCompact() && GetKind() == ELEM_SREF) {
+        const uint32_t w = m_packedRef;
+        t.flags[0] = (w >> 26) & 1 ? 0x80 : 0;
+        t.flags[1] = uint8_t(((w >> 27) & 1 ? 0x02 : 0) | ((w >> 28) & 1 ? 0x04 : 0));
+        t.quarters = uint8_t((w >> 29) & 3);
+        t.resolved = uint8_t(w >> 31);
+        return t;
+    }
+    const int32_t v = DatatypeField();
+    std::memcpy(&t, &v, sizeof t);
+    return t;
+}
+
+void CGDSElement::SetRefTrans(const RefTransform& t)
+{
+    uint32_t word;
+    if (IsCompact() && GetKind() == ELEM_SREF && PackRef(LayerField(), t, word)) {
+        m_packedRef = word;
+        return;
+    }
+    int32_t v;
+    std::memcpy(&v, &t, sizeof v);
+    SetDatatypeField(v);
+}
+
+bool CGDSElement::PackRef(int32_t nameIndex, const RefTransform& t, uint32_t& word)
+{
+    if (nameIndex < -1 || nameIndex >= int32_t(kPackedNameMask) || (t.flags[0] & 0x7F) != 0 ||
+        (t.flags[1] & ~0x06) != 0 || t.quarters > 3 || t.resolved > 1)
+        return false;
+    word = uint32_t(nameIndex + 1) | (t.flags[0] ? 1u << 26 : 0) | ((t.flags[1] & 0x02) ? 1u << 27 : 0) |
+           ((t.flags[1] & 0x04) ? 1u << 28 : 0) | uint32_t(t.quarters) << 29 | uint32_t(t.resolved) << 31;
+    return true;
+}
+
+uint32_t CGDSElement::ShortPathWord() const
+{
+    uint32_t word;
+    std::memcpy(&word, reinterpret_cast<const unsigned char*>(this) + kShortPathWidthAt, sizeof word);
+    return word;
+}
+
+void CGDSElement::SetShortPathWord(int32_t width, int pathtype)
+{
+    const uint32_t word = uint32_t(width) | uint32_t(pathtype) << 30;
+    std::memcpy(reinterpret_cast<unsigned char*>(this) + kShortPathWidthAt, &word, sizeof word);
 }
 
 CGDSElement* CGDSElement::ShrinkRect(CGDSElement** released)
@@ -445,6 +551,75 @@ CGDSElement* CGDSElement::ShrinkRect(CGDSElement** released)
     e->m_kind = uint8_t(kind | kShortRecord | ((m_count >> 29) << 4));
     e->m_compact.layer = uint16_t(m_layer);
     e->m_compact.datatype = uint16_t(m_datatype);
+    if (released)
+        *released = this;
+    else
+        LayoutHeapFree(this);
+    return e;
+}
+
+CGDSElement* CGDSElement::ShrinkRecord(CGDSElement** released)
+{
+    if (m_kind & kShortRecord)
+        return this;
+    switch (GetKind()) {
+    case ELEM_PATH: return ShrinkPath();
+    case ELEM_SREF: return ShrinkRef(released);
+    default: return ShrinkRect(released);
+    }
+}
+
+// The common routing wire: two vertices, compressed into 12 bytes or less, no extensions.
+CGDSElement* CGDSElement::ShrinkPath()
+{
+    static_assert(kShortPathCoordsAt + 12 == kShortPathBytes && kShortPathBytes == sizeof(CGDSElement),
+                  "a short path keeps 12 coordinate bytes");
+    const PathData* pd = static_cast<const PathData*>(KindData());
+    const uint32_t w = uint32_t(GetDeltaWidth());
+    if (Room() < sizeof(PathData) || (m_flags & (ELEM_FLAG_EXT | ELEM_FLAG_INLINE | ELEM_FLAG_RECT)) || !m_xy.ptr ||
+        GetNumPoints() != 2 || w == 0 || pd->pathtype < 0 || pd->pathtype > 2 || pd->width > kShortPathMaxWidth ||
+        !FitsCompact(m_layer) || !FitsCompact(m_datatype))
+        return this;
+    const size_t bytes = StoredBytes();
+    if (bytes > kShortPathBytes - kShortPathCoordsAt)
+        return this;
+    void* mem = LayoutHeapAlloc(kShortPathBytes);
+    if (!mem)
+        return this;
+    CGDSElement* e = static_cast<CGDSElement*>(mem);
+    std::memset(mem, 0, kShortPathBytes);
+    std::memcpy(e->m_box, m_box, sizeof m_box);
+    e->m_lib = m_lib;
+    e->m_flags = m_flags | ELEM_FLAG_INLINE;
+    e->m_kind = uint8_t(ELEM_PATH | kShortRecord | (w << 4));
+    e->m_compact.layer = uint16_t(m_layer);
+    e->m_compact.datatype = uint16_t(m_datatype);
+    e->SetShortPathWord(pd->width, pd->pathtype);
+    std::memcpy(reinterpret_cast<unsigned char*>(e) + kShortPathCoordsAt, m_xy.ptr, bytes);
+    // The long record is larger than the spare a reader keeps: straight back to the heap.
+    LayoutHeapFree(m_xy.ptr);
+    LayoutHeapFree(this);
+    return e;
+}
+
+// A placement with one raw vertex and a transform of the usual bits only.
+CGDSElement* CGDSElement::ShrinkRef(CGDSElement** released)
+{
+    static_assert(kShortRefVertexAt + 8 == kShortRefBytes, "a short SREF ends with its vertex");
+    uint32_t word;
+    if (Room() != 0 || (m_flags & (ELEM_FLAG_EXT | ELEM_FLAG_INLINE)) != ELEM_FLAG_INLINE || m_count != (1u << 1) ||
+        !PackRef(m_layer, RefTrans(), word))
+        return this;
+    void* mem = LayoutHeapAlloc(kShortRefBytes);
+    if (!mem)
+        return this;
+    CGDSElement* e = static_cast<CGDSElement*>(mem);
+    std::memcpy(e->m_box, m_box, sizeof m_box);
+    e->m_lib = m_lib;
+    e->m_flags = m_flags;
+    e->m_kind = uint8_t(ELEM_SREF | kShortRecord);
+    e->m_packedRef = word;
+    std::memcpy(reinterpret_cast<unsigned char*>(e) + kShortRefVertexAt, m_xy.bytes, sizeof m_xy.bytes);
     if (released)
         *released = this;
     else
@@ -510,6 +685,13 @@ void CGDSElement::SetAllXY(const int32_t* pairs, int n)
 {
     if (!pairs || n == 0) {
         AllocXY(n);
+        return;
+    }
+    if (n == 1 && IsCompact() && GetKind() == ELEM_SREF) {
+        // A moved placement keeps its short record.
+        unsigned char* out = const_cast<unsigned char*>(InlineBytes());
+        Put32(out, uint32_t(pairs[0]));
+        Put32(out + 4, uint32_t(pairs[1]));
         return;
     }
     // Every byte is written below: no need to zero the block first.

@@ -189,6 +189,9 @@ void CGDSElement::SetElemType(int recordType)
         std::snprintf(msg, sizeof msg, "CGDSElement::SetElemType: no room for the data of elem. type %d", recordType);
         throw CGDSError(msg);
     }
+    // A short record's fields go aside first: the new kind reads them as a long record's.
+    if (m_kind & kShortRecord)
+        Spill();
     // A second call replaces the kind: drop what the old kind held. A reference's vertices
     // are never compressed, so a change between references and the rest starts them anew;
     // so does any change of a kind whose coordinates sit behind its rare data or go on into
@@ -210,16 +213,16 @@ void CGDSElement::SetElemType(int recordType)
         break;
     case ELEM_TEXT:
         new (KindData()) TextData();
-        RefTrans() = RefTransform{{0, 0}, 0, 0};
+        SetRefTrans(RefTransform{{0, 0}, 0, 0});
         break;
     case ELEM_SREF:
         m_flags |= ELEM_FLAG_REFERENCE;
-        RefTrans() = RefTransform{{0, 0}, 0, 0};
+        SetRefTrans(RefTransform{{0, 0}, 0, 0});
         break;
     case ELEM_AREF:
         new (static_cast<unsigned char*>(KindData()) + kARefInlineBytes) RefData();
         m_flags |= ELEM_FLAG_REFERENCE;
-        RefTrans() = RefTransform{{0, 0}, 0, 0};
+        SetRefTrans(RefTransform{{0, 0}, 0, 0});
         break;
     default:
         break;
@@ -266,7 +269,26 @@ void CGDSElement::Clear()
 
 PathData* CGDSElement::GetPathData() const
 {
-    return GetKind() == ELEM_PATH ? static_cast<PathData*>(KindData()) : nullptr;
+    if (GetKind() != ELEM_PATH)
+        return nullptr;
+    if (!(m_kind & kShortRecord))
+        return static_cast<PathData*>(KindData());
+    if (m_kind & kSpilled)
+        return const_cast<PathData*>(&Spilled().path);
+    thread_local PathData copy;
+    const uint32_t word = ShortPathWord();
+    copy.width = int32_t(word & uint32_t(kShortPathMaxWidth));
+    copy.pathtype = int16_t(word >> 30);
+    return &copy;
+}
+
+int32_t CGDSElement::GetPathWidth() const
+{
+    if (GetKind() != ELEM_PATH)
+        return 0;
+    if (IsCompact())
+        return int32_t(ShortPathWord() & uint32_t(kShortPathMaxWidth));
+    return GetPathData()->width;
 }
 
 TextData* CGDSElement::GetTextData() const
@@ -309,20 +331,33 @@ void CGDSElement::SetTextType(int texttype)
 
 void CGDSElement::SetPathType(int pathtype)
 {
-    if (PathData* p = GetPathData())
-        p->pathtype = int16_t(pathtype);
+    if (GetKind() != ELEM_PATH)
+        return;
+    if (IsCompact() && pathtype >= 0 && pathtype <= 2)
+        SetShortPathWord(GetPathWidth(), pathtype);
+    else if (m_kind & kShortRecord)
+        Spill().path.pathtype = int16_t(pathtype);
+    else
+        GetPathData()->pathtype = int16_t(pathtype);
 }
 
 void CGDSElement::SetWidth(int width)
 {
+    if (GetKind() != ELEM_PATH)
+        return;
     // INT_MIN has no positive counterpart: keep the largest width instead.
-    if (PathData* p = GetPathData())
-        p->width = width == INT_MIN ? INT_MAX : (width < 0 ? -width : width);
+    width = width == INT_MIN ? INT_MAX : (width < 0 ? -width : width);
+    if (IsCompact() && width <= kShortPathMaxWidth)
+        SetShortPathWord(width, GetPathType());
+    else if (m_kind & kShortRecord)
+        Spill().path.width = width;
+    else
+        GetPathData()->width = width;
 }
 
 void CGDSElement::SetBgnExtn(int extn)
 {
-    if (!GetPathData() || (extn == 0 && !(m_flags & ELEM_FLAG_EXT)))
+    if (GetKind() != ELEM_PATH || (extn == 0 && !(m_flags & ELEM_FLAG_EXT)))
         return;
     EnsureExt();
     reinterpret_cast<PathExt*>(ExtBlock())->bgnextn = extn;
@@ -330,7 +365,7 @@ void CGDSElement::SetBgnExtn(int extn)
 
 void CGDSElement::SetEndExtn(int extn)
 {
-    if (!GetPathData() || (extn == 0 && !(m_flags & ELEM_FLAG_EXT)))
+    if (GetKind() != ELEM_PATH || (extn == 0 && !(m_flags & ELEM_FLAG_EXT)))
         return;
     EnsureExt();
     reinterpret_cast<PathExt*>(ExtBlock())->endextn = extn;
@@ -338,12 +373,12 @@ void CGDSElement::SetEndExtn(int extn)
 
 int32_t CGDSElement::GetRawBgnExtn() const
 {
-    return GetPathData() && (m_flags & ELEM_FLAG_EXT) ? reinterpret_cast<const PathExt*>(ExtBlock())->bgnextn : 0;
+    return GetKind() == ELEM_PATH && (m_flags & ELEM_FLAG_EXT) ? reinterpret_cast<const PathExt*>(ExtBlock())->bgnextn : 0;
 }
 
 int32_t CGDSElement::GetRawEndExtn() const
 {
-    return GetPathData() && (m_flags & ELEM_FLAG_EXT) ? reinterpret_cast<const PathExt*>(ExtBlock())->endextn : 0;
+    return GetKind() == ELEM_PATH && (m_flags & ELEM_FLAG_EXT) ? reinterpret_cast<const PathExt*>(ExtBlock())->endextn : 0;
 }
 
 void CGDSElement::SetString(const char* text)
@@ -401,7 +436,7 @@ void CGDSElement::SetStrans(const unsigned char* bytes, int length)
     size_t n = bytes ? std::min<size_t>(2, size_t(uint16_t(length))) : 0;
     if (n)
         std::memcpy(flags, bytes, n);
-    RefTrans() = RefTransform{{flags[0], flags[1]}, 0, RefTrans().resolved};
+    SetRefTrans(RefTransform{{flags[0], flags[1]}, 0, RefTrans().resolved});
     m_flags |= ELEM_FLAG_STRANS;
     if (m_flags & ELEM_FLAG_EXT)
         InitExt(ExtBlock());   // magnification 1, angle 0, these flag bytes
@@ -423,7 +458,9 @@ void CGDSElement::SetAngle(double angle)
         // Quarter turns need no StransData.
         for (int q = 0; q < 4; ++q)
             if (angle == 90.0 * q) {
-                RefTrans().quarters = uint8_t(q);
+                RefTransform t = RefTrans();
+                t.quarters = uint8_t(q);
+                SetRefTrans(t);
                 m_flags |= ELEM_FLAG_STRANS;
                 return;
             }
@@ -437,8 +474,10 @@ void CGDSElement::SetRefFlagBit(int byte, unsigned char bit, bool on)
 {
     if (!CarriesTransform() || !(m_flags & ELEM_FLAG_STRANS))
         return;   // no transform yet: nothing to change
-    unsigned char& b = RefTrans().flags[byte];
+    RefTransform t = RefTrans();
+    unsigned char& b = t.flags[byte];
     b = on ? (b | bit) : static_cast<unsigned char>(b & ~bit);
+    SetRefTrans(t);
     if (StransData* s = GetStransData()) {
         s->flags = s->flagBytes;
         s->flagBytes[byte] = b;
@@ -502,7 +541,9 @@ void CGDSElement::SetRefStructure(CGDSStructure* target)
     if (index < 0 || !lib || ElementLibraryStructure(lib, index) != target)
         return;
     SetLayerField(index);
-    RefTrans().resolved = 1;
+    RefTransform t = RefTrans();
+    t.resolved = 1;
+    SetRefTrans(t);
 }
 
 // ---------------------------------------------------------------- getters
@@ -522,8 +563,11 @@ int CGDSElement::GetTextType() const
 
 int CGDSElement::GetPathType() const
 {
-    PathData* p = GetPathData();
-    return p ? p->pathtype : 0;
+    if (GetKind() != ELEM_PATH)
+        return 0;
+    if (IsCompact())
+        return int(ShortPathWord() >> 30);
+    return GetPathData()->pathtype;
 }
 
 const char* CGDSElement::GetString() const
@@ -625,26 +669,22 @@ bool CGDSElement::IsAbsAngle() const
 
 double CGDSElement::GetRawWidth() const
 {
-    PathData* p = GetPathData();
-    return p ? double(p->width) : 1.0;
+    return GetKind() == ELEM_PATH ? double(GetPathWidth()) : 1.0;
 }
 
 double CGDSElement::GetWidth() const
 {
-    PathData* p = GetPathData();
-    return p ? double(p->width) * GetUnit() : 1.0;
+    return GetKind() == ELEM_PATH ? double(GetPathWidth()) * GetUnit() : 1.0;
 }
 
 double CGDSElement::GetBgnExtn() const
 {
-    PathData* p = GetPathData();
-    return p ? double(GetRawBgnExtn()) * GetUnit() : 0.0;
+    return GetKind() == ELEM_PATH ? double(GetRawBgnExtn()) * GetUnit() : 0.0;
 }
 
 double CGDSElement::GetEndExtn() const
 {
-    PathData* p = GetPathData();
-    return p ? double(GetRawEndExtn()) * GetUnit() : 0.0;
+    return GetKind() == ELEM_PATH ? double(GetRawEndExtn()) * GetUnit() : 0.0;
 }
 
 CGDSLib* CGDSElement::GetLibrary() const
@@ -736,13 +776,12 @@ void CGDSElement::CalcBBoxFrom(const int32_t* xy, int n)
 // joins (round, or mitred up to the mitre limit) and the extended ends.
 void CGDSElement::PathBBox(const int32_t* xy, int n)
 {
-    const PathData* pd = GetPathData();
-    const int64_t h = pd ? pd->width / 2 : 0;
-    const int type = pd ? pd->pathtype : 0;
+    const int64_t h = GetPathWidth() / 2;
+    const int type = GetPathType();
     int64_t bgnE = 0, endE = 0;
     if (type == 1 || type == 2)
         bgnE = endE = h;
-    else if (type == 4 && pd) {
+    else if (type == 4) {
         bgnE = GetRawBgnExtn();
         endE = GetRawEndExtn();
     }

@@ -52,7 +52,8 @@ struct StransData {
 };
 
 // Kind data of a PATH. Extensions other than 0 (type 4 paths) head the coordinate block:
-// see GetBgnExtn.
+// see GetBgnExtn. A two-vertex path read into a structure keeps these in its short record
+// (see GetPathData).
 struct PathData {
     int32_t width = 0;                // never negative
     int16_t pathtype = 0;
@@ -102,6 +103,8 @@ constexpr int kMaxElementPoints = 0x0FFFFFFF;
 // BOX is kept as its box and the order of its corners, and when read into a structure its
 // record is 24 bytes only (the box, and its layer and datatype in 16 bits each); anything
 // else has a layout-heap block of its own, headed by the kind's rare data when it has any.
+// A two-vertex PATH and an SREF read into a structure keep short records too (40 and 32
+// bytes: see the short records below).
 //
 // Threads: elements are built and edited on the user-interface thread; other threads only
 // read them. GetXY decodes into a per-thread array.
@@ -131,6 +134,11 @@ public:
     // holds the element. With `released`, a record given up is handed there (its
     // sizeof(CGDSElement) bytes, to be Init'ed again or freed) instead of to the heap.
     CGDSElement* ShrinkRect(CGDSElement** released = nullptr);
+    // ShrinkRect for every kind with a short record: a rectangle, a compressed two-vertex
+    // PATH of type 0-2 (40 bytes instead of 48 and a coordinate block) and an SREF whose
+    // name index and transform the record can hold (32 bytes instead of 40). The same
+    // rules; `released` only ever receives records of sizeof(CGDSElement) bytes.
+    CGDSElement* ShrinkRecord(CGDSElement** released = nullptr);
     bool IsShortRecord() const { return (m_kind & kShortRecord) != 0; }
     // The library, as an index of the library registry (0: none).
     uint16_t GetLibraryIndex() const { return m_lib; }
@@ -184,7 +192,11 @@ public:
     int GetPathType() const;
     const char* GetString() const;
     TextData* GetTextData() const;
+    // A path's width and type. For a path in a short record (not spilled), a copy in the
+    // calling thread's scratch, valid until that thread's next call: read it, change the
+    // path through SetWidth and SetPathType. GetPathWidth and GetPathType read any path.
     PathData* GetPathData() const;
+    int32_t GetPathWidth() const;      // database units; 0 for non-paths
     RefData* GetRefData() const;       // an AREF's counts; null for other kinds
     StransData* GetStransData() const;
     const unsigned char* GetPresentation(int* length = nullptr) const;
@@ -272,7 +284,7 @@ public:
     const unsigned char* GetCoordBytes() const
     {
         if (m_flags & (ELEM_FLAG_INLINE | ELEM_FLAG_RECT | ELEM_FLAG_EXT))
-            return (m_flags & ELEM_FLAG_INLINE) ? XY().bytes : (m_flags & ELEM_FLAG_RECT) ? nullptr : ExtCoords();
+            return (m_flags & ELEM_FLAG_INLINE) ? InlineBytes() : (m_flags & ELEM_FLAG_RECT) ? nullptr : ExtCoords();
         return XY().ptr;
     }
     bool HasCoords() const
@@ -318,26 +330,50 @@ private:
     size_t InlineCap() const { return GetKind() == ELEM_AREF ? 24 : 8; }
     // The rare kind data at the head of the coordinate block (ELEM_FLAG_EXT).
     size_t ExtSize() const;
-    unsigned char* ExtBlock() const { return m_xy.ptr; }   // never a short record
+    // The head of the coordinate block (a short record's is in its tail).
+    unsigned char* ExtBlock() const { return XY().ptr; }
 
     // ---- short records
-    // A rectangle read into a structure keeps a record of 24 bytes (kShortRecord): the box,
-    // library, kind and flags, and its layer and datatype in 16 bits each where a long
-    // record has its count word; the corner order sits in the kind byte's high bits, the
-    // count is 5. An edit that needs more (vertices of another shape, a layer beyond 16
-    // bits) moves the count word, layer, datatype and coordinate slot to a tail kept aside
-    // for the record (kSpilled), which from then on stands for the missing fields.
+    // Records read into a structure take the short form where their kind allows:
+    //   rectangle  24 bytes: the box, library, kind and flags, and its layer and datatype
+    //              in 16 bits each where a long record has its count word; the corner
+    //              order sits in the kind byte's bits 4-6, the count is 5.
+    //   PATH       40 bytes: a compressed path of two vertices, type 0-2: layer and
+    //              datatype as a rectangle's, then the width (bits 0-29) and path type
+    //              (bits 30-31) in one word, then its 12 or fewer coordinate bytes and
+    //              axis bitmap, coded as a long record's; the delta width in the kind
+    //              byte's bits 4-6, the count is 2.
+    //   SREF       32 bytes: the name index and transform packed in one word (see
+    //              PackRef), then the raw vertex; the count is 1.
+    // An edit that needs more (vertices of another shape, a layer beyond 16 bits, a wider
+    // path, an angle off the quarter turns ...) moves the count word, layer, datatype,
+    // coordinate slot and a path's width and type to a tail kept aside for the record
+    // (kSpilled), which from then on stands for the missing fields.
     static constexpr uint8_t kShortRecord = 8;
     static constexpr uint8_t kSpilled = 128;
     static constexpr size_t kShortRecordBytes = 24;
+    static constexpr size_t kShortPathBytes = 40;
+    static constexpr size_t kShortRefBytes = 32;
+    static constexpr size_t kShortPathWidthAt = 24;    // byte offsets inside the record
+    static constexpr size_t kShortPathCoordsAt = 28;
+    static constexpr size_t kShortRefVertexAt = 24;
+    static constexpr int32_t kShortPathMaxWidth = 0x3FFFFFFF;
     struct SpillTail {
         uint32_t count = 0;
         int32_t layer = -1;
         int32_t datatype = -1;
         ElemXYSlot xy{};
+        PathData path{};
     };
     bool IsCompact() const { return (m_kind & (kShortRecord | kSpilled)) == kShortRecord; }
-    uint32_t CompactCountWord() const { return (5u << 1) | (uint32_t((m_kind >> 4) & 7) << 29); }
+    uint32_t CompactCountWord() const
+    {
+        switch (m_kind & 7) {
+        case ELEM_PATH: return (2u << 1) | (uint32_t((m_kind >> 4) & 7) << 29);
+        case ELEM_SREF: return 1u << 1;
+        default: return (5u << 1) | (uint32_t((m_kind >> 4) & 7) << 29);
+        }
+    }
     uint32_t CountWord() const
     {
         if (!(m_kind & kShortRecord))
@@ -348,25 +384,35 @@ private:
     {
         if (!(m_kind & kShortRecord))
             return m_layer;
-        return (m_kind & kSpilled) ? Spilled().layer : int32_t(m_compact.layer);
+        if (m_kind & kSpilled)
+            return Spilled().layer;
+        return (m_kind & 7) == ELEM_SREF ? int32_t(m_packedRef & kPackedNameMask) - 1 : int32_t(m_compact.layer);
     }
-    int32_t DatatypeField() const
-    {
-        if (!(m_kind & kShortRecord))
-            return m_datatype;
-        return (m_kind & kSpilled) ? Spilled().datatype : int32_t(m_compact.datatype);
-    }
+    int32_t DatatypeField() const;
     void SetLayerField(int32_t v);
     void SetDatatypeField(int32_t v);
     // The count word, to be written (a compact record moves its fields aside first).
     uint32_t& CountRef() { return (m_kind & kShortRecord) ? Spill().count : m_count; }
     ElemXYSlot& XY() { return (m_kind & kShortRecord) ? Spill().xy : m_xy; }
     const ElemXYSlot& XY() const { return (m_kind & kShortRecord) ? Spilled().xy : m_xy; }
+    // Inline coordinate bytes: in the record's slot, or where a compact record keeps them.
+    const unsigned char* InlineBytes() const
+    {
+        if (!IsCompact())
+            return XY().bytes;
+        return reinterpret_cast<const unsigned char*>(this) +
+               ((m_kind & 7) == ELEM_PATH ? kShortPathCoordsAt : kShortRefVertexAt);
+    }
     // The tail kept aside for a short record: created from the compact fields on first use.
     SpillTail& Spill();
     // The tail of a spilled short record (an empty one for a compact record).
     const SpillTail& Spilled() const;
     void ForgetSpill();
+    CGDSElement* ShrinkPath();
+    CGDSElement* ShrinkRef(CGDSElement** released);
+    // A compact path's width word.
+    uint32_t ShortPathWord() const;
+    void SetShortPathWord(int32_t width, int pathtype);
     uint32_t& ExtCoordBytes() const;
     // Moves the coordinates behind a new head of the kind's rare data.
     void EnsureExt();
@@ -405,16 +451,23 @@ private:
         uint8_t quarters;
         uint8_t resolved;   // the target was looked up (GetRefStructure)
     };
-    RefTransform& RefTrans() { return *reinterpret_cast<RefTransform*>(&m_datatype); }
-    const RefTransform& RefTrans() const { return *reinterpret_cast<const RefTransform*>(&m_datatype); }
+    RefTransform RefTrans() const;
+    void SetRefTrans(const RefTransform& t);
+    // A compact SREF's word: bits 0-25 the name index + 1, bit 26 reflection (STRANS byte 0
+    // 0x80), bit 27 absolute angle (byte 1 0x02), bit 28 absolute magnification (byte 1
+    // 0x04), bits 29-30 the quarter turns, bit 31 resolved. False when t has other STRANS
+    // bits or the index does not fit.
+    static constexpr uint32_t kPackedNameMask = 0x03FFFFFF;
+    static bool PackRef(int32_t nameIndex, const RefTransform& t, uint32_t& word);
 
     const unsigned char* ExtCoords() const;
 
-    // The first 20 bytes are those of every record; a short record ends 4 bytes later.
+    // The first 20 bytes are those of every record; a short rectangle ends 4 bytes later.
     int32_t m_box[4];
     uint16_t m_lib;      // library registry index, 0 for none
     // bits 0-2 kind; bit 3 short record; bits 4-7 room for kind data after the record, in
-    // units of 8; a short record: bits 4-6 the rectangle's corner order, bit 7 spilled.
+    // units of 8; a short record: bits 4-6 a rectangle's corner order or a path's delta
+    // width, bit 7 spilled.
     uint8_t m_kind;
     uint8_t m_flags;
     union {
@@ -422,7 +475,8 @@ private:
         struct {
             uint16_t layer;
             uint16_t datatype;
-        } m_compact;        // a short record's layer and datatype
+        } m_compact;        // a short rectangle's or path's layer and datatype
+        uint32_t m_packedRef;   // a short SREF's name index and transform (PackRef)
     };
     int32_t m_layer;     // wide enough for GDS-II's unsigned 16-bit and OASIS layers; a reference's name index
     int32_t m_datatype;  // a reference's or TEXT's RefTransform

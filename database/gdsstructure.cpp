@@ -374,11 +374,12 @@ CGDSElement* CGDSStructure::FileOpenElement(LayerElemList* list, bool listCounts
     // Readers may hand in coordinates compressed already.
     if (IsCoordCompression() && e->GetDeltaWidth() == 0)
         e->CompressXY();
-    if (!isRef) {
-        // Nobody holds the element yet: a rectangle's record can shrink before it goes into
-        // the list (where its address is coded from its neighbours').
+    {
+        // Nobody holds the element yet: its record can shrink before it goes into the list
+        // (where its address is coded from its neighbours'). An editor's new path or
+        // reference keeps its long record: more edits tend to follow.
         CGDSElement* old = nullptr;
-        e = e->ShrinkRect(listCounts ? &old : nullptr);
+        e = listCounts ? e->ShrinkRecord(&old) : e->ShrinkRect();
         if (old) {
             ReleaseSpareRecord();
             t_spareRecord = old;

@@ -499,8 +499,7 @@ void CWDlgSelObjProps::FillPath(CGDSElement* e)
 {
     FillGrid(m_grids[1], e);
     SetNumber("elem_path_type_text", e->GetPathType(), wxString::Format("%d", e->GetPathType()));
-    const PathData* pd = e->GetPathData();
-    SetLength("elem_path_width_text", pd ? pd->width : 0);
+    SetLength("elem_path_width_text", e->GetPathWidth());
     SetLength("elem_path_bgn_ext_text", e->GetRawBgnExtn());
     SetLength("elem_path_end_ext_text", e->GetRawEndExtn());
 }
@@ -665,9 +664,8 @@ bool CWDlgSelObjProps::ApplyPath(CGDSElement* e, CGDSStructure* owner)
         Refuse("Enter a width of 0 or more and extensions within the layout's coordinate range.");
         return false;
     }
-    const PathData* pd = e->GetPathData();
     const bool typeChanged = typeEdited && type != e->GetPathType();
-    const bool widthChanged = wEdited && pd && w != pd->width;
+    const bool widthChanged = wEdited && e->GetKind() == ELEM_PATH && w != e->GetPathWidth();
     const bool extChanged = (bEdited && b != e->GetRawBgnExtn()) || (eEdited && x != e->GetRawEndExtn());
     if (!pointsChanged && !typeChanged && !widthChanged && !extChanged)
         return true;

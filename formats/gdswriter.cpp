@@ -411,13 +411,12 @@ void CDBGDSWriter::WritePath(const CGDSElement* path, const LayerStatus* style, 
 {
     if (!path || !style || !xy || count <= 0)
         return;
-    const PathData* pd = path->GetPathData();
     Record0(R_PATH);
     Int16(R_LAYER, style->m_layer, "a PATH layer");
     Int16(R_DATATYPE, std::max(0, style->m_datatype), "a PATH datatype");
     Header(R_PATHTYPE, 2, 2);
     Put16(uint16_t(path->GetPathType()));
-    Int32(R_WIDTH, Scaled(pd ? pd->width : 0, scale));
+    Int32(R_WIDTH, Scaled(path->GetPathWidth(), scale));
     // Extension records belong to type 4 only: other readers take them literally, so a
     // 0 written for a type-2 path would cut its square ends flush.
     if (path->GetPathType() == 4) {
