@@ -59,6 +59,18 @@ public:
     {
         return Boundary(layer, 0, {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}});
     }
+    CGDSElement* Path(int layer, int datatype, int pathtype, int width, const std::vector<std::pair<int, int>>& pts)
+    {
+        lib.NewPath();
+        lib.SetLayer(layer);
+        lib.SetDataType(datatype);
+        lib.SetPathType(pathtype);
+        lib.SetWidth(width);
+        lib.SetNumXY(int(pts.size()));
+        for (size_t i = 0; i < pts.size(); ++i)
+            lib.SetXY(int(i), pts[i].first, pts[i].second);
+        return EndEl();
+    }
     CGDSElement* Text(int layer, int texttype, int x, int y, const char* s)
     {
         lib.NewText();

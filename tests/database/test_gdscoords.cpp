@@ -480,12 +480,14 @@ TEST(CoordStorage, RandomEditSequencesMatchAPlainModel)
         int32_t bgn = 0, end = 0;
         auto shape = [&]() {
             std::vector<int32_t> v;
-            const int kind = int(rng() % 4);
+            const int kind = int(rng() % 5);
             const int32_t x0 = int32_t(rng() % 2001) - 1000, y0 = int32_t(rng() % 2001) - 1000;
             const int32_t w = int32_t(rng() % 300), h = int32_t(rng() % 300);
             if (kind == 0)   // a rectangle in one of its corner orders
                 v = rng() % 2 ? std::vector<int32_t>{x0, y0, x0 + w, y0, x0 + w, y0 + h, x0, y0 + h, x0, y0}
                               : std::vector<int32_t>{x0 + w, y0 + h, x0 + w, y0, x0, y0, x0, y0 + h, x0 + w, y0 + h};
+            else if (kind == 4)   // a short wire: along an axis, or a small diagonal step
+                v = rng() % 2 ? std::vector<int32_t>{x0, y0, x0 + w * 1000, y0} : std::vector<int32_t>{x0, y0, x0 - w, y0 + h};
             else
                 for (int i = 0, n = 1 + int(rng() % (kind == 1 ? 3 : 12)); i < n; ++i) {
                     v.push_back(int32_t(rng() % 200001) - 100000);
@@ -535,7 +537,7 @@ TEST(CoordStorage, RandomEditSequencesMatchAPlainModel)
                 e->SetRawBBox(-1, -2, 3, 4);
                 break;
             case 7: {
-                CGDSElement* shrunk = e->ShrinkRect();   // nobody else holds this element
+                CGDSElement* shrunk = e->ShrinkRecord();   // nobody else holds this element
                 e = shrunk;
                 break;
             }

@@ -543,3 +543,239 @@ TEST(Element, ReferenceTargetFollowsItsName)
     EXPECT_EQ(ref->GetRefStructure(), bb);
     CGDSStructure::Destroy(stranger);
 }
+
+namespace {
+
+// Everything a caller can read of an element, for comparing a short record with a long
+// twin built from the same values (the inline flag says only where the bytes are).
+void ExpectSameElement(const CGDSElement* a, const CGDSElement* b)
+{
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->GetKind(), b->GetKind());
+    EXPECT_EQ(a->GetFlags() & ~ELEM_FLAG_INLINE, b->GetFlags() & ~ELEM_FLAG_INLINE);
+    EXPECT_EQ(a->GetLayer(), b->GetLayer());
+    EXPECT_EQ(a->GetRawDataType(), b->GetRawDataType());
+    EXPECT_EQ(a->GetDataType(), b->GetDataType());
+    EXPECT_EQ(a->GetPathType(), b->GetPathType());
+    EXPECT_EQ(a->GetPathWidth(), b->GetPathWidth());
+    EXPECT_EQ(a->GetRawWidth(), b->GetRawWidth());
+    if (a->GetPathData() && b->GetPathData()) {
+        EXPECT_EQ(a->GetPathData()->width, b->GetPathData()->width);
+        EXPECT_EQ(a->GetPathData()->pathtype, b->GetPathData()->pathtype);
+    }
+    EXPECT_EQ(a->GetRawBgnExtn(), b->GetRawBgnExtn());
+    EXPECT_EQ(a->GetRawEndExtn(), b->GetRawEndExtn());
+    EXPECT_EQ(a->GetCountWord(), b->GetCountWord());
+    EXPECT_EQ(a->HasCoords(), b->HasCoords());
+    ASSERT_EQ(a->GetCoordByteCount(), b->GetCoordByteCount());
+    if (a->GetCoordByteCount()) {
+        EXPECT_EQ(std::vector<unsigned char>(a->GetCoordBytes(), a->GetCoordBytes() + a->GetCoordByteCount()),
+                  std::vector<unsigned char>(b->GetCoordBytes(), b->GetCoordBytes() + b->GetCoordByteCount()));
+    }
+    EXPECT_EQ(a->GetAxisBitmap() != nullptr, b->GetAxisBitmap() != nullptr);
+    if (a->GetAxisBitmap() && b->GetAxisBitmap()) {
+        EXPECT_EQ(a->GetAxisBitmap()[0], b->GetAxisBitmap()[0]);
+    }
+    const int n = a->GetNumPoints();
+    ASSERT_EQ(n, b->GetNumPoints());
+    if (n > 0 && a->HasCoords()) {
+        std::vector<int32_t> xa(a->GetXY(), a->GetXY() + 2 * n);
+        EXPECT_EQ(xa, std::vector<int32_t>(b->GetXY(), b->GetXY() + 2 * n));
+        int32_t x0 = 0, y0 = 0;
+        EXPECT_TRUE(a->GetFirstXY(x0, y0));
+        EXPECT_EQ(x0, xa[0]);
+        EXPECT_EQ(y0, xa[1]);
+    }
+    EXPECT_EQ(RawBoxOf(a), RawBoxOf(b));
+    EXPECT_EQ(a->GetSNameIndex(), b->GetSNameIndex());
+    EXPECT_EQ(a->GetAngle(), b->GetAngle());
+    EXPECT_EQ(a->GetMag(), b->GetMag());
+    EXPECT_EQ(a->IsReflected(), b->IsReflected());
+    EXPECT_EQ(a->IsAbsMag(), b->IsAbsMag());
+    EXPECT_EQ(a->IsAbsAngle(), b->IsAbsAngle());
+    EXPECT_EQ(a->GetColumns(), b->GetColumns());
+    ASSERT_EQ(a->GetStransData() != nullptr, b->GetStransData() != nullptr);
+    if (a->GetStransData()) {
+        EXPECT_EQ(a->GetStransData()->flagBytes[0], b->GetStransData()->flagBytes[0]);
+        EXPECT_EQ(a->GetStransData()->flagBytes[1], b->GetStransData()->flagBytes[1]);
+        EXPECT_EQ(a->GetStransData()->flags != nullptr, b->GetStransData()->flags != nullptr);
+    }
+}
+
+std::vector<int32_t> Pairs(const std::vector<std::pair<int, int>>& pts)
+{
+    std::vector<int32_t> xy;
+    for (const auto& p : pts) {
+        xy.push_back(p.first);
+        xy.push_back(p.second);
+    }
+    return xy;
+}
+
+// One edit, applied to a short record and to its long twin alike.
+using Edit = void (*)(CGDSElement*);
+
+} // namespace
+
+// A two-vertex path read into a structure keeps a short record where its compressed
+// coordinates, type and width allow; every accessor reads what a long record gives, and
+// every edit, the ones that leave the short form included, gives what it gives a long one.
+TEST(Element, ReadTwoVertexPathsTakeShortRecords)
+{
+    struct Case {
+        const char* name;
+        int layer, datatype, pathtype, width;
+        std::vector<std::pair<int, int>> pts;
+        bool shortRecord;
+    };
+    const Case cases[] = {
+        {"horizontal, 1-byte delta", 1, 0, 0, 10, {{0, 0}, {100, 0}}, true},
+        {"vertical, 3-byte delta, round ends", 65535, 65535, 1, 20, {{5, -7}, {5, 4000000}}, true},
+        {"leftward, half-width ends", 3, 4, 2, 7, {{1000, 9}, {-1000, 9}}, true},
+        {"diagonal, 2-byte deltas", 2, 0, 0, 8, {{0, 0}, {-3000, 2000}}, true},
+        {"widest width the word holds", 2, 0, 2, 0x3FFFFFFF, {{0, 0}, {0, 50}}, true},
+        {"zero length", 2, 0, 0, 10, {{4, 4}, {4, 4}}, true},
+        {"Manhattan 4-byte delta", 1, 0, 0, 10, {{-2000000000, 0}, {2000000000, 0}}, false},
+        {"diagonal 3-byte deltas", 1, 0, 0, 10, {{0, 0}, {100000, 100000}}, false},
+        {"too wide", 1, 0, 0, 0x40000000, {{0, 0}, {100, 0}}, false},
+        {"type 4", 1, 0, 4, 10, {{0, 0}, {100, 0}}, false},
+        {"three vertices", 1, 0, 0, 10, {{0, 0}, {100, 0}, {100, 100}}, false},
+        {"one vertex", 1, 0, 0, 10, {{0, 0}}, false},
+        {"layer beyond 16 bits", 70000, 0, 0, 10, {{0, 0}, {100, 0}}, false},
+    };
+    const Edit edits[] = {
+        [](CGDSElement* e) { e->SetWidth(12); },
+        [](CGDSElement* e) { e->SetPathType(2); },
+        [](CGDSElement* e) { e->RecalcBBox(); },
+        [](CGDSElement* e) { e->SetLayer(9); },
+        [](CGDSElement* e) { e->SetXY(0, 1, 1); },   // compressed: ignored
+        [](CGDSElement* e) { e->SetWidth(-0x50000000); },
+        [](CGDSElement* e) { e->SetPathType(4); },
+        [](CGDSElement* e) { e->SetBgnExtn(5); },
+        [](CGDSElement* e) { e->RecalcBBox(); },
+        [](CGDSElement* e) { e->SetDataType(1 << 20); },
+        [](CGDSElement* e) { e->MoveVertex(1, 77, 78); },
+        [](CGDSElement* e) { e->Move(-3, 5); },
+        [](CGDSElement* e) { e->OffsetBBox(2, 2); },
+    };
+    const size_t before = LayoutHeapGetStats().blocksInUse;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelBuilder b;
+        b.Begin("TOP");
+        CGDSElement* read = b.Path(c.layer, c.datatype, c.pathtype, c.width, c.pts);
+        b.End();
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->IsShortRecord(), c.shortRecord);
+        CGDSElement* twin = CGDSElement::Create(GDS_REC_PATH);
+        twin->SetLayer(c.layer);
+        twin->SetDataType(c.datatype);
+        twin->SetPathType(c.pathtype);
+        twin->SetWidth(c.width);
+        const std::vector<int32_t> xy = Pairs(c.pts);
+        twin->SetXYCompressed(xy.data(), int(c.pts.size()));
+        twin->CalcBBox();
+        ExpectSameElement(read, twin);
+        for (size_t i = 0; i < sizeof edits / sizeof edits[0]; ++i) {
+            SCOPED_TRACE(testing::Message() << "after edit " << i);
+            edits[i](read);
+            edits[i](twin);
+            ExpectSameElement(read, twin);
+        }
+        CGDSElement::Destroy(twin);
+    }
+    EXPECT_EQ(LayoutHeapGetStats().blocksInUse, before);
+}
+
+// An SREF read into a structure keeps a 32-byte record when its name index and transform
+// fit the packed word; the STRANS bytes come back exactly as read, and edits that need more
+// (an angle off the quarter turns, a magnification, unusual flag bits, a far name) keep
+// them all.
+TEST(Element, ReadSRefsTakeShortRecords)
+{
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> strans;   // empty: no STRANS record
+        double angle, mag;
+        bool shortRecord;
+    };
+    const Case cases[] = {
+        {"plain", {}, 0, 1, true},
+        {"reflected", {0x80, 0}, 0, 1, true},
+        {"absolute magnification and angle, turned", {0, 0x06}, 90, 1, true},
+        {"all usual bits, three quarters", {0x80, 0x06}, 270, 1, true},
+        {"STRANS of zeros", {0, 0}, 180, 1, true},
+        {"magnified", {0, 0}, 0, 2.5, false},
+        {"off the quarter turns", {0x80, 0}, 45, 1, false},
+        {"reserved bit in the first byte", {0x81, 0}, 0, 1, false},
+        {"reserved bit in the second byte", {0, 0x01}, 0, 1, false},
+    };
+    const Edit edits[] = {
+        [](CGDSElement* e) { e->SetAngle(180); },
+        [](CGDSElement* e) { e->SetReflected(true); },
+        [](CGDSElement* e) { e->SetAbsMag(true); },
+        [](CGDSElement* e) { e->Move(7, -7); },
+        [](CGDSElement* e) { e->SetXY(0, 11, 12); },
+        [](CGDSElement* e) { e->SetSNameIndex(0); },
+        [](CGDSElement* e) { e->SetSNameIndex(1 << 27); },
+        [](CGDSElement* e) { e->SetSNameIndex(1); },
+        [](CGDSElement* e) {
+            const unsigned char odd[2] = {0x81, 0x05};
+            e->SetStrans(odd, 2);
+        },
+        [](CGDSElement* e) { e->SetAngle(30); },
+        [](CGDSElement* e) { e->SetMag(3); },
+        [](CGDSElement* e) { e->SetReflected(false); },
+    };
+    const size_t before = LayoutHeapGetStats().blocksInUse;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelBuilder b;
+        b.Begin("A");
+        b.Rect(1, 0, 0, 10, 10);
+        b.End();
+        b.Begin("TOP");
+        b.lib.NewSRef();
+        b.lib.SetSName("A", 1);
+        if (!c.strans.empty())
+            b.lib.SetStrans(c.strans.data(), int(c.strans.size()));
+        if (c.mag != 1.0)
+            b.lib.SetMag(c.mag);
+        if (c.angle != 0.0)
+            b.lib.SetAngle(c.angle);
+        b.lib.SetNumXY(1);
+        b.lib.SetXY(0, -40, 40);
+        CGDSElement* read = b.EndEl();
+        b.End();
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->IsShortRecord(), c.shortRecord);
+        CGDSElement* twin = CGDSElement::Create(GDS_REC_SREF);
+        twin->SetSNameIndex(read->GetSNameIndex());
+        if (!c.strans.empty())
+            twin->SetStrans(c.strans.data(), int(c.strans.size()));
+        if (c.mag != 1.0)
+            twin->SetMag(c.mag);
+        if (c.angle != 0.0)
+            twin->SetAngle(c.angle);
+        const int32_t xy[2] = {-40, 40};
+        twin->SetAllXY(xy, 1);
+        ExpectSameElement(read, twin);
+        // Resolution keeps the short form and finds the target.
+        CGDSStructure* a = b.Find("A");
+        read->SetRefStructure(a);
+        EXPECT_EQ(read->GetRefStructure(), a);
+        EXPECT_STREQ(read->GetSName(), "A");
+        for (size_t i = 0; i < sizeof edits / sizeof edits[0]; ++i) {
+            SCOPED_TRACE(testing::Message() << "after edit " << i);
+            edits[i](read);
+            edits[i](twin);
+            ExpectSameElement(read, twin);
+        }
+        // The odd flag bits of the last STRANS are kept whole, beside the angle and magnification.
+        ASSERT_NE(read->GetStransData(), nullptr);
+        EXPECT_EQ(read->GetStransData()->flagBytes[0], 0x01);
+        EXPECT_EQ(read->GetStransData()->flagBytes[1], 0x05);
+        CGDSElement::Destroy(twin);
+    }
+    EXPECT_EQ(LayoutHeapGetStats().blocksInUse, before);
+}

@@ -103,7 +103,7 @@ TEST(GdsWriter, RoundTripOfEveryElementKind)
     EXPECT_EQ(Points(box), (std::vector<int32_t>{0, 0, 5, 0, 5, 5, 0, 5, 0, 0}));
     const CGDSElement* path = byKind.at(ELEM_PATH * 10);
     EXPECT_EQ(path->GetPathType(), 4);
-    EXPECT_EQ(path->GetPathData()->width, 20);
+    EXPECT_EQ(path->GetPathWidth(), 20);
     EXPECT_EQ(path->GetRawBgnExtn(), 5);
     EXPECT_EQ(path->GetRawEndExtn(), 6);
     const CGDSElement* text = byKind.at(ELEM_TEXT * 10 + 1);
@@ -130,6 +130,57 @@ TEST(GdsWriter, RoundTripOfEveryElementKind)
     EXPECT_STREQ(b.Lib()->GetLibName(), "LIB");
     EXPECT_STREQ(b.Lib()->GetModTime(), a.Lib()->GetModTime());
     EXPECT_DOUBLE_EQ(b.Lib()->GetUnit(), 0.001);
+}
+
+// Two-vertex paths and SREFs are read into short records where they fit: written back,
+// each element's records come out byte for byte as read (these are written in the
+// writer's own record order, so that the bytes can be compared whole).
+TEST(GdsWriter, ShortRecordsWriteTheirElementsUnchanged)
+{
+    auto path = [](int layer, int datatype, int pathtype, int width, std::initializer_list<int64_t> xy) {
+        GdsBuilder e;
+        e.None(9).I16(13, {layer}).I16(14, {datatype}).I16(33, {pathtype}).I32(15, {width}).I32(16, xy).None(17);
+        return e.b;
+    };
+    auto sref = [](Bytes strans, double mag, double angle, int x, int y) {
+        GdsBuilder e;
+        e.None(10).Str(18, "SUB").Raw(26, 1, strans).Real(27, {mag}).Real(28, {angle}).I32(16, {x, y}).None(17);
+        return e.b;
+    };
+    const std::vector<Bytes> elements = {
+        path(1, 0, 0, 10, {0, 0, 100, 0}),
+        path(2, 3, 1, 20, {5, -7, 5, 4000000}),
+        path(65535, 65535, 2, 7, {1000, 9, -1000, 9}),
+        path(4, 0, 0, 8, {0, 0, -3000, 2000}),
+        path(4, 1, 0, 8, {0, 0, 100000, 100000}),   // too wide a delta: a long record
+        path(4, 2, 2, 0x40000000, {0, 0, 0, 50}),   // too wide a path: a long record
+        sref({0, 0}, 1, 0, 1, 2),
+        sref({0x80, 0}, 1, 90, -3, 4),
+        sref({0, 0x06}, 1, 270, 5, -6),
+        sref({0x80, 0x06}, 1, 180, 7, 8),
+        sref({0, 0}, 2.5, 0, 9, 9),     // magnified: a long record
+        sref({0x80, 0}, 1, 45, 0, 0),   // off the quarter turns: a long record
+    };
+    GdsBuilder g;
+    g.Begin().Struct("SUB").Boundary(1, 0, {0, 0, 1, 0, 1, 1, 0, 0}).EndStruct().Struct("TOP");
+    for (const Bytes& e : elements)
+        g.b.insert(g.b.end(), e.begin(), e.end());
+    g.EndStruct().End();
+    Loaded a(g.b, "short_in.gds");
+    ASSERT_TRUE(a.ok);
+    CGDSStructure* top = a.Lib()->FindStructure("TOP");
+    ASSERT_NE(top, nullptr);
+    size_t shortPaths = 0, shortRefs = 0;
+    for (const CGDSElement* e : Elements(top))
+        shortPaths += e->IsShortRecord();
+    for (const CGDSElement* e : *top->GetReferences())
+        shortRefs += e->IsShortRecord();
+    EXPECT_EQ(shortPaths, 4u);
+    EXPECT_EQ(shortRefs, 4u);
+    const Bytes out = ReadFile(a.Write("short_out.gds"));
+    for (size_t i = 0; i < elements.size(); ++i)
+        EXPECT_NE(std::search(out.begin(), out.end(), elements[i].begin(), elements[i].end()), out.end())
+            << "element " << i << " not written as read";
 }
 
 TEST(GdsWriter, PathExtensionRecordsOnlyForType4)
