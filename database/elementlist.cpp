@@ -18,6 +18,17 @@ bool StepOf(uintptr_t addr, uint64_t base, int16_t& step)
     return true;
 }
 
+// The same for a group of two addresses: 15 bits of 8-byte units, the low bit saying which
+// address (0 or 1) the step counts from.
+bool HalfStepOf(uintptr_t addr, uint64_t base, int which, int16_t& step)
+{
+    const int64_t d = int64_t(addr) - int64_t(base);
+    if (d % 8 != 0 || d / 8 < INT16_MIN / 2 || d / 8 > INT16_MAX / 2)
+        return false;
+    step = int16_t(d / 8 * 2 + which);
+    return true;
+}
+
 } // namespace
 
 template <class T>
@@ -33,12 +44,61 @@ void PackedPtrList<T>::Widen(size_t g)
 }
 
 template <class T>
+void PackedPtrList<T>::Recode(size_t g, size_t pos, T* e)
+{
+    const size_t first = g * kGroup;
+    const size_t n = std::min(kGroup, m_count - first);
+    T* group[kGroup] = {};
+    for (size_t j = 0; j < n; ++j)
+        group[j] = j == pos ? e : (*this)[first + j];
+    int16_t steps[kGroup];
+    const uintptr_t a = reinterpret_cast<uintptr_t>(group[0]);
+    bool fits = !(a & kTagMask);
+    for (size_t j = 0; j < n && fits; ++j)
+        fits = StepOf(reinterpret_cast<uintptr_t>(group[j]), a, steps[j]);
+    if (fits) {
+        m_groups[g] = a;
+        std::copy(steps, steps + n, m_steps.begin() + std::ptrdiff_t(first));
+        return;
+    }
+    // Two addresses: the first record's and that of the first one too far from it.
+    uint64_t bases[2] = {a, 0};
+    bool second = false;
+    fits = true;
+    for (size_t j = 0; j < n && fits; ++j) {
+        const uintptr_t addr = reinterpret_cast<uintptr_t>(group[j]);
+        if (HalfStepOf(addr, bases[0], 0, steps[j]))
+            continue;
+        if (!second) {
+            bases[1] = addr;
+            second = true;
+        }
+        fits = HalfStepOf(addr, bases[1], 1, steps[j]);
+    }
+    if (fits) {
+        const uint64_t word = m_groups[g];
+        size_t at = m_bases.size();
+        if ((word & kTagMask) == kTwo)
+            at = size_t(word >> 2);   // the group's pair is reused
+        else
+            m_bases.resize(at + 2);
+        m_bases[at] = bases[0];
+        m_bases[at + 1] = bases[1];
+        m_groups[g] = (uint64_t(at) << 2) | kTwo;
+        std::copy(steps, steps + n, m_steps.begin() + std::ptrdiff_t(first));
+        return;
+    }
+    Widen(g);
+    m_wide[size_t(m_groups[g] >> 1) + pos] = e;
+}
+
+template <class T>
 void PackedPtrList<T>::push_back(T* e)
 {
     const uintptr_t addr = reinterpret_cast<uintptr_t>(e);
     const size_t pos = m_count & kGroupMask;
     if (pos == 0) {
-        if (addr & kWide) {
+        if (addr & kTagMask) {
             // Not a record address (never from the layout heap): a wide group of its own.
             m_groups.push_back(0);
             m_steps.push_back(0);
@@ -53,13 +113,21 @@ void PackedPtrList<T>::push_back(T* e)
         return;
     }
     const size_t g = m_count >> kGroupShift;
+    const uint64_t word = m_groups[g];
     int16_t step = 0;
-    if (!(m_groups[g] & kWide) && !StepOf(addr, m_groups[g], step))
-        Widen(g);
+    bool fits = true;
+    if ((word & kTagMask) == kTwo) {
+        const uint64_t* bases = &m_bases[size_t(word >> 2)];
+        fits = HalfStepOf(addr, bases[0], 0, step) || HalfStepOf(addr, bases[1], 1, step);
+    } else if (!(word & kWide)) {
+        fits = StepOf(addr, word, step);
+    }
     m_steps.push_back(step);
     ++m_count;
-    if (m_groups[g] & kWide)
-        m_wide[size_t(m_groups[g] >> 1) + pos] = e;
+    if (word & kWide)
+        m_wide[size_t(word >> 1) + pos] = e;
+    else if (!fits)
+        Recode(g, pos, e);
 }
 
 template <class T>
@@ -83,25 +151,8 @@ void PackedPtrList<T>::Set(size_t i, T* e)
         m_wide[size_t(m_groups[g] >> 1) + (i & kGroupMask)] = e;
         return;
     }
-    // The group is coded from its first address: code it again around the new element.
-    const size_t first = g * kGroup;
-    const size_t n = std::min(kGroup, m_count - first);
-    T* group[kGroup];
-    for (size_t j = 0; j < n; ++j)
-        group[j] = (*this)[first + j];
-    group[i - first] = e;
-    const uintptr_t base = reinterpret_cast<uintptr_t>(group[0]);
-    bool fits = !(base & kWide);
-    int16_t steps[kGroup];
-    for (size_t j = 0; j < n && fits; ++j)
-        fits = StepOf(reinterpret_cast<uintptr_t>(group[j]), base, steps[j]);
-    if (fits) {
-        m_groups[g] = base;
-        std::copy(steps, steps + n, m_steps.begin() + std::ptrdiff_t(first));
-        return;
-    }
-    Widen(g);
-    m_wide[size_t(m_groups[g] >> 1) + (i - first)] = e;
+    // The group is coded from its addresses: code it again around the new element.
+    Recode(g, i & kGroupMask, e);
 }
 
 template <class T>
@@ -129,6 +180,7 @@ void PackedPtrList<T>::ShrinkToFit()
     m_steps.shrink_to_fit();
     m_groups.shrink_to_fit();
     m_wide.shrink_to_fit();
+    m_bases.shrink_to_fit();
 }
 
 template <class T>
@@ -137,6 +189,7 @@ void PackedPtrList<T>::clear()
     m_groups.clear();
     m_steps.clear();
     m_wide.clear();
+    m_bases.clear();
     m_count = 0;
 }
 
@@ -144,7 +197,7 @@ template <class T>
 size_t PackedPtrList<T>::StorageBytes() const
 {
     return m_groups.capacity() * sizeof(uint64_t) + m_steps.capacity() * sizeof(int16_t) +
-           m_wide.capacity() * sizeof(T*);
+           m_wide.capacity() * sizeof(T*) + m_bases.capacity() * sizeof(uint64_t);
 }
 
 template <class T>

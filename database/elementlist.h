@@ -12,8 +12,10 @@ class CGDSStructure;
 // structure). Records of one list mostly lie close together in the layout heap, so each
 // group of 32 keeps the address of its first record and one signed 16-bit step (in 8-byte
 // units) per record from it: about 2.25 bytes per pointer instead of 8. A group whose
-// records lie too far apart keeps plain pointers instead. Random access stays cheap (one
-// group word and one step per pointer).
+// records lie in two places (a list mixing records of two sizes, which the heap keeps in
+// spans of their own) keeps two addresses, each step saying which one it counts from; a
+// group whose records lie too far apart keeps plain pointers instead. Random access stays
+// cheap (one group word and one step per pointer).
 template <class T>
 class PackedPtrList {
 public:
@@ -61,8 +63,12 @@ public:
     T* operator[](size_t i) const
     {
         const uint64_t base = m_groups[i >> kGroupShift];
-        if (base & kWide)
-            return m_wide[size_t(base >> 1) + (i & kGroupMask)];
+        if (base & kTagMask) {
+            if (base & kWide)
+                return m_wide[size_t(base >> 1) + (i & kGroupMask)];
+            const int step = m_steps[i];
+            return reinterpret_cast<T*>(uintptr_t(int64_t(m_bases[size_t(base >> 2) + (step & 1)]) + (step >> 1) * 8));
+        }
         return reinterpret_cast<T*>(uintptr_t(int64_t(base) + int64_t(m_steps[i]) * 8));
     }
     T* at(size_t i) const { return (*this)[i]; }
@@ -115,13 +121,19 @@ private:
     static_assert(size_t(1) << kGroupShift == kGroupSize, "group size");
     static constexpr size_t kGroupMask = (size_t(1) << kGroupShift) - 1;
     static constexpr uint64_t kWide = 1;   // group word: (index into m_wide << 1) | 1
+    static constexpr uint64_t kTwo = 2;    // group word: (index into m_bases << 2) | 2
+    static constexpr uint64_t kTagMask = 3;
 
     // Moves group g to plain pointers.
     void Widen(size_t g);
+    // Codes group g again with e at position pos (the group's end or inside it): from one
+    // address, from two, or as plain pointers.
+    void Recode(size_t g, size_t pos, T* e);
 
     std::vector<uint64_t> m_groups;   // per group: first element's address, or the wide tag
     std::vector<int16_t> m_steps;     // per element: (address - group address) / 8
-    std::vector<T*> m_wide; // pointers of the wide groups, 16 per group
+    std::vector<T*> m_wide; // pointers of the wide groups, 32 per group
+    std::vector<uint64_t> m_bases;    // the two addresses of each two-address group
     size_t m_count = 0;
 };
 

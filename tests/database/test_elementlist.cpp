@@ -45,6 +45,28 @@ TEST(ElementList, CloseRecordsTakeAboutTwoAndAHalfBytesEach)
     EXPECT_LE(l.StorageBytes(), 100000 * 5 / 2 + 64);
 }
 
+// A list alternating between records of two spans far apart (two record sizes) keeps its
+// steps: each group counts from two addresses.
+TEST(ElementList, RecordsFromTwoPlacesTakeAboutThreeBytesEach)
+{
+    ElementList l;
+    std::vector<CGDSElement*> model;
+    const uintptr_t a = uintptr_t(0x7f0000000000), b = a + (uintptr_t(64) << 20);
+    for (size_t i = 0; i < 100000; ++i) {
+        model.push_back(At(i % 3 ? a + 24 * i : b - 40 * i));
+        l.push_back(model.back());
+    }
+    l.ShrinkToFit();
+    ExpectSame(l, model);
+    EXPECT_LE(l.StorageBytes(), 100000 * 3 + 64);
+    // Replacing entries keeps the coding right, a third place included.
+    for (size_t i : {size_t(0), size_t(33), size_t(99999)}) {
+        model[i] = At(b + (uintptr_t(1) << 30) + 8 * i);
+        l.Set(i, model[i]);
+        ExpectSame(l, model);
+    }
+}
+
 TEST(ElementList, FarApartAndOddEntriesKeepPlainPointers)
 {
     struct Case {
@@ -58,6 +80,9 @@ TEST(ElementList, FarApartAndOddEntriesKeepPlainPointers)
         {"null entries", {0, b, 0, b + 8}},
         {"whole address range", {8, ~uintptr_t(7), b}},
         {"steps at the 16-bit limits", {b, b + 8 * 32767, b - 8 * 32768}},
+        {"two places at the 15-bit limits", {b, b + 8 * 40000, b + 8 * 16383, b + 8 * 40000 - 8 * 16384, b - 8 * 16384}},
+        {"three places", {b, b + 8 * 40000, b + 8 * 80000, b + 8}},
+        {"second place at an odd address", {b, b + 8 * 40000 + 2, b + 8 * 40001 + 2, b + 8}},
         {"odd address", {b + 1, b + 3, b + 8}},
     };
     for (const Case& c : cases) {
