@@ -436,10 +436,8 @@ void CGDSElement::ForgetSpill()
         g_spillCount.fetch_sub(1, std::memory_order_relaxed);
 }
 
-int32_t CGDSElement::DatatypeField() const
+int32_t CGDSElement::ShortDatatypeField() const
 {
-    if (!(m_kind & kShortRecord))
-        return m_datatype;
     if (m_kind & kSpilled)
         return Spilled().datatype;
     if ((m_kind & 7) == ELEM_SREF) {
@@ -482,7 +480,7 @@ void CGDSElement::SetDatatypeField(int32_t v)
         Spill().datatype = v;
 }
 
-CGDSElement::RefTransform CGDSElement::RefTrans() const
+CGDSElement::RefTransform CGDSElement::ShortRefTrans() const
 {
     RefTransform t{{0, 0}, 0, 0};
     if (IsCompact() && GetKind() == ELEM_SREF) {

@@ -388,7 +388,8 @@ private:
             return Spilled().layer;
         return (m_kind & 7) == ELEM_SREF ? int32_t(m_packedRef & kPackedNameMask) - 1 : int32_t(m_compact.layer);
     }
-    int32_t DatatypeField() const;
+    int32_t DatatypeField() const { return (m_kind & kShortRecord) ? ShortDatatypeField() : m_datatype; }
+    int32_t ShortDatatypeField() const;
     void SetLayerField(int32_t v);
     void SetDatatypeField(int32_t v);
     // The count word, to be written (a compact record moves its fields aside first).
@@ -451,7 +452,13 @@ private:
         uint8_t quarters;
         uint8_t resolved;   // the target was looked up (GetRefStructure)
     };
-    RefTransform RefTrans() const;
+    RefTransform RefTrans() const
+    {
+        if (!(m_kind & kShortRecord))
+            return *reinterpret_cast<const RefTransform*>(&m_datatype);
+        return ShortRefTrans();
+    }
+    RefTransform ShortRefTrans() const;
     void SetRefTrans(const RefTransform& t);
     // A compact SREF's word: bits 0-25 the name index + 1, bit 26 reflection (STRANS byte 0
     // 0x80), bit 27 absolute angle (byte 1 0x02), bit 28 absolute magnification (byte 1

@@ -45,15 +45,21 @@ public:
 
     CGDSElement* EndEl() { return lib.EndElement(nullptr, registry.GetLayerRecord(lib.GetLayer(), lib.GetDataType())); }
 
+    // Sets the open element's vertices and ends it.
+    CGDSElement* EndWithPoints(const std::vector<std::pair<int, int>>& pts)
+    {
+        lib.SetNumXY(int(pts.size()));
+        for (size_t i = 0; i < pts.size(); ++i)
+            lib.SetXY(int(i), pts[i].first, pts[i].second);
+        return EndEl();
+    }
+
     CGDSElement* Boundary(int layer, int datatype, const std::vector<std::pair<int, int>>& pts)
     {
         lib.NewBoundary();
         lib.SetLayer(layer);
         lib.SetDataType(datatype);
-        lib.SetNumXY(int(pts.size()));
-        for (size_t i = 0; i < pts.size(); ++i)
-            lib.SetXY(int(i), pts[i].first, pts[i].second);
-        return EndEl();
+        return EndWithPoints(pts);
     }
     CGDSElement* Rect(int layer, int x0, int y0, int x1, int y1)
     {
@@ -66,10 +72,7 @@ public:
         lib.SetDataType(datatype);
         lib.SetPathType(pathtype);
         lib.SetWidth(width);
-        lib.SetNumXY(int(pts.size()));
-        for (size_t i = 0; i < pts.size(); ++i)
-            lib.SetXY(int(i), pts[i].first, pts[i].second);
-        return EndEl();
+        return EndWithPoints(pts);
     }
     CGDSElement* Text(int layer, int texttype, int x, int y, const char* s)
     {
