@@ -367,3 +367,52 @@ TEST(GdsWriter, FailedWritesKeepTheOldFile)
     a.Write("fail_target.gds");
     EXPECT_EQ(ReadFile(target).size(), a.bytesWritten);
 }
+
+// Circles read from OASIS keep only their box in memory; the file written from them is the
+// one written from their stored polygons (compression off), dates aside.
+TEST(GdsWriter, CirclesOfOasisFilesWriteTheirPolygons)
+{
+    auto records = [](const Bytes& b) {
+        std::vector<Bytes> out;
+        for (size_t i = 0; i + 4 <= b.size();) {
+            const size_t n = size_t(b[i]) << 8 | b[i + 1];
+            if (n < 4 || i + n > b.size())
+                break;
+            Bytes r(b.begin() + long(i), b.begin() + long(i + n));
+            if ((r[2] == 0x01 || r[2] == 0x05) && r[3] == 0x02)   // BGNLIB, BGNSTR: dates
+                std::fill(r.begin() + 4, r.end(), 0);
+            out.push_back(r);
+            i += n;
+        }
+        return out;
+    };
+    LogCapture log;
+    for (const char* name : {"oasis/klayout/t12.1.oas", "oasis/klayout/t13.1.oas", "oasis/klayout/paths_au.oas",
+                             "oasis/oasistools_jl/paths.oas"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(QVR_TESTDATA_DIR) + "/" + name;
+        std::vector<Bytes> written[2];
+        for (bool compress : {false, true}) {
+            SetCoordCompression(compress);
+            CLoader loader;
+            FakeLoadDocument doc(&loader);
+            const bool ok = loader.LoadFile(&doc, path.c_str(), CLoader::GetFileType(path.c_str()));
+            SetCoordCompression(true);
+            ASSERT_TRUE(ok) << log.All();
+            size_t circles = 0;
+            for (CGDSStructure* st : loader.FindOASReader(path.c_str())->GetLibrary()->GetStructures())
+                for (const CGDSElement* e : Elements(st))
+                    circles += e->IsCircleForm() ? 1 : 0;
+            EXPECT_EQ(circles > 0, compress);
+            LayerMap layers;
+            loader.CollectLayers(&doc, layers);
+            const std::string out = TempPath("circles_out.gds");
+            CDBGDSWriter w;
+            w.SetDocument(&doc);
+            w.WriteFile(out.c_str());
+            written[compress] = records(ReadFile(out));
+        }
+        ASSERT_GT(written[0].size(), 10u);
+        EXPECT_TRUE(written[0] == written[1]);
+    }
+}
