@@ -71,7 +71,7 @@ struct CircleCache {
 };
 thread_local CircleCache t_circles;
 
-// The outline of radius r if it has n vertices and is usable, else null.
+// The outline of radius r if it is usable and has n vertices (n < 0: any count), else null.
 const CircleShape* CircleShapeOf(int64_t r, int n)
 {
     if (r < 1 || r > INT32_MAX)
@@ -79,7 +79,7 @@ const CircleShape* CircleShapeOf(int64_t r, int n)
     CircleShape& c = t_circles.slots[(uint64_t(r) * 0x9E3779B97F4A7C15ull) >> 60];
     if (c.r != r) {
         // A polygon that merely looks like a circle costs one count, not an outline.
-        if (CircleVertexCount(r) != n)
+        if (n >= 0 && CircleVertexCount(r) != n)
             return nullptr;
         std::vector<int64_t> wide;
         CircleOutline(r, wide);
@@ -95,7 +95,7 @@ const CircleShape* CircleShapeOf(int64_t r, int n)
         c.boxed = lo[0] == -r && lo[1] == -r && hi[0] == r && hi[1] == r && wide[0] == r && wide[1] == 0 &&
                   wide[half] == -r && wide[half + 1] == 0;
     }
-    return c.n == n && c.boxed ? &c : nullptr;
+    return (n < 0 || c.n == n) && c.boxed ? &c : nullptr;
 }
 
 // Little-endian 32-bit words; a plain load or store on little-endian hosts.
@@ -481,7 +481,7 @@ CGDSElement* CGDSElement::ShrinkRect(CGDSElement** released)
 {
     static_assert(offsetof(CGDSElement, m_layer) == kShortRecordBytes, "a short record ends before the layer field");
     const ElemKind kind = GetKind();
-    if (!IsRectForm() || (m_kind & kShortRecord) || Room() != 0 ||
+    if (!(m_flags & ELEM_FLAG_RECT) || (m_kind & kShortRecord) || Room() != 0 ||
         (kind != ELEM_BOUNDARY && kind != ELEM_BOX) || !FitsCompact(m_layer) || !FitsCompact(m_datatype))
         return this;
     void* mem = LayoutHeapAlloc(kShortRecordBytes);
@@ -491,7 +491,8 @@ CGDSElement* CGDSElement::ShrinkRect(CGDSElement** released)
     std::memcpy(e->m_box, m_box, sizeof m_box);
     e->m_lib = m_lib;
     e->m_flags = m_flags;
-    // The corner order, from the count word's width bits (the count of a rectangle is 5).
+    // The corner order, from the count word's width bits (the count of a rectangle is 5; a
+    // circle's comes from its box).
     e->m_kind = uint8_t(kind | kShortRecord | ((m_count >> 29) << 4));
     e->m_compact.layer = uint16_t(m_layer);
     e->m_compact.datatype = uint16_t(m_datatype);
@@ -713,12 +714,18 @@ bool CGDSElement::TryCircleForm(const int32_t* xy, int n)
     return true;
 }
 
+uint32_t CGDSElement::CircleCountWord() const
+{
+    const CircleShape* c = CircleShapeOf((int64_t(m_box[2]) - m_box[0]) / 2, -1);
+    return c ? uint32_t(c->n + 1) << 1 : 0;
+}
+
 void CGDSElement::DecodeCircle(int32_t* out) const
 {
     const int64_t r = (int64_t(m_box[2]) - m_box[0]) / 2;
     const int64_t cx = m_box[0] + r, cy = m_box[1] + r;
     const int n = GetNumPoints();
-    const CircleShape* c = CircleShapeOf(r, n - 1);
+    const CircleShape* c = n > 1 ? CircleShapeOf(r, n - 1) : nullptr;
     // (Only a circle's own box and count get here: the outline is always there.)
     const int m = c ? n - 1 : 0;
     for (int i = 0; i < m; ++i) {

@@ -131,8 +131,8 @@ public:
     void Clear();
     // The element belongs to owner's library from now on (owner null: no change).
     void SetStructure(CGDSStructure* owner);
-    // A compressed rectangle whose layer and datatype fit 16 bits needs neither a count
-    // word nor a coordinate slot: the record to use from now on, either this one or a
+    // A compressed rectangle or circle whose layer and datatype fit 16 bits needs neither
+    // a count word nor a coordinate slot: the record to use from now on, either this one or a
     // 24-byte copy of it (this one is then given back). For a reader, before anyone else
     // holds the element. With `released`, a record given up is handed there (its
     // sizeof(CGDSElement) bytes, to be Init'ed again or freed) instead of to the heap.
@@ -333,7 +333,7 @@ private:
     // A rectangle read into a structure keeps a record of 24 bytes (kShortRecord): the box,
     // library, kind and flags, and its layer and datatype in 16 bits each where a long
     // record has its count word; the corner order sits in the kind byte's high bits, the
-    // count is 5. An edit that needs more (vertices of another shape, a layer beyond 16
+    // count is 5. A circle keeps a short record too: its count follows from its box. An edit that needs more (vertices of another shape, a layer beyond 16
     // bits) moves the count word, layer, datatype and coordinate slot to a tail kept aside
     // for the record (kSpilled), which from then on stands for the missing fields.
     static constexpr uint8_t kShortRecord = 8;
@@ -346,7 +346,13 @@ private:
         ElemXYSlot xy{};
     };
     bool IsCompact() const { return (m_kind & (kShortRecord | kSpilled)) == kShortRecord; }
-    uint32_t CompactCountWord() const { return (5u << 1) | (uint32_t((m_kind >> 4) & 7) << 29); }
+    uint32_t CompactCountWord() const
+    {
+        if (m_flags & ELEM_FLAG_MANHATTAN)
+            return CircleCountWord();
+        return (5u << 1) | (uint32_t((m_kind >> 4) & 7) << 29);
+    }
+    uint32_t CircleCountWord() const;
     uint32_t CountWord() const
     {
         if (!(m_kind & kShortRecord))

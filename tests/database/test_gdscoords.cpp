@@ -285,12 +285,32 @@ TEST(CoordStorage, CircleEditsSeeTheSameVertices)
     EXPECT_EQ(el.e->BoxYMax(), 200 + 37 + 25);
     el.e->Move(1000, -25);
     el.e->CalcBBox();
-    el.e->OffsetBBox(0, 0);
+    EXPECT_TRUE(el.e->IsCircleForm());
     EXPECT_EQ(el.Decoded(), xy);
-    // The record may shrink only for rectangles: a circle keeps its record and vertices.
+    // Read into a structure, a circle's record shrinks as a rectangle's does; edits that need
+    // the long fields see the same vertices.
     el.e = el.e->ShrinkRect();
+    EXPECT_TRUE(el.e->IsShortRecord());
+    EXPECT_EQ(el.e->GetNumPoints(), n);
     EXPECT_EQ(el.Decoded(), xy);
     EXPECT_EQ(el.e->GetLayer(), 7);
+    EXPECT_EQ(el.e->GetDataType(), 3);
+    el.e->SetLayer(70000);
+    EXPECT_EQ(el.e->GetLayer(), 70000);
+    EXPECT_EQ(el.e->GetNumPoints(), n);
+    EXPECT_EQ(el.Decoded(), xy);
+    el.e->Move(3, 4);
+    EXPECT_TRUE(el.e->IsCircleForm());
+    EXPECT_EQ(el.Decoded(), shifted(3, 4));
+    el.e->OffsetBBox(0, 0);
+    EXPECT_EQ(el.Decoded(), shifted(3, 4));
+    Element small;
+    small.e->SetXYCompressed(xy.data(), n);
+    small.e = small.e->ShrinkRect();
+    small.e->SetRawBBox(0, 0, 1, 1);
+    EXPECT_FALSE(small.e->IsCircleForm());
+    EXPECT_EQ(small.Decoded(), xy);
+    EXPECT_EQ(small.e->GetLayer(), -1);
 
     Element vertex;
     vertex.e->SetXYCompressed(xy.data(), n);
