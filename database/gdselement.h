@@ -132,8 +132,8 @@ public:
     // The element belongs to owner's library from now on (owner null: no change).
     void SetStructure(CGDSStructure* owner);
     // A compressed rectangle or circle whose layer and datatype fit 16 bits needs neither
-    // a count word nor a coordinate slot: the record to use from now on, either this one or a
-    // 24-byte copy of it (this one is then given back). For a reader, before anyone else
+    // a count word nor a coordinate slot: the record to use from now on, either this one
+    // or a 24-byte copy of it (this one is then given back). For a reader, before anyone else
     // holds the element. With `released`, a record given up is handed there (its
     // sizeof(CGDSElement) bytes, to be Init'ed again or freed) instead of to the heap.
     CGDSElement* ShrinkRect(CGDSElement** released = nullptr);
@@ -333,9 +333,10 @@ private:
     // A rectangle read into a structure keeps a record of 24 bytes (kShortRecord): the box,
     // library, kind and flags, and its layer and datatype in 16 bits each where a long
     // record has its count word; the corner order sits in the kind byte's high bits, the
-    // count is 5. A circle keeps a short record too: its count follows from its box. An edit that needs more (vertices of another shape, a layer beyond 16
-    // bits) moves the count word, layer, datatype and coordinate slot to a tail kept aside
-    // for the record (kSpilled), which from then on stands for the missing fields.
+    // count is 5. A circle's record is as short: its count follows from its box. An edit
+    // that needs more (vertices of another shape, a layer beyond 16 bits) moves the count
+    // word, layer, datatype and coordinate slot to a tail kept aside for the record
+    // (kSpilled), which from then on stands for the missing fields.
     static constexpr uint8_t kShortRecord = 8;
     static constexpr uint8_t kSpilled = 128;
     static constexpr size_t kShortRecordBytes = 24;

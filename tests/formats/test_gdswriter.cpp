@@ -66,6 +66,18 @@ std::vector<int32_t> Points(const CGDSElement* e)
     return xy ? std::vector<int32_t>(xy, xy + 2 * e->GetNumPoints()) : std::vector<int32_t>();
 }
 
+// Writes a loaded document (its layers collected first) to a temporary file: its path.
+std::string WriteLoaded(CLoader& loader, FakeLoadDocument& doc, const std::string& name)
+{
+    LayerMap layers;
+    loader.CollectLayers(&doc, layers);
+    const std::string out = TempPath(name);
+    CDBGDSWriter w;
+    w.SetDocument(&doc);
+    w.WriteFile(out.c_str());
+    return out;
+}
+
 }  // namespace
 
 TEST(GdsWriter, RoundTripOfEveryElementKind)
@@ -185,13 +197,7 @@ TEST(GdsWriter, PathsOfRealFilesKeepTheirRecords)
         FakeLoadDocument doc(&loader);
         const int type = CLoader::GetFileType(path.c_str());
         ASSERT_TRUE(loader.LoadFile(&doc, path.c_str(), type)) << log.All();
-        LayerMap layers;
-        loader.CollectLayers(&doc, layers);
-        const std::string out = TempPath("paths_out.gds");
-        CDBGDSWriter w;
-        w.SetDocument(&doc);
-        w.WriteFile(out.c_str());
-        std::vector<PathRecords> written = ScanPaths(ReadFile(out));
+        std::vector<PathRecords> written = ScanPaths(ReadFile(WriteLoaded(loader, doc, "paths_out.gds")));
 
         std::vector<PathRecords> want;
         if (type == 1 || type == 3) {
@@ -404,13 +410,7 @@ TEST(GdsWriter, CirclesOfOasisFilesWriteTheirPolygons)
                 for (const CGDSElement* e : Elements(st))
                     circles += e->IsCircleForm() ? 1 : 0;
             EXPECT_EQ(circles > 0, compress);
-            LayerMap layers;
-            loader.CollectLayers(&doc, layers);
-            const std::string out = TempPath("circles_out.gds");
-            CDBGDSWriter w;
-            w.SetDocument(&doc);
-            w.WriteFile(out.c_str());
-            written[compress] = records(ReadFile(out));
+            written[compress] = records(ReadFile(WriteLoaded(loader, doc, "circles_out.gds")));
         }
         ASSERT_GT(written[0].size(), 10u);
         EXPECT_TRUE(written[0] == written[1]);
