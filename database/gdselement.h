@@ -42,6 +42,10 @@ enum : uint8_t {
     ELEM_FLAG_EXT = 128,       // rare kind data (a reference's full transform, a path's extensions)
                                // heads the coordinate block
 };
+// A BOUNDARY whose vertices are the closed outline CircleOutline gives for a circle keeps
+// nothing but its box (centre and radius): RECT together with MANHATTAN, a pair that no
+// other form uses (a rectangle keeps MANHATTAN clear).
+constexpr uint8_t ELEM_FORM_CIRCLE = ELEM_FLAG_RECT | ELEM_FLAG_MANHATTAN;
 
 // Optional transform of a TEXT, SREF or AREF.
 struct StransData {
@@ -103,7 +107,9 @@ constexpr int kMaxElementPoints = 0x0FFFFFFF;
 // BOX is kept as its box and the order of its corners, and when read into a structure its
 // record is 24 bytes only (the box, and its layer and datatype in 16 bits each); anything
 // else has a layout-heap block of its own, headed by the kind's rare data when it has any.
-// A two-vertex PATH and an SREF read into a structure keep short records too (40 and 32
+// A BOUNDARY that is the polygon of a circle (CircleOutline, closed) keeps no coordinate
+// bytes either: its box gives the centre and radius, its count the vertex count. A
+// two-vertex PATH and an SREF read into a structure keep short records too (40 and 32
 // bytes: see the short records below).
 //
 // Threads: elements are built and edited on the user-interface thread; other threads only
@@ -128,9 +134,9 @@ public:
     void Clear();
     // The element belongs to owner's library from now on (owner null: no change).
     void SetStructure(CGDSStructure* owner);
-    // A compressed rectangle whose layer and datatype fit 16 bits needs neither a count
-    // word nor a coordinate slot: the record to use from now on, either this one or a
-    // 24-byte copy of it (this one is then given back). For a reader, before anyone else
+    // A compressed rectangle or circle whose layer and datatype fit 16 bits needs neither
+    // a count word nor a coordinate slot: the record to use from now on, either this one
+    // or a 24-byte copy of it (this one is then given back). For a reader, before anyone else
     // holds the element. With `released`, a record given up is handed there (its
     // sizeof(CGDSElement) bytes, to be Init'ed again or freed) instead of to the heap.
     CGDSElement* ShrinkRect(CGDSElement** released = nullptr);
@@ -238,7 +244,7 @@ public:
     void SetRawBBox(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax)
     {
         if (m_flags & ELEM_FLAG_RECT)
-            StoreRectVertices();   // the vertices must not follow the box
+            StoreBoxFormVertices();   // the vertices must not follow the box
         m_box[0] = xmin;
         m_box[1] = ymin;
         m_box[2] = xmax;
@@ -293,7 +299,9 @@ public:
             return ExtCoords() != nullptr;
         return (m_flags & (ELEM_FLAG_INLINE | ELEM_FLAG_RECT)) || XY().ptr;
     }
-    bool IsRectForm() const { return (m_flags & ELEM_FLAG_RECT) != 0; }
+    // The forms kept as a box: a rectangle, or a circle's outline (both without bytes).
+    bool IsRectForm() const { return (m_flags & ELEM_FORM_CIRCLE) == ELEM_FLAG_RECT; }
+    bool IsCircleForm() const { return (m_flags & ELEM_FORM_CIRCLE) == ELEM_FORM_CIRCLE; }
     size_t GetCoordByteCount() const;
     const unsigned char* GetAxisBitmap() const;
 
@@ -320,7 +328,8 @@ private:
     void NoteSteps(const int32_t* xy, int n);
     // steps, when given, receives the smallest nonzero x and y steps (0: none), found in
     // the same pass.
-    void CompressPairs(const int32_t* xy, int n, uint32_t* steps = nullptr, bool rectForm = true);
+    // boxForms: a rectangle or circle may go to its box form.
+    void CompressPairs(const int32_t* xy, int n, uint32_t* steps = nullptr, bool boxForms = true);
     StransData* EnsureStrans();
     void SetRefFlagBit(int byte, unsigned char bit, bool on);
     // SREF, AREF and TEXT keep a transform (in the record's datatype field).
@@ -337,7 +346,8 @@ private:
     // Records read into a structure take the short form where their kind allows:
     //   rectangle  24 bytes: the box, library, kind and flags, and its layer and datatype
     //              in 16 bits each where a long record has its count word; the corner
-    //              order sits in the kind byte's bits 4-6, the count is 5.
+    //              order sits in the kind byte's bits 4-6, the count is 5. A circle's
+    //              record is as short: its count follows from its box.
     //   PATH       40 bytes: a compressed path of two vertices, type 0-2: layer and
     //              datatype as a rectangle's, then the width (bits 0-29) and path type
     //              (bits 30-31) in one word, then its 12 or fewer coordinate bytes and
@@ -371,9 +381,13 @@ private:
         switch (m_kind & 7) {
         case ELEM_PATH: return (2u << 1) | (uint32_t((m_kind >> 4) & 7) << 29);
         case ELEM_SREF: return 1u << 1;
-        default: return (5u << 1) | (uint32_t((m_kind >> 4) & 7) << 29);
+        default:
+            if (m_flags & ELEM_FLAG_MANHATTAN)
+                return CircleCountWord();
+            return (5u << 1) | (uint32_t((m_kind >> 4) & 7) << 29);
         }
     }
+    uint32_t CircleCountWord() const;
     uint32_t CountWord() const
     {
         if (!(m_kind & kShortRecord))
@@ -443,7 +457,12 @@ private:
     // A closed axis-parallel rectangle of a BOUNDARY or BOX goes to the rectangle form.
     bool TryRectForm(const int32_t* xy, int n);
     void DecodeRect(int32_t* out) const;
-    void StoreRectVertices();
+    // A closed BOUNDARY outline that CircleOutline regenerates exactly goes to the circle
+    // form (with the old storage released).
+    bool TryCircleForm(const int32_t* xy, int n);
+    void DecodeCircle(int32_t* out) const;
+    // A rectangle or circle leaves its box form for stored vertices.
+    void StoreBoxFormVertices();
     // What a reference or TEXT keeps in the record's datatype field: the two STRANS bytes,
     // the angle in quarter turns (without StransData) and whether a reference's target was
     // resolved.
