@@ -18,14 +18,38 @@ bool StepOf(uintptr_t addr, uint64_t base, int16_t& step)
     return true;
 }
 
-// The same for a group of two addresses: 15 bits of 8-byte units, the low bit saying which
-// address (0 or 1) the step counts from.
-bool HalfStepOf(uintptr_t addr, uint64_t base, int which, int16_t& step)
+// The step of an address from base number k of a group with several: 15 - sel bits of
+// 8-byte units, the low sel bits saying which base it counts from.
+bool StepFromBase(uintptr_t addr, uint64_t base, unsigned sel, unsigned k, int16_t& step)
 {
-    const int64_t d = int64_t(addr) - int64_t(base);
-    if (d % 8 != 0 || d / 8 < INT16_MIN / 2 || d / 8 > INT16_MAX / 2)
+    const int64_t d = int64_t(addr) - int64_t(base), lim = int64_t(1) << (15 - sel);
+    if (d % 8 != 0 || d / 8 < -lim || d / 8 >= lim)
         return false;
-    step = int16_t(d / 8 * 2 + which);
+    step = int16_t(d / 8 * (int64_t(1) << sel) + k);
+    return true;
+}
+
+// Steps for the n addresses from at most 2^sel bases, each base the first address too far
+// from those before (unused bases repeat the first); false when that is not enough.
+bool StepsFromBases(const uintptr_t* addrs, size_t n, unsigned sel, uint64_t* bases, int16_t* steps)
+{
+    const unsigned most = 1u << sel;
+    unsigned count = 0;
+    for (size_t j = 0; j < n; ++j) {
+        unsigned k = 0;
+        while (k < count && !StepFromBase(addrs[j], bases[k], sel, k, steps[j]))
+            ++k;
+        if (k < count)
+            continue;
+        if (count == most)
+            return false;
+        bases[count] = addrs[j];
+        if (!StepFromBase(addrs[j], bases[count], sel, count, steps[j]))
+            return false;
+        ++count;
+    }
+    for (unsigned k = count; k < most; ++k)
+        bases[k] = bases[0];
     return true;
 }
 
@@ -61,30 +85,27 @@ void PackedPtrList<T>::Recode(size_t g, size_t pos, T* e)
         std::copy(steps, steps + n, m_steps.begin() + std::ptrdiff_t(first));
         return;
     }
-    // Two addresses: the first record's and that of the first one too far from it.
-    uint64_t bases[2] = {a, 0};
-    bool second = false;
-    fits = true;
-    for (size_t j = 0; j < n && fits; ++j) {
-        const uintptr_t addr = reinterpret_cast<uintptr_t>(group[j]);
-        if (HalfStepOf(addr, bases[0], 0, steps[j]))
+    // Two addresses, or four: records of one size lie close together in the heap.
+    uintptr_t addrs[kGroup];
+    for (size_t j = 0; j < n; ++j)
+        addrs[j] = reinterpret_cast<uintptr_t>(group[j]);
+    for (unsigned sel = 1; sel <= 2; ++sel) {
+        uint64_t bases[4];
+        if (!StepsFromBases(addrs, n, sel, bases, steps))
             continue;
-        if (!second) {
-            bases[1] = addr;
-            second = true;
-        }
-        fits = HalfStepOf(addr, bases[1], 1, steps[j]);
-    }
-    if (fits) {
         const uint64_t word = m_groups[g];
+        const uint64_t tag = sel == 1 ? kTwo : kTwo | kFour;
         size_t at = m_bases.size();
-        if ((word & kTagMask) == kTwo)
-            at = size_t(word >> 2);   // the group's pair is reused
-        else
-            m_bases.resize(at + 2);
-        m_bases[at] = bases[0];
-        m_bases[at + 1] = bases[1];
-        m_groups[g] = (uint64_t(at) << 2) | kTwo;
+        if ((word & kTagMask) == tag) {
+            at = size_t(word >> 3);   // the group's bases are reused
+        } else if ((word & kTagMask) == kTwo && size_t(word >> 3) + 2 == at) {
+            at = size_t(word >> 3);   // the last group's two grow to four in place
+            m_bases.resize(at + 4);
+        } else {
+            m_bases.resize(at + (size_t(1) << sel));
+        }
+        std::copy(bases, bases + (size_t(1) << sel), m_bases.begin() + std::ptrdiff_t(at));
+        m_groups[g] = (uint64_t(at) << 3) | tag;
         std::copy(steps, steps + n, m_steps.begin() + std::ptrdiff_t(first));
         return;
     }
@@ -116,9 +137,13 @@ void PackedPtrList<T>::push_back(T* e)
     const uint64_t word = m_groups[g];
     int16_t step = 0;
     bool fits = true;
-    if ((word & kTagMask) == kTwo) {
-        const uint64_t* bases = &m_bases[size_t(word >> 2)];
-        fits = HalfStepOf(addr, bases[0], 0, step) || HalfStepOf(addr, bases[1], 1, step);
+    if ((word & kTagMask) && !(word & kWide)) {
+        const unsigned sel = (word & kFour) ? 2 : 1;
+        const uint64_t* bases = &m_bases[size_t(word >> 3)];
+        unsigned k = 0;
+        while (k < (1u << sel) && !StepFromBase(addr, bases[k], sel, k, step))
+            ++k;
+        fits = k < (1u << sel);
     } else if (!(word & kWide)) {
         fits = StepOf(addr, word, step);
     }

@@ -12,10 +12,10 @@ class CGDSStructure;
 // structure). Records of one list mostly lie close together in the layout heap, so each
 // group of 32 keeps the address of its first record and one signed 16-bit step (in 8-byte
 // units) per record from it: about 2.25 bytes per pointer instead of 8. A group whose
-// records lie in two places (a list mixing records of two sizes, which the heap keeps in
-// spans of their own) keeps two addresses, each step saying which one it counts from; a
-// group whose records lie too far apart keeps plain pointers instead. Random access stays
-// cheap (one group word and one step per pointer).
+// records lie in two to four places (a list mixing records of several sizes, which the heap
+// keeps in spans of their own) keeps those addresses, each step saying which one it counts
+// from; a group whose records lie too far apart keeps plain pointers instead. Random
+// access stays cheap (one group word and one step per pointer).
 template <class T>
 class PackedPtrList {
 public:
@@ -66,8 +66,9 @@ public:
         if (base & kTagMask) {
             if (base & kWide)
                 return m_wide[size_t(base >> 1) + (i & kGroupMask)];
-            const int step = m_steps[i];
-            return reinterpret_cast<T*>(uintptr_t(int64_t(m_bases[size_t(base >> 2) + (step & 1)]) + (step >> 1) * 8));
+            const int step = m_steps[i], sel = (base & kFour) ? 2 : 1;
+            return reinterpret_cast<T*>(
+                uintptr_t(int64_t(m_bases[size_t(base >> 3) + (step & ((1 << sel) - 1))]) + (step >> sel) * 8));
         }
         return reinterpret_cast<T*>(uintptr_t(int64_t(base) + int64_t(m_steps[i]) * 8));
     }
@@ -121,8 +122,11 @@ private:
     static_assert(size_t(1) << kGroupShift == kGroupSize, "group size");
     static constexpr size_t kGroupMask = (size_t(1) << kGroupShift) - 1;
     static constexpr uint64_t kWide = 1;   // group word: (index into m_wide << 1) | 1
-    static constexpr uint64_t kTwo = 2;    // group word: (index into m_bases << 2) | 2
-    static constexpr uint64_t kTagMask = 3;
+    // group word of a group with several addresses: (index into m_bases << 3) | 2, | 4 for
+    // four addresses instead of two
+    static constexpr uint64_t kTwo = 2;
+    static constexpr uint64_t kFour = 4;
+    static constexpr uint64_t kTagMask = 7;
 
     // Moves group g to plain pointers.
     void Widen(size_t g);
@@ -133,7 +137,7 @@ private:
     std::vector<uint64_t> m_groups;   // per group: first element's address, or the wide tag
     std::vector<int16_t> m_steps;     // per element: (address - group address) / 8
     std::vector<T*> m_wide; // pointers of the wide groups, 32 per group
-    std::vector<uint64_t> m_bases;    // the two addresses of each two-address group
+    std::vector<uint64_t> m_bases;    // the addresses of each group with several
     size_t m_count = 0;
 };
 

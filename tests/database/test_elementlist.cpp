@@ -45,25 +45,29 @@ TEST(ElementList, CloseRecordsTakeAboutTwoAndAHalfBytesEach)
     EXPECT_LE(l.StorageBytes(), 100000 * 5 / 2 + 64);
 }
 
-// A list alternating between records of two spans far apart (two record sizes) keeps its
-// steps: each group counts from two addresses.
-TEST(ElementList, RecordsFromTwoPlacesTakeAboutThreeBytesEach)
+// A list alternating between records of two or three spans far apart (records of several
+// sizes) keeps its steps: each group counts from two or four addresses.
+TEST(ElementList, RecordsFromSeveralPlacesTakeAboutThreeBytesEach)
 {
-    ElementList l;
-    std::vector<CGDSElement*> model;
-    const uintptr_t a = uintptr_t(0x7f0000000000), b = a + (uintptr_t(64) << 20);
-    for (size_t i = 0; i < 100000; ++i) {
-        model.push_back(At(i % 3 ? a + 24 * i : b - 40 * i));
-        l.push_back(model.back());
-    }
-    l.ShrinkToFit();
-    ExpectSame(l, model);
-    EXPECT_LE(l.StorageBytes(), 100000 * 3 + 64);
-    // Replacing entries keeps the coding right, a third place included.
-    for (size_t i : {size_t(0), size_t(33), size_t(99999)}) {
-        model[i] = At(b + (uintptr_t(1) << 30) + 8 * i);
-        l.Set(i, model[i]);
+    const uintptr_t a = uintptr_t(0x7f0000000000), b = a + (uintptr_t(64) << 20), c = a - (uintptr_t(1) << 30);
+    for (size_t places : {2, 3}) {
+        SCOPED_TRACE(places);
+        ElementList l;
+        std::vector<CGDSElement*> model;
+        for (size_t i = 0; i < 100000; ++i) {
+            const size_t at = i % 5 % places;
+            model.push_back(At(at == 0 ? a + 24 * i : at == 1 ? b - 40 * i : c + 48 * i));
+            l.push_back(model.back());
+        }
+        l.ShrinkToFit();
         ExpectSame(l, model);
+        EXPECT_LE(l.StorageBytes(), 100000 * (places == 2 ? 3 : 3.5) + 64);
+        // Replacing entries keeps the coding right, a place too many included.
+        for (size_t i : {size_t(0), size_t(33), size_t(99999)}) {
+            model[i] = At(b + (uintptr_t(1) << 30) + 8 * i);
+            l.Set(i, model[i]);
+            ExpectSame(l, model);
+        }
     }
 }
 
@@ -82,6 +86,8 @@ TEST(ElementList, FarApartAndOddEntriesKeepPlainPointers)
         {"steps at the 16-bit limits", {b, b + 8 * 32767, b - 8 * 32768}},
         {"two places at the 15-bit limits", {b, b + 8 * 40000, b + 8 * 16383, b + 8 * 40000 - 8 * 16384, b - 8 * 16384}},
         {"three places", {b, b + 8 * 40000, b + 8 * 80000, b + 8}},
+        {"five places", {b, b + 8 * 40000, b + 8 * 80000, b + 8 * 120000, b - 8 * 40000, b + 8 * 80001, b + 16}},
+        {"four places at the 14-bit limits", {b, b + 8 * 40000, b + 8 * 8191, b - 8 * 8192, b + 8 * 80000, b - 8 * 40000, b + 8 * 48191}},
         {"second place at an odd address", {b, b + 8 * 40000 + 2, b + 8 * 40001 + 2, b + 8}},
         {"odd address", {b + 1, b + 3, b + 8}},
     };
