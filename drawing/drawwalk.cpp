@@ -873,6 +873,9 @@ CDrawWalk::TextInk& CDrawWalk::InkOf(const char* label, double angle)
         // First placement: measured only, drawn by the device.
         TextInk& ink = m_inks[key];
         m_dev.GetTextExtent(std::string(key.label), &ink.width, &ink.height);
+        // The margin is measured in pixels: in user units it is that over the pixel scale.
+        ink.margin = double(std::max(m_textHeight, ink.width)) / m_pixelScale;
+        ink.lodExtent = double(std::max(m_textHeight, ink.width)) / m_p.view.sx;
         ink.seen = 1;
         byAddress = &ink;
         return ink;
@@ -1276,8 +1279,7 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
         return;
     TextInk& ink = InkOf(label, it.e->GetAngle());
     const int w = ink.width, h = ink.height;
-    // The margin is measured in pixels: in user units it is that over the pixel scale.
-    const double t = double(std::max(m_textHeight, w)) / m_pixelScale;
+    const double t = ink.margin;
     const double wide[4] = {it.box[0] - t, it.box[1] - t, it.box[2] + t, it.box[3] + t};
     if (DrawnShort(it, wide, true))
         return;
@@ -1286,6 +1288,17 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
         // A one-point text's box is its point: no need to decode it.
         m_pts.resize(2);
         m_toDevice.Apply(it.box[0], it.box[1], m_pts[0], m_pts[1]);
+    } else if (!maySelect && it.e->GetNumPoints() == 1) {
+        // The usual one-point text: its point read as it is stored, placed as PlaceVertices
+        // places it, without decoding into the vertex array.
+        std::int32_t x, y;
+        if (!it.e->GetFirstXY(x, y))
+            return;
+        const double u = UnitOf(it.e);
+        Affine unit;
+        unit.a = unit.d = u;
+        m_pts.resize(2);
+        m_toDevice.Then(it.pl->m.Then(unit)).Apply(x, y, m_pts[0], m_pts[1]);
     } else {
         if (!PlaceVertices(it))
             return;
@@ -1294,8 +1307,7 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
     // A text is a point when its larger side, over the zoom entry's scale, is below the
     // minimum feature: the same comparison the canvas makes for the top structure's own
     // texts, so that a text turns into a point at the same zoom wherever it is placed.
-    const double lodExtent = double(std::max(m_textHeight, w)) / m_p.view.sx;
-    if (m_f > lodExtent) {
+    if (m_f > ink.lodExtent) {
         // Back to user units for the visibility test of the point.
         double ux, uy;
         const Affine unit{it.e->GetUnit(), 0, 0, it.e->GetUnit(), 0, 0};

@@ -1039,9 +1039,13 @@ void CRasterDevice::ApplyMask(const uint8_t* mask, int mw, int mh, int ox, int o
         for (int y = y0; y < y1; ++y) {
             const uint8_t* mrow = mask + static_cast<size_t>(y - oy) * mw - ox;
             uint32_t* p = m_pixels.data() + static_cast<size_t>(y) * m_width;
-            for (int x = x0; x < x1; ++x)
-                if (mrow[x])
-                    O::A(p[x], colour);
+            // Without a branch per pixel: glyph bits are too irregular to predict.
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t was = p[x];
+                uint32_t mixed = was;
+                O::A(mixed, colour);
+                p[x] = mrow[x] ? mixed : was;
+            }
         }
     });
 }
