@@ -862,29 +862,31 @@ CDrawWalk::TextInk& CDrawWalk::InkOf(const char* label, double angle)
     if (m_inkSlots.empty())
         m_inkSlots.resize(kSlots);
     InkSlot& slot = m_inkSlots[(reinterpret_cast<std::uintptr_t>(label) >> 3) & (kSlots - 1)];
-    if (slot.label == label && slot.angle == angle && slot.ink && slot.ink->cached)
-        return *slot.ink;
-    slot.label = label;
-    slot.angle = angle;
-    TextInk*& byAddress = slot.ink;
-    InkKey key{label, angle};
-    auto found = m_inks.find(key);
-    if (found == m_inks.end()) {
-        // First placement: measured only, drawn by the device.
-        TextInk& ink = m_inks[key];
-        m_dev.GetTextExtent(std::string(key.label), &ink.width, &ink.height);
-        // The margin is measured in pixels: in user units it is that over the pixel scale.
-        ink.margin = double(std::max(m_textHeight, ink.width)) / m_pixelScale;
-        ink.lodExtent = double(std::max(m_textHeight, ink.width)) / m_p.view.sx;
-        ink.seen = 1;
-        byAddress = &ink;
-        return ink;
+    TextInk* known = slot.label == label && slot.angle == angle ? slot.ink : nullptr;
+    if (known && known->cached)
+        return *known;
+    const std::string_view text(label);
+    if (!known) {
+        bool made = false;
+        InkEntry& entry = FindInk(text, angle, made);
+        slot.label = label;
+        slot.angle = angle;
+        slot.ink = &entry.ink;
+        if (made) {
+            // First placement: measured only, drawn by the device.
+            TextInk& ink = entry.ink;
+            m_dev.GetTextExtent(std::string(text), &ink.width, &ink.height);
+            // The margin is measured in pixels: in user units it is that over the pixel scale.
+            ink.margin = double(std::max(m_textHeight, ink.width)) / m_pixelScale;
+            ink.lodExtent = double(std::max(m_textHeight, ink.width)) / m_p.view.sx;
+            ink.seen = 1;
+            return ink;
+        }
+        known = &entry.ink;
     }
-    TextInk& ink = found->second;
-    byAddress = &ink;
+    TextInk& ink = *known;
     if (ink.cached || ++ink.seen != 2)
         return ink;
-    const std::string text(key.label);
     // Labels of bounded size are rasterised once, in black on white at a whole-pixel
     // origin; the device renders a label the same at every whole-pixel origin.
     constexpr std::size_t kMaxInkPixels = std::size_t(1) << 21;  // 8 MB of offsets at most
@@ -907,7 +909,7 @@ CDrawWalk::TextInk& CDrawWalk::InkOf(const char* label, double angle)
     if (!(sc.GetFont() == m_p.textFont))
         sc.SetFont(m_p.textFont);
     sc.SetTextColour(RasterRGB(0, 0, 0));
-    sc.DrawText(text, ox, oy, flat ? 0.0 : angle);
+    sc.DrawText(std::string(text), ox, oy, flat ? 0.0 : angle);
     const std::uint32_t* px = sc.GetPixels();
     m_inkStore.emplace_back();
     InkPixels& pixels = m_inkStore.back();
@@ -931,6 +933,44 @@ CDrawWalk::TextInk& CDrawWalk::InkOf(const char* label, double angle)
     ink.pixels = std::uint32_t(m_inkStore.size() - 1);
     ink.cached = true;
     return ink;
+}
+
+CDrawWalk::InkEntry& CDrawWalk::FindInk(std::string_view label, double angle, bool& made)
+{
+    // NaN angles count as one angle, so that such a label takes one entry, not one per placement.
+    auto sameAngle = [](double a, double b) { return a == b || (a != a && b != b); };
+    const std::size_t h = std::hash<std::string_view>()(label) ^ (std::hash<double>()(angle) * 31);
+    if (m_inkTable.size() < 2 * (m_inkCount + 1)) {
+        // At most half full: grown by doubling, every entry placed again by its hash.
+        std::vector<std::uint32_t>(std::max<std::size_t>(1024, 2 * m_inkTable.size())).swap(m_inkTable);
+        const std::size_t mask = m_inkTable.size() - 1;
+        for (std::size_t k = 0; k < m_inkCount; ++k) {
+            std::size_t i = InkEntryAt(k).hash & mask;
+            while (m_inkTable[i])
+                i = (i + 1) & mask;
+            m_inkTable[i] = std::uint32_t(k + 1);
+        }
+    }
+    const std::size_t mask = m_inkTable.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+        const std::uint32_t v = m_inkTable[i];
+        if (v == 0) {
+            if (m_inkCount % kInkChunk == 0)
+                m_inkChunks.emplace_back(new InkEntry[kInkChunk]);
+            InkEntry& e = InkEntryAt(m_inkCount);
+            e.label = label;
+            e.angle = angle;
+            e.hash = h;
+            m_inkTable[i] = std::uint32_t(++m_inkCount);
+            made = true;
+            return e;
+        }
+        InkEntry& e = InkEntryAt(v - 1);
+        if (e.hash == h && sameAngle(e.angle, angle) && e.label == label) {
+            made = false;
+            return e;
+        }
+    }
 }
 
 void CDrawWalk::DrawInk(const InkPixels& ink, int x, int y, RasterColour colour)
