@@ -879,6 +879,7 @@ CDrawWalk::TextInk& CDrawWalk::InkOf(const char* label, double angle)
             // The margin is measured in pixels: in user units it is that over the pixel scale.
             ink.margin = double(std::max(m_textHeight, ink.width)) / m_pixelScale;
             ink.lodExtent = double(std::max(m_textHeight, ink.width)) / m_p.view.sx;
+            ink.rise = CPaintFastText::Rise(angle, ink.width, ink.height);
             ink.seen = 1;
             return ink;
         }
@@ -1317,7 +1318,8 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
     const char* label = it.e->GetString();
     if (!label || !*label)
         return;
-    TextInk& ink = InkOf(label, it.e->GetAngle());
+    const double angle = it.e->GetAngle();
+    TextInk& ink = InkOf(label, angle);
     const int w = ink.width, h = ink.height;
     const double t = ink.margin;
     const double wide[4] = {it.box[0] - t, it.box[1] - t, it.box[2] + t, it.box[3] + t};
@@ -1361,7 +1363,7 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
         // Glyphs stay within the measured box turned about the anchor (a small margin for overhangs).
         const double ax = std::trunc(m_pts[0]), ay = std::trunc(m_pts[1]);
         const double r = double(std::max(w, h)) + 2;
-        const bool flat = it.e->GetAngle() == 0;
+        const bool flat = angle == 0;
         const double y0 = ay - double(h / 2) - 2;
         if (flat ? Saturated(ax - 2, y0, ax + w + 2, y0 + h + 4, it.style->fill)
                  : Saturated(ax - r, ay - r, ax + r, ay + r, it.style->fill)) {
@@ -1372,18 +1374,7 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
     if (ink.cached && m_dev.GetRasterOp() == RasterOp::And && std::fabs(m_pts[0]) < 1e9 &&
         std::fabs(m_pts[1]) < 1e9) {
         // The same placement CPaintFastText computes, with the label's ink from the cache.
-        const double a = it.e->GetAngle();
-        double c = 1, sn = 0;
-        if (a == 180)
-            c = -1;
-        else if (a == 90)
-            c = 0, sn = 1;
-        else if (a == 270)
-            c = 0, sn = -1;
-        else if (a != 0)
-            c = std::cos(a * 3.14159265358979323846 / 180.0), sn = std::sin(a * 3.14159265358979323846 / 180.0);
-        const double hd = c * h + sn * w;
-        const int H = std::isfinite(hd) ? int(hd) : 0;
+        const int H = ink.rise;
         const int ax = int(std::trunc(m_pts[0])), ay = int(std::trunc(m_pts[1])) - H / 2;
         DrawInk(m_inkStore[ink.pixels], ax, ay, it.style->fill);
         if (it.selCode != 0) {
@@ -1396,7 +1387,8 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
     }
     double anchor[2] = {m_pts[0], m_pts[1]};
     CPaintFastText text(anchor, m_p.textFont);
-    text.SetAngle(it.e->GetAngle());
+    text.SetAngle(angle);
+    text.SetExtent(w, h);
     text.Draw(m_dev, m_ctx, m_identity, label, *it.style, it.selCode);
     ++m_stats.elementsDrawn;
     ++m_stats.texts;

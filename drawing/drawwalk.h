@@ -201,6 +201,7 @@ private:
         // Its larger side (or the text height) in user units at this drawing's scale and over
         // the zoom entry's scale: the visibility margin and the level-of-detail extent.
         double margin = 0, lodExtent = 0;
+        int rise = 0;               // CPaintFastText::Rise of the label at its angle
         int seen = 0;               // placements met; a label is rasterised on its second
         bool cached = false;        // pixels (m_inkStore[pixels]) are valid
         std::uint32_t pixels = 0;

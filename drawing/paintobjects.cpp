@@ -37,6 +37,29 @@ void CPaintRawText::Draw(CRasterDevice& dev)
     dev.SetFont(oldFont);
 }
 
+int CPaintFastText::Rise(double angle, int w, int h)
+{
+    double c, sn;
+    if (angle == 0) {
+        c = 1;
+        sn = 0;
+    } else if (angle == 180) {
+        c = -1;
+        sn = 0;
+    } else if (angle == 90) {
+        c = 0;
+        sn = 1;
+    } else if (angle == 270) {
+        c = 0;
+        sn = -1;
+    } else {
+        c = std::cos(angle * kPi / 180.0);
+        sn = std::sin(angle * kPi / 180.0);
+    }
+    const double hd = c * h + sn * w;
+    return std::isfinite(hd) ? int(hd) : 0;
+}
+
 void CPaintFastText::Draw(CRasterDevice& dev, const PaintContext& ctx, const CViewTransformer& view,
                           const char* text, const DrawStyle& style, short selCode)
 {
@@ -50,27 +73,10 @@ void CPaintFastText::Draw(CRasterDevice& dev, const PaintContext& ctx, const CVi
     if (!(oldFont == m_font))
         dev.SetFont(m_font);
     const std::string s(text);
-    int w = 0, h = 0;
-    dev.GetTextExtent(s, &w, &h);
-    double c, sn;
-    if (m_angle == 0) {
-        c = 1;
-        sn = 0;
-    } else if (m_angle == 180) {
-        c = -1;
-        sn = 0;
-    } else if (m_angle == 90) {
-        c = 0;
-        sn = 1;
-    } else if (m_angle == 270) {
-        c = 0;
-        sn = -1;
-    } else {
-        c = std::cos(m_angle * kPi / 180.0);
-        sn = std::sin(m_angle * kPi / 180.0);
-    }
-    const double hd = c * h + sn * w;
-    const int H = std::isfinite(hd) ? int(hd) : 0;
+    int w = m_width, h = m_height;
+    if (!m_extentKnown)
+        dev.GetTextExtent(s, &w, &h);
+    const int H = Rise(m_angle, w, h);
     const double ax = std::trunc(m_anchor[0]);
     const double ay = std::trunc(m_anchor[1]) - H / 2;
     dev.DrawText(s, ax, ay, m_angle == 0 ? 0.0 : m_angle);
