@@ -167,13 +167,20 @@ void CPaintPath::Draw(CRasterDevice& dev, const PaintContext& ctx, const CViewTr
     pen.style = RasterPenSolid;
     PathCapJoin(m_pathType, pen.cap, pen.join);
     dev.SetPen(pen);
-    std::vector<double> pts(size_t(m_count) * 2);
-    for (size_t i = 0; i < pts.size(); ++i)
+    // Most paths have a few vertices: those stay on the stack.
+    double local[32];
+    std::vector<double> many;
+    double* pts = local;
+    if (m_count > 16) {
+        many.resize(size_t(m_count) * 2);
+        pts = many.data();
+    }
+    for (size_t i = 0; i < size_t(m_count) * 2; ++i)
         pts[i] = std::trunc(m_points[i]);
-    dev.DrawLines(pts.data(), size_t(m_count));
+    dev.DrawLines(pts, size_t(m_count));
     dev.SetPen(old);
     if (selCode != 0)
-        DrawSelectionHighlight(dev, pts.data(), m_count, selCode, ctx.axisColour);
+        DrawSelectionHighlight(dev, pts, m_count, selCode, ctx.axisColour);
 }
 
 void DrawSelectionHighlight(CRasterDevice& dev, const double* points, std::int64_t count, short selCode,
