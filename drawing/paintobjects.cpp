@@ -17,6 +17,28 @@ void ApplyView(const CViewTransformer& view, double* pts, std::int64_t count)
         view.WorldToDevice(pts + 2 * i);
 }
 
+// Whole-pixel copies of a point list: most lists are short, and those stay on the stack.
+class TruncatedPoints {
+public:
+    TruncatedPoints(const double* points, size_t count)
+    {
+        if (count > 16) {
+            m_many.resize(count * 2);
+            m_points = m_many.data();
+        }
+        for (size_t i = 0; i < count * 2; ++i)
+            m_points[i] = std::trunc(points[i]);
+    }
+    TruncatedPoints(const TruncatedPoints&) = delete;
+    TruncatedPoints& operator=(const TruncatedPoints&) = delete;
+    const double* data() const { return m_points; }
+
+private:
+    double m_local[32];
+    std::vector<double> m_many;
+    double* m_points = m_local;
+};
+
 }  // namespace
 
 CPaintRawText::CPaintRawText(const PaintRect& rect) : CPaintRect(rect), m_text("Text")
@@ -167,20 +189,11 @@ void CPaintPath::Draw(CRasterDevice& dev, const PaintContext& ctx, const CViewTr
     pen.style = RasterPenSolid;
     PathCapJoin(m_pathType, pen.cap, pen.join);
     dev.SetPen(pen);
-    // Most paths have a few vertices: those stay on the stack.
-    double local[32];
-    std::vector<double> many;
-    double* pts = local;
-    if (m_count > 16) {
-        many.resize(size_t(m_count) * 2);
-        pts = many.data();
-    }
-    for (size_t i = 0; i < size_t(m_count) * 2; ++i)
-        pts[i] = std::trunc(m_points[i]);
-    dev.DrawLines(pts, size_t(m_count));
+    const TruncatedPoints pts(m_points, size_t(m_count));
+    dev.DrawLines(pts.data(), size_t(m_count));
     dev.SetPen(old);
     if (selCode != 0)
-        DrawSelectionHighlight(dev, pts, m_count, selCode, ctx.axisColour);
+        DrawSelectionHighlight(dev, pts.data(), m_count, selCode, ctx.axisColour);
 }
 
 void DrawSelectionHighlight(CRasterDevice& dev, const double* points, std::int64_t count, short selCode,
@@ -198,19 +211,10 @@ void DrawSelectionHighlight(CRasterDevice& dev, const double* points, std::int64
     pen.cap = LineCap::Flat;
     pen.join = LineJoin::Miter;
     dev.SetPen(pen);
-    // One stroke for the whole outline: the dashes run on round the corners. Most
-    // outlines are small: their points stay on the stack.
-    double local[32];
-    std::vector<double> many;
-    double* outline = local;
-    if (count > 16) {
-        many.resize(size_t(count) * 2);
-        outline = many.data();
-    }
-    for (size_t i = 0; i < size_t(count) * 2; ++i)
-        outline[i] = std::trunc(points[i]);
+    // One stroke for the whole outline: the dashes run on round the corners.
+    const TruncatedPoints outline(points, size_t(count));
     if (count > 1)
-        dev.DrawLines(outline, size_t(count));
+        dev.DrawLines(outline.data(), size_t(count));
     const std::int64_t n = (selCode >= 5 && selCode <= 7) ? count : 1;
     for (std::int64_t i = 0; i < n; ++i) {
         const double x = points[2 * i], y = points[2 * i + 1];
