@@ -13,6 +13,6 @@ cmake --build "$BUILD" -j"$(nproc)"
 if [ -z "${QVR_SKIP_TSAN:-}" ]; then
   TSAN=${BUILD}-tsan
   cmake -S . -B "$TSAN" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVR_SANITIZE=thread >/dev/null
-  cmake --build "$TSAN" -j"$(nproc)" --target qvr_tests_platform_threads qvr_tests_database qvr_tests_drawing qvr_tests_view3d
+  cmake --build "$TSAN" -j"$(nproc)" --target qvr_tests_platform_threads qvr_tests_database qvr_tests_formats qvr_tests_drawing qvr_tests_view3d
   (cd "$TSAN" && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j"$(nproc)" -L tsan)
 fi

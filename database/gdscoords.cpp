@@ -16,10 +16,15 @@
 // data at the head of its coordinate block, the coordinate bytes after it. A compressed
 // BOUNDARY or BOX that is a closed axis-parallel rectangle keeps no bytes at all: its
 // vertices are the corners of its box, in the order the count word's width bits give (bit
-// 29: starts at xmax, bit 30: starts at ymax, bit 31: goes along y first).
+// 29: starts at xmax, bit 30: starts at ymax, bit 31: goes along y first). A compressed
+// BOUNDARY that is the closed polygon CircleOutline gives for a circle (ELEM_FORM_CIRCLE)
+// keeps no bytes either: its box is the centre plus and minus the radius, its count the
+// outline's vertices and the closing one; decoding regenerates the outline (kept per
+// thread for the last radii seen).
 
 #include "database/gdselement.h"
 
+#include "database/circleoutline.h"
 #include "database/dbutils.h"
 #include "database/elementowner.h"
 #include "database/layoutheap.h"
@@ -32,6 +37,7 @@
 #include <cstddef>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +55,48 @@ struct CoordScratch {
     ~CoordScratch() { std::free(decode); }
 };
 thread_local CoordScratch t_scratch;
+
+// Circle outlines by radius, per thread (a drawing thread decodes without a lock); a layout
+// repeats a few radii. An outline is usable for the circle form only when its box is
+// exactly the radius around the centre, with (r, 0) first and (-r, 0) halfway, so that the
+// box alone gives the centre and radius back.
+struct CircleShape {
+    int64_t r = 0;   // 0: slot not filled
+    int n = 0;
+    bool boxed = false;
+    std::vector<int32_t> offsets;
+};
+struct CircleCache {
+    CircleShape slots[16];
+};
+thread_local CircleCache t_circles;
+
+// The outline of radius r if it is usable and has n vertices (n < 0: any count), else null.
+const CircleShape* CircleShapeOf(int64_t r, int n)
+{
+    if (r < 1 || r > INT32_MAX)
+        return nullptr;
+    CircleShape& c = t_circles.slots[(uint64_t(r) * 0x9E3779B97F4A7C15ull) >> 60];
+    if (c.r != r) {
+        // A polygon that merely looks like a circle costs one count, not an outline.
+        if (n >= 0 && CircleVertexCount(r) != n)
+            return nullptr;
+        std::vector<int64_t> wide;
+        CircleOutline(r, wide);
+        c.r = r;
+        c.n = int(wide.size() / 2);
+        c.offsets.assign(wide.begin(), wide.end());   // within +-r: fits
+        int64_t lo[2] = {0, 0}, hi[2] = {0, 0};
+        for (size_t i = 0; i < wide.size(); ++i) {
+            lo[i & 1] = std::min(lo[i & 1], wide[i]);
+            hi[i & 1] = std::max(hi[i & 1], wide[i]);
+        }
+        const size_t half = size_t(c.n / 2) * 2;
+        c.boxed = lo[0] == -r && lo[1] == -r && hi[0] == r && hi[1] == r && wide[0] == r && wide[1] == 0 &&
+                  wide[half] == -r && wide[half + 1] == 0;
+    }
+    return (n < 0 || c.n == n) && c.boxed ? &c : nullptr;
+}
 
 // Little-endian 32-bit words; a plain load or store on little-endian hosts.
 inline void Put32(unsigned char* p, uint32_t v)
@@ -106,6 +154,8 @@ void FreeDecodeArray()
     std::free(t_scratch.decode);
     t_scratch.decode = nullptr;
     t_scratch.decodeCap = 0;
+    for (CircleShape& c : t_circles.slots)
+        c = CircleShape();
 }
 
 void FreeCoordScratch()
@@ -199,7 +249,7 @@ size_t CGDSElement::GetCoordByteCount() const
 
 const unsigned char* CGDSElement::GetAxisBitmap() const
 {
-    if (!HasCoords() || !(m_flags & ELEM_FLAG_MANHATTAN))
+    if (!HasCoords() || (m_flags & ELEM_FORM_CIRCLE) != ELEM_FLAG_MANHATTAN)
         return nullptr;
     return Coords() + GetCoordByteCount();
 }
@@ -441,7 +491,8 @@ CGDSElement* CGDSElement::ShrinkRect(CGDSElement** released)
     std::memcpy(e->m_box, m_box, sizeof m_box);
     e->m_lib = m_lib;
     e->m_flags = m_flags;
-    // The corner order, from the count word's width bits (the count of a rectangle is 5).
+    // The corner order, from the count word's width bits (the count of a rectangle is 5; a
+    // circle's comes from its box).
     e->m_kind = uint8_t(kind | kShortRecord | ((m_count >> 29) << 4));
     e->m_compact.layer = uint16_t(m_layer);
     e->m_compact.datatype = uint16_t(m_datatype);
@@ -553,6 +604,11 @@ bool CGDSElement::GetFirstXY(int32_t& x, int32_t& y) const
 {
     if (!HasCoords())
         return false;
+    if (IsCircleForm()) {
+        x = m_box[2];   // the centre plus (r, 0)
+        y = int32_t((int64_t(m_box[1]) + m_box[3]) / 2);
+        return true;
+    }
     if (m_flags & ELEM_FLAG_RECT) {
         int32_t xy[10];
         DecodeRect(xy);
@@ -612,16 +668,74 @@ bool CGDSElement::TryRectForm(const int32_t* xy, int n)
     return false;
 }
 
-// Leaves the rectangle form for stored vertices, so that the box can change on its own.
-void CGDSElement::StoreRectVertices()
+// Leaves the rectangle or circle form for stored vertices, so that the box can change on
+// its own.
+void CGDSElement::StoreBoxFormVertices()
 {
     if (!(m_flags & ELEM_FLAG_RECT))
         return;
-    int32_t xy[10];
-    DecodeRect(xy);
+    const int n = GetNumPoints();
+    std::vector<int32_t> xy(size_t(n) * 2);
+    DecodeXY(xy.data());
     ReleaseCoords();
-    CountRef() = 5u << 1;
-    CompressPairs(xy, 5, nullptr, false);
+    CountRef() = uint32_t(n) << 1;
+    CompressPairs(xy.data(), n, nullptr, false);
+}
+
+// ---------------------------------------------------------------- circle form
+
+bool CGDSElement::TryCircleForm(const int32_t* xy, int n)
+{
+    // Cheap tests first: closed, 8 to 1024 vertices (a multiple of 4), the middle vertex
+    // level with the first and 2r left of it.
+    if (GetKind() != ELEM_BOUNDARY || n < 9 || n > 1025 || (n - 1) % 4 != 0 || xy[2 * n - 2] != xy[0] ||
+        xy[2 * n - 1] != xy[1])
+        return false;
+    const int half = (n - 1) / 2;
+    const int64_t d = int64_t(xy[0]) - xy[2 * half];
+    if (d <= 0 || (d & 1) || xy[2 * half + 1] != xy[1])
+        return false;
+    const int64_t r = d / 2;
+    const CircleShape* c = CircleShapeOf(r, n - 1);
+    if (!c)
+        return false;
+    const int64_t cx = int64_t(xy[0]) - r, cy = xy[1];
+    const int32_t* off = c->offsets.data();
+    for (int i = 1; i < n - 1; ++i)
+        if (xy[2 * i] != cx + off[2 * i] || xy[2 * i + 1] != cy + off[2 * i + 1])
+            return false;
+    // Called with the old storage released. The box is the vertices' box: complete now.
+    m_box[0] = int32_t(cx - r);
+    m_box[1] = int32_t(cy - r);
+    m_box[2] = int32_t(cx + r);
+    m_box[3] = int32_t(cy + r);
+    CountRef() = uint32_t(n) << 1;
+    m_flags = static_cast<uint8_t>((m_flags & ~ELEM_FLAG_INLINE) | ELEM_FORM_CIRCLE | ELEM_FLAG_BBOX);
+    return true;
+}
+
+uint32_t CGDSElement::CircleCountWord() const
+{
+    const CircleShape* c = CircleShapeOf((int64_t(m_box[2]) - m_box[0]) / 2, -1);
+    return c ? uint32_t(c->n + 1) << 1 : 0;
+}
+
+void CGDSElement::DecodeCircle(int32_t* out) const
+{
+    const int64_t r = (int64_t(m_box[2]) - m_box[0]) / 2;
+    const int64_t cx = m_box[0] + r, cy = m_box[1] + r;
+    const int n = GetNumPoints();
+    const CircleShape* c = n > 1 ? CircleShapeOf(r, n - 1) : nullptr;
+    // (Only a circle's own box and count get here: the outline is always there.)
+    const int m = c ? n - 1 : 0;
+    for (int i = 0; i < m; ++i) {
+        out[2 * i] = int32_t(cx + c->offsets[2 * size_t(i)]);
+        out[2 * i + 1] = int32_t(cy + c->offsets[2 * size_t(i) + 1]);
+    }
+    for (int i = m; i < n; ++i) {   // the closing vertex
+        out[2 * i] = int32_t(cx + r);
+        out[2 * i + 1] = int32_t(cy);
+    }
 }
 
 namespace {
@@ -665,7 +779,10 @@ bool CGDSElement::DecodeXY(int32_t* out) const
     if (!HasCoords())
         return false;
     if (m_flags & ELEM_FLAG_RECT) {
-        DecodeRect(out);
+        if (m_flags & ELEM_FLAG_MANHATTAN)
+            DecodeCircle(out);
+        else
+            DecodeRect(out);
         return true;
     }
     const int n = GetNumPoints();
@@ -803,7 +920,7 @@ void ScanPairs(const int32_t* xy, int n, int64_t& lo, int64_t& hi, bool& manhatt
 
 } // namespace
 
-void CGDSElement::CompressPairs(const int32_t* xy, int n, uint32_t* steps, bool rectForm)
+void CGDSElement::CompressPairs(const int32_t* xy, int n, uint32_t* steps, bool boxForms)
 {
     // The width follows from the extreme deltas; and whether every edge is axis-parallel.
     int64_t lo = 0, hi = 0;
@@ -816,7 +933,8 @@ void CGDSElement::CompressPairs(const int32_t* xy, int n, uint32_t* steps, bool 
     } else {
         ScanPairs<false>(xy, n, lo, hi, manhattan, minX, minY);
     }
-    if (rectForm && manhattan && TryRectForm(xy, n))
+    // (The polygon of a circle of radius 1 is Manhattan.)
+    if (boxForms && ((manhattan && TryRectForm(xy, n)) || TryCircleForm(xy, n)))
         return;
     const int w = std::max(DeltaWidthOf(lo), DeltaWidthOf(hi));
     const size_t bitmapBytes = BitmapBytes(n);

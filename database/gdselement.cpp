@@ -877,7 +877,7 @@ void CGDSElement::OffsetBBox(int dx, int dy)
     if (m_box[0] == INT_MAX)
         return;   // an empty box stays empty
     if (m_flags & ELEM_FLAG_RECT)
-        StoreRectVertices();
+        StoreBoxFormVertices();
     // Wrap-free: the box stays within the int32 range.
     m_box[0] = BoxAcc::Clamp(int64_t(m_box[0]) + dx);
     m_box[2] = BoxAcc::Clamp(int64_t(m_box[2]) + dx);

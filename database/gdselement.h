@@ -42,6 +42,10 @@ enum : uint8_t {
     ELEM_FLAG_EXT = 128,       // rare kind data (a reference's full transform, a path's extensions)
                                // heads the coordinate block
 };
+// A BOUNDARY whose vertices are the closed outline CircleOutline gives for a circle keeps
+// nothing but its box (centre and radius): RECT together with MANHATTAN, a pair that no
+// other form uses (a rectangle keeps MANHATTAN clear).
+constexpr uint8_t ELEM_FORM_CIRCLE = ELEM_FLAG_RECT | ELEM_FLAG_MANHATTAN;
 
 // Optional transform of a TEXT, SREF or AREF.
 struct StransData {
@@ -102,6 +106,8 @@ constexpr int kMaxElementPoints = 0x0FFFFFFF;
 // BOX is kept as its box and the order of its corners, and when read into a structure its
 // record is 24 bytes only (the box, and its layer and datatype in 16 bits each); anything
 // else has a layout-heap block of its own, headed by the kind's rare data when it has any.
+// A BOUNDARY that is the polygon of a circle (CircleOutline, closed) keeps no coordinate
+// bytes either: its box gives the centre and radius, its count the vertex count.
 //
 // Threads: elements are built and edited on the user-interface thread; other threads only
 // read them. GetXY decodes into a per-thread array.
@@ -125,9 +131,9 @@ public:
     void Clear();
     // The element belongs to owner's library from now on (owner null: no change).
     void SetStructure(CGDSStructure* owner);
-    // A compressed rectangle whose layer and datatype fit 16 bits needs neither a count
-    // word nor a coordinate slot: the record to use from now on, either this one or a
-    // 24-byte copy of it (this one is then given back). For a reader, before anyone else
+    // A compressed rectangle or circle whose layer and datatype fit 16 bits needs neither
+    // a count word nor a coordinate slot: the record to use from now on, either this one
+    // or a 24-byte copy of it (this one is then given back). For a reader, before anyone else
     // holds the element. With `released`, a record given up is handed there (its
     // sizeof(CGDSElement) bytes, to be Init'ed again or freed) instead of to the heap.
     CGDSElement* ShrinkRect(CGDSElement** released = nullptr);
@@ -226,7 +232,7 @@ public:
     void SetRawBBox(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax)
     {
         if (m_flags & ELEM_FLAG_RECT)
-            StoreRectVertices();   // the vertices must not follow the box
+            StoreBoxFormVertices();   // the vertices must not follow the box
         m_box[0] = xmin;
         m_box[1] = ymin;
         m_box[2] = xmax;
@@ -281,7 +287,9 @@ public:
             return ExtCoords() != nullptr;
         return (m_flags & (ELEM_FLAG_INLINE | ELEM_FLAG_RECT)) || XY().ptr;
     }
-    bool IsRectForm() const { return (m_flags & ELEM_FLAG_RECT) != 0; }
+    // The forms kept as a box: a rectangle, or a circle's outline (both without bytes).
+    bool IsRectForm() const { return (m_flags & ELEM_FORM_CIRCLE) == ELEM_FLAG_RECT; }
+    bool IsCircleForm() const { return (m_flags & ELEM_FORM_CIRCLE) == ELEM_FORM_CIRCLE; }
     size_t GetCoordByteCount() const;
     const unsigned char* GetAxisBitmap() const;
 
@@ -308,7 +316,8 @@ private:
     void NoteSteps(const int32_t* xy, int n);
     // steps, when given, receives the smallest nonzero x and y steps (0: none), found in
     // the same pass.
-    void CompressPairs(const int32_t* xy, int n, uint32_t* steps = nullptr, bool rectForm = true);
+    // boxForms: a rectangle or circle may go to its box form.
+    void CompressPairs(const int32_t* xy, int n, uint32_t* steps = nullptr, bool boxForms = true);
     StransData* EnsureStrans();
     void SetRefFlagBit(int byte, unsigned char bit, bool on);
     // SREF, AREF and TEXT keep a transform (in the record's datatype field).
@@ -324,9 +333,10 @@ private:
     // A rectangle read into a structure keeps a record of 24 bytes (kShortRecord): the box,
     // library, kind and flags, and its layer and datatype in 16 bits each where a long
     // record has its count word; the corner order sits in the kind byte's high bits, the
-    // count is 5. An edit that needs more (vertices of another shape, a layer beyond 16
-    // bits) moves the count word, layer, datatype and coordinate slot to a tail kept aside
-    // for the record (kSpilled), which from then on stands for the missing fields.
+    // count is 5. A circle's record is as short: its count follows from its box. An edit
+    // that needs more (vertices of another shape, a layer beyond 16 bits) moves the count
+    // word, layer, datatype and coordinate slot to a tail kept aside for the record
+    // (kSpilled), which from then on stands for the missing fields.
     static constexpr uint8_t kShortRecord = 8;
     static constexpr uint8_t kSpilled = 128;
     static constexpr size_t kShortRecordBytes = 24;
@@ -337,7 +347,13 @@ private:
         ElemXYSlot xy{};
     };
     bool IsCompact() const { return (m_kind & (kShortRecord | kSpilled)) == kShortRecord; }
-    uint32_t CompactCountWord() const { return (5u << 1) | (uint32_t((m_kind >> 4) & 7) << 29); }
+    uint32_t CompactCountWord() const
+    {
+        if (m_flags & ELEM_FLAG_MANHATTAN)
+            return CircleCountWord();
+        return (5u << 1) | (uint32_t((m_kind >> 4) & 7) << 29);
+    }
+    uint32_t CircleCountWord() const;
     uint32_t CountWord() const
     {
         if (!(m_kind & kShortRecord))
@@ -396,7 +412,12 @@ private:
     // A closed axis-parallel rectangle of a BOUNDARY or BOX goes to the rectangle form.
     bool TryRectForm(const int32_t* xy, int n);
     void DecodeRect(int32_t* out) const;
-    void StoreRectVertices();
+    // A closed BOUNDARY outline that CircleOutline regenerates exactly goes to the circle
+    // form (with the old storage released).
+    bool TryCircleForm(const int32_t* xy, int n);
+    void DecodeCircle(int32_t* out) const;
+    // A rectangle or circle leaves its box form for stored vertices.
+    void StoreBoxFormVertices();
     // What a reference or TEXT keeps in the record's datatype field: the two STRANS bytes,
     // the angle in quarter turns (without StransData) and whether a reference's target was
     // resolved.

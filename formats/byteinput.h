@@ -13,7 +13,7 @@ class CByteInput {
 public:
     static constexpr size_t kDefaultBufferSize = size_t(1) << 20;
 
-    CByteInput() = default;
+    CByteInput();
     CByteInput(const CByteInput&) = delete;
     CByteInput& operator=(const CByteInput&) = delete;
     virtual ~CByteInput();
@@ -66,22 +66,53 @@ public:
     // Size of the refill buffer; takes effect at the next refill after a reset.
     void SetBufferSize(size_t n) { m_bufSize = n < 16 ? 16 : n; }
 
+    // From now on a helper thread calls Fill() a block or two ahead of the reader, so that
+    // reading (or inflating) the file overlaps with parsing it. For a source read forward
+    // to its end; memory sources ignore it. StopReadAhead joins the thread and keeps every
+    // byte already read for the reads that follow; Close and a reset stop it too. Hold a
+    // CReadAheadScope rather than calling these yourself: it stops the thread before the
+    // input's destructors run.
+    void StartReadAhead();
+    void StopReadAhead() { StopAhead(true); }
+    bool IsReadingAhead() const { return m_ahead != nullptr; }
+
 protected:
     // Reads up to cap bytes of new data into dst: the count, 0 at the end of the
     // data, -1 on error (after SetError()).
     virtual long Fill(uint8_t* dst, size_t cap) = 0;
 
+    // Marks a source keeps of what its last Fill() delivered, taken on the thread that ran
+    // it (the gzip source: the compressed offsets before and after).
+    virtual void GetFillMarks(uint64_t marks[2]) const { marks[0] = marks[1] = 0; }
+    // The reader reached the data of one Fill(): stream positions [pos0, pos1) and that
+    // Fill's marks. Called on the reader's thread, in order.
+    virtual void OnBlockReached(uint64_t pos0, uint64_t pos1, const uint64_t marks[2])
+    {
+        (void)pos0;
+        (void)pos1;
+        (void)marks;
+    }
+
+    // Joins the read-ahead thread, if any; keepData: what it read stays buffered. A source
+    // calls it before closing what Fill() reads from.
+    void StopAhead(bool keepData);
     // Forgets all buffered data and state; called on open and close.
     void ResetInput();
     // Reads straight from memory that outlives the input: no copy, no refill.
     void SetMemory(const uint8_t* data, size_t size);
-    void SetError(std::string text)
-    {
-        if (m_errorText.empty())
-            m_errorText = text.empty() ? std::string("read error") : std::move(text);
-    }
+    // From Fill() on the read-ahead thread the error is kept with its block and reported
+    // when the reader reaches it.
+    void SetError(std::string text);
 
 private:
+    struct AheadBlock;
+    struct ReadAhead;
+    size_t RefillAhead(size_t n);
+    void RunAhead();
+    void ReleaseBlock(AheadBlock* b);
+    // Makes room for `bytes` in the owned buffer, keeping the unread bytes at its start.
+    void KeepInBuffer(size_t bytes);
+
     // Hands the buffered bytes to take(data, length) chunk by chunk until n bytes went or
     // the input ends (which marks it failed); returns the bytes handed over.
     template <class Take>
@@ -99,6 +130,20 @@ private:
     bool m_memory = false;
     bool m_fail = false;
     std::string m_errorText;
+    std::unique_ptr<ReadAhead> m_ahead;
+};
+
+// Reads the input ahead for as long as it lives (see CByteInput::StartReadAhead). Declare
+// it after the input, so that it is destroyed first, also when an exception unwinds.
+class CReadAheadScope {
+public:
+    explicit CReadAheadScope(CByteInput& in) : m_in(in) { m_in.StartReadAhead(); }
+    ~CReadAheadScope() { m_in.StopReadAhead(); }
+    CReadAheadScope(const CReadAheadScope&) = delete;
+    CReadAheadScope& operator=(const CReadAheadScope&) = delete;
+
+private:
+    CByteInput& m_in;
 };
 
 // The size of the file at the path in bytes (0 when it cannot be measured): the

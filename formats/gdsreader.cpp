@@ -106,6 +106,7 @@ void CGDSReader::ParseFile(const char* path)
         CGDSfile in;
         if (!in.Open(path))
             throw CGDSError(Printf("CGDSReader::ParseFile cannot open file %s!", path), "GDSReader: File Error", 0);
+        CReadAheadScope ahead(in);
         RunRecords(in, path, in.FileSize(), false);
         in.Close();
         return;
@@ -124,6 +125,7 @@ void CGDSReader::ParseFile(const char* path)
         }
         CGZipGDS gz;
         open(gz);
+        CReadAheadScope ahead(gz);
         RunRecords(gz, path, FileSizeOf(path), true);
         gz.Close();
         return;

@@ -43,6 +43,7 @@ void CGDSScanner::ScanFile(const char* path)
         CGDSfile in;
         if (!in.Open(path))
             throw CGDSError(Printf("CGDSScanner::ScanFile cannot open file %s!", path), kFileError, 0);
+        CReadAheadScope ahead(in);
         RunRecords(in, path, in.FileSize(), false);
         in.Close();
         return;
@@ -53,6 +54,7 @@ void CGDSScanner::ScanFile(const char* path)
             throw CGDSError(Printf("Could not open file %s\n", path), kFileError, 0);
         if (!gz.IsCompressed())
             throw CGDSError(Printf("CGDSScanner::ScanFile file %s is not zipped!", path), kFileError, 0);
+        CReadAheadScope ahead(gz);
         RunRecords(gz, path, FileSizeOf(path), true);
         gz.Close();
         return;

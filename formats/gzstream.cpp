@@ -27,6 +27,7 @@ bool CGZip::Open(const std::string& path, int mode)
     }
     ResetInput();
     m_blockComp0 = m_blockComp1 = m_blockPos0 = m_blockPos1 = 0;
+    m_fillComp0 = m_fillComp1 = 0;
     m_compressed = false;
     gzFile h = gzopen(path.c_str(), mode == ModeRead ? "rb" : "wb");
     if (!h) {
@@ -49,6 +50,7 @@ bool CGZip::Close()
 {
     if (!m_handle)
         return false;
+    StopAhead(false);
     int rc = gzclose(m_handle);
     m_handle = nullptr;
     m_compressed = false;
@@ -60,8 +62,7 @@ long CGZip::Fill(uint8_t* dst, size_t cap)
 {
     if (!m_handle || m_mode != ModeRead)
         return 0;
-    m_blockPos0 = Position() + Buffered();
-    m_blockComp0 = uint64_t(gzoffset(m_handle));
+    m_fillComp0 = uint64_t(gzoffset(m_handle));
     unsigned want = cap > unsigned(INT_MAX) ? unsigned(INT_MAX) : unsigned(cap);
     int got = gzread(m_handle, dst, want);
     int err = Z_OK;
@@ -73,9 +74,22 @@ long CGZip::Fill(uint8_t* dst, size_t cap)
         got = -1;
     }
     z_off_t off = gzoffset(m_handle);
-    m_blockComp1 = off >= 0 ? uint64_t(off) : m_blockComp0;
-    m_blockPos1 = m_blockPos0 + uint64_t(got > 0 ? got : 0);
+    m_fillComp1 = off >= 0 ? uint64_t(off) : m_fillComp0;
     return got;
+}
+
+void CGZip::GetFillMarks(uint64_t marks[2]) const
+{
+    marks[0] = m_fillComp0;
+    marks[1] = m_fillComp1;
+}
+
+void CGZip::OnBlockReached(uint64_t pos0, uint64_t pos1, const uint64_t marks[2])
+{
+    m_blockPos0 = pos0;
+    m_blockPos1 = pos1;
+    m_blockComp0 = marks[0];
+    m_blockComp1 = marks[1];
 }
 
 uint64_t CGZip::GetCompressedPos() const

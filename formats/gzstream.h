@@ -71,6 +71,8 @@ public:
 
 protected:
     long Fill(uint8_t* dst, size_t cap) override;
+    void GetFillMarks(uint64_t marks[2]) const override;
+    void OnBlockReached(uint64_t pos0, uint64_t pos1, const uint64_t marks[2]) override;
 
 private:
     gzFile_s* m_handle = nullptr;
@@ -79,6 +81,8 @@ private:
     // positions that refill covers.
     uint64_t m_blockComp0 = 0, m_blockComp1 = 0;
     uint64_t m_blockPos0 = 0, m_blockPos1 = 0;
+    // The compressed offsets around the last Fill(), on the thread that ran it.
+    uint64_t m_fillComp0 = 0, m_fillComp1 = 0;
 };
 
 }  // namespace zlib

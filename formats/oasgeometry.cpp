@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "database/circleoutline.h"
 #include "database/gdselement.h"
 #include "database/gdslib.h"
 #include "formats/oasparser.h"
@@ -458,23 +459,10 @@ void COASParser::ParseCircle(CByteInput& in)
     // A circle of radius 0 covers nothing: like other readers, build nothing.
     if (m_modal.radius == 0)
         return;
-    // A polygon centred on the position whose edges stay within one database unit of
-    // the circle (the sagitta r(1 - cos(pi/n)) below 1), up to 1024 vertices.
-    // Files repeat the same few radii: the last outline is kept.
+    // A polygon centred on the position. Files repeat the same few radii: the last outline
+    // is kept.
     if (m_circleRadius != m_modal.radius) {
-        const double r = double(m_modal.radius);
-        int n = 8;
-        if (r > 2.0) {
-            const double need = M_PI / std::acos(1.0 - 1.0 / r);
-            n = need >= 1024.0 ? 1024 : std::max(8, int(std::ceil(need)));
-            n = std::min(1024, (n + 3) / 4 * 4);
-        }
-        m_verts.resize(size_t(2 * n));
-        for (int k = 0; k < n; ++k) {
-            const double phi = 2.0 * M_PI * k / n;
-            m_verts[2 * k] = int64_t(std::llround(r * std::cos(phi)));
-            m_verts[2 * k + 1] = int64_t(std::llround(r * std::sin(phi)));
-        }
+        CircleOutline(m_modal.radius, m_verts);
         m_circleRadius = m_modal.radius;
     }
     EmitBoundaries(m_verts.data(), m_verts.size() / 2, info & 0x04);

@@ -73,6 +73,7 @@ void COASParser::ParseFileOfType(const char* path, int fileType)
                             m_texts.fileCaption);
         m_path = path;
         try {
+            CReadAheadScope ahead(in);
             RunFile(in, path, in.FileSize(), false);
         } catch (...) {
             m_path.clear();
@@ -91,6 +92,7 @@ void COASParser::ParseFileOfType(const char* path, int fileType)
             throw COASError(Printf("Could not open file %s\n", path), m_texts.fileCaption);
         if (!gz.IsCompressed())
             throw COASError(Printf("%s file %s is not zipped!", m_texts.who, path), m_texts.fileCaption);
+        CReadAheadScope ahead(gz);
         RunFile(gz, path, size, true);
         gz.Close();
         return;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -158,6 +161,207 @@ TEST(CoordStorage, RectanglesKeepOnlyTheirBox)
     EXPECT_FALSE(el.e->IsRectForm());
     EXPECT_EQ(el.Decoded(), (std::vector<int32_t>{10, -5, 110, -5, 120, 45, 10, 45, 10, -5}));
     EXPECT_EQ(el.e->BoxXMax(), 120);
+}
+
+// The closed polygon a circle of radius r around (cx, cy) was always built as: edges within
+// one unit of the circle (sagitta below 1), 8 to 1024 vertices in steps of 4, from (r, 0).
+std::vector<int32_t> CirclePolygon(int64_t cx, int64_t cy, int64_t r)
+{
+    int n = 8;
+    if (r > 2) {
+        const double need = M_PI / std::acos(1.0 - 1.0 / double(r));
+        n = need >= 1024.0 ? 1024 : std::max(8, int(std::ceil(need)));
+        n = std::min(1024, (n + 3) / 4 * 4);
+    }
+    std::vector<int32_t> xy;
+    for (int k = 0; k <= n; ++k) {
+        const double phi = 2.0 * M_PI * (k % n) / n;
+        xy.push_back(int32_t(cx + std::llround(double(r) * std::cos(phi))));
+        xy.push_back(int32_t(cy + std::llround(double(r) * std::sin(phi))));
+    }
+    return xy;
+}
+
+// A BOUNDARY that is a circle's polygon keeps only its box; its vertices come back to the
+// bit, and edits see the same vertices as before.
+TEST(CoordStorage, CirclesKeepOnlyTheirBox)
+{
+    const struct {
+        int64_t cx, cy, r;
+    } cases[] = {
+        {0, 0, 1},           {1000, -500, 2},         {-7, 3, 3},          {0, 0, 5},
+        {12, 34, 99},        {-1000, 2000, 12345},    {0, 0, 1000001},     {5, 5, 4000000},   // 1024 vertices
+        {INT_MAX - 1000, INT_MIN + 1000, 1000},       {0, 0, INT_MAX},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.r);
+        const std::vector<int32_t> xy = CirclePolygon(c.cx, c.cy, c.r);
+        const int n = int(xy.size() / 2);
+        for (bool direct : {true, false}) {   // as the readers store it, and compressed later
+            Element el;
+            const size_t blocks = LayoutHeapGetStats().blocksInUse;
+            if (direct) {
+                el.e->SetXYCompressed(xy.data(), n);
+            } else {
+                el.Raw(xy);
+                el.e->CompressXY();
+            }
+            EXPECT_TRUE(el.e->IsCircleForm());
+            EXPECT_FALSE(el.e->IsRectForm());
+            EXPECT_EQ(LayoutHeapGetStats().blocksInUse, blocks);
+            EXPECT_EQ(el.e->GetCoordByteCount(), 0u);
+            EXPECT_EQ(el.e->GetAxisBitmap(), nullptr);
+            EXPECT_EQ(el.e->GetNumPoints(), n);
+            EXPECT_EQ(el.Decoded(), xy);
+            std::vector<int32_t> out(xy.size());
+            ASSERT_TRUE(el.e->DecodeXY(out.data()));
+            EXPECT_EQ(out, xy);
+            int32_t x, y;
+            ASSERT_TRUE(el.e->GetFirstXY(x, y));
+            EXPECT_EQ(x, xy[0]);
+            EXPECT_EQ(y, xy[1]);
+            EXPECT_TRUE(el.e->IsBBoxValid());
+            EXPECT_EQ(el.e->BoxXMin(), c.cx - c.r);
+            EXPECT_EQ(el.e->BoxYMin(), c.cy - c.r);
+            EXPECT_EQ(el.e->BoxXMax(), c.cx + c.r);
+            EXPECT_EQ(el.e->BoxYMax(), c.cy + c.r);
+        }
+    }
+
+    // Shapes close to a circle's polygon keep their bytes.
+    const std::vector<int32_t> circle = CirclePolygon(100, 200, 50);
+    std::vector<int32_t> nudged = circle, open(circle.begin(), circle.end() - 2), rotated, reversed;
+    nudged[7] += 1;
+    for (size_t i = 2; i < circle.size(); i += 2)
+        rotated.insert(rotated.end(), {circle[i], circle[i + 1]});
+    rotated.insert(rotated.end(), {rotated[0], rotated[1]});
+    for (size_t i = circle.size(); i >= 2; i -= 2)
+        reversed.insert(reversed.end(), {circle[i - 2], circle[i - 1]});
+    std::vector<int32_t> fewer;   // radius 50 with the 8 vertices of a small circle
+    for (int k = 0; k <= 8; ++k)
+        fewer.insert(fewer.end(), {int32_t(std::llround(50 * std::cos(M_PI / 4 * (k % 8)))),
+                                   int32_t(std::llround(50 * std::sin(M_PI / 4 * (k % 8))))});
+    const struct {
+        const char* name;
+        int record;
+        const std::vector<int32_t>& xy;
+    } others[] = {
+        {"one vertex off", GDS_REC_BOUNDARY, nudged}, {"not closed", GDS_REC_BOUNDARY, open},
+        {"another start", GDS_REC_BOUNDARY, rotated}, {"clockwise", GDS_REC_BOUNDARY, reversed},
+        {"too few vertices", GDS_REC_BOUNDARY, fewer}, {"a path", GDS_REC_PATH, circle},
+    };
+    for (const auto& o : others) {
+        SCOPED_TRACE(o.name);
+        Element el(o.record);
+        el.e->SetXYCompressed(o.xy.data(), int(o.xy.size() / 2));
+        EXPECT_FALSE(el.e->IsCircleForm());
+        EXPECT_EQ(el.Decoded(), o.xy);
+    }
+}
+
+TEST(CoordStorage, CircleEditsSeeTheSameVertices)
+{
+    const std::vector<int32_t> xy = CirclePolygon(100, 200, 37);
+    const int n = int(xy.size() / 2);
+    auto shifted = [&](int dx, int dy) {
+        std::vector<int32_t> v = xy;
+        for (size_t i = 0; i < v.size(); i += 2) {
+            v[i] += dx;
+            v[i + 1] += dy;
+        }
+        return v;
+    };
+    Element el;
+    el.e->SetLayer(5);
+    el.e->SetXYCompressed(xy.data(), n);
+    el.e->SetLayer(7);
+    el.e->SetDataType(3);
+    EXPECT_TRUE(el.e->IsCircleForm());
+    EXPECT_EQ(el.Decoded(), xy);
+    el.e->Move(-1000, 25);
+    EXPECT_TRUE(el.e->IsCircleForm());
+    EXPECT_EQ(el.Decoded(), shifted(-1000, 25));
+    EXPECT_EQ(el.e->BoxXMin(), 100 - 37 - 1000);
+    EXPECT_EQ(el.e->BoxYMax(), 200 + 37 + 25);
+    el.e->Move(1000, -25);
+    el.e->CalcBBox();
+    EXPECT_TRUE(el.e->IsCircleForm());
+    EXPECT_EQ(el.Decoded(), xy);
+    // Read into a structure, a circle's record shrinks as a rectangle's does; edits that need
+    // the long fields see the same vertices.
+    el.e = el.e->ShrinkRect();
+    EXPECT_TRUE(el.e->IsShortRecord());
+    EXPECT_EQ(el.e->GetNumPoints(), n);
+    EXPECT_EQ(el.Decoded(), xy);
+    EXPECT_EQ(el.e->GetLayer(), 7);
+    EXPECT_EQ(el.e->GetDataType(), 3);
+    el.e->SetLayer(70000);
+    EXPECT_EQ(el.e->GetLayer(), 70000);
+    EXPECT_EQ(el.e->GetNumPoints(), n);
+    EXPECT_EQ(el.Decoded(), xy);
+    el.e->Move(3, 4);
+    EXPECT_TRUE(el.e->IsCircleForm());
+    EXPECT_EQ(el.Decoded(), shifted(3, 4));
+    el.e->OffsetBBox(0, 0);
+    EXPECT_EQ(el.Decoded(), shifted(3, 4));
+    Element small;
+    small.e->SetXYCompressed(xy.data(), n);
+    small.e = small.e->ShrinkRect();
+    small.e->SetRawBBox(0, 0, 1, 1);
+    EXPECT_FALSE(small.e->IsCircleForm());
+    EXPECT_EQ(small.Decoded(), xy);
+    EXPECT_EQ(small.e->GetLayer(), -1);
+
+    Element vertex;
+    vertex.e->SetXYCompressed(xy.data(), n);
+    vertex.e->MoveVertex(3, 0, 0);
+    EXPECT_FALSE(vertex.e->IsCircleForm());
+    std::vector<int32_t> want = xy;
+    want[6] = want[7] = 0;
+    EXPECT_EQ(vertex.Decoded(), want);
+    EXPECT_EQ(vertex.e->BoxXMin(), 0);
+
+    // A box set apart from the vertices, or a move clamped at the end of the range, leaves
+    // the form and keeps the vertices.
+    Element box;
+    box.e->SetXYCompressed(xy.data(), n);
+    box.e->SetRawBBox(-1, -1, 1, 1);
+    EXPECT_FALSE(box.e->IsCircleForm());
+    EXPECT_EQ(box.Decoded(), xy);
+    Element edge;
+    edge.e->SetXYCompressed(xy.data(), n);
+    edge.e->Move(INT_MAX - 100, 0);
+    EXPECT_FALSE(edge.e->IsCircleForm());
+    const std::vector<int32_t> clamped = edge.Decoded();
+    EXPECT_EQ(clamped[0], INT_MAX);
+    EXPECT_EQ(clamped[1], 200);
+    EXPECT_EQ(clamped[2 * (n / 2)], INT_MAX - 100 + (100 - 37));
+}
+
+// Each thread regenerates outlines on its own: drawing threads decode circles of many radii
+// at once.
+TEST(CoordStorage, ThreadsDecodeCirclesOfManyRadii)
+{
+    std::vector<std::unique_ptr<Element>> circles;
+    std::vector<std::vector<int32_t>> want;
+    for (int r = 1; r < 200; r += 3) {
+        want.push_back(CirclePolygon(r * 10, -r, r));
+        circles.push_back(std::make_unique<Element>());
+        circles.back()->e->SetXYCompressed(want.back().data(), int(want.back().size() / 2));
+        ASSERT_TRUE(circles.back()->e->IsCircleForm());
+    }
+    bool ok[4] = {true, true, true, true};
+    auto run = [&](int t) {
+        for (int k = 0; k < 20; ++k)
+            for (size_t i = t; i < circles.size(); i += 1 + t % 2)
+                ok[t] = ok[t] && circles[i]->Decoded() == want[i];
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(run, t);
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_TRUE(ok[0] && ok[1] && ok[2] && ok[3]);
 }
 
 // One vertex (an SREF's, a TEXT's) stays inside the element record: no block of its own.

@@ -66,6 +66,18 @@ std::vector<int32_t> Points(const CGDSElement* e)
     return xy ? std::vector<int32_t>(xy, xy + 2 * e->GetNumPoints()) : std::vector<int32_t>();
 }
 
+// Writes a loaded document (its layers collected first) to a temporary file: its path.
+std::string WriteLoaded(CLoader& loader, FakeLoadDocument& doc, const std::string& name)
+{
+    LayerMap layers;
+    loader.CollectLayers(&doc, layers);
+    const std::string out = TempPath(name);
+    CDBGDSWriter w;
+    w.SetDocument(&doc);
+    w.WriteFile(out.c_str());
+    return out;
+}
+
 }  // namespace
 
 TEST(GdsWriter, RoundTripOfEveryElementKind)
@@ -185,13 +197,7 @@ TEST(GdsWriter, PathsOfRealFilesKeepTheirRecords)
         FakeLoadDocument doc(&loader);
         const int type = CLoader::GetFileType(path.c_str());
         ASSERT_TRUE(loader.LoadFile(&doc, path.c_str(), type)) << log.All();
-        LayerMap layers;
-        loader.CollectLayers(&doc, layers);
-        const std::string out = TempPath("paths_out.gds");
-        CDBGDSWriter w;
-        w.SetDocument(&doc);
-        w.WriteFile(out.c_str());
-        std::vector<PathRecords> written = ScanPaths(ReadFile(out));
+        std::vector<PathRecords> written = ScanPaths(ReadFile(WriteLoaded(loader, doc, "paths_out.gds")));
 
         std::vector<PathRecords> want;
         if (type == 1 || type == 3) {
@@ -366,4 +372,47 @@ TEST(GdsWriter, FailedWritesKeepTheOldFile)
     // A successful write replaces the file.
     a.Write("fail_target.gds");
     EXPECT_EQ(ReadFile(target).size(), a.bytesWritten);
+}
+
+// Circles read from OASIS keep only their box in memory; the file written from them is the
+// one written from their stored polygons (compression off), dates aside.
+TEST(GdsWriter, CirclesOfOasisFilesWriteTheirPolygons)
+{
+    auto records = [](const Bytes& b) {
+        std::vector<Bytes> out;
+        for (size_t i = 0; i + 4 <= b.size();) {
+            const size_t n = size_t(b[i]) << 8 | b[i + 1];
+            if (n < 4 || i + n > b.size())
+                break;
+            Bytes r(b.begin() + long(i), b.begin() + long(i + n));
+            if ((r[2] == 0x01 || r[2] == 0x05) && r[3] == 0x02)   // BGNLIB, BGNSTR: dates
+                std::fill(r.begin() + 4, r.end(), 0);
+            out.push_back(r);
+            i += n;
+        }
+        return out;
+    };
+    LogCapture log;
+    for (const char* name : {"oasis/klayout/t12.1.oas", "oasis/klayout/t13.1.oas", "oasis/klayout/paths_au.oas",
+                             "oasis/oasistools_jl/paths.oas"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(QVR_TESTDATA_DIR) + "/" + name;
+        std::vector<Bytes> written[2];
+        for (bool compress : {false, true}) {
+            SetCoordCompression(compress);
+            CLoader loader;
+            FakeLoadDocument doc(&loader);
+            const bool ok = loader.LoadFile(&doc, path.c_str(), CLoader::GetFileType(path.c_str()));
+            SetCoordCompression(true);
+            ASSERT_TRUE(ok) << log.All();
+            size_t circles = 0;
+            for (CGDSStructure* st : loader.FindOASReader(path.c_str())->GetLibrary()->GetStructures())
+                for (const CGDSElement* e : Elements(st))
+                    circles += e->IsCircleForm() ? 1 : 0;
+            EXPECT_EQ(circles > 0, compress);
+            written[compress] = records(ReadFile(WriteLoaded(loader, doc, "circles_out.gds")));
+        }
+        ASSERT_GT(written[0].size(), 10u);
+        EXPECT_TRUE(written[0] == written[1]);
+    }
 }

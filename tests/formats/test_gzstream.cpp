@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -240,4 +243,198 @@ TEST(GZip, DamagedDataIsAnError)
         std::remove(path.c_str());
     }
     std::remove(good.c_str());
+}
+
+namespace {
+
+// Reads the whole input in a mix of the ways the readers use: records, long Ensure()
+// requests beyond a read-ahead block's head, Read, Skip, and a stop of the read-ahead in
+// the middle (the rest is read without it). Returns the bytes seen, in order.
+Bytes ReadMixed(CByteInput& in, zlib::CGZip* gz, uint64_t compressedSize)
+{
+    Bytes seen;
+    uint64_t lastPos = 0;
+    auto progress = [&] {
+        if (!gz)
+            return;
+        const uint64_t pos = gz->GetCompressedPos();
+        EXPECT_GE(pos, lastPos);
+        EXPECT_LE(pos, compressedSize);
+        lastPos = pos;
+    };
+    int step = 0;
+    bool stopped = false;
+    while (!in.AtEnd()) {
+        switch (step++ % 4) {
+        case 0: {   // a long contiguous run, longer than a block's head
+            const size_t n = in.Ensure(200000);
+            seen.insert(seen.end(), in.Data(), in.Data() + std::min<size_t>(n, 150000));
+            in.Advance(std::min<size_t>(n, 150000));
+            break;
+        }
+        case 1: {   // small records' worth
+            for (int i = 0; i < 2000 && in.Ensure(37) > 0; ++i) {
+                const size_t n = std::min<size_t>(in.Buffered(), 37);
+                seen.insert(seen.end(), in.Data(), in.Data() + n);
+                in.Advance(n);
+            }
+            break;
+        }
+        case 2: {
+            Bytes chunk(70000);
+            chunk.resize(in.Read(chunk.data(), chunk.size()));
+            seen.insert(seen.end(), chunk.begin(), chunk.end());
+            in.ClearFail();
+            break;
+        }
+        default: {
+            // Skipped bytes are compared through the position only.
+            const uint64_t before = in.Position();
+            const size_t n = std::min<size_t>(in.Ensure(1000), 1000);
+            seen.insert(seen.end(), in.Data(), in.Data() + n);
+            EXPECT_TRUE(in.Skip(n));
+            EXPECT_EQ(in.Position(), before + n);
+            if (!stopped && seen.size() > 1500000) {
+                in.StopReadAhead();   // what was read ahead stays
+                stopped = true;
+            }
+            break;
+        }
+        }
+        progress();
+    }
+    return seen;
+}
+
+}  // namespace
+
+TEST(ReadAhead, DeliversExactlyTheBytesOfAPlainRead)
+{
+    const Bytes data = MakeRecords(30000);   // a few MB: many read-ahead blocks
+    ASSERT_GT(data.size(), size_t(3) << 20);
+    const std::string plain = TempPath("ahead.gds");
+    const std::string packed = TempPath("ahead.gds.gz");
+    WriteFile(plain, data);
+    WriteGzip(packed, data);
+
+    for (bool gzip : {false, true}) {
+        SCOPED_TRACE(gzip ? "gzip" : "plain");
+        CGDSfile file;
+        CGZipGDS gz;
+        CByteInput& in = gzip ? static_cast<CByteInput&>(gz) : static_cast<CByteInput&>(file);
+        ASSERT_TRUE(gzip ? gz.Open(packed, zlib::CZipper::ModeRead) : file.Open(plain));
+        {
+            CReadAheadScope ahead(in);
+            EXPECT_TRUE(in.IsReadingAhead());
+            const Bytes seen = ReadMixed(in, gzip ? &gz : nullptr, FileSize(packed));
+            EXPECT_FALSE(in.IsReadingAhead());   // stopped half way
+            EXPECT_EQ(seen, data);
+        }
+        EXPECT_EQ(in.Position(), data.size());
+        EXPECT_FALSE(in.HasError());
+        if (gzip) {
+            EXPECT_EQ(gz.GetCompressedPos(), FileSize(packed));
+        }
+
+        // Records through the GDS-II record reader, read ahead from the start to the end.
+        if (gzip) {
+            ASSERT_TRUE(gz.Close());
+            ASSERT_TRUE(gz.Open(packed, zlib::CZipper::ModeRead));
+        } else {
+            ASSERT_TRUE(file.Close());
+            ASSERT_TRUE(file.Open(plain));
+        }
+        CReadAheadScope ahead(in);
+        GdsRecord rec;
+        size_t bytes = 0;
+        int records = 0;
+        while (GdsNextRecord(in, rec) == GdsRecordStatus::Ok) {
+            ASSERT_EQ(0, std::memcmp(rec.data, data.data() + bytes + 4, rec.dataLength));
+            bytes += rec.length;
+            ++records;
+        }
+        EXPECT_EQ(records, 30002);
+        EXPECT_EQ(bytes, data.size());
+    }
+    std::remove(plain.c_str());
+    std::remove(packed.c_str());
+}
+
+TEST(ReadAhead, DamagedGzipFailsWhereTheDataEnds)
+{
+    const Bytes data = MakeRecords(30000);
+    const std::string good = TempPath("ahead_good.gz");
+    WriteGzip(good, data);
+    const Bytes gzBytes = ReadFile(good);
+    const std::string path = TempPath("ahead_cut.gz");
+    WriteFile(path, Bytes(gzBytes.begin(), gzBytes.begin() + gzBytes.size() * 3 / 4));
+
+    // Without read-ahead: what a reader gets before the error, and the error.
+    Bytes plainSeen;
+    std::string plainError;
+    {
+        zlib::CGZip gz;
+        ASSERT_TRUE(gz.Open(path, zlib::CZipper::ModeRead));
+        while (gz.Ensure(1) > 0) {
+            plainSeen.insert(plainSeen.end(), gz.Data(), gz.Data() + gz.Buffered());
+            gz.Advance(gz.Buffered());
+        }
+        plainError = gz.ErrorText();
+    }
+    ASSERT_FALSE(plainError.empty());
+    ASSERT_GT(plainSeen.size(), data.size() / 2);
+
+    // With it: the same bytes, and the error only once the reader has had them all.
+    zlib::CGZip gz;
+    ASSERT_TRUE(gz.Open(path, zlib::CZipper::ModeRead));
+    CReadAheadScope ahead(gz);
+    Bytes seen;
+    while (gz.Ensure(1) > 0) {
+        EXPECT_FALSE(gz.HasError());
+        seen.insert(seen.end(), gz.Data(), gz.Data() + std::min<size_t>(gz.Buffered(), 5000));
+        gz.Advance(std::min<size_t>(gz.Buffered(), 5000));
+    }
+    EXPECT_EQ(seen, plainSeen);
+    EXPECT_EQ(gz.ErrorText(), plainError);
+    EXPECT_TRUE(gz.IsEof());
+    std::remove(good.c_str());
+    std::remove(path.c_str());
+}
+
+TEST(ReadAhead, StopsOnCloseAndWhenAReaderThrows)
+{
+    const Bytes data = MakeRecords(30000);
+    const std::string path = TempPath("ahead_stop.gds");
+    WriteFile(path, data);
+    // An exception out of the reader: the scope joins the thread before the input goes.
+    EXPECT_THROW(
+        {
+            CGDSfile in;
+            ASSERT_TRUE(in.Open(path));
+            CReadAheadScope ahead(in);
+            in.Ensure(100);
+            throw std::runtime_error("bad record");
+        },
+        std::runtime_error);
+    // Closed while the thread may still be reading; then opened again and read whole.
+    CGDSfile in;
+    ASSERT_TRUE(in.Open(path));
+    in.StartReadAhead();
+    in.Ensure(10);
+    EXPECT_TRUE(in.Close());
+    EXPECT_FALSE(in.IsReadingAhead());
+    ASSERT_TRUE(in.Open(path));
+    in.StartReadAhead();
+    Bytes all;
+    while (in.Ensure(1) > 0) {
+        all.insert(all.end(), in.Data(), in.Data() + in.Buffered());
+        in.Advance(in.Buffered());
+    }
+    EXPECT_EQ(all, data);
+    EXPECT_TRUE(in.Close());
+    // Memory sources have nothing to read ahead.
+    CMemoryInput mem(data.data(), data.size());
+    mem.StartReadAhead();
+    EXPECT_FALSE(mem.IsReadingAhead());
+    std::remove(path.c_str());
 }

@@ -205,6 +205,7 @@ TEST(OasReader, CircleIsAPolygonCentredOnItsPosition)
         ASSERT_TRUE(s && s->GetLayerLists() && s->GetLayerLists()->size() == 1);
         const CGDSElement* e = s->GetLayerLists()->front()->elements.at(0);
         ASSERT_EQ(e->GetKind(), ELEM_BOUNDARY);
+        EXPECT_TRUE(e->IsCircleForm());   // kept as its box: the outline is regenerated
         EXPECT_EQ(e->BoxXMin(), 1000 - radius);
         EXPECT_EQ(e->BoxXMax(), 1000 + radius);
         EXPECT_EQ(e->BoxYMin(), -500 - radius);
@@ -223,6 +224,31 @@ TEST(OasReader, CircleIsAPolygonCentredOnItsPosition)
         if (n < 1025) {
             const double sagitta = radius * (1 - std::cos(M_PI / (n - 1)));
             EXPECT_LT(sagitta, 1.0);
+        }
+    }
+}
+
+TEST(OasReader, EveryCopyOfARepeatedCircleKeepsOnlyItsBox)
+{
+    // Repetition type 1: 3 x 2 positions, spaces 1000 and 500.
+    OasBytes b;
+    b.Header().U(CELL).Str("TOP").U(CIRCLE).Raw({0x3F}).U(1).U(2).U(40).S(0).S(0).U(1).U(1).U(0).U(1000).U(500).End();
+    std::unique_ptr<COASReader> r = ReadBytes(b.data);
+    CGDSStructure* s = r->GetLibrary()->FindStructure("TOP");
+    ASSERT_TRUE(s && s->GetLayerLists() && s->GetLayerLists()->size() == 1);
+    const auto& elements = s->GetLayerLists()->front()->elements;
+    ASSERT_EQ(elements.size(), 6u);
+    std::vector<int32_t> first(size_t(elements[0]->GetNumPoints()) * 2);
+    ASSERT_TRUE(elements[0]->DecodeXY(first.data()));
+    for (const CGDSElement* e : elements) {
+        EXPECT_TRUE(e->IsCircleForm());
+        ASSERT_EQ(e->GetNumPoints(), int(first.size() / 2));
+        std::vector<int32_t> xy(first.size());
+        ASSERT_TRUE(e->DecodeXY(xy.data()));
+        const int32_t dx = e->BoxXMin() + 40, dy = e->BoxYMin() + 40;
+        for (size_t i = 0; i < xy.size(); i += 2) {
+            EXPECT_EQ(xy[i] - dx, first[i]);
+            EXPECT_EQ(xy[i + 1] - dy, first[i + 1]);
         }
     }
 }
