@@ -2,23 +2,6 @@
 
 #include <cmath>
 
-Affine Affine::Then(const Affine& n) const
-{
-    Affine r;
-    r.a = a * n.a + c * n.b;
-    r.b = b * n.a + d * n.b;
-    r.c = a * n.c + c * n.d;
-    r.d = b * n.c + d * n.d;
-    r.tx = a * n.tx + c * n.ty + tx;
-    r.ty = b * n.tx + d * n.ty + ty;
-    return r;
-}
-
-double Affine::LinearScale() const
-{
-    return std::sqrt(std::fabs(a * d - b * c));
-}
-
 double NormalAngle(double a)
 {
     a = std::fmod(a, 360.0);

@@ -2,6 +2,7 @@
 // Placement geometry the walks share: the affine map of a placement and the
 // range of array copies that can reach a box.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 // x' = a*x + c*y + tx, y' = b*x + d*y + ty.
@@ -12,8 +13,18 @@ struct Affine {
         ox = a * x + c * y + tx;
         oy = b * x + d * y + ty;
     }
-    // this o inner (inner applied first).
-    Affine Then(const Affine& inner) const;
+    // this o inner (inner applied first). Inline: the walks compose one per placed element.
+    Affine Then(const Affine& n) const
+    {
+        Affine r;
+        r.a = a * n.a + c * n.b;
+        r.b = b * n.a + d * n.b;
+        r.c = a * n.c + c * n.d;
+        r.d = b * n.c + d * n.d;
+        r.tx = a * n.tx + c * n.ty + tx;
+        r.ty = b * n.tx + d * n.ty + ty;
+        return r;
+    }
     // Box of the four placed corners of (xmin, ymin, xmax, ymax).
     void MapBox(const double* in, double* out) const
     {
@@ -36,7 +47,7 @@ struct Affine {
         out[1] = std::min(std::min(ys[0], ys[1]), std::min(ys[2], ys[3]));
         out[3] = std::max(std::max(ys[0], ys[1]), std::max(ys[2], ys[3]));
     }
-    double LinearScale() const;
+    double LinearScale() const { return std::sqrt(std::fabs(a * d - b * c)); }
 };
 
 // An angle in degrees brought into [0, 360).

@@ -862,26 +862,32 @@ CDrawWalk::TextInk& CDrawWalk::InkOf(const char* label, double angle)
     if (m_inkSlots.empty())
         m_inkSlots.resize(kSlots);
     InkSlot& slot = m_inkSlots[(reinterpret_cast<std::uintptr_t>(label) >> 3) & (kSlots - 1)];
-    if (slot.label == label && slot.angle == angle && slot.ink && slot.ink->cached)
-        return *slot.ink;
-    slot.label = label;
-    slot.angle = angle;
-    TextInk*& byAddress = slot.ink;
-    InkKey key{label, angle};
-    auto found = m_inks.find(key);
-    if (found == m_inks.end()) {
-        // First placement: measured only, drawn by the device.
-        TextInk& ink = m_inks[key];
-        m_dev.GetTextExtent(std::string(key.label), &ink.width, &ink.height);
-        ink.seen = 1;
-        byAddress = &ink;
-        return ink;
+    TextInk* known = slot.label == label && slot.angle == angle ? slot.ink : nullptr;
+    if (known && known->cached)
+        return *known;
+    const std::string_view text(label);
+    if (!known) {
+        bool made = false;
+        InkEntry& entry = FindInk(text, angle, made);
+        slot.label = label;
+        slot.angle = angle;
+        slot.ink = &entry.ink;
+        if (made) {
+            // First placement: measured only, drawn by the device.
+            TextInk& ink = entry.ink;
+            m_dev.GetTextExtent(std::string(text), &ink.width, &ink.height);
+            // The margin is measured in pixels: in user units it is that over the pixel scale.
+            ink.margin = double(std::max(m_textHeight, ink.width)) / m_pixelScale;
+            ink.lodExtent = double(std::max(m_textHeight, ink.width)) / m_p.view.sx;
+            ink.rise = CPaintFastText::Rise(angle, ink.width, ink.height);
+            ink.seen = 1;
+            return ink;
+        }
+        known = &entry.ink;
     }
-    TextInk& ink = found->second;
-    byAddress = &ink;
+    TextInk& ink = *known;
     if (ink.cached || ++ink.seen != 2)
         return ink;
-    const std::string text(key.label);
     // Labels of bounded size are rasterised once, in black on white at a whole-pixel
     // origin; the device renders a label the same at every whole-pixel origin.
     constexpr std::size_t kMaxInkPixels = std::size_t(1) << 21;  // 8 MB of offsets at most
@@ -904,7 +910,7 @@ CDrawWalk::TextInk& CDrawWalk::InkOf(const char* label, double angle)
     if (!(sc.GetFont() == m_p.textFont))
         sc.SetFont(m_p.textFont);
     sc.SetTextColour(RasterRGB(0, 0, 0));
-    sc.DrawText(text, ox, oy, flat ? 0.0 : angle);
+    sc.DrawText(std::string(text), ox, oy, flat ? 0.0 : angle);
     const std::uint32_t* px = sc.GetPixels();
     m_inkStore.emplace_back();
     InkPixels& pixels = m_inkStore.back();
@@ -928,6 +934,44 @@ CDrawWalk::TextInk& CDrawWalk::InkOf(const char* label, double angle)
     ink.pixels = std::uint32_t(m_inkStore.size() - 1);
     ink.cached = true;
     return ink;
+}
+
+CDrawWalk::InkEntry& CDrawWalk::FindInk(std::string_view label, double angle, bool& made)
+{
+    // NaN angles count as one angle, so that such a label takes one entry, not one per placement.
+    auto sameAngle = [](double a, double b) { return a == b || (a != a && b != b); };
+    const std::size_t h = std::hash<std::string_view>()(label) ^ (std::hash<double>()(angle) * 31);
+    if (m_inkTable.size() < 2 * (m_inkCount + 1)) {
+        // At most half full: grown by doubling, every entry placed again by its hash.
+        std::vector<std::uint32_t>(std::max<std::size_t>(1024, 2 * m_inkTable.size())).swap(m_inkTable);
+        const std::size_t mask = m_inkTable.size() - 1;
+        for (std::size_t k = 0; k < m_inkCount; ++k) {
+            std::size_t i = InkEntryAt(k).hash & mask;
+            while (m_inkTable[i])
+                i = (i + 1) & mask;
+            m_inkTable[i] = std::uint32_t(k + 1);
+        }
+    }
+    const std::size_t mask = m_inkTable.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+        const std::uint32_t v = m_inkTable[i];
+        if (v == 0) {
+            if (m_inkCount % kInkChunk == 0)
+                m_inkChunks.emplace_back(new InkEntry[kInkChunk]);
+            InkEntry& e = InkEntryAt(m_inkCount);
+            e.label = label;
+            e.angle = angle;
+            e.hash = h;
+            m_inkTable[i] = std::uint32_t(++m_inkCount);
+            made = true;
+            return e;
+        }
+        InkEntry& e = InkEntryAt(v - 1);
+        if (e.hash == h && sameAngle(e.angle, angle) && e.label == label) {
+            made = false;
+            return e;
+        }
+    }
 }
 
 void CDrawWalk::DrawInk(const InkPixels& ink, int x, int y, RasterColour colour)
@@ -1274,10 +1318,10 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
     const char* label = it.e->GetString();
     if (!label || !*label)
         return;
-    TextInk& ink = InkOf(label, it.e->GetAngle());
+    const double angle = it.e->GetAngle();
+    TextInk& ink = InkOf(label, angle);
     const int w = ink.width, h = ink.height;
-    // The margin is measured in pixels: in user units it is that over the pixel scale.
-    const double t = double(std::max(m_textHeight, w)) / m_pixelScale;
+    const double t = ink.margin;
     const double wide[4] = {it.box[0] - t, it.box[1] - t, it.box[2] + t, it.box[3] + t};
     if (DrawnShort(it, wide, true))
         return;
@@ -1286,6 +1330,17 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
         // A one-point text's box is its point: no need to decode it.
         m_pts.resize(2);
         m_toDevice.Apply(it.box[0], it.box[1], m_pts[0], m_pts[1]);
+    } else if (!maySelect && it.e->GetNumPoints() == 1) {
+        // The usual one-point text: its point read as it is stored, placed as PlaceVertices
+        // places it, without decoding into the vertex array.
+        std::int32_t x, y;
+        if (!it.e->GetFirstXY(x, y))
+            return;
+        const double u = UnitOf(it.e);
+        Affine unit;
+        unit.a = unit.d = u;
+        m_pts.resize(2);
+        m_toDevice.Then(it.pl->m.Then(unit)).Apply(x, y, m_pts[0], m_pts[1]);
     } else {
         if (!PlaceVertices(it))
             return;
@@ -1294,8 +1349,7 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
     // A text is a point when its larger side, over the zoom entry's scale, is below the
     // minimum feature: the same comparison the canvas makes for the top structure's own
     // texts, so that a text turns into a point at the same zoom wherever it is placed.
-    const double lodExtent = double(std::max(m_textHeight, w)) / m_p.view.sx;
-    if (m_f > lodExtent) {
+    if (m_f > ink.lodExtent) {
         // Back to user units for the visibility test of the point.
         double ux, uy;
         const Affine unit{it.e->GetUnit(), 0, 0, it.e->GetUnit(), 0, 0};
@@ -1309,7 +1363,7 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
         // Glyphs stay within the measured box turned about the anchor (a small margin for overhangs).
         const double ax = std::trunc(m_pts[0]), ay = std::trunc(m_pts[1]);
         const double r = double(std::max(w, h)) + 2;
-        const bool flat = it.e->GetAngle() == 0;
+        const bool flat = angle == 0;
         const double y0 = ay - double(h / 2) - 2;
         if (flat ? Saturated(ax - 2, y0, ax + w + 2, y0 + h + 4, it.style->fill)
                  : Saturated(ax - r, ay - r, ax + r, ay + r, it.style->fill)) {
@@ -1320,18 +1374,7 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
     if (ink.cached && m_dev.GetRasterOp() == RasterOp::And && std::fabs(m_pts[0]) < 1e9 &&
         std::fabs(m_pts[1]) < 1e9) {
         // The same placement CPaintFastText computes, with the label's ink from the cache.
-        const double a = it.e->GetAngle();
-        double c = 1, sn = 0;
-        if (a == 180)
-            c = -1;
-        else if (a == 90)
-            c = 0, sn = 1;
-        else if (a == 270)
-            c = 0, sn = -1;
-        else if (a != 0)
-            c = std::cos(a * 3.14159265358979323846 / 180.0), sn = std::sin(a * 3.14159265358979323846 / 180.0);
-        const double hd = c * h + sn * w;
-        const int H = std::isfinite(hd) ? int(hd) : 0;
+        const int H = ink.rise;
         const int ax = int(std::trunc(m_pts[0])), ay = int(std::trunc(m_pts[1])) - H / 2;
         DrawInk(m_inkStore[ink.pixels], ax, ay, it.style->fill);
         if (it.selCode != 0) {
@@ -1344,7 +1387,8 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
     }
     double anchor[2] = {m_pts[0], m_pts[1]};
     CPaintFastText text(anchor, m_p.textFont);
-    text.SetAngle(it.e->GetAngle());
+    text.SetAngle(angle);
+    text.SetExtent(w, h);
     text.Draw(m_dev, m_ctx, m_identity, label, *it.style, it.selCode);
     ++m_stats.elementsDrawn;
     ++m_stats.texts;

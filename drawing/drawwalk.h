@@ -198,6 +198,10 @@ private:
     };
     struct TextInk {
         int width = 0, height = 0;  // measured extent
+        // Its larger side (or the text height) in user units at this drawing's scale and over
+        // the zoom entry's scale: the visibility margin and the level-of-detail extent.
+        double margin = 0, lodExtent = 0;
+        int rise = 0;               // CPaintFastText::Rise of the label at its angle
         int seen = 0;               // placements met; a label is rasterised on its second
         bool cached = false;        // pixels (m_inkStore[pixels]) are valid
         std::uint32_t pixels = 0;
@@ -243,21 +247,25 @@ private:
     std::unordered_map<const CGDSStructure*, BigList> m_bigLists;
     std::unordered_map<const LayerElemList*, std::vector<ElemRun>> m_runs;
     std::unordered_map<const CGDSStructure*, ShapeReach> m_reach;
-    // The label is the element's own string: elements stay put while the walk runs.
-    struct InkKey {
+    // Every label met, by its string and angle: open addressing over entries kept in chunks,
+    // so that an entry stays put (the slots below point at it) and a label met once costs no
+    // allocation of its own. The label is the element's own string: elements stay put while
+    // the walk runs.
+    struct InkEntry {
         std::string_view label;
-        double angle;
-        bool operator==(const InkKey& o) const { return angle == o.angle && label == o.label; }
+        double angle = 0;
+        std::size_t hash = 0;
+        TextInk ink;
     };
-    struct InkHash {
-        size_t operator()(const InkKey& k) const
-        {
-            return std::hash<std::string_view>()(k.label) ^ (std::hash<double>()(k.angle) * 31);
-        }
-    };
-    std::unordered_map<InkKey, TextInk, InkHash> m_inks;
+    static constexpr std::size_t kInkChunk = 4096;
+    std::vector<std::unique_ptr<InkEntry[]>> m_inkChunks;
+    std::size_t m_inkCount = 0;
+    std::vector<std::uint32_t> m_inkTable;  // entry number + 1 (0: free), a power of two long
+    InkEntry& InkEntryAt(std::size_t k) { return m_inkChunks[k / kInkChunk][k % kInkChunk]; }
+    // The entry of the label, and whether it was made now.
+    InkEntry& FindInk(std::string_view label, double angle, bool& made);
     // The same labels by the address of the element's string (texts placed many times):
-    // a direct-mapped table in front of the map above.
+    // a direct-mapped table in front of the table above.
     struct InkSlot {
         const char* label = nullptr;
         double angle = 0;

@@ -17,6 +17,28 @@ void ApplyView(const CViewTransformer& view, double* pts, std::int64_t count)
         view.WorldToDevice(pts + 2 * i);
 }
 
+// Whole-pixel copies of a point list: most lists are short, and those stay on the stack.
+class TruncatedPoints {
+public:
+    TruncatedPoints(const double* points, size_t count)
+    {
+        if (count > 16) {
+            m_many.resize(count * 2);
+            m_points = m_many.data();
+        }
+        for (size_t i = 0; i < count * 2; ++i)
+            m_points[i] = std::trunc(points[i]);
+    }
+    TruncatedPoints(const TruncatedPoints&) = delete;
+    TruncatedPoints& operator=(const TruncatedPoints&) = delete;
+    const double* data() const { return m_points; }
+
+private:
+    double m_local[32];
+    std::vector<double> m_many;
+    double* m_points = m_local;
+};
+
 }  // namespace
 
 CPaintRawText::CPaintRawText(const PaintRect& rect) : CPaintRect(rect), m_text("Text")
@@ -37,6 +59,29 @@ void CPaintRawText::Draw(CRasterDevice& dev)
     dev.SetFont(oldFont);
 }
 
+int CPaintFastText::Rise(double angle, int w, int h)
+{
+    double c, sn;
+    if (angle == 0) {
+        c = 1;
+        sn = 0;
+    } else if (angle == 180) {
+        c = -1;
+        sn = 0;
+    } else if (angle == 90) {
+        c = 0;
+        sn = 1;
+    } else if (angle == 270) {
+        c = 0;
+        sn = -1;
+    } else {
+        c = std::cos(angle * kPi / 180.0);
+        sn = std::sin(angle * kPi / 180.0);
+    }
+    const double hd = c * h + sn * w;
+    return std::isfinite(hd) ? int(hd) : 0;
+}
+
 void CPaintFastText::Draw(CRasterDevice& dev, const PaintContext& ctx, const CViewTransformer& view,
                           const char* text, const DrawStyle& style, short selCode)
 {
@@ -50,27 +95,10 @@ void CPaintFastText::Draw(CRasterDevice& dev, const PaintContext& ctx, const CVi
     if (!(oldFont == m_font))
         dev.SetFont(m_font);
     const std::string s(text);
-    int w = 0, h = 0;
-    dev.GetTextExtent(s, &w, &h);
-    double c, sn;
-    if (m_angle == 0) {
-        c = 1;
-        sn = 0;
-    } else if (m_angle == 180) {
-        c = -1;
-        sn = 0;
-    } else if (m_angle == 90) {
-        c = 0;
-        sn = 1;
-    } else if (m_angle == 270) {
-        c = 0;
-        sn = -1;
-    } else {
-        c = std::cos(m_angle * kPi / 180.0);
-        sn = std::sin(m_angle * kPi / 180.0);
-    }
-    const double hd = c * h + sn * w;
-    const int H = std::isfinite(hd) ? int(hd) : 0;
+    int w = m_width, h = m_height;
+    if (!m_extentKnown)
+        dev.GetTextExtent(s, &w, &h);
+    const int H = Rise(m_angle, w, h);
     const double ax = std::trunc(m_anchor[0]);
     const double ay = std::trunc(m_anchor[1]) - H / 2;
     dev.DrawText(s, ax, ay, m_angle == 0 ? 0.0 : m_angle);
@@ -161,9 +189,7 @@ void CPaintPath::Draw(CRasterDevice& dev, const PaintContext& ctx, const CViewTr
     pen.style = RasterPenSolid;
     PathCapJoin(m_pathType, pen.cap, pen.join);
     dev.SetPen(pen);
-    std::vector<double> pts(size_t(m_count) * 2);
-    for (size_t i = 0; i < pts.size(); ++i)
-        pts[i] = std::trunc(m_points[i]);
+    const TruncatedPoints pts(m_points, size_t(m_count));
     dev.DrawLines(pts.data(), size_t(m_count));
     dev.SetPen(old);
     if (selCode != 0)
@@ -185,19 +211,10 @@ void DrawSelectionHighlight(CRasterDevice& dev, const double* points, std::int64
     pen.cap = LineCap::Flat;
     pen.join = LineJoin::Miter;
     dev.SetPen(pen);
-    // One stroke for the whole outline: the dashes run on round the corners. Most
-    // outlines are small: their points stay on the stack.
-    double local[32];
-    std::vector<double> many;
-    double* outline = local;
-    if (count > 16) {
-        many.resize(size_t(count) * 2);
-        outline = many.data();
-    }
-    for (size_t i = 0; i < size_t(count) * 2; ++i)
-        outline[i] = std::trunc(points[i]);
+    // One stroke for the whole outline: the dashes run on round the corners.
+    const TruncatedPoints outline(points, size_t(count));
     if (count > 1)
-        dev.DrawLines(outline, size_t(count));
+        dev.DrawLines(outline.data(), size_t(count));
     const std::int64_t n = (selCode >= 5 && selCode <= 7) ? count : 1;
     for (std::int64_t i = 0; i < n; ++i) {
         const double x = points[2 * i], y = points[2 * i + 1];

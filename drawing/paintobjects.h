@@ -64,14 +64,26 @@ public:
     CPaintFastText(double* anchor, const RasterFontSpec& font) : m_anchor(anchor), m_font(font) {}
     virtual ~CPaintFastText() = default;
     void SetAngle(double degrees) { m_angle = degrees; }
+    // The text's extent in m_font as the device measures it, when the caller knows it already.
+    void SetExtent(int width, int height)
+    {
+        m_width = width;
+        m_height = height;
+        m_extentKnown = true;
+    }
     // Null text draws nothing.
     void Draw(CRasterDevice& dev, const PaintContext& ctx, const CViewTransformer& view, const char* text,
               const DrawStyle& style, short selCode);
+    // How far above the anchor (device pixels, before halving) a text of extent w x h turned
+    // by angle degrees starts: the label is centred on its anchor across its baseline.
+    static int Rise(double angle, int w, int h);
 
     double* m_anchor;
     RasterFontSpec m_font;
     std::int32_t m_flag = 1;
     double m_angle = 0;
+    int m_width = 0, m_height = 0;
+    bool m_extentKnown = false;
 };
 
 class CPaintPolygon {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/rasterfont.h"
 
@@ -1039,9 +1040,24 @@ void CRasterDevice::ApplyMask(const uint8_t* mask, int mw, int mh, int ox, int o
         for (int y = y0; y < y1; ++y) {
             const uint8_t* mrow = mask + static_cast<size_t>(y - oy) * mw - ox;
             uint32_t* p = m_pixels.data() + static_cast<size_t>(y) * m_width;
-            for (int x = x0; x < x1; ++x)
-                if (mrow[x])
-                    O::A(p[x], colour);
+            // Eight mask bytes at a time: gaps between glyphs are passed over whole, and
+            // within ink no branch per pixel (glyph bits are too irregular to predict).
+            auto apply = [&](int x) {
+                const uint32_t was = p[x];
+                uint32_t mixed = was;
+                O::A(mixed, colour);
+                p[x] = mrow[x] ? mixed : was;
+            };
+            int x = x0;
+            for (; x + 8 <= x1; x += 8) {
+                uint64_t eight;
+                std::memcpy(&eight, mrow + x, 8);
+                if (eight)
+                    for (int k = 0; k < 8; ++k)
+                        apply(x + k);
+            }
+            for (; x < x1; ++x)
+                apply(x);
         }
     });
 }

@@ -101,9 +101,13 @@ struct CRasterFont::Impl {
     FT_Face face = nullptr;
     int ascent = 0;
     int descent = 0;
+    // A glyph's visible part: its rows start at src (a cached glyph's own bits) or, for a
+    // glyph rendered for this label alone, at offset in bits; stride bytes apart.
     struct Glyph {
         int x, y, w, h;
+        const uint8_t* src;
         size_t offset;
+        int stride;
     };
     std::vector<Glyph> glyphs;
     std::vector<uint8_t> bits;  // glyph pixels, one byte each
@@ -126,6 +130,9 @@ struct CRasterFont::Impl {
         auto it = cache.find(key);
         if (it != cache.end())
             return &it->second;
+        // Full: emptied before the next label, never during one (its glyphs point into it).
+        if (cache.size() >= kMaxCachedGlyphs)
+            return nullptr;
         Cached c;
         FT_Matrix m = mat;
         FT_Set_Transform(f, &m, nullptr);
@@ -149,8 +156,6 @@ struct CRasterFont::Impl {
                 }
             }
         }
-        if (cache.size() >= kMaxCachedGlyphs)
-            cache.clear();
         return &cache.emplace(key, std::move(c)).first->second;
     }
 
@@ -283,6 +288,8 @@ bool CRasterFont::RenderMask(const std::string& text, double angleDeg, int clipX
     const int oy = static_cast<int>(std::lround(m_impl->ascent * c));
 
     DecodeTextBytes(text, m_codes);
+    if (m_impl->cache.size() >= kMaxCachedGlyphs)
+        m_impl->cache.clear();
     m_impl->glyphs.clear();
     m_impl->bits.clear();
     FT_Vector pen = {0, 0};
@@ -290,7 +297,9 @@ bool CRasterFont::RenderMask(const std::string& text, double angleDeg, int clipX
     int quarter = -1;
     if (a == 0 || a == 90 || a == 180 || a == 270)
         quarter = static_cast<int>(a) / 90;
-    auto addGlyph = [&](int bx, int by, int bw, int bh, auto&& pixel) {
+    // A glyph at (bx, by), bw x bh: its rows from `cached` (stride bw) when it is a cached
+    // glyph's bits, else copied through pixel(x, y).
+    auto addGlyph = [&](int bx, int by, int bw, int bh, const uint8_t* cached, auto&& pixel) {
         // Keep only the part inside the clip.
         const int cx0 = std::max(bx, clipX0), cy0 = std::max(by, clipY0);
         const int cx1 = static_cast<int>(std::min<long>(static_cast<long>(bx) + bw, clipX1));
@@ -302,12 +311,20 @@ bool CRasterFont::RenderMask(const std::string& text, double angleDeg, int clipX
         gl.y = cy0;
         gl.w = cx1 - cx0;
         gl.h = cy1 - cy0;
-        gl.offset = m_impl->bits.size();
-        m_impl->bits.resize(gl.offset + static_cast<size_t>(gl.w) * gl.h);
-        uint8_t* dst = m_impl->bits.data() + gl.offset;
-        for (int r = 0; r < gl.h; ++r)
-            for (int k = 0; k < gl.w; ++k)
-                dst[static_cast<size_t>(r) * gl.w + k] = pixel(cx0 - bx + k, cy0 - by + r);
+        if (cached) {
+            gl.src = cached + static_cast<size_t>(cy0 - by) * bw + (cx0 - bx);
+            gl.offset = 0;
+            gl.stride = bw;
+        } else {
+            gl.src = nullptr;
+            gl.offset = m_impl->bits.size();
+            gl.stride = gl.w;
+            m_impl->bits.resize(gl.offset + static_cast<size_t>(gl.w) * gl.h);
+            uint8_t* dst = m_impl->bits.data() + gl.offset;
+            for (int r = 0; r < gl.h; ++r)
+                for (int k = 0; k < gl.w; ++k)
+                    dst[static_cast<size_t>(r) * gl.w + k] = pixel(cx0 - bx + k, cy0 - by + r);
+        }
         m_impl->glyphs.push_back(gl);
         minX = std::min(minX, gl.x);
         minY = std::min(minY, gl.y);
@@ -321,8 +338,7 @@ bool CRasterFont::RenderMask(const std::string& text, double angleDeg, int clipX
                 if (c.w > 0) {
                     const int bx = ox + static_cast<int>(pen.x >> 6) + c.left;
                     const int by = oy - (static_cast<int>(pen.y >> 6) + c.top);
-                    addGlyph(bx, by, c.w, c.h,
-                             [&](int x, int y) { return c.bits[static_cast<size_t>(y) * c.w + x]; });
+                    addGlyph(bx, by, c.w, c.h, c.bits.data(), [](int, int) { return uint8_t(0); });
                 }
                 pen.x += c.advX;
                 pen.y += c.advY;
@@ -351,7 +367,7 @@ bool CRasterFont::RenderMask(const std::string& text, double angleDeg, int clipX
         if (bm.width == 0 || bm.rows == 0 || !bm.buffer)
             continue;
         const int bx = ox + g->bitmap_left, by = oy - g->bitmap_top;
-        addGlyph(bx, by, static_cast<int>(bm.width), static_cast<int>(bm.rows), [&](int x, int y) {
+        addGlyph(bx, by, static_cast<int>(bm.width), static_cast<int>(bm.rows), nullptr, [&](int x, int y) {
             return PixelOf(bm, bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch, x);
         });
     }
@@ -362,11 +378,12 @@ bool CRasterFont::RenderMask(const std::string& text, double angleDeg, int clipX
     mask.assign(static_cast<size_t>(mw) * mh, 0);
     // Glyphs are merged first so that overlapping ink is applied once (exact XOR).
     for (const Impl::Glyph& gl : m_impl->glyphs) {
-        const uint8_t* src = m_impl->bits.data() + gl.offset;
+        const uint8_t* src = gl.src ? gl.src : m_impl->bits.data() + gl.offset;
         for (int r = 0; r < gl.h; ++r) {
             uint8_t* d = mask.data() + static_cast<size_t>(gl.y - minY + r) * mw + (gl.x - minX);
+            const uint8_t* row = src + static_cast<size_t>(r) * gl.stride;
             for (int x = 0; x < gl.w; ++x)
-                d[x] |= src[static_cast<size_t>(r) * gl.w + x];
+                d[x] |= row[x];
         }
     }
     *left = minX;

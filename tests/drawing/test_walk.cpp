@@ -10,6 +10,8 @@
 
 #include "database/gdslib.h"
 #include "drawing/drawwalk.h"
+#include "drawing/paintobjects.h"
+#include "platform/rasterfont.h"
 #include "support_draw.h"
 
 namespace {
@@ -326,6 +328,59 @@ TEST_F(WalkTest, TextMarginIsInUserUnitsAtEveryScale)
         for (int x = 1; x < 60; ++x)
             inked += dev.GetPixel(x, y) != kWhite;
     EXPECT_GT(inked, 10u);
+}
+
+TEST_F(WalkTest, LabelsPlacedManyTimesDrawAsTheDeviceDrawsThem)
+{
+    // More labels than the walk's label table first holds, each placed three times (measured,
+    // then rasterised once, then drawn from its ink), upright and turned, and equal strings in
+    // different elements: the picture is the device drawing every placement by itself.
+    if (FindDefaultFontFile(false, false).empty())
+        GTEST_SKIP() << "no DejaVu Sans installed";
+    m.Begin("C");
+    const double angles[] = {0, 90, 180, 270, 30};
+    std::vector<CGDSElement*> texts;
+    for (int i = 0; i < 1500; ++i) {
+        texts.push_back(m.Text(1 + i % 2, 0, (i % 50) * 40, (i / 50) * 40, ("N" + std::to_string(i % 1300)).c_str()));
+        texts.back()->SetAngle(angles[(i + i / 1300) % 5]);  // equal strings at other angles
+    }
+    m.End();
+    CGDSStructure* top = m.Begin("T");
+    const int offsets[3][2] = {{0, 0}, {7, 1300}, {2003, 5}};
+    for (const auto& o : offsets)
+        m.SRef("C", o[0], o[1]);
+    m.End();
+    Finish(top);
+    // Anchors well inside their pixels, so that both ways of placing them truncate alike.
+    const double u = top->GetLibrary()->GetUnit();
+    DrawParams p = MakeParams(doc, top, 1700, 1150, 0.4 / u, -20.3 * u, -20.7 * u);
+    p.textFont.pixelSize = 10;
+    Draw(dev, p);
+
+    CRasterDevice want(p.width, p.height);
+    want.Clear(p.background);
+    want.SetRasterOp(RasterOp::And);
+    want.SetFont(p.textFont);
+    CDrawWalk styles(want, p, nullptr, nullptr);
+    const PaintContext ctx;
+    const CViewTransformer identity;
+    for (const auto& o : offsets)
+        for (const CGDSElement* t : texts) {
+            std::int32_t x, y;
+            ASSERT_TRUE(t->GetFirstXY(x, y));
+            double anchor[2] = {(double(o[0] + x) + 20.3) * 0.4, p.height - (double(o[1] + y) + 20.7) * 0.4};
+            CPaintFastText text(anchor, p.textFont);
+            text.SetAngle(t->GetAngle());
+            text.Draw(want, ctx, identity, t->GetString(), *styles.StyleFor(t->GetLayer(), t->GetDataType()), 0);
+        }
+    size_t differ = 0, inked = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            differ += dev.GetPixel(x, y) != want.GetPixel(x, y);
+            inked += want.GetPixel(x, y) != kWhite;
+        }
+    EXPECT_GT(inked, 20000u);
+    EXPECT_EQ(0u, differ);
 }
 
 TEST_F(WalkTest, CoveredRunsArePassedOverWithoutChangingThePicture)

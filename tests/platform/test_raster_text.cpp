@@ -161,6 +161,31 @@ TEST_F(RasterTextTest, TextUsesTheRasterOpAndTheClip)
     dev.DrawText(std::string(5000, 'W'), -50000, -50);
 }
 
+TEST_F(RasterTextTest, LabelsWithMoreGlyphsThanTheCacheKeepsDrawTheSameEveryTime)
+{
+    // Thousands of distinct code points (two-byte UTF-8) in one label fill the glyph cache
+    // part way through it: the visible start must come out as when drawn alone, each time.
+    std::string many;
+    for (uint32_t cp = 0x100; cp < 0x100 + 3000; ++cp) {
+        many += char(0xC0 | (cp >> 6));
+        many += char(0x80 | (cp & 0x3F));
+    }
+    const std::string start = many.substr(0, 2 * 40);
+    auto pixels = [&] { return std::vector<uint32_t>(dev.GetPixels(), dev.GetPixels() + 200 * 200); };
+    dev.SetClipRect(0, 0, 150, 200);
+    dev.DrawText(start, 5, 20);
+    const std::vector<uint32_t> alone = pixels();
+    ASSERT_GT(Ink(dev).count, 100);
+    for (int round = 0; round < 3; ++round) {
+        dev.Clear(kWhite);
+        dev.DrawText(many, 5, 20);
+        EXPECT_EQ(alone, pixels()) << round;
+        dev.Clear(kWhite);
+        dev.DrawText(start, 5, 20);
+        EXPECT_EQ(alone, pixels()) << round;
+    }
+}
+
 TEST(RasterFont, MissingFontFileDrawsNothing)
 {
     CRasterDevice dev(50, 50);
