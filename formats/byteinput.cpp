@@ -263,19 +263,7 @@ size_t CByteInput::Refill(size_t n)
         return avail;
     if (m_ahead)
         return RefillAhead(n);
-    size_t want = std::max(m_bufSize, n);
-    if (!m_buf || m_bufCap < want) {
-        // Keep what is still unread when the buffer is replaced.
-        std::unique_ptr<uint8_t[]> nb(new uint8_t[want]);
-        if (avail)
-            std::memcpy(nb.get(), m_cur, avail);
-        m_buf = std::move(nb);
-        m_bufCap = want;
-    } else if (m_cur != m_buf.get() && avail) {
-        std::memmove(m_buf.get(), m_cur, avail);
-    }
-    m_cur = m_buf.get();
-    m_end = m_cur + avail;
+    KeepInBuffer(std::max(m_bufSize, n));
     while (avail < n) {
         const uint64_t pos0 = m_fillPos;
         long got = Fill(m_buf.get() + avail, m_bufCap - avail);
