@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -84,6 +85,15 @@ inline CGDSStructure* FirstTop(const std::vector<CGDSStructure*>& all)
         if (!referenced.count(s))
             return s;
     return all.empty() ? nullptr : all.front();
+}
+
+// The structure of that name; null when there is none.
+inline CGDSStructure* Named(const std::vector<CGDSStructure*>& all, const char* name)
+{
+    for (CGDSStructure* s : all)
+        if (s->GetName() && !std::strcmp(s->GetName(), name))
+            return s;
+    return nullptr;
 }
 
 // Keeps the last wx log message, so that a failed load can report its reason. Install

@@ -105,16 +105,9 @@ int main(int argc, char** argv)
         return FailJson(std::string("cannot load ") + file);
     std::vector<CGDSStructure*> all;
     loader.GetStructures(file, all, type);
-    CGDSStructure* top = nullptr;
-    if (structure) {
-        for (CGDSStructure* s : all)
-            if (s->GetName() && !std::strcmp(s->GetName(), structure))
-                top = s;
-        if (!top)
-            return FailJson(std::string("no structure ") + structure);
-    } else {
-        top = FirstTop(all);
-    }
+    CGDSStructure* top = structure ? Named(all, structure) : FirstTop(all);
+    if (structure && !top)
+        return FailJson(std::string("no structure ") + structure);
     if (!top || !top->GetLibrary())
         return FailJson("no structure to extract");
     try {

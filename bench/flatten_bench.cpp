@@ -41,14 +41,6 @@ double Seconds(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-CGDSStructure* Named(const std::vector<CGDSStructure*>& all, const char* name)
-{
-    for (CGDSStructure* s : all)
-        if (s->GetName() && !std::strcmp(s->GetName(), name))
-            return s;
-    return nullptr;
-}
-
 std::string Number(double v)
 {
     char buf[64];

@@ -69,14 +69,7 @@ int main(int argc, char** argv)
         return FailJson(nullptr, file, "cannot load the file");
     std::vector<CGDSStructure*> all;
     loader.GetStructures(file, all, type);
-    CGDSStructure* top = nullptr;
-    if (topName) {
-        for (CGDSStructure* s : all)
-            if (s->GetName() && !std::strcmp(s->GetName(), topName))
-                top = s;
-    } else {
-        top = FirstTop(all);
-    }
+    CGDSStructure* top = topName ? Named(all, topName) : FirstTop(all);
     if (!top || !top->GetLibrary())
         return FailJson(nullptr, file, topName ? std::string("no structure ") + topName : "no structure");
     try {

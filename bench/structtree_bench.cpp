@@ -192,14 +192,7 @@ int main(int argc, char** argv)
         return FailJson(std::string("cannot load ") + file);
     std::vector<CGDSStructure*> structures;
     loader.GetStructures(file, structures, type);
-    CGDSStructure* top = nullptr;
-    if (topName) {
-        for (CGDSStructure* s : structures)
-            if (s->GetName() && !std::strcmp(s->GetName(), topName))
-                top = s;
-    } else {
-        top = FirstTop(structures);
-    }
+    CGDSStructure* top = topName ? Named(structures, topName) : FirstTop(structures);
     if (!top || !top->GetLibrary())
         return FailJson(topName ? std::string("no structure ") + topName : std::string("no structure"));
 
