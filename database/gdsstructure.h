@@ -168,6 +168,8 @@ public:
     void TrimElemNumPoints(int n);
     void SetElemString(const char* text);
     void SetElemSName(const char* name, int length = -1);
+    // The referenced structure by its index in the library's name table.
+    void SetElemSNameIndex(int index);
     void SetElemStrans(const unsigned char* bytes, int length);
     void SetElemPresentation(const unsigned char* bytes, int length);
     void SetElemMag(double v);
