@@ -277,8 +277,10 @@ void CGDSReader::RunRecords(CByteInput& in, const char* name, uint64_t size, boo
                 const GdsRecordStatus st = GdsNextRecord(in, rec);
                 if (st != GdsRecordStatus::Ok)
                     GdsThrowStreamEnd(st, rec, in, name);
-                if (++counter >= 1024) {
-                    counter = 0;
+                // The first record and about every 1024th after it.
+                const bool check = counter == 0 || counter >= 1024;
+                counter = check ? 1 : counter + 1;
+                if (check) {
                     if (gz && size) {
                         const double progress = double(gz->GetCompressedPos()) / double(size);
                         if (progress >= m_nextProgress)
