@@ -410,6 +410,11 @@ CGDSElement* CGDSStructure::FileOpenElement(LayerElemList* list, bool listCounts
     return e;
 }
 
+void CGDSStructure::EndThreadRead()
+{
+    ReleaseSpareRecord();
+}
+
 void CGDSStructure::FinishRead()
 {
     ReleaseSpareRecord();

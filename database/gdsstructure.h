@@ -182,6 +182,9 @@ public:
     // hint: the caller's cache of the list last used (reset when the structure changes).
     CGDSElement* EndElement(LayerPair* layerRecord, LayerElemList** hint = nullptr);
     void FinishRead();
+    // Gives back what the calling thread keeps for reading (a thread that reads bodies
+    // calls it before it ends; FinishRead does it too).
+    static void EndThreadRead();
 
     // --- editing
     CGDSElement* AddElement(int layer, int datatype, CLayerRegistry* registry);

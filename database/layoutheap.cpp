@@ -85,6 +85,7 @@ struct ClassTable {
     }
 };
 constexpr ClassTable kTable;
+constexpr size_t kCachedClasses = 16;   // blocks up to 128 bytes
 static_assert(kTable.size[kClasses - 1] == kLayoutHeapMaxSpanBlock, "class table");
 
 class SpinLock {
@@ -368,7 +369,9 @@ void* Heap::Alloc(size_t size)
     if (size > kLayoutHeapMaxSpanBlock)
         return AllocLarge(size);
     const size_t cls = kTable.ofSize[(size + 7) >> 3];
-    if (ThreadCache* c = t_cache)
+    // Only record-sized blocks come from a thread's own spans: a span of large blocks
+    // would mostly stand half empty at the end of a read.
+    if (ThreadCache* c = t_cache; c && cls < kCachedClasses)
         return CachedAlloc(*c, cls);
     bool wake = false;
     void* p;

@@ -30,7 +30,7 @@ constexpr size_t kControlBytes = 4 + 2 * sizeof(void*);
 
 // Bodies are handed over in chunks of this size; a job takes structures until it has
 // about as much (a worker's share should not end up in one tiny structure after another).
-constexpr size_t kChunkBytes = 256 * 1024;
+constexpr size_t kChunkBytes = 128 * 1024;
 constexpr size_t kJobBytes = 256 * 1024;
 
 }  // namespace
@@ -282,11 +282,11 @@ int CGdsBodyPool::WorkersFor(uint64_t bytes)
     const unsigned cores = std::thread::hardware_concurrency();
     if (cores < 3)
         return 0;
-    return int(std::min<unsigned>(cores - 2, 4));
+    return int(std::min<unsigned>(cores - 2, 3));
 }
 
 CGdsBodyPool::CGdsBodyPool(int workers, CLayerRegistry* registry)
-    : m_registry(registry), m_maxChunks(size_t(std::max(workers, 1)) * 2 + 2)
+    : m_registry(registry), m_maxChunks(size_t(std::max(workers, 1)) + 3)
 {
     try {
         for (int i = 0; i < workers; ++i)
@@ -533,6 +533,9 @@ void CGdsBodyPool::WorkerLoop()
         if (job->closed && job->pending.empty())
             FinishJob(job);
     }
+    lk.unlock();
+    // A body left unfinished (a failure) may leave the thread's spare record behind.
+    CGDSStructure::EndThreadRead();
 }
 
 void CGdsBodyPool::ReadChunk(Job& job, const Chunk& chunk)
