@@ -1,6 +1,7 @@
 #include "formats/gdsbody.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <system_error>
@@ -272,7 +273,17 @@ void CGdsBodyPool::SetDefaultWorkers(int n)
 
 int CGdsBodyPool::WorkersFor(uint64_t bytes)
 {
-    const int fixed = g_defaultWorkers.load(std::memory_order_relaxed);
+    int fixed = g_defaultWorkers.load(std::memory_order_relaxed);
+    if (fixed < 0) {
+        // QVR_BODY_THREADS=N fixes the count for every file (0 to 16).
+        static const int fromEnvironment = [] {
+            const char* text = std::getenv("QVR_BODY_THREADS");
+            if (!text || *text < '0' || *text > '9')
+                return -1;
+            return int(std::min(std::strtol(text, nullptr, 10), 16L));
+        }();
+        fixed = fromEnvironment;
+    }
     if (fixed >= 0)
         return fixed;
     // Threads pay only on files of some size; the reading thread itself, the read-ahead and
