@@ -33,7 +33,10 @@ void SetProgressStep(double step);
 
 // Reads a GDS-II stream file, plain or gzip-compressed, into CGDSLib libraries through
 // the library's reader protocol, and registers every (layer, datatype) pair it meets.
-// Errors are thrown as CGDSError; the reader owns the libraries it builds.
+// Errors are thrown as CGDSError; the reader owns the libraries it builds. On a big file
+// the reading thread keeps the libraries, structure names and headers to itself and hands
+// the structures' bodies to worker threads (CGdsBodyPool); the result and the first error
+// in file order are those of a read on one thread.
 class CGDSReader : public CLibraryReader {
 public:
     CGDSReader();
