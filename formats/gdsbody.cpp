@@ -303,7 +303,7 @@ CGdsBodyPool::CGdsBodyPool(int workers, CLayerRegistry* registry)
         for (int i = 0; i < workers; ++i)
             m_threads.emplace_back([this] { WorkerLoop(); });
     } catch (const std::system_error&) {
-        // Fewer workers than asked; with none the caller reads every body itself.
+        // Fewer workers than asked (see Running).
     }
 }
 
@@ -397,7 +397,7 @@ void CGdsBodyPool::Put(const void* data, size_t n)
 void CGdsBodyPool::TakeChunk(std::unique_lock<std::mutex>& lk)
 {
     // Bounded: the caller waits while every chunk is handed over and not yet read.
-    while (m_freeChunks.empty() && m_chunks.size() >= m_maxChunks && !m_threads.empty())
+    while (m_freeChunks.empty() && m_chunks.size() >= m_maxChunks && !m_stop)
         m_doneWake.wait(lk);
     if (!m_freeChunks.empty()) {
         m_fill = m_freeChunks.back();
@@ -417,28 +417,6 @@ void CGdsBodyPool::SubmitChunk()
     Chunk* chunk = m_fill;
     m_fill = nullptr;
     chunk->seq = m_nextSeq++;
-    if (m_threads.empty()) {
-        // No worker could be started: read it here.
-        std::exception_ptr error;
-        if (!m_job->dead) {
-            try {
-                ReadChunk(*m_job, *chunk);
-            } catch (...) {
-                error = std::current_exception();
-            }
-        }
-        std::lock_guard<std::mutex> lk(m_mutex);
-        if (error) {
-            m_job->dead = true;
-            if (chunk->seq < m_errorSeq) {
-                m_errorSeq = chunk->seq;
-                m_error = error;
-            }
-            m_failed.store(true, std::memory_order_relaxed);
-        }
-        m_freeChunks.push_back(chunk);
-        return;
-    }
     std::lock_guard<std::mutex> lk(m_mutex);
     m_job->pending.push_back(chunk);
     ++m_inFlight;
@@ -483,7 +461,7 @@ void CGdsBodyPool::Wait()
     SubmitChunk();
     {
         std::unique_lock<std::mutex> lk(m_mutex);
-        while (m_inFlight > 0 && !m_threads.empty())
+        while (m_inFlight > 0 && !m_stop)
             m_doneWake.wait(lk);
     }
     if (m_error)

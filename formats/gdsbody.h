@@ -72,6 +72,9 @@ public:
     CGdsBodyPool(const CGdsBodyPool&) = delete;
     CGdsBodyPool& operator=(const CGdsBodyPool&) = delete;
 
+    // False when no worker thread could be started: nothing may be handed over then.
+    bool Running() const { return !m_threads.empty(); }
+
     void StartStructure(CGDSLib* lib, CGDSStructure* s);
     void Add(const GdsRecord& rec);
     // Whole body records as they sit in the input, at most Room() bytes.

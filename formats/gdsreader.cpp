@@ -240,8 +240,11 @@ void CGDSReader::RunRecords(CByteInput& in, const char* name, uint64_t size, boo
     const bool serial = m_addInFile || (m_selection && !m_readAll);
     const int threads = serial ? 0 : m_bodyThreads >= 0 ? m_bodyThreads : CGdsBodyPool::WorkersFor(size);
     std::unique_ptr<CGdsBodyPool> pool;
-    if (threads > 0)
+    if (threads > 0) {
         pool = std::make_unique<CGdsBodyPool>(threads, this);
+        if (!pool->Running())
+            pool.reset();
+    }
     CGdsBodyReader body(this);
     body.Begin(m_current, m_current ? m_current->GetCurrentStructure() : nullptr);
     m_body = &body;

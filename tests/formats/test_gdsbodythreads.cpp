@@ -171,15 +171,6 @@ TEST(GdsBodyThreads, DamagedCopiesGiveWhatOneThreadGives)
 
 namespace {
 
-std::vector<std::string> GdsFiles()
-{
-    std::vector<std::string> files;
-    FindFiles(std::string(QVR_TESTDATA_DIR) + "/gds", [](const std::string& n) { return HasSuffix(n, ".gds"); }, files);
-    FindFiles(std::string(QVR_TESTDATA_DIR) + "/gz", [](const std::string& n) { return HasSuffix(n, ".gds.gz"); }, files);
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 // Loads the file through the loader with `threads` body workers and writes it again.
 Bytes LoadAndWrite(const std::string& path, int threads)
 {
@@ -209,11 +200,5 @@ TEST_P(GdsBodyThreadsFile, WritesTheSameFile)
     EXPECT_TRUE(LoadAndWrite(GetParam(), 3) == one);
 }
 
-INSTANTIATE_TEST_SUITE_P(TestData, GdsBodyThreadsFile, ::testing::ValuesIn(GdsFiles()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string n = info.param.substr(std::string(QVR_TESTDATA_DIR).size());
-                             for (char& c : n)
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(TestData, GdsBodyThreadsFile, ::testing::ValuesIn(GdsTestDataFiles()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return TestDataName(info.param); });
