@@ -349,7 +349,7 @@ LayerElemList* CGDSStructure::AppendLayerList(LayerPair* key)
     return list;
 }
 
-CGDSElement* CGDSStructure::EndElement(LayerPair* layerRecord, LayerElemList** hint)
+CGDSElement* CGDSStructure::EndElement(LayerPair* layerRecord, LayerElemList** hint, bool noteHierarchy)
 {
     if (!Building())
         return nullptr;
@@ -367,12 +367,12 @@ CGDSElement* CGDSStructure::EndElement(LayerPair* layerRecord, LayerElemList** h
         *hint = list;
     // A reference has no layer: it leaves its (empty) list without key behind, so that
     // every structure with elements has element lists.
-    return FileOpenElement(list, true);
+    return FileOpenElement(list, true, noteHierarchy);
 }
 
 // Ends the open element into `list`, or into the reference list for a reference, and
 // counts it (through the list's cached statistics record when listCounts is set).
-CGDSElement* CGDSStructure::FileOpenElement(LayerElemList* list, bool listCounts)
+CGDSElement* CGDSStructure::FileOpenElement(LayerElemList* list, bool listCounts, bool noteHierarchy)
 {
     CGDSElement* e = m_building;
     const bool isRef = e->IsReference();
@@ -396,7 +396,7 @@ CGDSElement* CGDSStructure::FileOpenElement(LayerElemList* list, bool listCounts
         if (!m_refs)
             m_refs = new ElementList();
         m_refs->push_back(e);
-        if (m_lib)
+        if (m_lib && noteHierarchy)
             m_lib->NoteHierarchyChange();
     } else {
         list->elements.push_back(e);

@@ -180,7 +180,10 @@ public:
     int GetElemDataType() const;
     int GetElemLayer() const;
     // hint: the caller's cache of the list last used (reset when the structure changes).
-    CGDSElement* EndElement(LayerPair* layerRecord, LayerElemList** hint = nullptr);
+    // noteHierarchy off: a reference ended here does not mark the library's hierarchy as
+    // changed; the caller does once for many (readers on several threads would otherwise
+    // all write one counter for every reference).
+    CGDSElement* EndElement(LayerPair* layerRecord, LayerElemList** hint = nullptr, bool noteHierarchy = true);
     void FinishRead();
     // Gives back what the calling thread keeps for reading (a thread that reads bodies
     // calls it before it ends; FinishRead does it too).
@@ -263,7 +266,7 @@ private:
     LayerElemList* AppendLayerList(LayerPair* key);
     LayerElemList* ListForPair(int layer, int datatype, CLayerRegistry* registry);
     LayerElemList* ListHolding(const CGDSElement* e) const;
-    CGDSElement* FileOpenElement(LayerElemList* list, bool listCounts);
+    CGDSElement* FileOpenElement(LayerElemList* list, bool listCounts, bool noteHierarchy = true);
     void RemoveChildNode(const CGDSElement* refElem);
     // An element already out of its list: counts and statistics without it, record freed.
     void Forget(CGDSElement* elem);

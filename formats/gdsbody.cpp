@@ -42,6 +42,10 @@ CGdsBodyReader::CGdsBodyReader(CLayerRegistry* registry) : m_registry(registry) 
 
 void CGdsBodyReader::Begin(CGDSLib* lib, CGDSStructure* s)
 {
+    // References ended in the last body change the hierarchy: said once for all of them.
+    if (m_addedRefs && m_lib)
+        m_lib->NoteHierarchyChange();
+    m_addedRefs = false;
     m_lib = lib;
     m_s = s;
     m_inElement = false;
@@ -245,7 +249,8 @@ void CGdsBodyReader::OnEndEl()
         m_lastLayer = layer;
         m_lastDatatype = datatype;
     }
-    s->EndElement(m_lastPair, &m_hint);
+    s->EndElement(m_lastPair, &m_hint, false);
+    m_addedRefs |= m_elemKind == ELEM_SREF || m_elemKind == ELEM_AREF;
 }
 
 void CGdsBodyReader::OnSName(const char* name, size_t n)

@@ -26,7 +26,7 @@ public:
     explicit CGdsBodyReader(CLayerRegistry* registry);
 
     // Starts a body: of structure s in lib, or (s null) records outside any structure,
-    // which are only checked. Element state starts afresh.
+    // which are only checked. Element state starts afresh; the body before is over.
     void Begin(CGDSLib* lib, CGDSStructure* s);
     void Record(const GdsRecord& rec);
     // True while a NODE element is passed over.
@@ -47,6 +47,7 @@ private:
     bool m_inNode = false;
     int m_elemKind = 0;
     int64_t m_skippedNodes = 0;
+    bool m_addedRefs = false;       // references ended since Begin
     std::vector<int32_t> m_points;  // x, y of the element being built
     int m_pointCount = 0;
     std::string m_text;
