@@ -437,11 +437,20 @@ CGDSElement::SpillTail& CGDSElement::Spill()
     SpillTail t;
     t.count = CompactCountWord();
     const ElemKind kind = GetKind();
-    if (kind == ELEM_SREF) {
+    if (kind == ELEM_SREF || kind == ELEM_AREF) {
         t.layer = LayerField();
         const RefTransform rt = RefTrans();
         std::memcpy(&t.datatype, &rt, sizeof t.datatype);
         std::memcpy(t.xy.bytes, InlineBytes(), sizeof t.xy.bytes);
+        if (kind == ELEM_AREF) {
+            // The other two vertices go on from the slot, as in a long record, then the counts.
+            static_assert(offsetof(SpillTail, kind) == offsetof(SpillTail, xy) + sizeof(ElemXYSlot),
+                          "an AREF's vertices are contiguous in its tail");
+            std::memcpy(t.kind, InlineBytes() + sizeof t.xy.bytes, 16);
+            const ShortLattice l = Lattice();
+            const RefData counts{l.columns, l.rows};
+            std::memcpy(t.kind + 16, &counts, sizeof counts);
+        }
     } else {
         t.layer = m_compact.layer;
         t.datatype = m_compact.datatype;
@@ -490,7 +499,7 @@ int32_t CGDSElement::ShortDatatypeField() const
 {
     if (m_kind & kSpilled)
         return Spilled().datatype;
-    if ((m_kind & 7) == ELEM_SREF) {
+    if (IsPackedRef()) {
         const RefTransform t = RefTrans();
         int32_t v;
         std::memcpy(&v, &t, sizeof v);
@@ -507,7 +516,7 @@ void CGDSElement::SetLayerField(int32_t v)
     }
     if (IsCompact()) {
         uint32_t word;
-        if (GetKind() == ELEM_SREF) {
+        if (IsPackedRef()) {
             if (PackRef(v, RefTrans(), word)) {
                 m_packedRef = word;
                 return;
@@ -524,7 +533,7 @@ void CGDSElement::SetDatatypeField(int32_t v)
 {
     if (!(m_kind & kShortRecord))
         m_datatype = v;
-    else if (IsCompact() && GetKind() != ELEM_SREF && FitsCompact(v))
+    else if (IsCompact() && !IsPackedRef() && FitsCompact(v))
         m_compact.datatype = uint16_t(v);
     else
         Spill().datatype = v;
@@ -533,7 +542,7 @@ void CGDSElement::SetDatatypeField(int32_t v)
 CGDSElement::RefTransform CGDSElement::ShortRefTrans() const
 {
     RefTransform t{{0, 0}, 0, 0};
-    if (IsCompact() && GetKind() == ELEM_SREF) {
+    if (IsCompact() && IsPackedRef()) {
         const uint32_t w = m_packedRef;
         t.flags[0] = (w >> 26) & 1 ? 0x80 : 0;
         t.flags[1] = uint8_t(((w >> 27) & 1 ? 0x02 : 0) | ((w >> 28) & 1 ? 0x04 : 0));
@@ -549,7 +558,7 @@ CGDSElement::RefTransform CGDSElement::ShortRefTrans() const
 void CGDSElement::SetRefTrans(const RefTransform& t)
 {
     uint32_t word;
-    if (IsCompact() && GetKind() == ELEM_SREF && PackRef(LayerField(), t, word)) {
+    if (IsCompact() && IsPackedRef() && PackRef(LayerField(), t, word)) {
         m_packedRef = word;
         return;
     }
@@ -614,6 +623,7 @@ CGDSElement* CGDSElement::ShrinkRecord(CGDSElement** released)
     switch (GetKind()) {
     case ELEM_PATH: return ShrinkPath();
     case ELEM_SREF: return ShrinkRef(released);
+    case ELEM_AREF: return ShrinkARef();
     default: return ShrinkRect(released);
     }
 }
@@ -676,6 +686,101 @@ CGDSElement* CGDSElement::ShrinkRef(CGDSElement** released)
     return e;
 }
 
+// The columns and rows, then the pitches (see the short records), when they give the three
+// vertices back exactly; false otherwise.
+bool CGDSElement::PackLattice(const int32_t* xy, int columns, int rows, ShortLattice& lattice, bool& alongY)
+{
+    if (columns < 1 || columns > 0xFFFF || rows < 1 || rows > 0xFFFF)
+        return false;
+    int64_t spans[2];
+    if (xy[3] == xy[1] && xy[4] == xy[0]) {
+        alongY = false;
+        spans[0] = Diff(xy[2], xy[0]);
+        spans[1] = Diff(xy[5], xy[1]);
+    } else if (xy[2] == xy[0] && xy[5] == xy[1]) {
+        alongY = true;
+        spans[0] = Diff(xy[3], xy[1]);
+        spans[1] = Diff(xy[4], xy[0]);
+    } else {
+        return false;
+    }
+    const int64_t counts[2] = {columns, rows};
+    for (int i = 0; i < 2; ++i) {
+        const int64_t pitch = spans[i] / counts[i];
+        if (pitch * counts[i] != spans[i] || pitch < INT16_MIN || pitch > INT16_MAX)
+            return false;
+        lattice.pitch[i] = int16_t(pitch);
+    }
+    lattice.columns = uint16_t(columns);
+    lattice.rows = uint16_t(rows);
+    return true;
+}
+
+CGDSElement::ShortLattice CGDSElement::Lattice() const
+{
+    ShortLattice l;
+    std::memcpy(&l, reinterpret_cast<const unsigned char*>(this) + kShortARefLatticeAt, sizeof l);
+    return l;
+}
+
+void CGDSElement::DecodeLattice(int32_t* out) const
+{
+    const unsigned char* origin = reinterpret_cast<const unsigned char*>(this) + kShortRefVertexAt;
+    const ShortLattice l = Lattice();
+    const int32_t x = int32_t(Get32(origin)), y = int32_t(Get32(origin + 4));
+    // (PackLattice made sure that the spans land inside the int32 range.)
+    const int32_t a = int32_t(int64_t(l.columns) * l.pitch[0]), b = int32_t(int64_t(l.rows) * l.pitch[1]);
+    const bool alongY = (m_kind & kShortARefAlongY) != 0;
+    const int32_t xy[6] = {x, y, alongY ? x : int32_t(int64_t(x) + a), alongY ? int32_t(int64_t(y) + a) : y,
+                           alongY ? int32_t(int64_t(x) + b) : x, alongY ? y : int32_t(int64_t(y) + b)};
+    std::memcpy(out, xy, sizeof xy);
+}
+
+const unsigned char* CGDSElement::ShortARefBytes() const
+{
+    thread_local unsigned char bytes[24];
+    int32_t xy[6];
+    DecodeLattice(xy);
+    for (int i = 0; i < 6; ++i)
+        Put32(bytes + 4 * i, uint32_t(xy[i]));
+    return bytes;
+}
+
+// An array on an axis-parallel lattice whose pitches fit 16 bits, with the SREF's rules for
+// its name and transform.
+CGDSElement* CGDSElement::ShrinkARef()
+{
+    static_assert(kShortARefLatticeAt == kShortRefVertexAt + 8 && kShortARefLatticeAt + sizeof(ShortLattice) == kShortARefBytes,
+                  "a short AREF ends with its lattice");
+    uint32_t word;
+    ShortLattice lattice;
+    bool alongY = false;
+    if (Room() < 16 + sizeof(RefData) || (m_flags & (ELEM_FLAG_EXT | ELEM_FLAG_INLINE)) != ELEM_FLAG_INLINE ||
+        m_count != (3u << 1) || !PackRef(m_layer, RefTrans(), word))
+        return this;
+    int32_t xy[6];
+    const unsigned char* bytes = m_xy.bytes;   // going on into the kind data
+    for (int i = 0; i < 6; ++i)
+        xy[i] = int32_t(Get32(bytes + 4 * i));
+    const RefData* counts = GetRefData();
+    if (!PackLattice(xy, counts->columns, counts->rows, lattice, alongY))
+        return this;
+    void* mem = LayoutHeapAlloc(kShortARefBytes);
+    if (!mem)
+        return this;
+    CGDSElement* e = static_cast<CGDSElement*>(mem);
+    std::memcpy(e->m_box, m_box, sizeof m_box);
+    e->m_lib = m_lib;
+    e->m_flags = m_flags;
+    e->m_kind = uint8_t(ELEM_AREF | kShortRecord | (alongY ? kShortARefAlongY : 0));
+    e->m_packedRef = word;
+    std::memcpy(reinterpret_cast<unsigned char*>(e) + kShortRefVertexAt, bytes, 8);
+    std::memcpy(reinterpret_cast<unsigned char*>(e) + kShortARefLatticeAt, &lattice, sizeof lattice);
+    // The long record is larger than the spare a reader keeps: straight back to the heap.
+    LayoutHeapFree(this);
+    return e;
+}
+
 void CGDSElement::SetNumPoints(int n)
 {
     CheckCount(n);
@@ -701,6 +806,8 @@ void CGDSElement::SetXY(int i, int32_t x, int32_t y)
     // Only raw storage can be written vertex by vertex, and only inside its vertices.
     if (!HasCoords() || !IsRawForm() || i < 0 || i >= GetNumPoints())
         return;
+    if (IsCompact() && GetKind() == ELEM_AREF)
+        Spill();   // its vertices are not stored as such
     unsigned char* p = const_cast<unsigned char*>(Coords()) + size_t(i) * 8;
     Put32(p, uint32_t(x));
     Put32(p + 4, uint32_t(y));
@@ -742,6 +849,22 @@ void CGDSElement::SetAllXY(const int32_t* pairs, int n)
         Put32(out, uint32_t(pairs[0]));
         Put32(out + 4, uint32_t(pairs[1]));
         return;
+    }
+    if (n == 3 && IsCompact() && GetKind() == ELEM_AREF) {
+        // A moved array keeps its short record while its lattice fits.
+        ShortLattice lattice;
+        bool alongY = false;
+        const ShortLattice now = Lattice();
+        if (PackLattice(pairs, now.columns, now.rows, lattice, alongY)) {
+            unsigned char* self = reinterpret_cast<unsigned char*>(this);
+            Put32(self + kShortRefVertexAt, uint32_t(pairs[0]));
+            Put32(self + kShortRefVertexAt + 4, uint32_t(pairs[1]));
+            std::memcpy(self + kShortARefLatticeAt, &lattice, sizeof lattice);
+            m_kind = uint8_t((m_kind & ~kShortARefAlongY) | (alongY ? kShortARefAlongY : 0));
+            if (m_lib)
+                NoteSteps(pairs, n);
+            return;
+        }
     }
     // Every byte is written below: no need to zero the block first.
     CheckCount(n);
@@ -963,6 +1086,10 @@ bool CGDSElement::DecodeXY(int32_t* out) const
             DecodeCircle(out);
         else
             DecodeRect(out);
+        return true;
+    }
+    if (IsCompact() && GetKind() == ELEM_AREF) {
+        DecodeLattice(out);
         return true;
     }
     const int n = GetNumPoints();

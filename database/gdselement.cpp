@@ -300,6 +300,13 @@ RefData* CGDSElement::GetRefData() const
 {
     if (GetKind() != ELEM_AREF)
         return nullptr;
+    if (IsCompact()) {
+        thread_local RefData copy;
+        const ShortLattice l = Lattice();
+        copy.columns = l.columns;
+        copy.rows = l.rows;
+        return &copy;
+    }
     return reinterpret_cast<RefData*>(static_cast<unsigned char*>(KindData()) + kARefInlineBytes);
 }
 
@@ -520,6 +527,9 @@ void CGDSElement::SetHorzJustification(int h)
 void CGDSElement::SetColRow(int columns, int rows)
 {
     if (GetKind() == ELEM_AREF) {
+        // A short record's vertices follow from its counts: they go aside first.
+        if (IsCompact())
+            Spill();
         RefData* a = GetRefData();
         a->columns = columns;
         a->rows = rows;
@@ -620,14 +630,14 @@ const char* CGDSElement::GetSName() const
 int CGDSElement::GetColumns() const
 {
     if (GetKind() == ELEM_AREF)
-        return GetRefData()->columns;
+        return IsCompact() ? Lattice().columns : GetRefData()->columns;
     return IsReference() ? 0 : -1;
 }
 
 int CGDSElement::GetRows() const
 {
     if (GetKind() == ELEM_AREF)
-        return GetRefData()->rows;
+        return IsCompact() ? Lattice().rows : GetRefData()->rows;
     return IsReference() ? 0 : -1;
 }
 

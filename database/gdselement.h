@@ -141,8 +141,9 @@ public:
     // sizeof(CGDSElement) bytes, to be Init'ed again or freed) instead of to the heap.
     CGDSElement* ShrinkRect(CGDSElement** released = nullptr);
     // ShrinkRect for every kind with a short record: a rectangle, a compressed two-vertex
-    // PATH of type 0-2 (40 bytes instead of 48 and a coordinate block) and an SREF whose
-    // name index and transform the record can hold (32 bytes instead of 40). The same
+    // PATH of type 0-2 (40 bytes instead of 48 and a coordinate block), an SREF whose
+    // name index and transform the record can hold (32 bytes instead of 40) and such an
+    // AREF on an axis-parallel lattice of short pitches (40 bytes instead of 64). The same
     // rules; `released` only ever receives records of sizeof(CGDSElement) bytes.
     CGDSElement* ShrinkRecord(CGDSElement** released = nullptr);
     bool IsShortRecord() const { return (m_kind & kShortRecord) != 0; }
@@ -203,7 +204,9 @@ public:
     // path through SetWidth and SetPathType. GetPathWidth and GetPathType read any path.
     PathData* GetPathData() const;
     int32_t GetPathWidth() const;      // database units; 0 for non-paths
-    RefData* GetRefData() const;       // an AREF's counts; null for other kinds
+    // An AREF's counts; null for other kinds. For an AREF in a short record (not spilled),
+    // a copy in the calling thread's scratch, as GetPathData's: change it through SetColRow.
+    RefData* GetRefData() const;
     StransData* GetStransData() const;
     const unsigned char* GetPresentation(int* length = nullptr) const;
     int GetFont() const;
@@ -334,7 +337,13 @@ private:
     void SetRefFlagBit(int byte, unsigned char bit, bool on);
     // SREF, AREF and TEXT keep a transform (in the record's datatype field).
     bool CarriesTransform() const { return IsReference() || GetKind() == ELEM_TEXT; }
-    void* KindData() const { return const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(this)) + sizeof(CGDSElement); }
+    // (A spilled short record's is in its tail.)
+    void* KindData() const
+    {
+        if (m_kind & kShortRecord)
+            return const_cast<unsigned char*>(Spilled().kind);
+        return const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(this)) + sizeof(CGDSElement);
+    }
     // An AREF's kind data starts with room for two more inline vertices.
     size_t InlineCap() const { return GetKind() == ELEM_AREF ? 24 : 8; }
     // The rare kind data at the head of the coordinate block (ELEM_FLAG_EXT).
@@ -355,10 +364,17 @@ private:
     //              byte's bits 4-6, the count is 2.
     //   SREF       32 bytes: the name index and transform packed in one word (see
     //              PackRef), then the raw vertex; the count is 1.
+    //   AREF       40 bytes: the SREF's word and vertex (the origin), then the columns and
+    //              rows in 16 bits each and the column and row pitch in signed 16 bits
+    //              each: the second vertex is the origin plus columns times the column
+    //              pitch along x, the third the origin plus rows times the row pitch along
+    //              y (kind byte bit 4: the other way round, along y and along x); the
+    //              count is 3.
     // An edit that needs more (vertices of another shape, a layer beyond 16 bits, a wider
     // path, an angle off the quarter turns ...) moves the count word, layer, datatype,
-    // coordinate slot and a path's width and type to a tail kept aside for the record
-    // (kSpilled), which from then on stands for the missing fields.
+    // coordinate slot and a path's width and type (an AREF's other two vertices and its
+    // counts) to a tail kept aside for the record (kSpilled), which from then on stands
+    // for the missing fields.
     static constexpr uint8_t kShortRecord = 8;
     static constexpr uint8_t kSpilled = 128;
     static constexpr size_t kShortRecordBytes = 24;
@@ -367,20 +383,38 @@ private:
     static constexpr size_t kShortPathWidthAt = 24;    // byte offsets inside the record
     static constexpr size_t kShortPathCoordsAt = 28;
     static constexpr size_t kShortRefVertexAt = 24;
+    static constexpr size_t kShortARefBytes = 40;
+    static constexpr size_t kShortARefLatticeAt = 32;
+    static constexpr uint8_t kShortARefAlongY = 16;   // kind byte: columns along y
     static constexpr int32_t kShortPathMaxWidth = 0x3FFFFFFF;
     struct SpillTail {
         uint32_t count = 0;
         int32_t layer = -1;
         int32_t datatype = -1;
         ElemXYSlot xy{};
+        // The kind data a long record keeps after itself (an AREF's: its second and third
+        // vertex, which go on from xy, then its counts).
+        unsigned char kind[24] = {};
         PathData path{};
     };
+    // A short AREF's lattice (see the short records).
+    struct ShortLattice {
+        uint16_t columns;
+        uint16_t rows;
+        int16_t pitch[2];
+    };
+    static bool PackLattice(const int32_t* xy, int columns, int rows, ShortLattice& lattice, bool& alongY);
+    void DecodeLattice(int32_t* out) const;
+    ShortLattice Lattice() const;
+    // A short SREF or AREF keeps its name index and transform packed (m_packedRef).
+    bool IsPackedRef() const { return (m_kind & 7) == ELEM_SREF || (m_kind & 7) == ELEM_AREF; }
     bool IsCompact() const { return (m_kind & (kShortRecord | kSpilled)) == kShortRecord; }
     uint32_t CompactCountWord() const
     {
         switch (m_kind & 7) {
         case ELEM_PATH: return (2u << 1) | (uint32_t((m_kind >> 4) & 7) << 29);
         case ELEM_SREF: return 1u << 1;
+        case ELEM_AREF: return 3u << 1;
         default:
             if (m_flags & ELEM_FLAG_MANHATTAN)
                 return CircleCountWord();
@@ -400,7 +434,7 @@ private:
             return m_layer;
         if (m_kind & kSpilled)
             return Spilled().layer;
-        return (m_kind & 7) == ELEM_SREF ? int32_t(m_packedRef & kPackedNameMask) - 1 : int32_t(m_compact.layer);
+        return IsPackedRef() ? int32_t(m_packedRef & kPackedNameMask) - 1 : int32_t(m_compact.layer);
     }
     int32_t DatatypeField() const { return (m_kind & kShortRecord) ? ShortDatatypeField() : m_datatype; }
     int32_t ShortDatatypeField() const;
@@ -411,13 +445,17 @@ private:
     ElemXYSlot& XY() { return (m_kind & kShortRecord) ? Spill().xy : m_xy; }
     const ElemXYSlot& XY() const { return (m_kind & kShortRecord) ? Spilled().xy : m_xy; }
     // Inline coordinate bytes: in the record's slot, or where a compact record keeps them.
+    // (A compact AREF's are decoded into the calling thread's scratch: read only.)
     const unsigned char* InlineBytes() const
     {
         if (!IsCompact())
             return XY().bytes;
+        if ((m_kind & 7) == ELEM_AREF)
+            return ShortARefBytes();
         return reinterpret_cast<const unsigned char*>(this) +
                ((m_kind & 7) == ELEM_PATH ? kShortPathCoordsAt : kShortRefVertexAt);
     }
+    const unsigned char* ShortARefBytes() const;
     // The tail kept aside for a short record: created from the compact fields on first use.
     SpillTail& Spill();
     // The tail of a spilled short record (an empty one for a compact record).
@@ -425,6 +463,7 @@ private:
     void ForgetSpill();
     CGDSElement* ShrinkPath();
     CGDSElement* ShrinkRef(CGDSElement** released);
+    CGDSElement* ShrinkARef();
     // A compact path's width word.
     uint32_t ShortPathWord() const;
     void SetShortPathWord(int32_t width, int pathtype);
@@ -502,7 +541,7 @@ private:
             uint16_t layer;
             uint16_t datatype;
         } m_compact;        // a short rectangle's or path's layer and datatype
-        uint32_t m_packedRef;   // a short SREF's name index and transform (PackRef)
+        uint32_t m_packedRef;   // a short SREF's or AREF's name index and transform (PackRef)
     };
     int32_t m_layer;     // wide enough for GDS-II's unsigned 16-bit and OASIS layers; a reference's name index
     int32_t m_datatype;  // a reference's or TEXT's RefTransform

@@ -594,6 +594,12 @@ void ExpectSameElement(const CGDSElement* a, const CGDSElement* b)
     EXPECT_EQ(a->IsAbsMag(), b->IsAbsMag());
     EXPECT_EQ(a->IsAbsAngle(), b->IsAbsAngle());
     EXPECT_EQ(a->GetColumns(), b->GetColumns());
+    EXPECT_EQ(a->GetRows(), b->GetRows());
+    ASSERT_EQ(a->GetRefData() != nullptr, b->GetRefData() != nullptr);
+    if (a->GetRefData()) {
+        EXPECT_EQ(a->GetRefData()->columns, b->GetRefData()->columns);
+        EXPECT_EQ(a->GetRefData()->rows, b->GetRefData()->rows);
+    }
     ASSERT_EQ(a->GetStransData() != nullptr, b->GetStransData() != nullptr);
     if (a->GetStransData()) {
         EXPECT_EQ(a->GetStransData()->flagBytes[0], b->GetStransData()->flagBytes[0]);
@@ -775,6 +781,103 @@ TEST(Element, ReadSRefsTakeShortRecords)
         ASSERT_NE(read->GetStransData(), nullptr);
         EXPECT_EQ(read->GetStransData()->flagBytes[0], 0x01);
         EXPECT_EQ(read->GetStransData()->flagBytes[1], 0x05);
+        CGDSElement::Destroy(twin);
+    }
+    EXPECT_EQ(LayoutHeapGetStats().blocksInUse, before);
+}
+
+// An AREF read into a structure keeps a 40-byte record when its lattice is axis-parallel
+// (either way round) with pitches of 16 bits and its name and transform fit the SREF's
+// word; every other lattice keeps the long record's exact vertices. Edits give what they
+// give a long twin, the ones that leave the short form included.
+TEST(Element, ReadARefsTakeShortRecords)
+{
+    struct Case {
+        const char* name;
+        int cols, rows;
+        std::vector<std::pair<int, int>> pts;
+        std::vector<unsigned char> strans;
+        double angle;
+        bool shortRecord;
+    };
+    const Case cases[] = {
+        {"plain grid", 4, 3, {{10, 20}, {50, 20}, {10, 50}}, {}, 0, true},
+        {"negative pitches, reflected, turned", 2, 5, {{0, 0}, {-200, 0}, {0, -500}}, {0x80, 0x06}, 90, true},
+        {"columns along y", 3, 2, {{7, 7}, {7, 307}, {-93, 7}}, {}, 270, true},
+        {"single copy, all vertices on the origin", 1, 1, {{5, 5}, {5, 5}, {5, 5}}, {}, 0, true},
+        {"widest counts and pitches", 65535, 1, {{0, 0}, {65535 * 32767, 0}, {0, -32768}}, {}, 0, true},
+        {"near the int32 ends", 2, 2, {{INT_MAX - 10, INT_MIN + 10}, {INT_MAX - 20, INT_MIN + 10}, {INT_MAX - 10, INT_MIN + 20}}, {}, 0, true},
+        {"pitch beyond 16 bits", 2, 2, {{0, 0}, {2 * 40000, 0}, {0, 20}}, {}, 0, false},
+        {"span not a multiple of the columns", 3, 2, {{0, 0}, {100, 0}, {0, 20}}, {}, 0, false},
+        {"skewed lattice", 2, 2, {{0, 0}, {100, 10}, {0, 20}}, {}, 0, false},
+        {"no columns", 0, 2, {{0, 0}, {0, 0}, {0, 20}}, {}, 0, false},
+        {"negative rows", 2, -2, {{0, 0}, {100, 0}, {0, 20}}, {}, 0, false},
+        {"off the quarter turns", 2, 2, {{0, 0}, {100, 0}, {0, 20}}, {}, 30, false},
+        {"reserved STRANS bit", 2, 2, {{0, 0}, {100, 0}, {0, 20}}, {0x01, 0}, 0, false},
+    };
+    const Edit edits[] = {
+        [](CGDSElement* e) { e->SetAngle(180); },
+        [](CGDSElement* e) { e->SetReflected(true); },
+        [](CGDSElement* e) { e->Move(7, -7); },   // the lattice stays: still short
+        [](CGDSElement* e) { e->SetSNameIndex(0); },
+        [](CGDSElement* e) {
+            const int32_t skew[6] = {0, 0, 100, 1, 0, 20};
+            e->SetAllXY(skew, 3);
+        },
+        [](CGDSElement* e) {
+            const int32_t grid[6] = {1, 1, 101, 1, 1, 41};
+            e->SetAllXY(grid, 3);
+        },
+        [](CGDSElement* e) { e->SetColRow(3, 7); },
+        [](CGDSElement* e) { e->SetXY(2, 5, 5); },
+        [](CGDSElement* e) { e->SetSNameIndex(1 << 27); },
+        [](CGDSElement* e) { e->SetMag(2); },
+        [](CGDSElement* e) { e->Move(-1, 1); },
+    };
+    const size_t before = LayoutHeapGetStats().blocksInUse;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelBuilder b;
+        b.Begin("A");
+        b.Rect(1, 0, 0, 10, 10);
+        b.End();
+        b.Begin("TOP");
+        b.lib.NewARef();
+        b.lib.SetSName("A", 1);
+        if (!c.strans.empty())
+            b.lib.SetStrans(c.strans.data(), int(c.strans.size()));
+        if (c.angle != 0.0)
+            b.lib.SetAngle(c.angle);
+        b.lib.SetColRow(c.cols, c.rows);
+        b.lib.SetNumXY(3);
+        for (int i = 0; i < 3; ++i)
+            b.lib.SetXY(i, c.pts[size_t(i)].first, c.pts[size_t(i)].second);
+        CGDSElement* read = b.EndEl();
+        b.End();
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->IsShortRecord(), c.shortRecord);
+        CGDSElement* twin = CGDSElement::Create(GDS_REC_AREF);
+        twin->SetSNameIndex(read->GetSNameIndex());
+        if (!c.strans.empty())
+            twin->SetStrans(c.strans.data(), int(c.strans.size()));
+        if (c.angle != 0.0)
+            twin->SetAngle(c.angle);
+        twin->SetColRow(c.cols, c.rows);
+        const std::vector<int32_t> xy = Pairs(c.pts);
+        twin->SetAllXY(xy.data(), 3);
+        ExpectSameElement(read, twin);
+        EXPECT_EQ(read->IsValidARef(), twin->IsValidARef());
+        CGDSStructure* a = b.Find("A");
+        read->SetRefStructure(a);
+        EXPECT_EQ(read->GetRefStructure(), a);
+        EXPECT_STREQ(read->GetSName(), "A");
+        twin->SetRefStructure(a);   // (a twin outside the library keeps its index)
+        for (size_t i = 0; i < sizeof edits / sizeof edits[0]; ++i) {
+            SCOPED_TRACE(testing::Message() << "after edit " << i);
+            edits[i](read);
+            edits[i](twin);
+            ExpectSameElement(read, twin);
+        }
         CGDSElement::Destroy(twin);
     }
     EXPECT_EQ(LayoutHeapGetStats().blocksInUse, before);
