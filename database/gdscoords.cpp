@@ -457,14 +457,23 @@ CGDSElement::SpillTail& CGDSElement::Spill()
         if (kind == ELEM_PATH) {
             const uint32_t word = ShortPathWord();
             t.path.width = int32_t(word & uint32_t(kShortPathMaxWidth));
-            t.path.pathtype = int16_t(word >> 30);
-            // More than the slot holds: a block of its own, as a long record's.
+            t.path.pathtype = int16_t(GetPathType());
+            // More than the slot holds: a block of its own, as a long record's, headed by
+            // the extensions when there are any.
             const size_t bytes = StoredBytes();
-            void* block = LayoutHeapAlloc(bytes);
+            // (Both 0: none, as a long record that never had any.)
+            const bool ext = ShortPathHasExtensions() && (ShortPathExtension(0) || ShortPathExtension(1));
+            const size_t head = ext ? sizeof(PathExt) : 0;
+            unsigned char* block = static_cast<unsigned char*>(LayoutHeapAlloc(head + bytes));
             if (!block)
                 FatalOutOfMemory();
-            std::memcpy(block, InlineBytes(), bytes);
-            t.xy.ptr = static_cast<unsigned char*>(block);
+            if (head) {
+                const PathExt ext{ShortPathExtension(0), ShortPathExtension(1), uint32_t(bytes), 0};
+                std::memcpy(block, &ext, sizeof ext);
+                m_flags |= ELEM_FLAG_EXT;
+            }
+            std::memcpy(block + head, InlineBytes(), bytes);
+            t.xy.ptr = block;
             m_flags &= static_cast<uint8_t>(~ELEM_FLAG_INLINE);
         }
     }
@@ -584,10 +593,22 @@ uint32_t CGDSElement::ShortPathWord() const
     return word;
 }
 
-void CGDSElement::SetShortPathWord(int32_t width, int pathtype)
+void CGDSElement::SetShortPathWord(int32_t width, uint32_t typeBits)
 {
-    const uint32_t word = uint32_t(width) | uint32_t(pathtype) << 30;
+    const uint32_t word = uint32_t(width) | typeBits << 30;
     std::memcpy(reinterpret_cast<unsigned char*>(this) + kShortPathWidthAt, &word, sizeof word);
+}
+
+int32_t CGDSElement::ShortPathExtension(int which) const
+{
+    int32_t v;
+    std::memcpy(&v, reinterpret_cast<const unsigned char*>(this) + kShortPathCoordsAt + 4 * which, sizeof v);
+    return v;
+}
+
+void CGDSElement::SetShortPathExtension(int which, int32_t extn)
+{
+    std::memcpy(reinterpret_cast<unsigned char*>(this) + kShortPathCoordsAt + 4 * which, &extn, sizeof extn);
 }
 
 CGDSElement* CGDSElement::ShrinkRect(CGDSElement** released)
@@ -628,33 +649,50 @@ CGDSElement* CGDSElement::ShrinkRecord(CGDSElement** released)
     }
 }
 
-// The common routing wire: two vertices, compressed into 12 bytes or less, no extensions.
+// A compressed wire of a few vertices, without the unusual path types: its coordinate bytes
+// (and extensions) go into the record.
 CGDSElement* CGDSElement::ShrinkPath()
 {
-    static_assert(kShortPathCoordsAt + 12 == kShortPathBytes && kShortPathBytes == sizeof(CGDSElement),
-                  "a short path keeps 12 coordinate bytes");
+    static_assert(kShortPathCoordsAt + 12 == sizeof(CGDSElement), "a two-vertex wire keeps its 40 bytes");
     const PathData* pd = static_cast<const PathData*>(KindData());
     const uint32_t w = uint32_t(GetDeltaWidth());
-    if (Room() < sizeof(PathData) || (m_flags & (ELEM_FLAG_EXT | ELEM_FLAG_INLINE | ELEM_FLAG_RECT)) || !m_xy.ptr ||
-        GetNumPoints() != 2 || w == 0 || pd->pathtype < 0 || pd->pathtype > 2 || pd->width > kShortPathMaxWidth ||
-        !FitsCompact(m_layer) || !FitsCompact(m_datatype))
+    const int n = GetNumPoints();
+    if (Room() < sizeof(PathData) || (m_flags & (ELEM_FLAG_INLINE | ELEM_FLAG_RECT)) || !m_xy.ptr || n < 2 ||
+        n > 255 || w == 0 || pd->pathtype < 0 || pd->pathtype == 3 || pd->pathtype > 4 ||
+        pd->width > kShortPathMaxWidth || !FitsCompact(m_layer) || !FitsCompact(m_datatype))
         return this;
+    const unsigned char* coords = Coords();
+    if (!coords)
+        return this;   // (extensions without vertices)
+    const bool type4 = pd->pathtype == 4;
+    if ((m_flags & ELEM_FLAG_EXT) && !type4)
+        return this;   // extensions kept for a path that no longer uses them
     const size_t bytes = StoredBytes();
-    if (bytes > kShortPathBytes - kShortPathCoordsAt)
+    const size_t countAt = kShortPathCoordsAt + (type4 ? 8 : 0);
+    const size_t coordsAt = countAt + (n > 2 ? 1 : 0);
+    const size_t record = (coordsAt + bytes + 7) & ~size_t(7);
+    if (record > kShortPathMaxBytes)
         return this;
-    void* mem = LayoutHeapAlloc(kShortPathBytes);
+    void* mem = LayoutHeapAlloc(record);
     if (!mem)
         return this;
     CGDSElement* e = static_cast<CGDSElement*>(mem);
-    std::memset(mem, 0, kShortPathBytes);
+    std::memset(mem, 0, record);
     std::memcpy(e->m_box, m_box, sizeof m_box);
     e->m_lib = m_lib;
-    e->m_flags = m_flags | ELEM_FLAG_INLINE;
-    e->m_kind = uint8_t(ELEM_PATH | kShortRecord | (w << 4));
+    e->m_flags = static_cast<uint8_t>((m_flags & ~ELEM_FLAG_EXT) | ELEM_FLAG_INLINE);
+    e->m_kind = uint8_t(ELEM_PATH | kShortRecord | ((w - 1) << 4) | (n > 2 ? kShortPathCounted : 0));
     e->m_compact.layer = uint16_t(m_layer);
     e->m_compact.datatype = uint16_t(m_datatype);
-    e->SetShortPathWord(pd->width, pd->pathtype);
-    std::memcpy(reinterpret_cast<unsigned char*>(e) + kShortPathCoordsAt, m_xy.ptr, bytes);
+    e->SetShortPathWord(pd->width, type4 ? kShortPathType4 : uint32_t(pd->pathtype));
+    if (type4) {
+        e->SetShortPathExtension(0, GetRawBgnExtn());
+        e->SetShortPathExtension(1, GetRawEndExtn());
+    }
+    unsigned char* self = reinterpret_cast<unsigned char*>(e);
+    if (n > 2)
+        self[countAt] = uint8_t(n);
+    std::memcpy(self + coordsAt, coords, bytes);
     // The long record is larger than the spare a reader keeps: straight back to the heap.
     LayoutHeapFree(m_xy.ptr);
     LayoutHeapFree(this);

@@ -278,7 +278,7 @@ PathData* CGDSElement::GetPathData() const
     thread_local PathData copy;
     const uint32_t word = ShortPathWord();
     copy.width = int32_t(word & uint32_t(kShortPathMaxWidth));
-    copy.pathtype = int16_t(word >> 30);
+    copy.pathtype = int16_t(GetPathType());
     return &copy;
 }
 
@@ -340,8 +340,11 @@ void CGDSElement::SetPathType(int pathtype)
 {
     if (GetKind() != ELEM_PATH)
         return;
-    if (IsCompact() && pathtype >= 0 && pathtype <= 2)
-        SetShortPathWord(GetPathWidth(), pathtype);
+    if (IsCompact() && pathtype == GetPathType())
+        return;
+    // (The extensions of type 4 have their place in a compact record only when it was read so.)
+    if (IsCompact() && pathtype >= 0 && pathtype <= 2 && !ShortPathHasExtensions())
+        SetShortPathWord(GetPathWidth(), uint32_t(pathtype));
     else if (m_kind & kShortRecord)
         Spill().path.pathtype = int16_t(pathtype);
     else
@@ -355,7 +358,7 @@ void CGDSElement::SetWidth(int width)
     // INT_MIN has no positive counterpart: keep the largest width instead.
     width = width == INT_MIN ? INT_MAX : (width < 0 ? -width : width);
     if (IsCompact() && width <= kShortPathMaxWidth)
-        SetShortPathWord(width, GetPathType());
+        SetShortPathWord(width, ShortPathWord() >> 30);
     else if (m_kind & kShortRecord)
         Spill().path.width = width;
     else
@@ -364,6 +367,10 @@ void CGDSElement::SetWidth(int width)
 
 void CGDSElement::SetBgnExtn(int extn)
 {
+    if (GetKind() == ELEM_PATH && IsCompact() && ShortPathHasExtensions()) {
+        SetShortPathExtension(0, extn);
+        return;
+    }
     if (GetKind() != ELEM_PATH || (extn == 0 && !(m_flags & ELEM_FLAG_EXT)))
         return;
     EnsureExt();
@@ -372,6 +379,10 @@ void CGDSElement::SetBgnExtn(int extn)
 
 void CGDSElement::SetEndExtn(int extn)
 {
+    if (GetKind() == ELEM_PATH && IsCompact() && ShortPathHasExtensions()) {
+        SetShortPathExtension(1, extn);
+        return;
+    }
     if (GetKind() != ELEM_PATH || (extn == 0 && !(m_flags & ELEM_FLAG_EXT)))
         return;
     EnsureExt();
@@ -380,11 +391,15 @@ void CGDSElement::SetEndExtn(int extn)
 
 int32_t CGDSElement::GetRawBgnExtn() const
 {
+    if (GetKind() == ELEM_PATH && IsCompact())
+        return ShortPathHasExtensions() ? ShortPathExtension(0) : 0;
     return GetKind() == ELEM_PATH && (m_flags & ELEM_FLAG_EXT) ? reinterpret_cast<const PathExt*>(ExtBlock())->bgnextn : 0;
 }
 
 int32_t CGDSElement::GetRawEndExtn() const
 {
+    if (GetKind() == ELEM_PATH && IsCompact())
+        return ShortPathHasExtensions() ? ShortPathExtension(1) : 0;
     return GetKind() == ELEM_PATH && (m_flags & ELEM_FLAG_EXT) ? reinterpret_cast<const PathExt*>(ExtBlock())->endextn : 0;
 }
 
@@ -576,7 +591,7 @@ int CGDSElement::GetPathType() const
     if (GetKind() != ELEM_PATH)
         return 0;
     if (IsCompact())
-        return int(ShortPathWord() >> 30);
+        return ShortPathHasExtensions() ? 4 : int(ShortPathWord() >> 30);
     return GetPathData()->pathtype;
 }
 

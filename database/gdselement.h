@@ -140,8 +140,9 @@ public:
     // holds the element. With `released`, a record given up is handed there (its
     // sizeof(CGDSElement) bytes, to be Init'ed again or freed) instead of to the heap.
     CGDSElement* ShrinkRect(CGDSElement** released = nullptr);
-    // ShrinkRect for every kind with a short record: a rectangle, a compressed two-vertex
-    // PATH of type 0-2 (40 bytes instead of 48 and a coordinate block), an SREF whose
+    // ShrinkRect for every kind with a short record: a rectangle, a compressed PATH of type
+    // 0-2 or 4 with up to 255 vertices (its coordinate bytes in the record instead of a
+    // 48-byte record and a block of their own), an SREF whose
     // name index and transform the record can hold (32 bytes instead of 40) and such an
     // AREF on an axis-parallel lattice of short pitches (40 bytes instead of 64). The same
     // rules; `released` only ever receives records of sizeof(CGDSElement) bytes.
@@ -357,11 +358,14 @@ private:
     //              in 16 bits each where a long record has its count word; the corner
     //              order sits in the kind byte's bits 4-6, the count is 5. A circle's
     //              record is as short: its count follows from its box.
-    //   PATH       40 bytes: a compressed path of two vertices, type 0-2: layer and
-    //              datatype as a rectangle's, then the width (bits 0-29) and path type
-    //              (bits 30-31) in one word, then its 12 or fewer coordinate bytes and
-    //              axis bitmap, coded as a long record's; the delta width in the kind
-    //              byte's bits 4-6, the count is 2.
+    //   PATH       a compressed path of 2-255 vertices, type 0-2 or 4: layer and datatype
+    //              as a rectangle's, then the width (bits 0-29) and path type (bits 30-31,
+    //              3 for type 4) in one word, for type 4 its begin and end extensions
+    //              (int32 each), for more than two vertices their count in one byte, then
+    //              its coordinate bytes and axis bitmap, coded as a long record's; the
+    //              delta width less one in the kind byte's bits 4-5, bit 6 set when the
+    //              count byte is there (else the count is 2). A two-vertex wire of type
+    //              0-2 takes 40 bytes.
     //   SREF       32 bytes: the name index and transform packed in one word (see
     //              PackRef), then the raw vertex; the count is 1.
     //   AREF       40 bytes: the SREF's word and vertex (the origin), then the columns and
@@ -378,7 +382,9 @@ private:
     static constexpr uint8_t kShortRecord = 8;
     static constexpr uint8_t kSpilled = 128;
     static constexpr size_t kShortRecordBytes = 24;
-    static constexpr size_t kShortPathBytes = 40;
+    static constexpr size_t kShortPathMaxBytes = 512;   // a larger path keeps its long record
+    static constexpr uint8_t kShortPathCounted = 64;    // kind byte: the count byte is there
+    static constexpr uint32_t kShortPathType4 = 3;      // path type bits: type 4, extensions follow
     static constexpr size_t kShortRefBytes = 32;
     static constexpr size_t kShortPathWidthAt = 24;    // byte offsets inside the record
     static constexpr size_t kShortPathCoordsAt = 28;
@@ -412,7 +418,7 @@ private:
     uint32_t CompactCountWord() const
     {
         switch (m_kind & 7) {
-        case ELEM_PATH: return (2u << 1) | (uint32_t((m_kind >> 4) & 7) << 29);
+        case ELEM_PATH: return (ShortPathCount() << 1) | (uint32_t(((m_kind >> 4) & 3) + 1) << 29);
         case ELEM_SREF: return 1u << 1;
         case ELEM_AREF: return 3u << 1;
         default:
@@ -453,7 +459,7 @@ private:
         if ((m_kind & 7) == ELEM_AREF)
             return ShortARefBytes();
         return reinterpret_cast<const unsigned char*>(this) +
-               ((m_kind & 7) == ELEM_PATH ? kShortPathCoordsAt : kShortRefVertexAt);
+               ((m_kind & 7) == ELEM_PATH ? ShortPathCoordsAt() : kShortRefVertexAt);
     }
     const unsigned char* ShortARefBytes() const;
     // The tail kept aside for a short record: created from the compact fields on first use.
@@ -466,7 +472,19 @@ private:
     CGDSElement* ShrinkARef();
     // A compact path's width word.
     uint32_t ShortPathWord() const;
-    void SetShortPathWord(int32_t width, int pathtype);
+    // typeBits: the path type, kShortPathType4 for type 4.
+    void SetShortPathWord(int32_t width, uint32_t typeBits);
+    bool ShortPathHasExtensions() const { return (ShortPathWord() >> 30) == kShortPathType4; }
+    // Where a compact path's count byte and coordinate bytes are.
+    size_t ShortPathCountAt() const { return kShortPathCoordsAt + (ShortPathHasExtensions() ? 8 : 0); }
+    size_t ShortPathCoordsAt() const { return ShortPathCountAt() + ((m_kind & kShortPathCounted) ? 1 : 0); }
+    uint32_t ShortPathCount() const
+    {
+        return (m_kind & kShortPathCounted) ? reinterpret_cast<const unsigned char*>(this)[ShortPathCountAt()] : 2u;
+    }
+    // A compact path's extensions (type 4): 0 begin, 1 end.
+    int32_t ShortPathExtension(int which) const;
+    void SetShortPathExtension(int which, int32_t extn);
     uint32_t& ExtCoordBytes() const;
     // Moves the coordinates behind a new head of the kind's rare data.
     void EnsureExt();

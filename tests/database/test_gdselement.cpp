@@ -552,7 +552,9 @@ void ExpectSameElement(const CGDSElement* a, const CGDSElement* b)
 {
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->GetKind(), b->GetKind());
-    EXPECT_EQ(a->GetFlags() & ~ELEM_FLAG_INLINE, b->GetFlags() & ~ELEM_FLAG_INLINE);
+    // (Where the bytes and a path's extensions sit is the storage's own business.)
+    const uint8_t where = a->GetKind() == ELEM_PATH ? ELEM_FLAG_INLINE | ELEM_FLAG_EXT : ELEM_FLAG_INLINE;
+    EXPECT_EQ(a->GetFlags() & ~where, b->GetFlags() & ~where);
     EXPECT_EQ(a->GetLayer(), b->GetLayer());
     EXPECT_EQ(a->GetRawDataType(), b->GetRawDataType());
     EXPECT_EQ(a->GetDataType(), b->GetDataType());
@@ -623,17 +625,26 @@ using Edit = void (*)(CGDSElement*);
 
 } // namespace
 
-// A two-vertex path read into a structure keeps a short record where its compressed
-// coordinates, type and width allow; every accessor reads what a long record gives, and
-// every edit, the ones that leave the short form included, gives what it gives a long one.
-TEST(Element, ReadTwoVertexPathsTakeShortRecords)
+// A compressed path read into a structure keeps a short record (its coordinate bytes,
+// extensions and count in the record) where its count, type and width allow; every accessor
+// reads what a long record gives, and every edit, the ones that leave the short form
+// included, gives what it gives a long one.
+TEST(Element, ReadPathsTakeShortRecords)
 {
     struct Case {
         const char* name;
         int layer, datatype, pathtype, width;
         std::vector<std::pair<int, int>> pts;
         bool shortRecord;
+        int bgnextn = 0, endextn = 0;
     };
+    std::vector<std::pair<int, int>> staircase, longStaircase, zigzag;
+    for (int i = 0; i < 255; ++i)
+        staircase.push_back({i / 2 * 10, (i + 1) / 2 * 10});
+    longStaircase = staircase;
+    longStaircase.push_back({1270, 1280});
+    for (int i = 0; i < 100; ++i)
+        zigzag.push_back({i * 100000, (i % 2) * 100000});   // 3-byte x/y deltas: too many bytes
     const Case cases[] = {
         {"horizontal, 1-byte delta", 1, 0, 0, 10, {{0, 0}, {100, 0}}, true},
         {"vertical, 3-byte delta, round ends", 65535, 65535, 1, 20, {{5, -7}, {5, 4000000}}, true},
@@ -641,11 +652,19 @@ TEST(Element, ReadTwoVertexPathsTakeShortRecords)
         {"diagonal, 2-byte deltas", 2, 0, 0, 8, {{0, 0}, {-3000, 2000}}, true},
         {"widest width the word holds", 2, 0, 2, 0x3FFFFFFF, {{0, 0}, {0, 50}}, true},
         {"zero length", 2, 0, 0, 10, {{4, 4}, {4, 4}}, true},
-        {"Manhattan 4-byte delta", 1, 0, 0, 10, {{-2000000000, 0}, {2000000000, 0}}, false},
-        {"diagonal 3-byte deltas", 1, 0, 0, 10, {{0, 0}, {100000, 100000}}, false},
+        {"Manhattan 4-byte delta", 1, 0, 0, 10, {{-2000000000, 0}, {2000000000, 0}}, true},
+        {"diagonal 3-byte deltas", 1, 0, 0, 10, {{0, 0}, {100000, 100000}}, true},
+        {"type 4 without extensions", 1, 0, 4, 10, {{0, 0}, {100, 0}}, true},
+        {"type 4 with extensions", 1, 0, 4, 10, {{0, 0}, {100, 0}}, true, 5, -3},
+        {"type 4, widest extensions", 1, 0, 4, 10, {{0, 0}, {0, 100}}, true, INT_MIN, INT_MAX},
+        {"three vertices", 1, 0, 0, 10, {{0, 0}, {100, 0}, {100, 100}}, true},
+        {"three vertices, type 4", 1, 0, 4, 10, {{0, 0}, {100, 0}, {100, -3000}}, true, 0, 7},
+        {"255 vertices", 1, 0, 1, 10, staircase, true},
+        {"256 vertices", 1, 0, 1, 10, longStaircase, false},
+        {"more coordinate bytes than a short record takes", 1, 0, 0, 10, zigzag, false},
         {"too wide", 1, 0, 0, 0x40000000, {{0, 0}, {100, 0}}, false},
-        {"type 4", 1, 0, 4, 10, {{0, 0}, {100, 0}}, false},
-        {"three vertices", 1, 0, 0, 10, {{0, 0}, {100, 0}, {100, 100}}, false},
+        {"type 3", 1, 0, 3, 10, {{0, 0}, {100, 0}}, false},
+        {"extensions of a type 0 path", 1, 0, 0, 10, {{0, 0}, {100, 0}}, false, 5, 5},
         {"one vertex", 1, 0, 0, 10, {{0, 0}}, false},
         {"layer beyond 16 bits", 70000, 0, 0, 10, {{0, 0}, {100, 0}}, false},
     };
@@ -658,7 +677,9 @@ TEST(Element, ReadTwoVertexPathsTakeShortRecords)
         [](CGDSElement* e) { e->SetWidth(-0x50000000); },
         [](CGDSElement* e) { e->SetPathType(4); },
         [](CGDSElement* e) { e->SetBgnExtn(5); },
+        [](CGDSElement* e) { e->SetEndExtn(0); },
         [](CGDSElement* e) { e->RecalcBBox(); },
+        [](CGDSElement* e) { e->SetPathType(1); },
         [](CGDSElement* e) { e->SetDataType(1 << 20); },
         [](CGDSElement* e) { e->MoveVertex(1, 77, 78); },
         [](CGDSElement* e) { e->Move(-3, 5); },
@@ -669,7 +690,14 @@ TEST(Element, ReadTwoVertexPathsTakeShortRecords)
         SCOPED_TRACE(c.name);
         ModelBuilder b;
         b.Begin("TOP");
-        CGDSElement* read = b.Path(c.layer, c.datatype, c.pathtype, c.width, c.pts);
+        b.lib.NewPath();
+        b.lib.SetLayer(c.layer);
+        b.lib.SetDataType(c.datatype);
+        b.lib.SetPathType(c.pathtype);
+        b.lib.SetWidth(c.width);
+        b.lib.SetBgnExtn(c.bgnextn);
+        b.lib.SetEndExtn(c.endextn);
+        CGDSElement* read = b.EndWithPoints(c.pts);
         b.End();
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(read->IsShortRecord(), c.shortRecord);
@@ -678,6 +706,8 @@ TEST(Element, ReadTwoVertexPathsTakeShortRecords)
         twin->SetDataType(c.datatype);
         twin->SetPathType(c.pathtype);
         twin->SetWidth(c.width);
+        twin->SetBgnExtn(c.bgnextn);
+        twin->SetEndExtn(c.endextn);
         const std::vector<int32_t> xy = Pairs(c.pts);
         twin->SetXYCompressed(xy.data(), int(c.pts.size()));
         twin->CalcBBox();
