@@ -36,6 +36,7 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <vector>
 #include <climits>
@@ -451,6 +452,28 @@ CGDSElement::SpillTail& CGDSElement::Spill()
             const RefData counts{l.columns, l.rows};
             std::memcpy(t.kind + 16, &counts, sizeof counts);
         }
+    } else if (kind == ELEM_TEXT) {
+        static_assert(sizeof(TextData) <= sizeof t.kind, "a TEXT's kind data fits its tail");
+        t.layer = m_compact.layer;
+        t.datatype = ShortDatatypeField();
+        std::memcpy(t.xy.bytes, InlineBytes(), sizeof t.xy.bytes);
+        TextData* text = new (t.kind) TextData();
+        text->texttype = int16_t(GetTextType());
+        int length = 0;
+        if (const unsigned char* p = GetPresentation(&length))
+            std::memcpy(text->presentation.bytes, p, size_t(length));
+        text->presentationLength = uint16_t(length);
+        text->font = GetFont();
+        text->vjust = GetVertJustification();
+        text->hjust = GetHorzJustification();
+        if (const char* str = GetString()) {
+            const size_t n = std::strlen(str) + 1;
+            void* copy = LayoutHeapAlloc(n);
+            if (!copy)
+                FatalOutOfMemory();
+            std::memcpy(copy, str, n);
+            text->string = static_cast<char*>(copy);
+        }
     } else {
         t.layer = m_compact.layer;
         t.datatype = m_compact.datatype;
@@ -508,6 +531,11 @@ int32_t CGDSElement::ShortDatatypeField() const
 {
     if (m_kind & kSpilled)
         return Spilled().datatype;
+    if ((m_kind & 7) == ELEM_TEXT) {
+        int32_t v;
+        std::memcpy(&v, reinterpret_cast<const unsigned char*>(this) + kShortTextTransformAt, sizeof v);
+        return v;
+    }
     if (IsPackedRef()) {
         const RefTransform t = RefTrans();
         int32_t v;
@@ -542,6 +570,8 @@ void CGDSElement::SetDatatypeField(int32_t v)
 {
     if (!(m_kind & kShortRecord))
         m_datatype = v;
+    else if (IsCompact() && GetKind() == ELEM_TEXT)
+        std::memcpy(reinterpret_cast<unsigned char*>(this) + kShortTextTransformAt, &v, sizeof v);
     else if (IsCompact() && !IsPackedRef() && FitsCompact(v))
         m_compact.datatype = uint16_t(v);
     else
@@ -645,6 +675,7 @@ CGDSElement* CGDSElement::ShrinkRecord(CGDSElement** released)
     case ELEM_PATH: return ShrinkPath();
     case ELEM_SREF: return ShrinkRef(released);
     case ELEM_AREF: return ShrinkARef();
+    case ELEM_TEXT: return ShrinkText();
     default: return ShrinkRect(released);
     }
 }
@@ -819,6 +850,48 @@ CGDSElement* CGDSElement::ShrinkARef()
     return e;
 }
 
+// A label with the usual presentation and font and a string of modest length, with the
+// transform the record holds.
+CGDSElement* CGDSElement::ShrinkText()
+{
+    static_assert(kShortTextVertexAt == kShortTextTransformAt + 4 && kShortTextPresentationAt == kShortTextVertexAt + 8 &&
+                      kShortTextStringAt == kShortTextPresentationAt + 4,
+                  "a short TEXT's fields follow each other");
+    const TextData* t = static_cast<const TextData*>(KindData());
+    if (Room() < sizeof(TextData) || (m_flags & (ELEM_FLAG_EXT | ELEM_FLAG_INLINE)) != ELEM_FLAG_INLINE ||
+        (m_count & 0x1FFFFFFFu) != (1u << 1) || !FitsCompact(m_layer) || t->presentationLength > 2 ||
+        t->font < 0 || t->font > 3 || t->vjust < 0 || t->vjust > 3 || t->hjust < 0 || t->hjust > 3)
+        return this;
+    const size_t length = t->string ? std::strlen(t->string) : 0;
+    const size_t record = (kShortTextStringAt + length + 1 + 7) & ~size_t(7);
+    if (record > kShortTextMaxBytes)
+        return this;
+    void* mem = LayoutHeapAlloc(record);
+    if (!mem)
+        return this;
+    CGDSElement* e = static_cast<CGDSElement*>(mem);
+    std::memset(mem, 0, record);
+    std::memcpy(e->m_box, m_box, sizeof m_box);
+    e->m_lib = m_lib;
+    e->m_flags = m_flags;
+    e->m_kind = uint8_t(ELEM_TEXT | kShortRecord | ((m_count >> 29) << 4));
+    e->m_compact.layer = uint16_t(m_layer);
+    e->m_compact.datatype = uint16_t(t->texttype);
+    unsigned char* self = reinterpret_cast<unsigned char*>(e);
+    std::memcpy(self + kShortTextTransformAt, &m_datatype, sizeof m_datatype);
+    std::memcpy(self + kShortTextVertexAt, m_xy.bytes, sizeof m_xy.bytes);
+    unsigned char* fields = self + kShortTextPresentationAt;
+    std::memcpy(fields, t->presentation.bytes, t->presentationLength);
+    fields[2] = uint8_t(t->presentationLength);
+    fields[3] = uint8_t(t->font | t->vjust << 2 | t->hjust << 4 | (t->string ? kShortTextHasString : 0));
+    if (t->string)
+        std::memcpy(self + kShortTextStringAt, t->string, length + 1);
+    // The long record is larger than the spare a reader keeps: straight back to the heap.
+    LayoutHeapFree(t->string);
+    LayoutHeapFree(this);
+    return e;
+}
+
 void CGDSElement::SetNumPoints(int n)
 {
     CheckCount(n);
@@ -886,6 +959,14 @@ void CGDSElement::SetAllXY(const int32_t* pairs, int n)
         unsigned char* out = const_cast<unsigned char*>(InlineBytes());
         Put32(out, uint32_t(pairs[0]));
         Put32(out + 4, uint32_t(pairs[1]));
+        return;
+    }
+    if (n == 1 && IsCompact() && GetKind() == ELEM_TEXT) {
+        // A moved label keeps its short record: one raw vertex.
+        unsigned char* self = reinterpret_cast<unsigned char*>(this);
+        Put32(self + kShortTextVertexAt, uint32_t(pairs[0]));
+        Put32(self + kShortTextVertexAt + 4, uint32_t(pairs[1]));
+        m_kind &= static_cast<uint8_t>(~0x70);
         return;
     }
     if (n == 3 && IsCompact() && GetKind() == ELEM_AREF) {
@@ -1191,6 +1272,10 @@ void CGDSElement::CompressXY()
         return;
     if (GetDeltaWidth() != 0) {
         wxLogError("The logic of code is not correct\n");
+        return;
+    }
+    if (n == 1 && IsCompact() && GetKind() == ELEM_TEXT) {
+        m_kind = uint8_t((m_kind & ~0x70) | (1 << 4));   // one vertex: the same 8 bytes, width 1
         return;
     }
     if (m_flags & (ELEM_FLAG_INLINE | ELEM_FLAG_EXT)) {

@@ -233,6 +233,8 @@ void CGDSElement::FreeKindData()
 {
     switch (GetKind()) {
     case ELEM_TEXT: {
+        if (IsCompact())
+            break;   // its string is part of the record
         auto* t = static_cast<TextData*>(KindData());
         DeleteBytes(t->string);
         if (t->presentationLength > sizeof t->presentation.bytes)
@@ -293,7 +295,30 @@ int32_t CGDSElement::GetPathWidth() const
 
 TextData* CGDSElement::GetTextData() const
 {
-    return GetKind() == ELEM_TEXT ? static_cast<TextData*>(KindData()) : nullptr;
+    if (GetKind() != ELEM_TEXT)
+        return nullptr;
+    if (IsCompact()) {
+        thread_local TextData copy;
+        copy = TextData();
+        copy.string = const_cast<char*>(GetString());
+        int length = 0;
+        if (const unsigned char* p = GetPresentation(&length))
+            std::memcpy(copy.presentation.bytes, p, size_t(length));
+        copy.presentationLength = uint16_t(length);
+        copy.texttype = int16_t(GetTextType());
+        copy.font = GetFont();
+        copy.vjust = GetVertJustification();
+        copy.hjust = GetHorzJustification();
+        return &copy;
+    }
+    return static_cast<TextData*>(KindData());
+}
+
+TextData* CGDSElement::EditTextData()
+{
+    if (GetKind() == ELEM_TEXT && IsCompact())
+        Spill();
+    return GetTextData();
 }
 
 RefData* CGDSElement::GetRefData() const
@@ -332,7 +357,9 @@ StransData* CGDSElement::EnsureStrans()
 
 void CGDSElement::SetTextType(int texttype)
 {
-    if (TextData* t = GetTextData())
+    if (GetKind() == ELEM_TEXT && IsCompact())
+        m_compact.datatype = uint16_t(int16_t(texttype));
+    else if (TextData* t = GetTextData())
         t->texttype = int16_t(texttype);
 }
 
@@ -411,8 +438,8 @@ void CGDSElement::SetString(const char* text)
 
 void CGDSElement::SetString(const char* text, size_t length)
 {
-    TextData* t = GetTextData();
-    if (!t || !text)
+    TextData* t = text ? EditTextData() : nullptr;
+    if (!t)
         return;
     // Stop at an embedded NUL, as the padding of GDS-II strings is one.
     length = strnlen(text, length);
@@ -425,8 +452,8 @@ void CGDSElement::SetString(const char* text, size_t length)
 
 void CGDSElement::SetPresentation(const unsigned char* bytes, int length)
 {
-    TextData* t = GetTextData();
-    if (!t || !bytes || length < 0)
+    TextData* t = bytes && length >= 0 ? EditTextData() : nullptr;
+    if (!t)
         return;
     length = std::min(length, 0xFFFF);
     // The usual two bytes stay in the kind data.
@@ -523,19 +550,19 @@ void CGDSElement::SetAbsAngle(bool on)
 
 void CGDSElement::SetFont(int font)
 {
-    if (TextData* t = GetTextData())
+    if (TextData* t = EditTextData())
         t->font = font;
 }
 
 void CGDSElement::SetVertJustification(int v)
 {
-    if (TextData* t = GetTextData())
+    if (TextData* t = EditTextData())
         t->vjust = v;
 }
 
 void CGDSElement::SetHorzJustification(int h)
 {
-    if (TextData* t = GetTextData())
+    if (TextData* t = EditTextData())
         t->hjust = h;
 }
 
@@ -575,13 +602,15 @@ void CGDSElement::SetRefStructure(CGDSStructure* target)
 
 int CGDSElement::GetDataType() const
 {
-    if (TextData* t = GetTextData())
-        return t->texttype;
+    if (GetKind() == ELEM_TEXT)
+        return GetTextType();
     return GetRawDataType();
 }
 
 int CGDSElement::GetTextType() const
 {
+    if (GetKind() == ELEM_TEXT && IsCompact())
+        return int16_t(m_compact.datatype);
     TextData* t = GetTextData();
     return t ? t->texttype : 0;
 }
@@ -597,12 +626,22 @@ int CGDSElement::GetPathType() const
 
 const char* CGDSElement::GetString() const
 {
+    if (GetKind() == ELEM_TEXT && IsCompact())
+        return (ShortTextBytes()[3] & kShortTextHasString)
+                   ? reinterpret_cast<const char*>(this) + kShortTextStringAt
+                   : nullptr;
     TextData* t = GetTextData();
     return t ? t->string : nullptr;
 }
 
 const unsigned char* CGDSElement::GetPresentation(int* length) const
 {
+    if (GetKind() == ELEM_TEXT && IsCompact()) {
+        const int n = ShortTextBytes()[2];
+        if (length)
+            *length = n;
+        return n ? ShortTextBytes() : nullptr;
+    }
     TextData* t = GetTextData();
     if (length)
         *length = t ? t->presentationLength : 0;
@@ -613,18 +652,24 @@ const unsigned char* CGDSElement::GetPresentation(int* length) const
 
 int CGDSElement::GetFont() const
 {
+    if (GetKind() == ELEM_TEXT && IsCompact())
+        return ShortTextBytes()[3] & 3;
     TextData* t = GetTextData();
     return t ? t->font : 0;
 }
 
 int CGDSElement::GetVertJustification() const
 {
+    if (GetKind() == ELEM_TEXT && IsCompact())
+        return (ShortTextBytes()[3] >> 2) & 3;
     TextData* t = GetTextData();
     return t ? t->vjust : 0;
 }
 
 int CGDSElement::GetHorzJustification() const
 {
+    if (GetKind() == ELEM_TEXT && IsCompact())
+        return (ShortTextBytes()[3] >> 4) & 3;
     TextData* t = GetTextData();
     return t ? t->hjust : 0;
 }

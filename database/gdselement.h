@@ -143,9 +143,11 @@ public:
     // ShrinkRect for every kind with a short record: a rectangle, a compressed PATH of type
     // 0-2 or 4 with up to 255 vertices (its coordinate bytes in the record instead of a
     // 48-byte record and a block of their own), an SREF whose
-    // name index and transform the record can hold (32 bytes instead of 40) and such an
-    // AREF on an axis-parallel lattice of short pitches (40 bytes instead of 64). The same
-    // rules; `released` only ever receives records of sizeof(CGDSElement) bytes.
+    // name index and transform the record can hold (32 bytes instead of 40), such an
+    // AREF on an axis-parallel lattice of short pitches (40 bytes instead of 64) and a TEXT
+    // with the usual presentation (its string in the record instead of an 80-byte record
+    // and a block). The same rules; `released` only ever receives records of
+    // sizeof(CGDSElement) bytes.
     CGDSElement* ShrinkRecord(CGDSElement** released = nullptr);
     bool IsShortRecord() const { return (m_kind & kShortRecord) != 0; }
     // The library, as an index of the library registry (0: none).
@@ -374,6 +376,12 @@ private:
     //              pitch along x, the third the origin plus rows times the row pitch along
     //              y (kind byte bit 4: the other way round, along y and along x); the
     //              count is 3.
+    //   TEXT       layer and texttype as a rectangle's layer and datatype, the transform
+    //              word a long record keeps in its datatype field, the vertex, the
+    //              presentation bytes (2 at most) and their count, the font and
+    //              justifications packed in a byte (bit 6: there is a string), then the
+    //              string and its NUL; the delta width in the kind byte's bits 4-6, the
+    //              count is 1. A transform off the quarter turns keeps the long record.
     // An edit that needs more (vertices of another shape, a layer beyond 16 bits, a wider
     // path, an angle off the quarter turns ...) moves the count word, layer, datatype,
     // coordinate slot and a path's width and type (an AREF's other two vertices and its
@@ -390,6 +398,12 @@ private:
     static constexpr size_t kShortPathCoordsAt = 28;
     static constexpr size_t kShortRefVertexAt = 24;
     static constexpr size_t kShortARefBytes = 40;
+    static constexpr size_t kShortTextTransformAt = 24;
+    static constexpr size_t kShortTextVertexAt = 28;
+    static constexpr size_t kShortTextPresentationAt = 36;   // 2 bytes, their count, the packed font byte
+    static constexpr size_t kShortTextStringAt = 40;
+    static constexpr size_t kShortTextMaxBytes = 256;   // a longer string keeps the long record
+    static constexpr uint8_t kShortTextHasString = 64;
     static constexpr size_t kShortARefLatticeAt = 32;
     static constexpr uint8_t kShortARefAlongY = 16;   // kind byte: columns along y
     static constexpr int32_t kShortPathMaxWidth = 0x3FFFFFFF;
@@ -400,7 +414,7 @@ private:
         ElemXYSlot xy{};
         // The kind data a long record keeps after itself (an AREF's: its second and third
         // vertex, which go on from xy, then its counts).
-        unsigned char kind[24] = {};
+        alignas(8) unsigned char kind[40] = {};
         PathData path{};
     };
     // A short AREF's lattice (see the short records).
@@ -421,6 +435,7 @@ private:
         case ELEM_PATH: return (ShortPathCount() << 1) | (uint32_t(((m_kind >> 4) & 3) + 1) << 29);
         case ELEM_SREF: return 1u << 1;
         case ELEM_AREF: return 3u << 1;
+        case ELEM_TEXT: return (1u << 1) | (uint32_t((m_kind >> 4) & 7) << 29);
         default:
             if (m_flags & ELEM_FLAG_MANHATTAN)
                 return CircleCountWord();
@@ -458,8 +473,9 @@ private:
             return XY().bytes;
         if ((m_kind & 7) == ELEM_AREF)
             return ShortARefBytes();
-        return reinterpret_cast<const unsigned char*>(this) +
-               ((m_kind & 7) == ELEM_PATH ? ShortPathCoordsAt() : kShortRefVertexAt);
+        return reinterpret_cast<const unsigned char*>(this) + ((m_kind & 7) == ELEM_PATH   ? ShortPathCoordsAt()
+                                                              : (m_kind & 7) == ELEM_TEXT ? kShortTextVertexAt
+                                                                                          : kShortRefVertexAt);
     }
     const unsigned char* ShortARefBytes() const;
     // The tail kept aside for a short record: created from the compact fields on first use.
@@ -470,6 +486,11 @@ private:
     CGDSElement* ShrinkPath();
     CGDSElement* ShrinkRef(CGDSElement** released);
     CGDSElement* ShrinkARef();
+    CGDSElement* ShrinkText();
+    // A compact TEXT's fields.
+    const unsigned char* ShortTextBytes() const { return reinterpret_cast<const unsigned char*>(this) + kShortTextPresentationAt; }
+    // The kind data of a TEXT, to be changed (a compact record's goes aside first).
+    TextData* EditTextData();
     // A compact path's width word.
     uint32_t ShortPathWord() const;
     // typeBits: the path type, kShortPathType4 for type 4.

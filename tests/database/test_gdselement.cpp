@@ -597,6 +597,27 @@ void ExpectSameElement(const CGDSElement* a, const CGDSElement* b)
     EXPECT_EQ(a->IsAbsAngle(), b->IsAbsAngle());
     EXPECT_EQ(a->GetColumns(), b->GetColumns());
     EXPECT_EQ(a->GetRows(), b->GetRows());
+    EXPECT_EQ(a->GetTextType(), b->GetTextType());
+    EXPECT_EQ(a->GetString() != nullptr, b->GetString() != nullptr);
+    if (a->GetString() && b->GetString()) {
+        EXPECT_STREQ(a->GetString(), b->GetString());
+    }
+    int presA = 0, presB = 0;
+    const unsigned char* pa = a->GetPresentation(&presA);
+    const unsigned char* pb = b->GetPresentation(&presB);
+    ASSERT_EQ(presA, presB);
+    if (presA) {
+        ASSERT_TRUE(pa && pb);
+        EXPECT_EQ(std::vector<unsigned char>(pa, pa + presA), std::vector<unsigned char>(pb, pb + presB));
+    }
+    EXPECT_EQ(a->GetFont(), b->GetFont());
+    EXPECT_EQ(a->GetVertJustification(), b->GetVertJustification());
+    EXPECT_EQ(a->GetHorzJustification(), b->GetHorzJustification());
+    ASSERT_EQ(a->GetTextData() != nullptr, b->GetTextData() != nullptr);
+    if (a->GetTextData()) {
+        EXPECT_EQ(a->GetTextData()->font, b->GetTextData()->font);
+        EXPECT_EQ(a->GetTextData()->texttype, b->GetTextData()->texttype);
+    }
     ASSERT_EQ(a->GetRefData() != nullptr, b->GetRefData() != nullptr);
     if (a->GetRefData()) {
         EXPECT_EQ(a->GetRefData()->columns, b->GetRefData()->columns);
@@ -902,6 +923,104 @@ TEST(Element, ReadARefsTakeShortRecords)
         EXPECT_EQ(read->GetRefStructure(), a);
         EXPECT_STREQ(read->GetSName(), "A");
         twin->SetRefStructure(a);   // (a twin outside the library keeps its index)
+        for (size_t i = 0; i < sizeof edits / sizeof edits[0]; ++i) {
+            SCOPED_TRACE(testing::Message() << "after edit " << i);
+            edits[i](read);
+            edits[i](twin);
+            ExpectSameElement(read, twin);
+        }
+        CGDSElement::Destroy(twin);
+    }
+    EXPECT_EQ(LayoutHeapGetStats().blocksInUse, before);
+}
+
+// A TEXT read into a structure keeps a short record with its string inside when its
+// presentation, font, transform and string length allow; every accessor reads what a long
+// record gives, and every edit gives what it gives a long one.
+TEST(Element, ReadTextsTakeShortRecords)
+{
+    struct Case {
+        const char* name;
+        int layer, texttype;
+        const char* text;   // null: no STRING record
+        std::vector<unsigned char> presentation, strans;
+        double angle, mag;
+        bool shortRecord;
+    };
+    const std::string longest(256 - 41, 'x'), tooLong(256 - 40, 'y');
+    const Case cases[] = {
+        {"plain label", 5, 0, "VDD", {}, {}, 0, 1, true},
+        {"font, justification, reflected, turned", 65535, 65535, "net<3>", {0x00, 0x26}, {0x80, 0x06}, 90, 1, true},
+        {"middle justification bits 11", 1, 2, "A", {0x00, 0x0F}, {}, 0, 1, true},
+        {"one presentation byte", 1, 2, "A", {0x07}, {}, 0, 1, true},
+        {"no string", 1, 0, nullptr, {}, {}, 180, 1, true},
+        {"empty string", 1, 0, "", {}, {}, 0, 1, true},
+        {"longest string", 1, 0, longest.c_str(), {}, {}, 0, 1, true},
+        {"string too long", 1, 0, tooLong.c_str(), {}, {}, 0, 1, false},
+        {"three presentation bytes", 1, 0, "A", {0, 0x15, 9}, {}, 0, 1, false},
+        {"magnified", 1, 0, "A", {}, {0, 0}, 0, 2, false},
+        {"off the quarter turns", 1, 0, "A", {}, {}, 45, 1, false},
+        {"layer beyond 16 bits", 70000, 0, "A", {}, {}, 0, 1, false},
+    };
+    const Edit edits[] = {
+        [](CGDSElement* e) { e->SetTextType(-3); },
+        [](CGDSElement* e) { e->Move(5, -5); },
+        [](CGDSElement* e) { e->SetAngle(270); },
+        [](CGDSElement* e) { e->SetReflected(true); },
+        [](CGDSElement* e) { e->SetLayer(9); },
+        [](CGDSElement* e) { e->RecalcBBox(); },
+        [](CGDSElement* e) { e->SetString("renamed"); },
+        [](CGDSElement* e) {
+            const unsigned char p[2] = {0, 0x19};
+            e->SetPresentation(p, 2);
+        },
+        [](CGDSElement* e) { e->SetFont(7); },
+        [](CGDSElement* e) { e->SetVertJustification(2); },
+        [](CGDSElement* e) { e->SetMag(0.5); },
+        [](CGDSElement* e) { e->SetLayer(1 << 20); },
+        [](CGDSElement* e) { e->MoveVertex(0, 1, 2); },
+    };
+    const size_t before = LayoutHeapGetStats().blocksInUse;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelBuilder b;
+        b.Begin("TOP");
+        b.lib.NewText();
+        b.lib.SetLayer(c.layer);
+        b.lib.SetTextType(c.texttype);
+        if (!c.presentation.empty())
+            b.lib.SetPresentation(c.presentation.data(), int(c.presentation.size()));
+        if (c.text)
+            b.lib.SetString(c.text);
+        if (!c.strans.empty())
+            b.lib.SetStrans(c.strans.data(), int(c.strans.size()));
+        if (c.mag != 1.0)
+            b.lib.SetMag(c.mag);
+        if (c.angle != 0.0)
+            b.lib.SetAngle(c.angle);
+        b.lib.SetNumXY(1);
+        b.lib.SetXY(0, -7, 70);
+        CGDSElement* read = b.EndEl();
+        b.End();
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->IsShortRecord(), c.shortRecord);
+        CGDSElement* twin = CGDSElement::Create(GDS_REC_TEXT);
+        twin->SetLayer(c.layer);
+        twin->SetTextType(c.texttype);
+        if (!c.presentation.empty())
+            twin->SetPresentation(c.presentation.data(), int(c.presentation.size()));
+        if (c.text)
+            twin->SetString(c.text);
+        if (!c.strans.empty())
+            twin->SetStrans(c.strans.data(), int(c.strans.size()));
+        if (c.mag != 1.0)
+            twin->SetMag(c.mag);
+        if (c.angle != 0.0)
+            twin->SetAngle(c.angle);
+        const int32_t xy[2] = {-7, 70};
+        twin->SetXYCompressed(xy, 1);
+        twin->CalcBBox();
+        ExpectSameElement(read, twin);
         for (size_t i = 0; i < sizeof edits / sizeof edits[0]; ++i) {
             SCOPED_TRACE(testing::Message() << "after edit " << i);
             edits[i](read);
