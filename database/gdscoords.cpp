@@ -616,11 +616,56 @@ bool CGDSElement::PackRef(int32_t nameIndex, const RefTransform& t, uint32_t& wo
     return true;
 }
 
-uint32_t CGDSElement::ShortPathWord() const
+void CGDSElement::PathBoxVertices(const int32_t* box, uint32_t word, int32_t bgnextn, int32_t endextn, int32_t* out)
 {
-    uint32_t word;
-    std::memcpy(&word, reinterpret_cast<const unsigned char*>(this) + kShortPathWidthAt, sizeof word);
-    return word;
+    // The box of a wire along an axis is its band: half the width either side, the ends
+    // pushed out by the extensions of its type.
+    const int64_t h = int64_t(word & uint32_t(kShortPathMaxWidth)) / 2;
+    const uint32_t type = word >> 30;
+    int64_t eb = 0, ee = 0;
+    if (type == 1 || type == 2)
+        eb = ee = h;
+    else if (type == kShortPathType4) {
+        eb = bgnextn;
+        ee = endextn;
+    }
+    const int a = (word & kShortPathAlongY) ? 1 : 0;   // the axis it runs along
+    const int64_t lo = box[a], hi = box[a + 2], across = int64_t(box[1 - a]) + h;
+    const bool reversed = (word & kShortPathReversed) != 0;
+    out[a] = int32_t(reversed ? hi - eb : lo + eb);
+    out[1 - a] = int32_t(across);
+    out[2 + a] = int32_t(reversed ? lo + ee : hi - ee);
+    out[3 - a] = int32_t(across);
+}
+
+namespace {
+
+// The bytes a long record keeps for two vertices in delta width w: x/y deltas, or the
+// Manhattan form with its bitmap.
+size_t EncodeTwoVertices(const int32_t* xy, int w, bool manhattan, unsigned char* out)
+{
+    Put32(out, uint32_t(xy[0]));
+    Put32(out + 4, uint32_t(xy[1]));
+    const int64_t dx = Diff(xy[2], xy[0]), dy = Diff(xy[3], xy[1]);
+    if (!manhattan) {
+        EncodeDeltaImpl(out + 8, dx, w);
+        EncodeDeltaImpl(out + 8 + w, dy, w);
+        return 8 + 2 * size_t(w);
+    }
+    EncodeDeltaImpl(out + 8, dx != 0 ? dx : dy, w);
+    out[8 + w] = uint8_t(0x80 | (dx != 0 ? 0x40 : 0));
+    return 9 + size_t(w);
+}
+
+} // namespace
+
+const unsigned char* CGDSElement::ShortPathBoxBytes() const
+{
+    thread_local unsigned char bytes[16];
+    int32_t xy[4];
+    PathBoxVertices(m_box, ShortPathWord(), GetRawBgnExtn(), GetRawEndExtn(), xy);
+    EncodeTwoVertices(xy, int(((m_kind >> 4) & 3) + 1), (m_flags & ELEM_FLAG_MANHATTAN) != 0, bytes);
+    return bytes;
 }
 
 void CGDSElement::SetShortPathWord(int32_t width, uint32_t typeBits)
@@ -701,7 +746,24 @@ CGDSElement* CGDSElement::ShrinkPath()
     const size_t bytes = StoredBytes();
     const size_t countAt = kShortPathCoordsAt + (type4 ? 8 : 0);
     const size_t coordsAt = countAt + (n > 2 ? 1 : 0);
-    const size_t record = (coordsAt + bytes + 7) & ~size_t(7);
+    uint32_t word = uint32_t(pd->width) | (type4 ? kShortPathType4 : uint32_t(pd->pathtype)) << 30;
+    if (n == 2 && (m_flags & ELEM_FLAG_BBOX) && bytes <= 16) {
+        // A wire along an axis whose box gives its bytes back exactly keeps none.
+        int32_t xy[4];
+        DecodeXY(xy);
+        if ((xy[0] == xy[2]) != (xy[1] == xy[3])) {
+            const bool alongY = xy[0] == xy[2];
+            const uint32_t boxWord = word | kShortPathBoxForm | (alongY ? kShortPathAlongY : 0) |
+                                     (xy[2 + alongY] < xy[alongY] ? kShortPathReversed : 0);
+            int32_t back[4];
+            unsigned char again[16];
+            PathBoxVertices(m_box, boxWord, GetRawBgnExtn(), GetRawEndExtn(), back);
+            if (EncodeTwoVertices(back, int(w), (m_flags & ELEM_FLAG_MANHATTAN) != 0, again) == bytes &&
+                std::memcmp(again, coords, bytes) == 0)
+                word = boxWord;
+        }
+    }
+    const size_t record = (word & kShortPathBoxForm) ? (countAt + 7) & ~size_t(7) : (coordsAt + bytes + 7) & ~size_t(7);
     if (record > kShortPathMaxBytes)
         return this;
     void* mem = LayoutHeapAlloc(record);
@@ -715,7 +777,7 @@ CGDSElement* CGDSElement::ShrinkPath()
     e->m_kind = uint8_t(ELEM_PATH | kShortRecord | ((w - 1) << 4) | (n > 2 ? kShortPathCounted : 0));
     e->m_compact.layer = uint16_t(m_layer);
     e->m_compact.datatype = uint16_t(m_datatype);
-    e->SetShortPathWord(pd->width, type4 ? kShortPathType4 : uint32_t(pd->pathtype));
+    std::memcpy(reinterpret_cast<unsigned char*>(e) + kShortPathWidthAt, &word, sizeof word);
     if (type4) {
         e->SetShortPathExtension(0, GetRawBgnExtn());
         e->SetShortPathExtension(1, GetRawEndExtn());
@@ -723,7 +785,8 @@ CGDSElement* CGDSElement::ShrinkPath()
     unsigned char* self = reinterpret_cast<unsigned char*>(e);
     if (n > 2)
         self[countAt] = uint8_t(n);
-    std::memcpy(self + coordsAt, coords, bytes);
+    if (!(word & kShortPathBoxForm))
+        std::memcpy(self + coordsAt, coords, bytes);
     // The long record is larger than the spare a reader keeps: straight back to the heap.
     LayoutHeapFree(m_xy.ptr);
     LayoutHeapFree(this);
@@ -1094,6 +1157,10 @@ bool CGDSElement::TryRectForm(const int32_t* xy, int n)
 // its own.
 void CGDSElement::StoreBoxFormVertices()
 {
+    if (IsPathBoxForm()) {
+        Spill();   // the tail keeps the vertices' bytes
+        return;
+    }
     if (!(m_flags & ELEM_FLAG_RECT))
         return;
     const int n = GetNumPoints();
@@ -1209,6 +1276,10 @@ bool CGDSElement::DecodeXY(int32_t* out) const
     }
     if (IsCompact() && GetKind() == ELEM_AREF) {
         DecodeLattice(out);
+        return true;
+    }
+    if (IsPathBoxForm()) {
+        PathBoxVertices(m_box, ShortPathWord(), GetRawBgnExtn(), GetRawEndExtn(), out);
         return true;
     }
     const int n = GetNumPoints();

@@ -369,6 +369,8 @@ void CGDSElement::SetPathType(int pathtype)
         return;
     if (IsCompact() && pathtype == GetPathType())
         return;
+    if (IsPathBoxForm())
+        Spill();   // its vertices follow from the type
     // (The extensions of type 4 have their place in a compact record only when it was read so.)
     if (IsCompact() && pathtype >= 0 && pathtype <= 2 && !ShortPathHasExtensions())
         SetShortPathWord(GetPathWidth(), uint32_t(pathtype));
@@ -384,6 +386,8 @@ void CGDSElement::SetWidth(int width)
         return;
     // INT_MIN has no positive counterpart: keep the largest width instead.
     width = width == INT_MIN ? INT_MAX : (width < 0 ? -width : width);
+    if (IsPathBoxForm())
+        Spill();   // its vertices follow from the width
     if (IsCompact() && width <= kShortPathMaxWidth)
         SetShortPathWord(width, ShortPathWord() >> 30);
     else if (m_kind & kShortRecord)
@@ -394,6 +398,8 @@ void CGDSElement::SetWidth(int width)
 
 void CGDSElement::SetBgnExtn(int extn)
 {
+    if (IsPathBoxForm())
+        Spill();   // its vertices follow from the extensions
     if (GetKind() == ELEM_PATH && IsCompact() && ShortPathHasExtensions()) {
         SetShortPathExtension(0, extn);
         return;
@@ -406,6 +412,8 @@ void CGDSElement::SetBgnExtn(int extn)
 
 void CGDSElement::SetEndExtn(int extn)
 {
+    if (IsPathBoxForm())
+        Spill();
     if (GetKind() == ELEM_PATH && IsCompact() && ShortPathHasExtensions()) {
         SetShortPathExtension(1, extn);
         return;
@@ -985,7 +993,7 @@ void CGDSElement::OffsetBBox(int dx, int dy)
 {
     if (m_box[0] == INT_MAX)
         return;   // an empty box stays empty
-    if (m_flags & ELEM_FLAG_RECT)
+    if ((m_flags & ELEM_FLAG_RECT) || IsPathBoxForm())
         StoreBoxFormVertices();
     // Wrap-free: the box stays within the int32 range.
     m_box[0] = BoxAcc::Clamp(int64_t(m_box[0]) + dx);

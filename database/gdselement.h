@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class CGDSStructure;
 class CGDSLib;
@@ -249,8 +250,11 @@ public:
     bool IsBoxEmpty() const { return m_box[0] == INT_MAX; }
     void SetRawBBox(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax)
     {
-        if (m_flags & ELEM_FLAG_RECT)
-            StoreBoxFormVertices();   // the vertices must not follow the box
+        // The vertices must not follow the box (a path's own box again changes nothing:
+        // every edit in a structure recomputes its elements' boxes).
+        if ((m_flags & ELEM_FLAG_RECT) ||
+            (IsPathBoxForm() && (xmin != m_box[0] || ymin != m_box[1] || xmax != m_box[2] || ymax != m_box[3])))
+            StoreBoxFormVertices();
         m_box[0] = xmin;
         m_box[1] = ymin;
         m_box[2] = xmax;
@@ -361,13 +365,18 @@ private:
     //              order sits in the kind byte's bits 4-6, the count is 5. A circle's
     //              record is as short: its count follows from its box.
     //   PATH       a compressed path of 2-255 vertices, type 0-2 or 4: layer and datatype
-    //              as a rectangle's, then the width (bits 0-29) and path type (bits 30-31,
+    //              as a rectangle's, then the width (bits 0-26) and path type (bits 30-31,
     //              3 for type 4) in one word, for type 4 its begin and end extensions
     //              (int32 each), for more than two vertices their count in one byte, then
     //              its coordinate bytes and axis bitmap, coded as a long record's; the
     //              delta width less one in the kind byte's bits 4-5, bit 6 set when the
     //              count byte is there (else the count is 2). A two-vertex wire of type
-    //              0-2 takes 40 bytes.
+    //              0-2 takes 40 bytes. An axis-parallel wire of two vertices whose box
+    //              gives them back exactly (the usual case: the box is the wire's own)
+    //              keeps no coordinate bytes (32 bytes, 40 with extensions): word bit 27
+    //              says so, bit 28 that it runs along y, bit 29 that it runs towards the
+    //              lower end; a change of its box, width, type or extensions first moves
+    //              its vertices aside (spills).
     //   SREF       32 bytes: the name index and transform packed in one word (see
     //              PackRef), then the raw vertex; the count is 1.
     //   AREF       40 bytes: the SREF's word and vertex (the origin), then the columns and
@@ -406,7 +415,10 @@ private:
     static constexpr uint8_t kShortTextHasString = 64;
     static constexpr size_t kShortARefLatticeAt = 32;
     static constexpr uint8_t kShortARefAlongY = 16;   // kind byte: columns along y
-    static constexpr int32_t kShortPathMaxWidth = 0x3FFFFFFF;
+    static constexpr int32_t kShortPathMaxWidth = 0x07FFFFFF;
+    static constexpr uint32_t kShortPathBoxForm = 1u << 27;
+    static constexpr uint32_t kShortPathAlongY = 1u << 28;
+    static constexpr uint32_t kShortPathReversed = 1u << 29;
     struct SpillTail {
         uint32_t count = 0;
         int32_t layer = -1;
@@ -473,6 +485,8 @@ private:
             return XY().bytes;
         if ((m_kind & 7) == ELEM_AREF)
             return ShortARefBytes();
+        if ((m_kind & 7) == ELEM_PATH && (ShortPathWord() & kShortPathBoxForm))
+            return ShortPathBoxBytes();
         return reinterpret_cast<const unsigned char*>(this) + ((m_kind & 7) == ELEM_PATH   ? ShortPathCoordsAt()
                                                               : (m_kind & 7) == ELEM_TEXT ? kShortTextVertexAt
                                                                                           : kShortRefVertexAt);
@@ -492,7 +506,21 @@ private:
     // The kind data of a TEXT, to be changed (a compact record's goes aside first).
     TextData* EditTextData();
     // A compact path's width word.
-    uint32_t ShortPathWord() const;
+    uint32_t ShortPathWord() const
+    {
+        uint32_t word;
+        std::memcpy(&word, reinterpret_cast<const unsigned char*>(this) + kShortPathWidthAt, sizeof word);
+        return word;
+    }
+    // A compact path whose vertices follow from its box.
+    bool IsPathBoxForm() const
+    {
+        return IsCompact() && (m_kind & 7) == ELEM_PATH && (ShortPathWord() & kShortPathBoxForm);
+    }
+    // The two vertices such a path's box, width word and extensions give.
+    static void PathBoxVertices(const int32_t* box, uint32_t word, int32_t bgnextn, int32_t endextn, int32_t* out);
+    // Its coordinate bytes as a long record keeps them, in the calling thread's scratch.
+    const unsigned char* ShortPathBoxBytes() const;
     // typeBits: the path type, kShortPathType4 for type 4.
     void SetShortPathWord(int32_t width, uint32_t typeBits);
     bool ShortPathHasExtensions() const { return (ShortPathWord() >> 30) == kShortPathType4; }
