@@ -109,9 +109,9 @@ constexpr int kMaxElementPoints = 0x0FFFFFFF;
 // record is 24 bytes only (the box, and its layer and datatype in 16 bits each); anything
 // else has a layout-heap block of its own, headed by the kind's rare data when it has any.
 // A BOUNDARY that is the polygon of a circle (CircleOutline, closed) keeps no coordinate
-// bytes either: its box gives the centre and radius, its count the vertex count. A
-// two-vertex PATH and an SREF read into a structure keep short records too (40 and 32
-// bytes: see the short records below).
+// bytes either: its box gives the centre and radius, its count the vertex count. Paths,
+// SREFs, AREFs and TEXTs read into a structure keep short records too, their vertices and
+// strings inside (see the short records below).
 //
 // Threads: elements are built and edited on the user-interface thread; other threads only
 // read them. GetXY decodes into a per-thread array.
@@ -143,12 +143,11 @@ public:
     CGDSElement* ShrinkRect(CGDSElement** released = nullptr);
     // ShrinkRect for every kind with a short record: a rectangle, a compressed PATH of type
     // 0-2 or 4 with up to 255 vertices (its coordinate bytes in the record instead of a
-    // 48-byte record and a block of their own), an SREF whose
-    // name index and transform the record can hold (32 bytes instead of 40), such an
-    // AREF on an axis-parallel lattice of short pitches (40 bytes instead of 64) and a TEXT
-    // with the usual presentation (its string in the record instead of an 80-byte record
-    // and a block). The same rules; `released` only ever receives records of
-    // sizeof(CGDSElement) bytes.
+    // 48-byte record and a block of their own), an SREF whose name index and transform the
+    // record can hold (32 bytes instead of 40), such an AREF on an axis-parallel lattice of
+    // short pitches (40 bytes instead of 64) and a TEXT with the usual presentation (its
+    // string in the record instead of an 80-byte record and a block). The same rules;
+    // `released` only ever receives records of sizeof(CGDSElement) bytes.
     CGDSElement* ShrinkRecord(CGDSElement** released = nullptr);
     bool IsShortRecord() const { return (m_kind & kShortRecord) != 0; }
     // The library, as an index of the library registry (0: none).
