@@ -693,22 +693,31 @@ CGDSElement* CGDSElement::ShrinkRect(CGDSElement** released)
     if (!(m_flags & ELEM_FLAG_RECT) || (m_kind & kShortRecord) || Room() != 0 ||
         (kind != ELEM_BOUNDARY && kind != ELEM_BOX) || !FitsCompact(m_layer) || !FitsCompact(m_datatype))
         return this;
-    void* mem = LayoutHeapAlloc(kShortRecordBytes);
-    if (!mem)
-        return this;   // the long record serves as well
-    CGDSElement* e = static_cast<CGDSElement*>(mem);
-    std::memcpy(e->m_box, m_box, sizeof m_box);
-    e->m_lib = m_lib;
-    e->m_flags = m_flags;
     // The corner order, from the count word's width bits (the count of a rectangle is 5; a
     // circle's comes from its box).
-    e->m_kind = uint8_t(kind | kShortRecord | ((m_count >> 29) << 4));
+    CGDSElement* e = NewShortRecord(kShortRecordBytes, uint8_t(kind | kShortRecord | ((m_count >> 29) << 4)), m_flags);
+    if (!e)
+        return this;   // the long record serves as well
     e->m_compact.layer = uint16_t(m_layer);
     e->m_compact.datatype = uint16_t(m_datatype);
     if (released)
         *released = this;
     else
         LayoutHeapFree(this);
+    return e;
+}
+
+CGDSElement* CGDSElement::NewShortRecord(size_t bytes, uint8_t kind, uint8_t flags) const
+{
+    void* mem = LayoutHeapAlloc(bytes);
+    if (!mem)
+        return nullptr;
+    std::memset(mem, 0, bytes);
+    CGDSElement* e = static_cast<CGDSElement*>(mem);
+    std::memcpy(e->m_box, m_box, sizeof m_box);
+    e->m_lib = m_lib;
+    e->m_kind = kind;
+    e->m_flags = flags;
     return e;
 }
 
@@ -766,15 +775,10 @@ CGDSElement* CGDSElement::ShrinkPath()
     const size_t record = (word & kShortPathBoxForm) ? (countAt + 7) & ~size_t(7) : (coordsAt + bytes + 7) & ~size_t(7);
     if (record > kShortPathMaxBytes)
         return this;
-    void* mem = LayoutHeapAlloc(record);
-    if (!mem)
-        return this;
-    CGDSElement* e = static_cast<CGDSElement*>(mem);
-    std::memset(mem, 0, record);
-    std::memcpy(e->m_box, m_box, sizeof m_box);
-    e->m_lib = m_lib;
-    e->m_flags = static_cast<uint8_t>((m_flags & ~ELEM_FLAG_EXT) | ELEM_FLAG_INLINE);
-    e->m_kind = uint8_t(ELEM_PATH | kShortRecord | ((w - 1) << 4) | (n > 2 ? kShortPathCounted : 0));
+    CGDSElement* e = NewShortRecord(record, uint8_t(ELEM_PATH | kShortRecord | ((w - 1) << 4) | (n > 2 ? kShortPathCounted : 0)),
+                                    static_cast<uint8_t>((m_flags & ~ELEM_FLAG_EXT) | ELEM_FLAG_INLINE));
+    if (!e)
+        return this;   // the long record serves as well
     e->m_compact.layer = uint16_t(m_layer);
     e->m_compact.datatype = uint16_t(m_datatype);
     std::memcpy(reinterpret_cast<unsigned char*>(e) + kShortPathWidthAt, &word, sizeof word);
@@ -801,14 +805,9 @@ CGDSElement* CGDSElement::ShrinkRef(CGDSElement** released)
     if (Room() != 0 || (m_flags & (ELEM_FLAG_EXT | ELEM_FLAG_INLINE)) != ELEM_FLAG_INLINE || m_count != (1u << 1) ||
         !PackRef(m_layer, RefTrans(), word))
         return this;
-    void* mem = LayoutHeapAlloc(kShortRefBytes);
-    if (!mem)
-        return this;
-    CGDSElement* e = static_cast<CGDSElement*>(mem);
-    std::memcpy(e->m_box, m_box, sizeof m_box);
-    e->m_lib = m_lib;
-    e->m_flags = m_flags;
-    e->m_kind = uint8_t(ELEM_SREF | kShortRecord);
+    CGDSElement* e = NewShortRecord(kShortRefBytes, uint8_t(ELEM_SREF | kShortRecord), m_flags);
+    if (!e)
+        return this;   // the long record serves as well
     e->m_packedRef = word;
     std::memcpy(reinterpret_cast<unsigned char*>(e) + kShortRefVertexAt, m_xy.bytes, sizeof m_xy.bytes);
     if (released)
@@ -897,14 +896,10 @@ CGDSElement* CGDSElement::ShrinkARef()
     const RefData* counts = GetRefData();
     if (!PackLattice(xy, counts->columns, counts->rows, lattice, alongY))
         return this;
-    void* mem = LayoutHeapAlloc(kShortARefBytes);
-    if (!mem)
-        return this;
-    CGDSElement* e = static_cast<CGDSElement*>(mem);
-    std::memcpy(e->m_box, m_box, sizeof m_box);
-    e->m_lib = m_lib;
-    e->m_flags = m_flags;
-    e->m_kind = uint8_t(ELEM_AREF | kShortRecord | (alongY ? kShortARefAlongY : 0));
+    CGDSElement* e =
+        NewShortRecord(kShortARefBytes, uint8_t(ELEM_AREF | kShortRecord | (alongY ? kShortARefAlongY : 0)), m_flags);
+    if (!e)
+        return this;   // the long record serves as well
     e->m_packedRef = word;
     std::memcpy(reinterpret_cast<unsigned char*>(e) + kShortRefVertexAt, bytes, 8);
     std::memcpy(reinterpret_cast<unsigned char*>(e) + kShortARefLatticeAt, &lattice, sizeof lattice);
@@ -929,15 +924,9 @@ CGDSElement* CGDSElement::ShrinkText()
     const size_t record = (kShortTextStringAt + length + 1 + 7) & ~size_t(7);
     if (record > kShortTextMaxBytes)
         return this;
-    void* mem = LayoutHeapAlloc(record);
-    if (!mem)
-        return this;
-    CGDSElement* e = static_cast<CGDSElement*>(mem);
-    std::memset(mem, 0, record);
-    std::memcpy(e->m_box, m_box, sizeof m_box);
-    e->m_lib = m_lib;
-    e->m_flags = m_flags;
-    e->m_kind = uint8_t(ELEM_TEXT | kShortRecord | ((m_count >> 29) << 4));
+    CGDSElement* e = NewShortRecord(record, uint8_t(ELEM_TEXT | kShortRecord | ((m_count >> 29) << 4)), m_flags);
+    if (!e)
+        return this;   // the long record serves as well
     e->m_compact.layer = uint16_t(m_layer);
     e->m_compact.datatype = uint16_t(t->texttype);
     unsigned char* self = reinterpret_cast<unsigned char*>(e);

@@ -644,6 +644,31 @@ std::vector<int32_t> Pairs(const std::vector<std::pair<int, int>>& pts)
 // One edit, applied to a short record and to its long twin alike.
 using Edit = void (*)(CGDSElement*);
 
+// A transform as read (lib) or set on an element: STRANS bytes (none when empty), then a
+// magnification and angle other than the defaults.
+template <class Target>
+void ApplyTransform(Target& t, const std::vector<unsigned char>& strans, double mag, double angle)
+{
+    if (!strans.empty())
+        t.SetStrans(strans.data(), int(strans.size()));
+    if (mag != 1.0)
+        t.SetMag(mag);
+    if (angle != 0.0)
+        t.SetAngle(angle);
+}
+
+// Every edit in turn to both, the two compared after each.
+template <size_t N>
+void ExpectEditsAlike(CGDSElement* read, CGDSElement* twin, const Edit (&edits)[N])
+{
+    for (size_t i = 0; i < N; ++i) {
+        SCOPED_TRACE(testing::Message() << "after edit " << i);
+        edits[i](read);
+        edits[i](twin);
+        ExpectSameElement(read, twin);
+    }
+}
+
 } // namespace
 
 // A compressed path read into a structure keeps a short record (its coordinate bytes,
@@ -736,12 +761,7 @@ TEST(Element, ReadPathsTakeShortRecords)
         twin->SetXYCompressed(xy.data(), int(c.pts.size()));
         twin->CalcBBox();
         ExpectSameElement(read, twin);
-        for (size_t i = 0; i < sizeof edits / sizeof edits[0]; ++i) {
-            SCOPED_TRACE(testing::Message() << "after edit " << i);
-            edits[i](read);
-            edits[i](twin);
-            ExpectSameElement(read, twin);
-        }
+        ExpectEditsAlike(read, twin, edits);
         CGDSElement::Destroy(twin);
     }
     EXPECT_EQ(LayoutHeapGetStats().blocksInUse, before);
@@ -797,12 +817,7 @@ TEST(Element, ReadSRefsTakeShortRecords)
         b.Begin("TOP");
         b.lib.NewSRef();
         b.lib.SetSName("A", 1);
-        if (!c.strans.empty())
-            b.lib.SetStrans(c.strans.data(), int(c.strans.size()));
-        if (c.mag != 1.0)
-            b.lib.SetMag(c.mag);
-        if (c.angle != 0.0)
-            b.lib.SetAngle(c.angle);
+        ApplyTransform(b.lib, c.strans, c.mag, c.angle);
         b.lib.SetNumXY(1);
         b.lib.SetXY(0, -40, 40);
         CGDSElement* read = b.EndEl();
@@ -811,12 +826,7 @@ TEST(Element, ReadSRefsTakeShortRecords)
         EXPECT_EQ(read->IsShortRecord(), c.shortRecord);
         CGDSElement* twin = CGDSElement::Create(GDS_REC_SREF);
         twin->SetSNameIndex(read->GetSNameIndex());
-        if (!c.strans.empty())
-            twin->SetStrans(c.strans.data(), int(c.strans.size()));
-        if (c.mag != 1.0)
-            twin->SetMag(c.mag);
-        if (c.angle != 0.0)
-            twin->SetAngle(c.angle);
+        ApplyTransform(*twin, c.strans, c.mag, c.angle);
         const int32_t xy[2] = {-40, 40};
         twin->SetAllXY(xy, 1);
         ExpectSameElement(read, twin);
@@ -825,12 +835,7 @@ TEST(Element, ReadSRefsTakeShortRecords)
         read->SetRefStructure(a);
         EXPECT_EQ(read->GetRefStructure(), a);
         EXPECT_STREQ(read->GetSName(), "A");
-        for (size_t i = 0; i < sizeof edits / sizeof edits[0]; ++i) {
-            SCOPED_TRACE(testing::Message() << "after edit " << i);
-            edits[i](read);
-            edits[i](twin);
-            ExpectSameElement(read, twin);
-        }
+        ExpectEditsAlike(read, twin, edits);
         // The odd flag bits of the last STRANS are kept whole, beside the angle and magnification.
         ASSERT_NE(read->GetStransData(), nullptr);
         EXPECT_EQ(read->GetStransData()->flagBytes[0], 0x01);
@@ -898,10 +903,7 @@ TEST(Element, ReadARefsTakeShortRecords)
         b.Begin("TOP");
         b.lib.NewARef();
         b.lib.SetSName("A", 1);
-        if (!c.strans.empty())
-            b.lib.SetStrans(c.strans.data(), int(c.strans.size()));
-        if (c.angle != 0.0)
-            b.lib.SetAngle(c.angle);
+        ApplyTransform(b.lib, c.strans, 1.0, c.angle);
         b.lib.SetColRow(c.cols, c.rows);
         b.lib.SetNumXY(3);
         for (int i = 0; i < 3; ++i)
@@ -912,10 +914,7 @@ TEST(Element, ReadARefsTakeShortRecords)
         EXPECT_EQ(read->IsShortRecord(), c.shortRecord);
         CGDSElement* twin = CGDSElement::Create(GDS_REC_AREF);
         twin->SetSNameIndex(read->GetSNameIndex());
-        if (!c.strans.empty())
-            twin->SetStrans(c.strans.data(), int(c.strans.size()));
-        if (c.angle != 0.0)
-            twin->SetAngle(c.angle);
+        ApplyTransform(*twin, c.strans, 1.0, c.angle);
         twin->SetColRow(c.cols, c.rows);
         const std::vector<int32_t> xy = Pairs(c.pts);
         twin->SetAllXY(xy.data(), 3);
@@ -926,12 +925,7 @@ TEST(Element, ReadARefsTakeShortRecords)
         EXPECT_EQ(read->GetRefStructure(), a);
         EXPECT_STREQ(read->GetSName(), "A");
         twin->SetRefStructure(a);   // (a twin outside the library keeps its index)
-        for (size_t i = 0; i < sizeof edits / sizeof edits[0]; ++i) {
-            SCOPED_TRACE(testing::Message() << "after edit " << i);
-            edits[i](read);
-            edits[i](twin);
-            ExpectSameElement(read, twin);
-        }
+        ExpectEditsAlike(read, twin, edits);
         CGDSElement::Destroy(twin);
     }
     EXPECT_EQ(LayoutHeapGetStats().blocksInUse, before);
@@ -995,12 +989,7 @@ TEST(Element, ReadTextsTakeShortRecords)
             b.lib.SetPresentation(c.presentation.data(), int(c.presentation.size()));
         if (c.text)
             b.lib.SetString(c.text);
-        if (!c.strans.empty())
-            b.lib.SetStrans(c.strans.data(), int(c.strans.size()));
-        if (c.mag != 1.0)
-            b.lib.SetMag(c.mag);
-        if (c.angle != 0.0)
-            b.lib.SetAngle(c.angle);
+        ApplyTransform(b.lib, c.strans, c.mag, c.angle);
         b.lib.SetNumXY(1);
         b.lib.SetXY(0, -7, 70);
         CGDSElement* read = b.EndEl();
@@ -1014,22 +1003,12 @@ TEST(Element, ReadTextsTakeShortRecords)
             twin->SetPresentation(c.presentation.data(), int(c.presentation.size()));
         if (c.text)
             twin->SetString(c.text);
-        if (!c.strans.empty())
-            twin->SetStrans(c.strans.data(), int(c.strans.size()));
-        if (c.mag != 1.0)
-            twin->SetMag(c.mag);
-        if (c.angle != 0.0)
-            twin->SetAngle(c.angle);
+        ApplyTransform(*twin, c.strans, c.mag, c.angle);
         const int32_t xy[2] = {-7, 70};
         twin->SetXYCompressed(xy, 1);
         twin->CalcBBox();
         ExpectSameElement(read, twin);
-        for (size_t i = 0; i < sizeof edits / sizeof edits[0]; ++i) {
-            SCOPED_TRACE(testing::Message() << "after edit " << i);
-            edits[i](read);
-            edits[i](twin);
-            ExpectSameElement(read, twin);
-        }
+        ExpectEditsAlike(read, twin, edits);
         CGDSElement::Destroy(twin);
     }
     EXPECT_EQ(LayoutHeapGetStats().blocksInUse, before);
