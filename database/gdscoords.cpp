@@ -695,7 +695,7 @@ CGDSElement* CGDSElement::ShrinkRect(CGDSElement** released)
         return this;
     // The corner order, from the count word's width bits (the count of a rectangle is 5; a
     // circle's comes from its box).
-    CGDSElement* e = NewShortRecord(kShortRecordBytes, uint8_t(kind | kShortRecord | ((m_count >> 29) << 4)), m_flags);
+    CGDSElement* e = NewShortRecord(kShortRecordBytes, uint8_t(kind | kShortRecord | ((m_count >> 29) << 4)), m_flags, false);
     if (!e)
         return this;   // the long record serves as well
     e->m_compact.layer = uint16_t(m_layer);
@@ -707,12 +707,13 @@ CGDSElement* CGDSElement::ShrinkRect(CGDSElement** released)
     return e;
 }
 
-CGDSElement* CGDSElement::NewShortRecord(size_t bytes, uint8_t kind, uint8_t flags) const
+CGDSElement* CGDSElement::NewShortRecord(size_t bytes, uint8_t kind, uint8_t flags, bool zeroed) const
 {
     void* mem = LayoutHeapAlloc(bytes);
     if (!mem)
         return nullptr;
-    std::memset(mem, 0, bytes);
+    if (zeroed)
+        std::memset(mem, 0, bytes);
     CGDSElement* e = static_cast<CGDSElement*>(mem);
     std::memcpy(e->m_box, m_box, sizeof m_box);
     e->m_lib = m_lib;
@@ -805,7 +806,7 @@ CGDSElement* CGDSElement::ShrinkRef(CGDSElement** released)
     if (Room() != 0 || (m_flags & (ELEM_FLAG_EXT | ELEM_FLAG_INLINE)) != ELEM_FLAG_INLINE || m_count != (1u << 1) ||
         !PackRef(m_layer, RefTrans(), word))
         return this;
-    CGDSElement* e = NewShortRecord(kShortRefBytes, uint8_t(ELEM_SREF | kShortRecord), m_flags);
+    CGDSElement* e = NewShortRecord(kShortRefBytes, uint8_t(ELEM_SREF | kShortRecord), m_flags, false);
     if (!e)
         return this;   // the long record serves as well
     e->m_packedRef = word;
@@ -897,7 +898,7 @@ CGDSElement* CGDSElement::ShrinkARef()
     if (!PackLattice(xy, counts->columns, counts->rows, lattice, alongY))
         return this;
     CGDSElement* e =
-        NewShortRecord(kShortARefBytes, uint8_t(ELEM_AREF | kShortRecord | (alongY ? kShortARefAlongY : 0)), m_flags);
+        NewShortRecord(kShortARefBytes, uint8_t(ELEM_AREF | kShortRecord | (alongY ? kShortARefAlongY : 0)), m_flags, false);
     if (!e)
         return this;   // the long record serves as well
     e->m_packedRef = word;

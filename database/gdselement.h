@@ -496,9 +496,10 @@ private:
     // The tail of a spilled short record (an empty one for a compact record).
     const SpillTail& Spilled() const;
     void ForgetSpill();
-    // A short record of `bytes` zeroed bytes with this one's box and library and the given
-    // kind byte and flags; null when the heap refuses it.
-    CGDSElement* NewShortRecord(size_t bytes, uint8_t kind, uint8_t flags) const;
+    // A short record of `bytes` bytes (zeroed when asked: a caller that writes every field
+    // need not) with this one's box and library and the given kind byte and flags; null when
+    // the heap refuses it.
+    CGDSElement* NewShortRecord(size_t bytes, uint8_t kind, uint8_t flags, bool zeroed = true) const;
     CGDSElement* ShrinkPath();
     CGDSElement* ShrinkRef(CGDSElement** released);
     CGDSElement* ShrinkARef();
