@@ -4,7 +4,8 @@
 // scanning instead: the file is scanned, NAME is picked in stage 2, and only NAME and what
 // lies below it is read (all of an OASIS file).
 //
-//   layout_bench FILE [--detail] [--write OUT.gds] [--scan NAME]
+//   layout_bench FILE [--detail] [--write OUT.gds] [--scan NAME] [--threads N]
+// --threads N reads GDS-II structure bodies on N worker threads (0: on the loading thread).
 //
 // load_s and cpu_s cover type detection and the load (read and reference-cycle check;
 // with --scan the scan stages too); main_cpu_s is the loading thread's own CPU time (the
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -32,6 +34,7 @@
 #include "database/gdsstructure.h"
 #include "database/layerstyletable.h"
 #include "database/layoutheap.h"
+#include "formats/gdsbody.h"
 #include "formats/gdserror.h"
 #include "formats/gdsreader.h"
 #include "formats/gdswriter.h"
@@ -135,11 +138,13 @@ int main(int argc, char** argv)
             out = argv[++i];
         else if (!std::strcmp(argv[i], "--scan") && i + 1 < argc)
             scan = argv[++i];
+        else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
+            CGdsBodyPool::SetDefaultWorkers(std::atoi(argv[++i]));
         else
             file = argv[i];
     }
     if (!file) {
-        std::fprintf(stderr, "usage: layout_bench FILE [--detail] [--write OUT.gds] [--scan NAME]\n");
+        std::fprintf(stderr, "usage: layout_bench FILE [--detail] [--write OUT.gds] [--scan NAME] [--threads N]\n");
         return 2;
     }
     std::unique_ptr<ScanFrame> scanFrame(scan ? new ScanFrame(scan) : nullptr);

@@ -160,6 +160,7 @@ bool CGDSLib::LocateNdx4Sname(std::string_view name, int* index)
 {
     if (!index)
         return false;
+    std::lock_guard<std::recursive_mutex> lock(m_nameLock);
     auto it = m_nameIndex.find(name);
     if (it != m_nameIndex.end()) {
         *index = it->second;
@@ -241,6 +242,7 @@ void CGDSLib::SetStrName(const char* name, int length)
     if (!m_current || !name)
         return;
     const std::string_view view(name, length < 0 ? std::strlen(name) : static_cast<size_t>(length));
+    std::lock_guard<std::recursive_mutex> lock(m_nameLock);
 
     // A structure named twice through the protocol drops its earlier map entry.
     if (const char* old = m_current->GetName()) {
@@ -270,6 +272,7 @@ void CGDSLib::RemoveLastStructure()
 {
     if (m_structures.empty())
         return;
+    std::lock_guard<std::recursive_mutex> lock(m_nameLock);
     CGDSStructure* s = m_structures.back();
     if (const char* name = s->GetName()) {
         auto it = m_nameMap.find(std::string_view(name));

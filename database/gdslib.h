@@ -1,8 +1,10 @@
 #pragma once
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -41,20 +43,22 @@ public:
     void SetUnit(double u) { m_unit = u; }
     double GetMetersPerUnit() const { return m_metersPerUnit; }
     void SetMetersPerUnit(double m) { m_metersPerUnit = m; }
-    int32_t GetMinStepX() const { return m_minStepX; }
-    int32_t GetMinStepY() const { return m_minStepY; }
+    int32_t GetMinStepX() const { return m_minStepX.load(std::memory_order_relaxed); }
+    int32_t GetMinStepY() const { return m_minStepY.load(std::memory_order_relaxed); }
     // Lowers the smallest non-zero steps by one vertex step (absolute values, 64-bit).
+    // Structures may be read on several threads at once.
     void NoteStep(int64_t dx, int64_t dy)
     {
         if (dx < 0) dx = -dx;
         if (dy < 0) dy = -dy;
-        if (dx > 0 && dx < m_minStepX) m_minStepX = static_cast<int32_t>(dx);
-        if (dy > 0 && dy < m_minStepY) m_minStepY = static_cast<int32_t>(dy);
+        LowerStep(m_minStepX, dx);
+        LowerStep(m_minStepY, dy);
     }
 
     // --- name table
     // Index of the name in the name table, entering it when new. False for a null name or index.
     bool LocateNdx4Sname(const char* name, int* index) { return name && index && LocateNdx4Sname(std::string_view(name), index); }
+    // The table may be filled from several reading threads at once (see SetStrName).
     bool LocateNdx4Sname(std::string_view name, int* index);
     const char* GetSNameString(int index) const;
     int GetNameTableSize() const { return static_cast<int>(m_nameTable.size()); }
@@ -73,6 +77,9 @@ public:
     void SetCurrentStructure(void* document, CGDSStructure* s);
     CGDSStructure* GetCurrentStructure() const { return m_current; }
     void EndStructure(void* document);
+    // The current structure stops being current without being finished: its body is read
+    // elsewhere (on another thread), which finishes it.
+    void LeaveStructure() { m_current = nullptr; ResetHint(); }
     void SetStrName(const char* name, int length);
     void RemoveLastStructure();
     void RenameStructure(const char* oldName, const char* newName, int newLength);
@@ -90,10 +97,10 @@ public:
     // reference or a structure name of the library changes. CGDSError on a cycle.
     int HeightOf(CGDSStructure* s);
     // Called whenever references or structure names change.
-    void NoteHierarchyChange() { ++m_refEpoch; }
+    void NoteHierarchyChange() { m_refEpoch.fetch_add(1, std::memory_order_relaxed); }
     // Changes with every NoteHierarchyChange: what was derived from the references at one
     // value is stale at another.
-    uint64_t GetHierarchyEpoch() const { return m_refEpoch; }
+    uint64_t GetHierarchyEpoch() const { return m_refEpoch.load(std::memory_order_relaxed); }
 
     // --- reader protocol: forwards to the current structure
     void NewBoundary() { if (m_current) m_current->NewBoundary(); }
@@ -138,17 +145,26 @@ public:
     uint16_t GetRegistryIndex() const { return m_registryIndex; }
 
 private:
+    static void LowerStep(std::atomic<int32_t>& step, int64_t d)
+    {
+        int32_t old = step.load(std::memory_order_relaxed);
+        while (d > 0 && d < old && !step.compare_exchange_weak(old, static_cast<int32_t>(d), std::memory_order_relaxed)) {
+        }
+    }
     void ResetHint() { m_hintOwner = nullptr; m_hint = nullptr; }
 
     std::string m_libName;
     double m_unit = 1.0;
     double m_metersPerUnit = 1e-9;
-    int32_t m_minStepX = INT32_MAX;
-    int32_t m_minStepY = INT32_MAX;
+    std::atomic<int32_t> m_minStepX{INT32_MAX};
+    std::atomic<int32_t> m_minStepY{INT32_MAX};
     std::vector<CGDSStructure*> m_structures;
     CGDSStructure* m_current = nullptr;
     std::map<std::string, CGDSStructure*, std::less<>> m_nameMap;
     // Stable storage for the names (a deque never moves its elements), looked up by view.
+    // Guards the name table, its index and m_structByName while structures are read on
+    // several threads (their references enter names).
+    mutable std::recursive_mutex m_nameLock;
     std::deque<std::string> m_nameTable;
     std::unordered_map<std::string_view, int> m_nameIndex;
     std::vector<CGDSStructure*> m_structByName;  // name index -> defined structure
@@ -156,7 +172,7 @@ private:
     // The layer list the last element of m_hintOwner went into.
     CGDSStructure* m_hintOwner = nullptr;
     LayerElemList* m_hint = nullptr;
-    uint64_t m_refEpoch = 0;
+    std::atomic<uint64_t> m_refEpoch{0};
     uint64_t m_heightEpoch = ~uint64_t(0);
     std::unordered_map<const CGDSStructure*, int> m_heights;
     char m_modTime[20];

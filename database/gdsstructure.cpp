@@ -304,6 +304,12 @@ void CGDSStructure::SetElemSName(const char* name, int length)
         b->SetSNameIndex(idx);
 }
 
+void CGDSStructure::SetElemSNameIndex(int index)
+{
+    if (CGDSElement* b = Building(); b && m_lib && index >= 0)
+        b->SetSNameIndex(index);
+}
+
 void CGDSStructure::SetElemStrans(const unsigned char* bytes, int length)
 {
     if (CGDSElement* b = Building(); b && bytes)
@@ -402,6 +408,11 @@ CGDSElement* CGDSStructure::FileOpenElement(LayerElemList* list, bool listCounts
     else
         AddToStats(e);
     return e;
+}
+
+void CGDSStructure::EndThreadRead()
+{
+    ReleaseSpareRecord();
 }
 
 void CGDSStructure::FinishRead()

@@ -168,6 +168,8 @@ public:
     void TrimElemNumPoints(int n);
     void SetElemString(const char* text);
     void SetElemSName(const char* name, int length = -1);
+    // The referenced structure by its index in the library's name table.
+    void SetElemSNameIndex(int index);
     void SetElemStrans(const unsigned char* bytes, int length);
     void SetElemPresentation(const unsigned char* bytes, int length);
     void SetElemMag(double v);
@@ -180,6 +182,9 @@ public:
     // hint: the caller's cache of the list last used (reset when the structure changes).
     CGDSElement* EndElement(LayerPair* layerRecord, LayerElemList** hint = nullptr);
     void FinishRead();
+    // Gives back what the calling thread keeps for reading (a thread that reads bodies
+    // calls it before it ends; FinishRead does it too).
+    static void EndThreadRead();
 
     // --- editing
     CGDSElement* AddElement(int layer, int datatype, CLayerRegistry* registry);

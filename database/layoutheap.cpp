@@ -43,6 +43,11 @@ struct SpanHeader {
     SpanHeader* next;
     Segment* segment;
     size_t mapLength;    // large blocks: the whole mapping
+    // A span owned by a thread cache: only its owner takes blocks from it and touches
+    // used, bump and freeList; other threads free into remoteFree under the lock.
+    void* owner;         // read and written with atomic builtins
+    void* remoteFree;
+    uint32_t remoteCount;
 };
 static_assert(sizeof(SpanHeader) <= kHeader, "span header too large");
 
@@ -80,6 +85,7 @@ struct ClassTable {
     }
 };
 constexpr ClassTable kTable;
+constexpr size_t kCachedClasses = 16;   // blocks up to 128 bytes
 static_assert(kTable.size[kClasses - 1] == kLayoutHeapMaxSpanBlock, "class table");
 
 class SpinLock {
@@ -103,6 +109,21 @@ private:
 };
 
 using Guard = std::lock_guard<SpinLock>;
+
+// The spans a thread takes its small blocks from while a LayoutHeapThreadCache lives on it.
+struct ThreadCache {
+    SpanHeader* span[kClasses] = {};
+    int64_t inUse = 0;   // blocks taken minus blocks given back here, not yet counted by the heap
+};
+thread_local ThreadCache* t_cache = nullptr;
+
+void* OwnerOf(const SpanHeader* s) { return __atomic_load_n(&s->owner, __ATOMIC_RELAXED); }
+void SetOwner(SpanHeader* s, void* owner) { __atomic_store_n(&s->owner, owner, __ATOMIC_RELAXED); }
+
+char* SpanEnd(const SpanHeader* s)
+{
+    return reinterpret_cast<char*>(const_cast<SpanHeader*>(s)) + kHeader + size_t(s->capacity) * s->blockSize;
+}
 
 // A segment on a huge-page boundary, with huge pages asked for where the system offers
 // them (far fewer TLB misses and faults while millions of records are written).
@@ -140,6 +161,8 @@ class Heap {
 public:
     void* Alloc(size_t size);
     void Free(void* p);
+    void* CachedAlloc(ThreadCache& c, size_t cls);
+    void FlushCache(ThreadCache& c);
     LayoutHeapStats Stats();
     void Trim();
     void StartFillAhead();
@@ -154,6 +177,8 @@ private:
     void WakeFiller();
     void ReleaseSpan(SpanHeader* s);
     void TrimLocked(bool discardSpans);
+    void* CachedRefill(ThreadCache& c, size_t cls);
+    void Disown(ThreadCache& c, size_t cls);
 
     // Doubly linked lists of spans and of segments.
     template <class Node>
@@ -259,6 +284,9 @@ SpanHeader* Heap::TakeSpan(size_t cls, bool& wake)
     s->freeList = nullptr;
     s->mapLength = 0;
     s->discarded = 0;
+    SetOwner(s, nullptr);
+    s->remoteFree = nullptr;
+    s->remoteCount = 0;
     s->prev = s->next = nullptr;
     return s;
 }
@@ -341,6 +369,10 @@ void* Heap::Alloc(size_t size)
     if (size > kLayoutHeapMaxSpanBlock)
         return AllocLarge(size);
     const size_t cls = kTable.ofSize[(size + 7) >> 3];
+    // Only record-sized blocks come from a thread's own spans: a span of large blocks
+    // would mostly stand half empty at the end of a read.
+    if (ThreadCache* c = t_cache; c && cls < kCachedClasses)
+        return CachedAlloc(*c, cls);
     bool wake = false;
     void* p;
     {
@@ -367,6 +399,103 @@ void* Heap::Alloc(size_t size)
     if (wake)
         WakeFiller();
     return p;
+}
+
+void* Heap::CachedAlloc(ThreadCache& c, size_t cls)
+{
+    if (SpanHeader* s = c.span[cls]) {
+        void* p = s->freeList;
+        if (p) {
+            s->freeList = *static_cast<void**>(p);
+        } else if (s->bump < SpanEnd(s)) {
+            p = s->bump;
+            s->bump += s->blockSize;
+        } else {
+            return CachedRefill(c, cls);
+        }
+        ++s->used;
+        ++c.inUse;
+        return p;
+    }
+    return CachedRefill(c, cls);
+}
+
+// The span of the class is used up: blocks freed into it by other threads come back, or
+// it goes back to the heap and another one is taken.
+void* Heap::CachedRefill(ThreadCache& c, size_t cls)
+{
+    bool wake = false;
+    void* p;
+    {
+        Guard g(m_lock);
+        m_blocksInUse = size_t(int64_t(m_blocksInUse) + c.inUse);
+        c.inUse = 0;
+        SpanHeader* s = c.span[cls];
+        if (!s || !s->remoteFree) {
+            if (s)
+                Disown(c, cls);
+            s = m_partial[cls];
+            if (s) {
+                Unlink(m_partial[cls], s);
+            } else if (!(s = TakeSpan(cls, wake))) {
+                return nullptr;
+            }
+            SetOwner(s, &c);
+            c.span[cls] = s;
+        }
+        if (s->remoteFree) {
+            // Only here, with the owner's own list empty or the span newly taken.
+            void* last = s->remoteFree;
+            while (*static_cast<void**>(last))
+                last = *static_cast<void**>(last);
+            *static_cast<void**>(last) = s->freeList;
+            s->freeList = s->remoteFree;
+            s->used -= s->remoteCount;
+            s->remoteFree = nullptr;
+            s->remoteCount = 0;
+        }
+        if ((p = s->freeList)) {
+            s->freeList = *static_cast<void**>(p);
+        } else {
+            p = s->bump;
+            s->bump += s->blockSize;
+        }
+        ++s->used;
+        ++m_blocksInUse;
+    }
+    if (wake)
+        WakeFiller();
+    return p;
+}
+
+// Under the lock: the span of the class leaves the cache for the heap's lists.
+void Heap::Disown(ThreadCache& c, size_t cls)
+{
+    SpanHeader* s = c.span[cls];
+    c.span[cls] = nullptr;
+    SetOwner(s, nullptr);
+    while (void* p = s->remoteFree) {
+        s->remoteFree = *static_cast<void**>(p);
+        *static_cast<void**>(p) = s->freeList;
+        s->freeList = p;
+    }
+    s->used -= s->remoteCount;
+    s->remoteCount = 0;
+    if (s->used == 0)
+        ReleaseSpan(s);
+    else if (s->used < s->capacity)
+        PushFront(m_partial[cls], s);
+    // A full span stays off the lists until a block comes back.
+}
+
+void Heap::FlushCache(ThreadCache& c)
+{
+    Guard g(m_lock);
+    m_blocksInUse = size_t(int64_t(m_blocksInUse) + c.inUse);
+    c.inUse = 0;
+    for (size_t cls = 0; cls < kClasses; ++cls)
+        if (c.span[cls])
+            Disown(c, cls);
 }
 
 void Heap::WakeFiller()
@@ -449,7 +578,30 @@ void Heap::Free(void* p)
         m_largeBytes -= len;
         return;
     }
+    ThreadCache* c = t_cache;
+    if (c && OwnerOf(s) == c) {
+        // A block of one of this thread's own spans: no lock.
+        const size_t offset = addr - reinterpret_cast<uintptr_t>(s) - kHeader;
+        if (s->kind != kSmall || s->used == 0 || addr < reinterpret_cast<uintptr_t>(s) + kHeader ||
+            offset % s->blockSize != 0 || addr >= reinterpret_cast<uintptr_t>(s->bump))
+            Corrupt();
+        *static_cast<void**>(p) = s->freeList;
+        s->freeList = p;
+        --s->used;
+        --c->inUse;
+        return;
+    }
     Guard g(m_lock);
+    if (OwnerOf(s)) {
+        // Another thread's span: its owner takes the block back when it runs short.
+        if (s->kind != kSmall || (addr - reinterpret_cast<uintptr_t>(s) - kHeader) % s->blockSize != 0)
+            Corrupt();
+        *static_cast<void**>(p) = s->remoteFree;
+        s->remoteFree = p;
+        ++s->remoteCount;
+        --m_blocksInUse;
+        return;
+    }
     if (s->kind != kSmall || s->used == 0)
         Corrupt();
     size_t offset = addr - reinterpret_cast<uintptr_t>(s) - kHeader;
@@ -529,6 +681,24 @@ LayoutHeapStats LayoutHeapGetStats()
 void LayoutHeapTrim()
 {
     TheHeap().Trim();
+}
+
+LayoutHeapThreadCache::LayoutHeapThreadCache()
+{
+    if (t_cache)
+        return;   // the outer object serves
+    m_cache = new ThreadCache;
+    t_cache = static_cast<ThreadCache*>(m_cache);
+}
+
+LayoutHeapThreadCache::~LayoutHeapThreadCache()
+{
+    if (!m_cache)
+        return;
+    ThreadCache* c = static_cast<ThreadCache*>(m_cache);
+    TheHeap().FlushCache(*c);
+    t_cache = nullptr;
+    delete c;
 }
 
 LayoutHeapFillAhead::LayoutHeapFillAhead()

@@ -50,5 +50,21 @@ public:
     LayoutHeapFillAhead& operator=(const LayoutHeapFillAhead&) = delete;
 };
 
+// While an object of this class lives on a thread, the thread takes small blocks from
+// spans of its own without the heap's lock (readers filling the heap from several threads
+// at once). Blocks may still be freed on any thread; on destruction the spans go back to
+// the heap. One object per thread counts: a nested one does nothing. It must be destroyed
+// on the thread that made it.
+class LayoutHeapThreadCache {
+public:
+    LayoutHeapThreadCache();
+    ~LayoutHeapThreadCache();
+    LayoutHeapThreadCache(const LayoutHeapThreadCache&) = delete;
+    LayoutHeapThreadCache& operator=(const LayoutHeapThreadCache&) = delete;
+
+private:
+    void* m_cache = nullptr;
+};
+
 // The largest request served from spans; anything larger is mapped directly.
 constexpr size_t kLayoutHeapMaxSpanBlock = 32768;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include <wx/log.h>
 
@@ -13,6 +14,7 @@
 #include "database/gdselement.h"
 #include "database/gdslib.h"
 #include "database/shellservices.h"
+#include "formats/gdsbody.h"
 #include "formats/gdserror.h"
 #include "formats/gdsstream.h"
 #include "formats/gzstream.h"
@@ -29,11 +31,6 @@ const char* const kGdsError = "GDSError";
 const char* const kFileError = "GDSParser: File Error";
 const char* const kAddError = "GDSReader: Add In File Error";
 
-int32_t GetBE32s(const uint8_t* p)
-{
-    return int32_t(GdsGetBE32(p));
-}
-
 void LowMemoryExit()
 {
     const std::string text = OutOfMemoryText();
@@ -41,6 +38,22 @@ void LowMemoryExit()
     wxLogInfo("%s", text.c_str());
     wxLog::FlushActive();
     std::exit(-200);
+}
+
+// Records the reading thread acts on itself; everything else inside a structure is body.
+bool IsHeadRecord(uint8_t type)
+{
+    switch (type) {
+    case R_BGNLIB:
+    case R_LIBNAME:
+    case R_UNITS:
+    case R_ENDLIB:
+    case R_BGNSTR:
+    case R_STRNAME:
+    case R_ENDSTR:
+    case R_NODE: return true;
+    default: return false;
+    }
 }
 
 }  // namespace
@@ -64,10 +77,7 @@ void MarkStructures(std::vector<CGDSStructure*>& structures, uint8_t value)
 
 // ---------------------------------------------------------------- life cycle
 
-CGDSReader::CGDSReader()
-{
-    m_points.reserve(1024);
-}
+CGDSReader::CGDSReader() = default;
 
 CGDSReader::~CGDSReader() = default;
 
@@ -178,8 +188,12 @@ void CGDSReader::ProgressUpdate(double progress, bool gzip)
     // 128 KB read.
     if ((m_progressSteps++ & 7) == 0) {
         CheckAvailableMemory();
-        if (GetAvailableMemory() < kLowMemoryLimit)
+        if (GetAvailableMemory() < kLowMemoryLimit) {
+            // No worker may go on building while the process ends.
+            if (m_pool)
+                m_pool->Abandon();
             LowMemoryExit();
+        }
     }
     ILoadFrame* frame = GetLoadFrame();
     if (frame) {
@@ -207,7 +221,6 @@ void CGDSReader::RunRecords(CByteInput& in, const char* name, uint64_t size, boo
     zlib::CGZip* gz = gzip ? dynamic_cast<zlib::CGZip*>(&in) : nullptr;
 
     m_endLib = false;
-    m_inElement = false;
     m_inNode = false;
     m_skipStructure = false;
     m_skippedNodes = 0;
@@ -222,32 +235,87 @@ void CGDSReader::RunRecords(CByteInput& in, const char* name, uint64_t size, boo
     if (target)
         for (const auto& kv : m_registry)
             pairsBefore.insert(kv.first);
+
+    // Structure bodies go to workers, unless the read must be undone or filtered on the way.
+    const bool serial = m_addInFile || (m_selection && !m_readAll);
+    const int threads = serial ? 0 : m_bodyThreads >= 0 ? m_bodyThreads : CGdsBodyPool::WorkersFor(size);
+    std::unique_ptr<CGdsBodyPool> pool;
+    if (threads > 0) {
+        pool = std::make_unique<CGdsBodyPool>(threads, this);
+        if (!pool->Running())
+            pool.reset();
+    }
+    CGdsBodyReader body(this);
+    body.Begin(m_current, m_current ? m_current->GetCurrentStructure() : nullptr);
+    m_body = &body;
+    m_pool = pool.get();
+    m_toPool = false;
+    struct Detach {
+        CGDSReader* r;
+        ~Detach() { r->m_body = nullptr; r->m_pool = nullptr; r->m_toPool = false; }
+    } detach{this};
     try {
-        GdsRecord rec;
-        uint32_t counter = 0;
-        for (;;) {
-            const GdsRecordStatus st = GdsNextRecord(in, rec);
-            if (st != GdsRecordStatus::Ok)
-                GdsThrowStreamEnd(st, rec, in, name);
-            if (gz) {
-                if ((++counter & 1023) == 1 && size) {
-                    const double progress = double(gz->GetCompressedPos()) / double(size);
-                    if (progress >= m_nextProgress)
-                        ProgressUpdate(progress, true);
+        try {
+            GdsRecord rec;
+            uint32_t counter = 0;
+            for (;;) {
+                if (m_toPool && !m_inNode && !m_skipStructure) {
+                    // Inside a structure handed to the workers: pass on runs of body
+                    // records as they sit in the input, stopping at anything read here.
+                    const uint8_t* p = in.Data();
+                    const size_t avail = std::min(in.Buffered(), m_pool->Room());
+                    size_t run = 0;
+                    while (run + 4 <= avail) {
+                        const size_t len = GdsGetBE16(p + run);
+                        if (len < 4 || run + len > avail || IsHeadRecord(p[run + 2]))
+                            break;
+                        run += len;
+                    }
+                    if (run) {
+                        m_pool->AddRecords(p, run);
+                        in.Advance(run);
+                        counter += 64;
+                    }
                 }
-            } else if (in.Position() >= nextBytes) {
-                const double progress = size ? std::min(1.0, double(in.Position()) / double(size)) : 0.0;
-                if (progress >= m_nextProgress)
-                    ProgressUpdate(progress, false);
-                nextBytes = size ? uint64_t(std::ceil(m_nextProgress * double(size))) : UINT64_MAX;
+                const GdsRecordStatus st = GdsNextRecord(in, rec);
+                if (st != GdsRecordStatus::Ok)
+                    GdsThrowStreamEnd(st, rec, in, name);
+                // The first record and about every 1024th after it.
+                const bool check = counter == 0 || counter >= 1024;
+                counter = check ? 1 : counter + 1;
+                if (check) {
+                    if (gz && size) {
+                        const double progress = double(gz->GetCompressedPos()) / double(size);
+                        if (progress >= m_nextProgress)
+                            ProgressUpdate(progress, true);
+                    }
+                    // A worker's failure ends the read: no use going on.
+                    if (m_pool && m_pool->Failed())
+                        WaitBodies();
+                }
+                if (!gz && in.Position() >= nextBytes) {
+                    const double progress = size ? std::min(1.0, double(in.Position()) / double(size)) : 0.0;
+                    if (progress >= m_nextProgress)
+                        ProgressUpdate(progress, false);
+                    nextBytes = size ? uint64_t(std::ceil(m_nextProgress * double(size))) : UINT64_MAX;
+                }
+                if (rec.type == R_ENDLIB) {
+                    OnEndLib();
+                    if (ILoadFrame* frame = GetLoadFrame())
+                        frame->SetStatusMessage(" ", 0);
+                    break;
+                }
+                Dispatch(rec);
             }
-            if (rec.type == R_ENDLIB) {
-                OnEndLib();
-                if (ILoadFrame* frame = GetLoadFrame())
-                    frame->SetStatusMessage(" ", 0);
-                break;
+        } catch (...) {
+            // Bodies handed out earlier in the file come first: their failure is the one
+            // to report.
+            if (m_pool) {
+                std::exception_ptr here = std::current_exception();
+                WaitBodies();
+                std::rethrow_exception(here);
             }
-            Dispatch(rec);
+            throw;
         }
         // A merge must not close a reference cycle.
         if (target)
@@ -267,9 +335,9 @@ void CGDSReader::RunRecords(CByteInput& in, const char* name, uint64_t size, boo
             m_lastPair = nullptr;
             m_lastLayer = m_lastDatatype = -2;
         }
-        m_inElement = false;
         throw;
     }
+    m_skippedNodes = body.SkippedNodes() + (pool ? pool->SkippedNodes() : 0);
     if (m_skippedNodes > 0)
         wxLogMessage("%lld NODE element(s) in file %s were skipped: NODE elements are not shown.",
                      static_cast<long long>(m_skippedNodes), GetFileNameFromPath(name));
@@ -284,6 +352,7 @@ void CGDSReader::Dispatch(const GdsRecord& rec)
         // A NODE element is passed over up to its ENDEL (or the end of its structure).
         if (type == R_ENDEL) {
             m_inNode = false;
+            Body(rec);
             return;
         }
         if (type != R_ENDSTR && type != R_BGNSTR)
@@ -292,7 +361,16 @@ void CGDSReader::Dispatch(const GdsRecord& rec)
     }
     CGDSLib* lib = m_current;
     switch (type) {
-    case R_BGNLIB: OnBgnLib(rec); return;
+    case R_BGNLIB:
+        // A structure left open goes with its library.
+        if (m_toPool) {
+            m_pool->EndStructure();
+            m_toPool = false;
+        }
+        WaitBodies();
+        OnBgnLib(rec);
+        m_body->Begin(m_current, nullptr);
+        return;
     case R_LIBNAME:
         if (lib && !m_addInFile) {
             const size_t n = GdsTextLength(rec);
@@ -300,117 +378,46 @@ void CGDSReader::Dispatch(const GdsRecord& rec)
                 lib->SetLibName(std::string(reinterpret_cast<const char*>(rec.data), n).c_str());
         }
         return;
-    case R_UNITS: OnUnits(rec); return;
+    case R_UNITS:
+        WaitBodies();
+        OnUnits(rec);
+        return;
     case R_BGNSTR: OnBgnStr(rec); return;
     case R_STRNAME: OnStrName(rec); return;
     case R_ENDSTR: OnEndStr(); return;
-    case R_BOUNDARY:
-    case R_PATH:
-    case R_SREF:
-    case R_AREF:
-    case R_TEXT:
-    case R_BOX: StartElement(type); return;
     case R_NODE:
-        if (lib && lib->GetCurrentStructure()) {
-            m_inElement = false;
+        if (lib && lib->GetCurrentStructure())
             m_inNode = true;
-            ++m_skippedNodes;
-        }
+        Body(rec);
         return;
-    default: break;
+    default: Body(rec); return;
     }
-    if (!lib)
-        return;
-    switch (type) {
-    case R_LAYER:
-        GdsCheckCount(rec, 2, 1, "Incorrect number of layers in GDS file!");
-        if (m_inElement)
-            lib->SetLayer(GdsGetBE16(rec.data));
-        return;
-    case R_DATATYPE:
-        GdsCheckCount(rec, 2, 1, "Incorrect number of datatypes in GDS file!");
-        if (m_inElement)
-            lib->SetDataType(GdsGetBE16(rec.data));
-        return;
-    case R_BOXTYPE:
-        GdsCheckCount(rec, 2, 1, "Incorrect number of boxtypes!");
-        if (m_inElement)
-            lib->SetDataType(GdsGetBE16(rec.data));
-        return;
-    case R_NODETYPE:
-        GdsCheckCount(rec, 2, 1, "Incorrect number of nodetypes!");
-        return;
-    case R_TEXTTYPE:
-        GdsCheckCount(rec, 2, 1, "Incorrect number of texttypes in GDS file!");
-        if (m_inElement)
-            lib->SetTextType(GdsGetBE16(rec.data));
-        return;
-    case R_PATHTYPE:
-        GdsCheckCount(rec, 2, 1, "Incorrect number of pathtypes!");
-        if (m_inElement)
-            lib->SetPathType(int16_t(GdsGetBE16(rec.data)));
-        return;
-    case R_WIDTH:
-        GdsCheckCount(rec, 4, 1, "Incorrect number of widths in GDS file!");
-        if (m_inElement)
-            lib->SetWidth(GetBE32s(rec.data));
-        return;
-    case R_BGNEXTN:
-        GdsCheckCount(rec, 4, 1, "Incorrect number of bgnextns in GDS file!");
-        if (m_inElement)
-            lib->SetBgnExtn(GetBE32s(rec.data));
-        return;
-    case R_ENDEXTN:
-        GdsCheckCount(rec, 4, 1, "Incorrect number of endextns in GDS file!");
-        if (m_inElement)
-            lib->SetEndExtn(GetBE32s(rec.data));
-        return;
-    case R_XY: OnXY(rec); return;
-    case R_ENDEL: OnEndEl(); return;
-    case R_SNAME:
-        if (m_inElement) {
-            const size_t n = GdsTextLength(rec);
-            if (n)
-                lib->SetSName(reinterpret_cast<const char*>(rec.data), int(n));
-        }
-        return;
-    case R_COLROW:
-        GdsCheckCount(rec, 2, 2, "Incorrect number of COLROW!");
-        if (m_inElement)
-            lib->SetColRow(GdsGetBE16(rec.data), GdsGetBE16(rec.data + 2));
-        return;
-    case R_PRESENTATION:
-        if (m_inElement)
-            lib->SetPresentation(rec.data, int(rec.dataLength));
-        return;
-    case R_STRING:
-        if (m_inElement) {
-            const size_t n = GdsTextLength(rec);
-            if (n) {
-                m_text.assign(reinterpret_cast<const char*>(rec.data), n);
-                lib->SetString(m_text.c_str());
-            }
-        }
-        return;
-    case R_STRANS:
-        if (m_inElement)
-            lib->SetStrans(rec.data, int(rec.dataLength));
-        return;
-    case R_MAG:
-        GdsCheckCount(rec, 8, 1, "Incorrect number of magnification factor!");
-        if (m_inElement)
-            lib->SetMag(GdsReal8ToDouble(rec.data));
-        return;
-    case R_ANGLE:
-        GdsCheckCount(rec, 8, 1, "Incorrect number of Angles!");
-        if (m_inElement)
-            lib->SetAngle(GdsReal8ToDouble(rec.data));
-        return;
-    default:
-        // Everything else (properties, library tables, tape records, unknown types) is
-        // passed over: the record fetch has already stepped over its data.
-        return;
+}
+
+void CGDSReader::Body(const GdsRecord& rec)
+{
+    if (m_toPool)
+        m_pool->Add(rec);
+    else
+        m_body->Record(rec);
+}
+
+void CGDSReader::WaitBodies()
+{
+    if (m_pool)
+        m_pool->Wait();
+}
+
+void CGDSReader::CloseStructure()
+{
+    if (m_toPool) {
+        m_pool->EndStructure();
+        m_current->LeaveStructure();
+        m_toPool = false;
+    } else {
+        m_current->EndStructure(m_doc);
     }
+    m_body->Begin(m_current, nullptr);
 }
 
 void CGDSReader::OnBgnLib(const GdsRecord& rec)
@@ -473,9 +480,16 @@ void CGDSReader::OnBgnStr(const GdsRecord& rec)
         throw CGDSError("Incorrect size of BGNSTR record!", kGdsError, 0);
     if (!m_current)
         return;
-    m_inElement = false;
     // A structure left open (no ENDSTR) is finished before the next one starts.
-    BeginStructure();
+    if (m_current->GetCurrentStructure())
+        CloseStructure();
+    CGDSStructure* s = BeginStructure();
+    if (m_pool) {
+        m_pool->StartStructure(m_current, s);
+        m_toPool = true;
+    } else {
+        m_body->Begin(m_current, s);
+    }
 }
 
 void CGDSReader::OnStrName(const GdsRecord& rec)
@@ -483,6 +497,9 @@ void CGDSReader::OnStrName(const GdsRecord& rec)
     const size_t n = GdsTextLength(rec);
     const char* name = n ? reinterpret_cast<const char*>(rec.data) : "EMPTYSTRNAME";
     const size_t len = n ? n : std::strlen("EMPTYSTRNAME");
+    // Named after its first elements (unusual): the structure's workers finish first.
+    if (m_toPool && m_pool->HasBody())
+        WaitBodies();
     m_skipStructure = false;
     if (m_selection && !m_readAll && m_selection->find(std::string(name, len)) == m_selection->end())
         m_skipStructure = true;
@@ -492,90 +509,28 @@ void CGDSReader::OnStrName(const GdsRecord& rec)
 
 void CGDSReader::OnEndStr()
 {
-    m_inElement = false;
     if (!m_current)
         return;
-    m_current->EndStructure(m_doc);
+    if (m_current->GetCurrentStructure())
+        CloseStructure();
+    else
+        m_current->EndStructure(m_doc);
     if (m_skipStructure) {
         m_current->RemoveLastStructure();
         m_skipStructure = false;
     }
 }
 
-void CGDSReader::StartElement(int recordType)
-{
-    m_inElement = false;
-    if (!m_current || !m_current->GetCurrentStructure())
-        return;
-    switch (recordType) {
-    case R_BOUNDARY: m_current->NewBoundary(); m_elemKind = ELEM_BOUNDARY; break;
-    case R_PATH: m_current->NewPath(); m_elemKind = ELEM_PATH; break;
-    case R_SREF: m_current->NewSRef(); m_elemKind = ELEM_SREF; break;
-    case R_AREF: m_current->NewARef(); m_elemKind = ELEM_AREF; break;
-    case R_TEXT: m_current->NewText(); m_elemKind = ELEM_TEXT; break;
-    case R_BOX: m_current->NewBox(); m_elemKind = ELEM_BOX; break;
-    default: return;
-    }
-    m_inElement = true;
-    m_pointCount = 0;
-}
-
-void CGDSReader::OnXY(const GdsRecord& rec)
-{
-    if ((rec.dataLength / 4) % 2 != 0)
-        throw CGDSError("Uneven number of coord pairs!", kGdsError, 0);
-    const unsigned n = rec.dataLength / 8;
-    if (!m_inElement || n == 0)
-        return;
-    // XY records that follow each other in one element continue its point list (how
-    // elements of more than 8191 points are written); the points go to the element at ENDEL.
-    if (size_t(m_pointCount) + n > size_t(kMaxElementPoints))
-        throw CGDSError("Too many points in one element!", kGdsError, 0);
-    // Repeated vertices of polygons and paths carry nothing; other kinds keep them.
-    const bool dropRepeats = m_elemKind == ELEM_BOUNDARY || m_elemKind == ELEM_PATH;
-    if (m_points.size() < (size_t(m_pointCount) + n) * 2)
-        m_points.resize((size_t(m_pointCount) + n) * 2);
-    int32_t* out = m_points.data();
-    const uint8_t* p = rec.data;
-    int k = m_pointCount;
-    int32_t lx = k ? out[2 * k - 2] : 0, ly = k ? out[2 * k - 1] : 0;
-    for (unsigned j = 0; j < n; ++j, p += 8) {
-        const int32_t x = GetBE32s(p), y = GetBE32s(p + 4);
-        if (k > 0 && dropRepeats && x == lx && y == ly)
-            continue;
-        out[2 * k] = x;
-        out[2 * k + 1] = y;
-        lx = x;
-        ly = y;
-        ++k;
-    }
-    m_pointCount = k;
-}
-
-void CGDSReader::OnEndEl()
-{
-    if (!m_inElement)
-        return;
-    m_inElement = false;
-    if (m_pointCount > 0) {
-        CGDSStructure* s = m_current->GetCurrentStructure();
-        if (CGDSElement* e = s ? s->GetCurrentElement() : nullptr) {
-            // Compressed straight from the record, without a raw copy.
-            e->SetXYCompressed(m_points.data(), m_pointCount);
-        }
-        m_pointCount = 0;
-    }
-    EndElement();
-}
-
 void CGDSReader::OnEndLib()
 {
     m_endLib = true;
-    m_inElement = false;
-    if (!m_current)
+    if (!m_current) {
+        WaitBodies();
         return;
+    }
     if (m_current->GetCurrentStructure())
-        m_current->EndStructure(m_doc);
+        CloseStructure();
+    WaitBodies();
     if (!m_addInFile && std::find(m_libraries.begin(), m_libraries.end(), m_current) == m_libraries.end())
         m_libraries.push_back(m_current);
 }

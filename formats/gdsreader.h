@@ -10,6 +10,8 @@
 #include "formats/libraryreader.h"
 
 class CByteInput;
+class CGdsBodyPool;
+class CGdsBodyReader;
 class CGDSElement;
 class CGDSLib;
 class IShellDocument;
@@ -31,7 +33,10 @@ void SetProgressStep(double step);
 
 // Reads a GDS-II stream file, plain or gzip-compressed, into CGDSLib libraries through
 // the library's reader protocol, and registers every (layer, datatype) pair it meets.
-// Errors are thrown as CGDSError; the reader owns the libraries it builds.
+// Errors are thrown as CGDSError; the reader owns the libraries it builds. On a big file
+// the reading thread keeps the libraries, structure names and headers to itself and hands
+// the structures' bodies to worker threads (CGdsBodyPool); the result and the first error
+// in file order are those of a read on one thread.
 class CGDSReader : public CLibraryReader {
 public:
     CGDSReader();
@@ -53,6 +58,9 @@ public:
     void SetFileType(int type) { m_fileType = type; }
     int GetFileType() const { return m_fileType; }
     void SetReadAll(bool on) { m_readAll = on; }
+    // Threads that read structure bodies besides the reading thread: -1 (the default)
+    // picks by file size and cores, 0 reads everything on the calling thread.
+    void SetBodyThreads(int n) { m_bodyThreads = n; }
 
     // --- reading
     // Reads the whole file. A null path does nothing.
@@ -79,10 +87,13 @@ private:
     void OnBgnStr(const GdsRecord& rec);
     void OnStrName(const GdsRecord& rec);
     void OnEndStr();
-    void OnXY(const GdsRecord& rec);
-    void OnEndEl();
     void OnEndLib();
-    void StartElement(int recordType);
+    // A record of an element or of anything else inside a structure's body.
+    void Body(const GdsRecord& rec);
+    // Ends the current structure: finished here, or by the worker that reads its body.
+    void CloseStructure();
+    // Waits for the bodies handed to workers (their first failure is thrown).
+    void WaitBodies();
     // Add-in-file mode: the names and units of the added stream, checked against the
     // current library before anything is merged.
     void PrecheckAdd(CByteInput& in, const char* name);
@@ -93,17 +104,17 @@ private:
     bool m_readAll = false;
     bool m_addInFile = false;
     bool m_endLib = false;
-    // Element state of the running parse.
-    bool m_inElement = false;
+    // A NODE element is being passed over (its records are not read).
     bool m_inNode = false;
-    int m_elemKind = 0;  // ElemKind of the element being built
     int64_t m_skippedNodes = 0;
+    int m_bodyThreads = -1;
+    // The running parse: bodies read here, or handed to the workers while m_toPool.
+    CGdsBodyReader* m_body = nullptr;
+    CGdsBodyPool* m_pool = nullptr;
+    bool m_toPool = false;
     // Progress.
     double m_nextProgress = 0;
     unsigned m_progressSteps = 0;   // progress steps of this read (the memory probe's pace)
-    std::vector<int32_t> m_points;  // x, y of the element being built
-    int m_pointCount = 0;
-    std::string m_text;
 };
 
 // Sets the show byte of every structure of the list.

@@ -116,6 +116,7 @@ LayerPair* CLibraryReader::GetLayerRecord(int layer, int datatype)
     if (!m_current || layer == -1)
         return nullptr;
     const LayerKey key = MakeLayerKey(layer, datatype);
+    std::lock_guard<std::mutex> lock(m_registryLock);
     auto it = m_registry.lower_bound(key);
     if (it != m_registry.end() && it->first == key)
         return it->second;

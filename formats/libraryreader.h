@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "database/gdsstructure.h"
@@ -26,7 +27,7 @@ public:
     void ReportBBoxes(IShellDocument* doc, const std::vector<CGDSStructure*>& structures);
 
     // Registry record of the pair, created when new; null without a current library or
-    // for layer -1.
+    // for layer -1. Safe to call from several threads reading structures at once.
     LayerPair* GetLayerRecord(int layer, int datatype) override;
     const std::map<LayerKey, LayerPair*>& GetLayerRegistry() const { return m_registry; }
 
@@ -47,6 +48,7 @@ protected:
     CGDSLib* m_current = nullptr;
     std::vector<CGDSLib*> m_libraries;
     std::map<LayerKey, LayerPair*> m_registry;
+    std::mutex m_registryLock;
     // The element last ended, and the pair and record of the last ended element.
     CGDSElement* m_lastElement = nullptr;
     int m_lastLayer = -2, m_lastDatatype = -2;

@@ -204,3 +204,78 @@ TEST(LayoutHeap, FillAheadThreadsServeReadersAndGiveBackWhatIsLeft)
 }
 
 } // namespace
+
+namespace {
+
+// Readers on several threads take blocks from spans of their own, while other threads free
+// some of those blocks (a document closed on the user-interface thread). No block is handed
+// out twice, none is lost, and the counts come back when the caches end.
+TEST(LayoutHeap, ThreadCachesServeReadersAndTakeBackBlocksFreedElsewhere)
+{
+    const size_t inUseBefore = LayoutHeapGetStats().blocksInUse;
+    constexpr int kThreads = 4;
+    constexpr int kBlocks = 30000;
+    std::vector<std::vector<unsigned char*>> made(kThreads);
+    std::vector<int> bad(kThreads, 0);
+    auto reader = [&](int t) {
+        LayoutHeapThreadCache cache;
+        LayoutHeapThreadCache nested;   // does nothing
+        const unsigned char tag = static_cast<unsigned char>(0x10 + t);
+        std::vector<unsigned char*>& mine = made[t];
+        for (int i = 0; i < kBlocks; ++i) {
+            const size_t size = 24 + size_t(i % 4) * 8;
+            auto* p = static_cast<unsigned char*>(LayoutHeapAlloc(size));
+            if (!p) {
+                ++bad[t];
+                return;
+            }
+            std::memset(p, tag, size);
+            mine.push_back(p);
+            if (i % 3 == 0) {
+                // Freed at once on this thread: taken again without the lock.
+                LayoutHeapFree(mine.back());
+                mine.pop_back();
+            }
+        }
+        for (unsigned char* p : mine)
+            if (p[0] != tag || p[23] != tag)
+                ++bad[t];
+    };
+    // Half of thread 0's blocks are freed by another thread while thread 0 still reads.
+    std::vector<std::thread> threads;
+    for (int t = 1; t < kThreads; ++t)
+        threads.emplace_back(reader, t);
+    std::thread first([&] {
+        LayoutHeapThreadCache cache;
+        reader(0);
+        std::thread other([&] {
+            for (size_t i = 0; i < made[0].size(); i += 2) {
+                LayoutHeapFree(made[0][i]);
+                made[0][i] = nullptr;
+            }
+        });
+        other.join();
+        // The blocks freed elsewhere come back to this thread's spans.
+        for (int i = 0; i < 5000; ++i)
+            made[0].push_back(static_cast<unsigned char*>(LayoutHeapAlloc(24)));
+    });
+    first.join();
+    for (std::thread& t : threads)
+        t.join();
+
+    std::vector<unsigned char*> all;
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(bad[t], 0) << "thread " << t;
+        for (unsigned char* p : made[t])
+            if (p)
+                all.push_back(p);
+    }
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a block was handed out twice";
+    EXPECT_EQ(LayoutHeapGetStats().blocksInUse, inUseBefore + all.size());
+    for (unsigned char* p : all)
+        LayoutHeapFree(p);
+    EXPECT_EQ(LayoutHeapGetStats().blocksInUse, inUseBefore);
+}
+
+}  // namespace

@@ -23,15 +23,6 @@ using namespace testfiles;
 
 namespace {
 
-std::vector<std::string> TestFiles()
-{
-    std::vector<std::string> files;
-    FindFiles(std::string(QVR_TESTDATA_DIR) + "/gds", [](const std::string& n) { return HasSuffix(n, ".gds"); }, files);
-    FindFiles(std::string(QVR_TESTDATA_DIR) + "/gz", [](const std::string& n) { return HasSuffix(n, ".gds.gz"); }, files);
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 // What a structure holds: element counts by kind, references that lead somewhere, box.
 struct Summary {
     std::map<int, int> kinds;
@@ -108,14 +99,8 @@ TEST_P(GdsTestFile, LoadsAndRoundTrips)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(TestData, GdsTestFile, ::testing::ValuesIn(TestFiles()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string n = info.param.substr(std::string(QVR_TESTDATA_DIR).size());
-                             for (char& c : n)
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(TestData, GdsTestFile, ::testing::ValuesIn(GdsTestDataFiles()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return TestDataName(info.param); });
 
 TEST(GdsDamagedFiles, TruncatedAndCorruptedCopiesFailCleanly)
 {
