@@ -700,11 +700,18 @@ CGDSElement* CGDSElement::ShrinkRect(CGDSElement** released)
         return this;   // the long record serves as well
     e->m_compact.layer = uint16_t(m_layer);
     e->m_compact.datatype = uint16_t(m_datatype);
+    GiveUp(released);
+    return e;
+}
+
+// A long record replaced by a short one (its blocks freed already): to `released` when
+// given, else back to the heap.
+void CGDSElement::GiveUp(CGDSElement** released)
+{
     if (released)
         *released = this;
     else
         LayoutHeapFree(this);
-    return e;
 }
 
 CGDSElement* CGDSElement::NewShortRecord(size_t bytes, uint8_t kind, uint8_t flags, bool zeroed) const
@@ -727,17 +734,17 @@ CGDSElement* CGDSElement::ShrinkRecord(CGDSElement** released)
     if (m_kind & kShortRecord)
         return this;
     switch (GetKind()) {
-    case ELEM_PATH: return ShrinkPath();
+    case ELEM_PATH: return ShrinkPath(released);
     case ELEM_SREF: return ShrinkRef(released);
-    case ELEM_AREF: return ShrinkARef();
-    case ELEM_TEXT: return ShrinkText();
+    case ELEM_AREF: return ShrinkARef(released);
+    case ELEM_TEXT: return ShrinkText(released);
     default: return ShrinkRect(released);
     }
 }
 
 // A compressed wire of a few vertices, without the unusual path types: its coordinate bytes
 // (and extensions) go into the record.
-CGDSElement* CGDSElement::ShrinkPath()
+CGDSElement* CGDSElement::ShrinkPath(CGDSElement** released)
 {
     static_assert(kShortPathCoordsAt + 12 == sizeof(CGDSElement), "a two-vertex wire keeps its 40 bytes");
     const PathData* pd = static_cast<const PathData*>(KindData());
@@ -792,9 +799,10 @@ CGDSElement* CGDSElement::ShrinkPath()
         self[countAt] = uint8_t(n);
     if (!(word & kShortPathBoxForm))
         std::memcpy(self + coordsAt, coords, bytes);
-    // The long record is larger than the spare a reader keeps: straight back to the heap.
     LayoutHeapFree(m_xy.ptr);
-    LayoutHeapFree(this);
+    m_xy.ptr = nullptr;
+    m_flags &= static_cast<uint8_t>(~ELEM_FLAG_EXT);
+    GiveUp(released);
     return e;
 }
 
@@ -811,10 +819,7 @@ CGDSElement* CGDSElement::ShrinkRef(CGDSElement** released)
         return this;   // the long record serves as well
     e->m_packedRef = word;
     std::memcpy(reinterpret_cast<unsigned char*>(e) + kShortRefVertexAt, m_xy.bytes, sizeof m_xy.bytes);
-    if (released)
-        *released = this;
-    else
-        LayoutHeapFree(this);
+    GiveUp(released);
     return e;
 }
 
@@ -880,7 +885,7 @@ const unsigned char* CGDSElement::ShortARefBytes() const
 
 // An array on an axis-parallel lattice whose pitches fit 16 bits, with the SREF's rules for
 // its name and transform.
-CGDSElement* CGDSElement::ShrinkARef()
+CGDSElement* CGDSElement::ShrinkARef(CGDSElement** released)
 {
     static_assert(kShortARefLatticeAt == kShortRefVertexAt + 8 && kShortARefLatticeAt + sizeof(ShortLattice) == kShortARefBytes,
                   "a short AREF ends with its lattice");
@@ -904,14 +909,13 @@ CGDSElement* CGDSElement::ShrinkARef()
     e->m_packedRef = word;
     std::memcpy(reinterpret_cast<unsigned char*>(e) + kShortRefVertexAt, bytes, 8);
     std::memcpy(reinterpret_cast<unsigned char*>(e) + kShortARefLatticeAt, &lattice, sizeof lattice);
-    // The long record is larger than the spare a reader keeps: straight back to the heap.
-    LayoutHeapFree(this);
+    GiveUp(released);
     return e;
 }
 
 // A label with the usual presentation and font and a string of modest length, with the
 // transform the record holds.
-CGDSElement* CGDSElement::ShrinkText()
+CGDSElement* CGDSElement::ShrinkText(CGDSElement** released)
 {
     static_assert(kShortTextVertexAt == kShortTextTransformAt + 4 && kShortTextPresentationAt == kShortTextVertexAt + 8 &&
                       kShortTextStringAt == kShortTextPresentationAt + 4,
@@ -939,9 +943,9 @@ CGDSElement* CGDSElement::ShrinkText()
     fields[3] = uint8_t(t->font | t->vjust << 2 | t->hjust << 4 | (t->string ? kShortTextHasString : 0));
     if (t->string)
         std::memcpy(self + kShortTextStringAt, t->string, length + 1);
-    // The long record is larger than the spare a reader keeps: straight back to the heap.
     LayoutHeapFree(t->string);
-    LayoutHeapFree(this);
+    static_cast<TextData*>(KindData())->string = nullptr;
+    GiveUp(released);
     return e;
 }
 

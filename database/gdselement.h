@@ -139,16 +139,18 @@ public:
     // a count word nor a coordinate slot: the record to use from now on, either this one
     // or a 24-byte copy of it (this one is then given back). For a reader, before anyone else
     // holds the element. With `released`, a record given up is handed there (its
-    // sizeof(CGDSElement) bytes, to be Init'ed again or freed) instead of to the heap.
+    // GetRecordBytes() bytes, to be Init'ed again or freed) instead of to the heap.
     CGDSElement* ShrinkRect(CGDSElement** released = nullptr);
     // ShrinkRect for every kind with a short record: a rectangle, a compressed PATH of type
     // 0-2 or 4 with up to 255 vertices (its coordinate bytes in the record instead of a
     // 48-byte record and a block of their own), an SREF whose name index and transform the
     // record can hold (32 bytes instead of 40), such an AREF on an axis-parallel lattice of
     // short pitches (40 bytes instead of 64) and a TEXT with the usual presentation (its
-    // string in the record instead of an 80-byte record and a block). The same rules;
-    // `released` only ever receives records of sizeof(CGDSElement) bytes.
+    // string in the record instead of an 80-byte record and a block). The same rules (a
+    // long record given up keeps its kind data's room, its blocks freed).
     CGDSElement* ShrinkRecord(CGDSElement** released = nullptr);
+    // The size of a long record (RecordSize of its kind when made by Create).
+    size_t GetRecordBytes() const { return sizeof(CGDSElement) + Room(); }
     bool IsShortRecord() const { return (m_kind & kShortRecord) != 0; }
     // The library, as an index of the library registry (0: none).
     uint16_t GetLibraryIndex() const { return m_lib; }
@@ -500,10 +502,11 @@ private:
     // need not) with this one's box and library and the given kind byte and flags; null when
     // the heap refuses it.
     CGDSElement* NewShortRecord(size_t bytes, uint8_t kind, uint8_t flags, bool zeroed = true) const;
-    CGDSElement* ShrinkPath();
+    void GiveUp(CGDSElement** released);
+    CGDSElement* ShrinkPath(CGDSElement** released);
     CGDSElement* ShrinkRef(CGDSElement** released);
-    CGDSElement* ShrinkARef();
-    CGDSElement* ShrinkText();
+    CGDSElement* ShrinkARef(CGDSElement** released);
+    CGDSElement* ShrinkText(CGDSElement** released);
     // A compact TEXT's fields.
     const unsigned char* ShortTextBytes() const { return reinterpret_cast<const unsigned char*>(this) + kShortTextPresentationAt; }
     // The kind data of a TEXT, to be changed (a compact record's goes aside first).
