@@ -36,6 +36,7 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <vector>
 #include <climits>
@@ -437,25 +438,65 @@ CGDSElement::SpillTail& CGDSElement::Spill()
     SpillTail t;
     t.count = CompactCountWord();
     const ElemKind kind = GetKind();
-    if (kind == ELEM_SREF) {
+    if (kind == ELEM_SREF || kind == ELEM_AREF) {
         t.layer = LayerField();
         const RefTransform rt = RefTrans();
         std::memcpy(&t.datatype, &rt, sizeof t.datatype);
         std::memcpy(t.xy.bytes, InlineBytes(), sizeof t.xy.bytes);
+        if (kind == ELEM_AREF) {
+            // The other two vertices go on from the slot, as in a long record, then the counts.
+            static_assert(offsetof(SpillTail, kind) == offsetof(SpillTail, xy) + sizeof(ElemXYSlot),
+                          "an AREF's vertices are contiguous in its tail");
+            std::memcpy(t.kind, InlineBytes() + sizeof t.xy.bytes, 16);
+            const ShortLattice l = Lattice();
+            const RefData counts{l.columns, l.rows};
+            std::memcpy(t.kind + 16, &counts, sizeof counts);
+        }
+    } else if (kind == ELEM_TEXT) {
+        static_assert(sizeof(TextData) <= sizeof t.kind, "a TEXT's kind data fits its tail");
+        t.layer = m_compact.layer;
+        t.datatype = ShortDatatypeField();
+        std::memcpy(t.xy.bytes, InlineBytes(), sizeof t.xy.bytes);
+        TextData* text = new (t.kind) TextData();
+        text->texttype = int16_t(GetTextType());
+        int length = 0;
+        if (const unsigned char* p = GetPresentation(&length))
+            std::memcpy(text->presentation.bytes, p, size_t(length));
+        text->presentationLength = uint16_t(length);
+        text->font = GetFont();
+        text->vjust = GetVertJustification();
+        text->hjust = GetHorzJustification();
+        if (const char* str = GetString()) {
+            const size_t n = std::strlen(str) + 1;
+            void* copy = LayoutHeapAlloc(n);
+            if (!copy)
+                FatalOutOfMemory();
+            std::memcpy(copy, str, n);
+            text->string = static_cast<char*>(copy);
+        }
     } else {
         t.layer = m_compact.layer;
         t.datatype = m_compact.datatype;
         if (kind == ELEM_PATH) {
             const uint32_t word = ShortPathWord();
             t.path.width = int32_t(word & uint32_t(kShortPathMaxWidth));
-            t.path.pathtype = int16_t(word >> 30);
-            // More than the slot holds: a block of its own, as a long record's.
+            t.path.pathtype = int16_t(GetPathType());
+            // More than the slot holds: a block of its own, as a long record's, headed by
+            // the extensions when there are any.
             const size_t bytes = StoredBytes();
-            void* block = LayoutHeapAlloc(bytes);
+            // (Both 0: none, as a long record that never had any.)
+            const bool ext = ShortPathHasExtensions() && (ShortPathExtension(0) || ShortPathExtension(1));
+            const size_t head = ext ? sizeof(PathExt) : 0;
+            unsigned char* block = static_cast<unsigned char*>(LayoutHeapAlloc(head + bytes));
             if (!block)
                 FatalOutOfMemory();
-            std::memcpy(block, InlineBytes(), bytes);
-            t.xy.ptr = static_cast<unsigned char*>(block);
+            if (head) {
+                const PathExt ext{ShortPathExtension(0), ShortPathExtension(1), uint32_t(bytes), 0};
+                std::memcpy(block, &ext, sizeof ext);
+                m_flags |= ELEM_FLAG_EXT;
+            }
+            std::memcpy(block + head, InlineBytes(), bytes);
+            t.xy.ptr = block;
             m_flags &= static_cast<uint8_t>(~ELEM_FLAG_INLINE);
         }
     }
@@ -490,7 +531,12 @@ int32_t CGDSElement::ShortDatatypeField() const
 {
     if (m_kind & kSpilled)
         return Spilled().datatype;
-    if ((m_kind & 7) == ELEM_SREF) {
+    if ((m_kind & 7) == ELEM_TEXT) {
+        int32_t v;
+        std::memcpy(&v, reinterpret_cast<const unsigned char*>(this) + kShortTextTransformAt, sizeof v);
+        return v;
+    }
+    if (IsPackedRef()) {
         const RefTransform t = RefTrans();
         int32_t v;
         std::memcpy(&v, &t, sizeof v);
@@ -507,7 +553,7 @@ void CGDSElement::SetLayerField(int32_t v)
     }
     if (IsCompact()) {
         uint32_t word;
-        if (GetKind() == ELEM_SREF) {
+        if (IsPackedRef()) {
             if (PackRef(v, RefTrans(), word)) {
                 m_packedRef = word;
                 return;
@@ -524,7 +570,9 @@ void CGDSElement::SetDatatypeField(int32_t v)
 {
     if (!(m_kind & kShortRecord))
         m_datatype = v;
-    else if (IsCompact() && GetKind() != ELEM_SREF && FitsCompact(v))
+    else if (IsCompact() && GetKind() == ELEM_TEXT)
+        std::memcpy(reinterpret_cast<unsigned char*>(this) + kShortTextTransformAt, &v, sizeof v);
+    else if (IsCompact() && !IsPackedRef() && FitsCompact(v))
         m_compact.datatype = uint16_t(v);
     else
         Spill().datatype = v;
@@ -533,7 +581,7 @@ void CGDSElement::SetDatatypeField(int32_t v)
 CGDSElement::RefTransform CGDSElement::ShortRefTrans() const
 {
     RefTransform t{{0, 0}, 0, 0};
-    if (IsCompact() && GetKind() == ELEM_SREF) {
+    if (IsCompact() && IsPackedRef()) {
         const uint32_t w = m_packedRef;
         t.flags[0] = (w >> 26) & 1 ? 0x80 : 0;
         t.flags[1] = uint8_t(((w >> 27) & 1 ? 0x02 : 0) | ((w >> 28) & 1 ? 0x04 : 0));
@@ -549,7 +597,7 @@ CGDSElement::RefTransform CGDSElement::ShortRefTrans() const
 void CGDSElement::SetRefTrans(const RefTransform& t)
 {
     uint32_t word;
-    if (IsCompact() && GetKind() == ELEM_SREF && PackRef(LayerField(), t, word)) {
+    if (IsCompact() && IsPackedRef() && PackRef(LayerField(), t, word)) {
         m_packedRef = word;
         return;
     }
@@ -568,17 +616,74 @@ bool CGDSElement::PackRef(int32_t nameIndex, const RefTransform& t, uint32_t& wo
     return true;
 }
 
-uint32_t CGDSElement::ShortPathWord() const
+void CGDSElement::PathBoxVertices(const int32_t* box, uint32_t word, int32_t bgnextn, int32_t endextn, int32_t* out)
 {
-    uint32_t word;
-    std::memcpy(&word, reinterpret_cast<const unsigned char*>(this) + kShortPathWidthAt, sizeof word);
-    return word;
+    // The box of a wire along an axis is its band: half the width either side, the ends
+    // pushed out by the extensions of its type.
+    const int64_t h = int64_t(word & uint32_t(kShortPathMaxWidth)) / 2;
+    const uint32_t type = word >> 30;
+    int64_t eb = 0, ee = 0;
+    if (type == 1 || type == 2)
+        eb = ee = h;
+    else if (type == kShortPathType4) {
+        eb = bgnextn;
+        ee = endextn;
+    }
+    const int a = (word & kShortPathAlongY) ? 1 : 0;   // the axis it runs along
+    const int64_t lo = box[a], hi = box[a + 2], across = int64_t(box[1 - a]) + h;
+    const bool reversed = (word & kShortPathReversed) != 0;
+    out[a] = int32_t(reversed ? hi - eb : lo + eb);
+    out[1 - a] = int32_t(across);
+    out[2 + a] = int32_t(reversed ? lo + ee : hi - ee);
+    out[3 - a] = int32_t(across);
 }
 
-void CGDSElement::SetShortPathWord(int32_t width, int pathtype)
+namespace {
+
+// The bytes a long record keeps for two vertices in delta width w: x/y deltas, or the
+// Manhattan form with its bitmap.
+size_t EncodeTwoVertices(const int32_t* xy, int w, bool manhattan, unsigned char* out)
 {
-    const uint32_t word = uint32_t(width) | uint32_t(pathtype) << 30;
+    Put32(out, uint32_t(xy[0]));
+    Put32(out + 4, uint32_t(xy[1]));
+    const int64_t dx = Diff(xy[2], xy[0]), dy = Diff(xy[3], xy[1]);
+    if (!manhattan) {
+        EncodeDeltaImpl(out + 8, dx, w);
+        EncodeDeltaImpl(out + 8 + w, dy, w);
+        return 8 + 2 * size_t(w);
+    }
+    EncodeDeltaImpl(out + 8, dx != 0 ? dx : dy, w);
+    out[8 + w] = uint8_t(0x80 | (dx != 0 ? 0x40 : 0));
+    return 9 + size_t(w);
+}
+
+} // namespace
+
+const unsigned char* CGDSElement::ShortPathBoxBytes() const
+{
+    thread_local unsigned char bytes[16];
+    int32_t xy[4];
+    PathBoxVertices(m_box, ShortPathWord(), GetRawBgnExtn(), GetRawEndExtn(), xy);
+    EncodeTwoVertices(xy, int(((m_kind >> 4) & 3) + 1), (m_flags & ELEM_FLAG_MANHATTAN) != 0, bytes);
+    return bytes;
+}
+
+void CGDSElement::SetShortPathWord(int32_t width, uint32_t typeBits)
+{
+    const uint32_t word = uint32_t(width) | typeBits << 30;
     std::memcpy(reinterpret_cast<unsigned char*>(this) + kShortPathWidthAt, &word, sizeof word);
+}
+
+int32_t CGDSElement::ShortPathExtension(int which) const
+{
+    int32_t v;
+    std::memcpy(&v, reinterpret_cast<const unsigned char*>(this) + kShortPathCoordsAt + 4 * which, sizeof v);
+    return v;
+}
+
+void CGDSElement::SetShortPathExtension(int which, int32_t extn)
+{
+    std::memcpy(reinterpret_cast<unsigned char*>(this) + kShortPathCoordsAt + 4 * which, &extn, sizeof extn);
 }
 
 CGDSElement* CGDSElement::ShrinkRect(CGDSElement** released)
@@ -588,22 +693,39 @@ CGDSElement* CGDSElement::ShrinkRect(CGDSElement** released)
     if (!(m_flags & ELEM_FLAG_RECT) || (m_kind & kShortRecord) || Room() != 0 ||
         (kind != ELEM_BOUNDARY && kind != ELEM_BOX) || !FitsCompact(m_layer) || !FitsCompact(m_datatype))
         return this;
-    void* mem = LayoutHeapAlloc(kShortRecordBytes);
-    if (!mem)
-        return this;   // the long record serves as well
-    CGDSElement* e = static_cast<CGDSElement*>(mem);
-    std::memcpy(e->m_box, m_box, sizeof m_box);
-    e->m_lib = m_lib;
-    e->m_flags = m_flags;
     // The corner order, from the count word's width bits (the count of a rectangle is 5; a
     // circle's comes from its box).
-    e->m_kind = uint8_t(kind | kShortRecord | ((m_count >> 29) << 4));
+    CGDSElement* e = NewShortRecord(kShortRecordBytes, uint8_t(kind | kShortRecord | ((m_count >> 29) << 4)), m_flags, false);
+    if (!e)
+        return this;   // the long record serves as well
     e->m_compact.layer = uint16_t(m_layer);
     e->m_compact.datatype = uint16_t(m_datatype);
+    GiveUp(released);
+    return e;
+}
+
+// A long record replaced by a short one (its blocks freed already): to `released` when
+// given, else back to the heap.
+void CGDSElement::GiveUp(CGDSElement** released)
+{
     if (released)
         *released = this;
     else
         LayoutHeapFree(this);
+}
+
+CGDSElement* CGDSElement::NewShortRecord(size_t bytes, uint8_t kind, uint8_t flags, bool zeroed) const
+{
+    void* mem = LayoutHeapAlloc(bytes);
+    if (!mem)
+        return nullptr;
+    if (zeroed)
+        std::memset(mem, 0, bytes);
+    CGDSElement* e = static_cast<CGDSElement*>(mem);
+    std::memcpy(e->m_box, m_box, sizeof m_box);
+    e->m_lib = m_lib;
+    e->m_kind = kind;
+    e->m_flags = flags;
     return e;
 }
 
@@ -612,42 +734,75 @@ CGDSElement* CGDSElement::ShrinkRecord(CGDSElement** released)
     if (m_kind & kShortRecord)
         return this;
     switch (GetKind()) {
-    case ELEM_PATH: return ShrinkPath();
+    case ELEM_PATH: return ShrinkPath(released);
     case ELEM_SREF: return ShrinkRef(released);
+    case ELEM_AREF: return ShrinkARef(released);
+    case ELEM_TEXT: return ShrinkText(released);
     default: return ShrinkRect(released);
     }
 }
 
-// The common routing wire: two vertices, compressed into 12 bytes or less, no extensions.
-CGDSElement* CGDSElement::ShrinkPath()
+// A compressed wire of a few vertices, without the unusual path types: its coordinate bytes
+// (and extensions) go into the record.
+CGDSElement* CGDSElement::ShrinkPath(CGDSElement** released)
 {
-    static_assert(kShortPathCoordsAt + 12 == kShortPathBytes && kShortPathBytes == sizeof(CGDSElement),
-                  "a short path keeps 12 coordinate bytes");
+    static_assert(kShortPathCoordsAt + 12 == sizeof(CGDSElement), "a two-vertex wire keeps its 40 bytes");
     const PathData* pd = static_cast<const PathData*>(KindData());
     const uint32_t w = uint32_t(GetDeltaWidth());
-    if (Room() < sizeof(PathData) || (m_flags & (ELEM_FLAG_EXT | ELEM_FLAG_INLINE | ELEM_FLAG_RECT)) || !m_xy.ptr ||
-        GetNumPoints() != 2 || w == 0 || pd->pathtype < 0 || pd->pathtype > 2 || pd->width > kShortPathMaxWidth ||
-        !FitsCompact(m_layer) || !FitsCompact(m_datatype))
+    const int n = GetNumPoints();
+    if (Room() < sizeof(PathData) || (m_flags & (ELEM_FLAG_INLINE | ELEM_FLAG_RECT)) || !m_xy.ptr || n < 2 ||
+        n > 255 || w == 0 || pd->pathtype < 0 || pd->pathtype == 3 || pd->pathtype > 4 ||
+        pd->width > kShortPathMaxWidth || !FitsCompact(m_layer) || !FitsCompact(m_datatype))
         return this;
+    const unsigned char* coords = Coords();
+    if (!coords)
+        return this;   // (extensions without vertices)
+    const bool type4 = pd->pathtype == 4;
+    if ((m_flags & ELEM_FLAG_EXT) && !type4)
+        return this;   // extensions kept for a path that no longer uses them
     const size_t bytes = StoredBytes();
-    if (bytes > kShortPathBytes - kShortPathCoordsAt)
+    const size_t countAt = kShortPathCoordsAt + (type4 ? 8 : 0);
+    const size_t coordsAt = countAt + (n > 2 ? 1 : 0);
+    uint32_t word = uint32_t(pd->width) | (type4 ? kShortPathType4 : uint32_t(pd->pathtype)) << 30;
+    if (n == 2 && (m_flags & ELEM_FLAG_BBOX) && bytes <= 16) {
+        // A wire along an axis whose box gives its bytes back exactly keeps none.
+        int32_t xy[4];
+        DecodeXY(xy);
+        if ((xy[0] == xy[2]) != (xy[1] == xy[3])) {
+            const bool alongY = xy[0] == xy[2];
+            const uint32_t boxWord = word | kShortPathBoxForm | (alongY ? kShortPathAlongY : 0) |
+                                     (xy[2 + alongY] < xy[alongY] ? kShortPathReversed : 0);
+            int32_t back[4];
+            unsigned char again[16];
+            PathBoxVertices(m_box, boxWord, GetRawBgnExtn(), GetRawEndExtn(), back);
+            if (EncodeTwoVertices(back, int(w), (m_flags & ELEM_FLAG_MANHATTAN) != 0, again) == bytes &&
+                std::memcmp(again, coords, bytes) == 0)
+                word = boxWord;
+        }
+    }
+    const size_t record = (word & kShortPathBoxForm) ? (countAt + 7) & ~size_t(7) : (coordsAt + bytes + 7) & ~size_t(7);
+    if (record > kShortPathMaxBytes)
         return this;
-    void* mem = LayoutHeapAlloc(kShortPathBytes);
-    if (!mem)
-        return this;
-    CGDSElement* e = static_cast<CGDSElement*>(mem);
-    std::memset(mem, 0, kShortPathBytes);
-    std::memcpy(e->m_box, m_box, sizeof m_box);
-    e->m_lib = m_lib;
-    e->m_flags = m_flags | ELEM_FLAG_INLINE;
-    e->m_kind = uint8_t(ELEM_PATH | kShortRecord | (w << 4));
+    CGDSElement* e = NewShortRecord(record, uint8_t(ELEM_PATH | kShortRecord | ((w - 1) << 4) | (n > 2 ? kShortPathCounted : 0)),
+                                    static_cast<uint8_t>((m_flags & ~ELEM_FLAG_EXT) | ELEM_FLAG_INLINE));
+    if (!e)
+        return this;   // the long record serves as well
     e->m_compact.layer = uint16_t(m_layer);
     e->m_compact.datatype = uint16_t(m_datatype);
-    e->SetShortPathWord(pd->width, pd->pathtype);
-    std::memcpy(reinterpret_cast<unsigned char*>(e) + kShortPathCoordsAt, m_xy.ptr, bytes);
-    // The long record is larger than the spare a reader keeps: straight back to the heap.
+    std::memcpy(reinterpret_cast<unsigned char*>(e) + kShortPathWidthAt, &word, sizeof word);
+    if (type4) {
+        e->SetShortPathExtension(0, GetRawBgnExtn());
+        e->SetShortPathExtension(1, GetRawEndExtn());
+    }
+    unsigned char* self = reinterpret_cast<unsigned char*>(e);
+    if (n > 2)
+        self[countAt] = uint8_t(n);
+    if (!(word & kShortPathBoxForm))
+        std::memcpy(self + coordsAt, coords, bytes);
     LayoutHeapFree(m_xy.ptr);
-    LayoutHeapFree(this);
+    m_xy.ptr = nullptr;
+    m_flags &= static_cast<uint8_t>(~ELEM_FLAG_EXT);
+    GiveUp(released);
     return e;
 }
 
@@ -659,20 +814,138 @@ CGDSElement* CGDSElement::ShrinkRef(CGDSElement** released)
     if (Room() != 0 || (m_flags & (ELEM_FLAG_EXT | ELEM_FLAG_INLINE)) != ELEM_FLAG_INLINE || m_count != (1u << 1) ||
         !PackRef(m_layer, RefTrans(), word))
         return this;
-    void* mem = LayoutHeapAlloc(kShortRefBytes);
-    if (!mem)
-        return this;
-    CGDSElement* e = static_cast<CGDSElement*>(mem);
-    std::memcpy(e->m_box, m_box, sizeof m_box);
-    e->m_lib = m_lib;
-    e->m_flags = m_flags;
-    e->m_kind = uint8_t(ELEM_SREF | kShortRecord);
+    CGDSElement* e = NewShortRecord(kShortRefBytes, uint8_t(ELEM_SREF | kShortRecord), m_flags, false);
+    if (!e)
+        return this;   // the long record serves as well
     e->m_packedRef = word;
     std::memcpy(reinterpret_cast<unsigned char*>(e) + kShortRefVertexAt, m_xy.bytes, sizeof m_xy.bytes);
-    if (released)
-        *released = this;
-    else
-        LayoutHeapFree(this);
+    GiveUp(released);
+    return e;
+}
+
+// The columns and rows, then the pitches (see the short records), when they give the three
+// vertices back exactly; false otherwise.
+bool CGDSElement::PackLattice(const int32_t* xy, int columns, int rows, ShortLattice& lattice, bool& alongY)
+{
+    if (columns < 1 || columns > 0xFFFF || rows < 1 || rows > 0xFFFF)
+        return false;
+    int64_t spans[2];
+    if (xy[3] == xy[1] && xy[4] == xy[0]) {
+        alongY = false;
+        spans[0] = Diff(xy[2], xy[0]);
+        spans[1] = Diff(xy[5], xy[1]);
+    } else if (xy[2] == xy[0] && xy[5] == xy[1]) {
+        alongY = true;
+        spans[0] = Diff(xy[3], xy[1]);
+        spans[1] = Diff(xy[4], xy[0]);
+    } else {
+        return false;
+    }
+    const int64_t counts[2] = {columns, rows};
+    for (int i = 0; i < 2; ++i) {
+        const int64_t pitch = spans[i] / counts[i];
+        if (pitch * counts[i] != spans[i] || pitch < INT16_MIN || pitch > INT16_MAX)
+            return false;
+        lattice.pitch[i] = int16_t(pitch);
+    }
+    lattice.columns = uint16_t(columns);
+    lattice.rows = uint16_t(rows);
+    return true;
+}
+
+CGDSElement::ShortLattice CGDSElement::Lattice() const
+{
+    ShortLattice l;
+    std::memcpy(&l, reinterpret_cast<const unsigned char*>(this) + kShortARefLatticeAt, sizeof l);
+    return l;
+}
+
+void CGDSElement::DecodeLattice(int32_t* out) const
+{
+    const unsigned char* origin = reinterpret_cast<const unsigned char*>(this) + kShortRefVertexAt;
+    const ShortLattice l = Lattice();
+    const int32_t x = int32_t(Get32(origin)), y = int32_t(Get32(origin + 4));
+    // (PackLattice made sure that the spans land inside the int32 range.)
+    const int32_t a = int32_t(int64_t(l.columns) * l.pitch[0]), b = int32_t(int64_t(l.rows) * l.pitch[1]);
+    const bool alongY = (m_kind & kShortARefAlongY) != 0;
+    const int32_t xy[6] = {x, y, alongY ? x : int32_t(int64_t(x) + a), alongY ? int32_t(int64_t(y) + a) : y,
+                           alongY ? int32_t(int64_t(x) + b) : x, alongY ? y : int32_t(int64_t(y) + b)};
+    std::memcpy(out, xy, sizeof xy);
+}
+
+const unsigned char* CGDSElement::ShortARefBytes() const
+{
+    thread_local unsigned char bytes[24];
+    int32_t xy[6];
+    DecodeLattice(xy);
+    for (int i = 0; i < 6; ++i)
+        Put32(bytes + 4 * i, uint32_t(xy[i]));
+    return bytes;
+}
+
+// An array on an axis-parallel lattice whose pitches fit 16 bits, with the SREF's rules for
+// its name and transform.
+CGDSElement* CGDSElement::ShrinkARef(CGDSElement** released)
+{
+    static_assert(kShortARefLatticeAt == kShortRefVertexAt + 8 && kShortARefLatticeAt + sizeof(ShortLattice) == kShortARefBytes,
+                  "a short AREF ends with its lattice");
+    uint32_t word;
+    ShortLattice lattice;
+    bool alongY = false;
+    if (Room() < 16 + sizeof(RefData) || (m_flags & (ELEM_FLAG_EXT | ELEM_FLAG_INLINE)) != ELEM_FLAG_INLINE ||
+        m_count != (3u << 1) || !PackRef(m_layer, RefTrans(), word))
+        return this;
+    int32_t xy[6];
+    const unsigned char* bytes = m_xy.bytes;   // going on into the kind data
+    for (int i = 0; i < 6; ++i)
+        xy[i] = int32_t(Get32(bytes + 4 * i));
+    const RefData* counts = GetRefData();
+    if (!PackLattice(xy, counts->columns, counts->rows, lattice, alongY))
+        return this;
+    CGDSElement* e =
+        NewShortRecord(kShortARefBytes, uint8_t(ELEM_AREF | kShortRecord | (alongY ? kShortARefAlongY : 0)), m_flags, false);
+    if (!e)
+        return this;   // the long record serves as well
+    e->m_packedRef = word;
+    std::memcpy(reinterpret_cast<unsigned char*>(e) + kShortRefVertexAt, bytes, 8);
+    std::memcpy(reinterpret_cast<unsigned char*>(e) + kShortARefLatticeAt, &lattice, sizeof lattice);
+    GiveUp(released);
+    return e;
+}
+
+// A label with the usual presentation and font and a string of modest length, with the
+// transform the record holds.
+CGDSElement* CGDSElement::ShrinkText(CGDSElement** released)
+{
+    static_assert(kShortTextVertexAt == kShortTextTransformAt + 4 && kShortTextPresentationAt == kShortTextVertexAt + 8 &&
+                      kShortTextStringAt == kShortTextPresentationAt + 4,
+                  "a short TEXT's fields follow each other");
+    const TextData* t = static_cast<const TextData*>(KindData());
+    if (Room() < sizeof(TextData) || (m_flags & (ELEM_FLAG_EXT | ELEM_FLAG_INLINE)) != ELEM_FLAG_INLINE ||
+        (m_count & 0x1FFFFFFFu) != (1u << 1) || !FitsCompact(m_layer) || t->presentationLength > 2 ||
+        t->font < 0 || t->font > 3 || t->vjust < 0 || t->vjust > 3 || t->hjust < 0 || t->hjust > 3)
+        return this;
+    const size_t length = t->string ? std::strlen(t->string) : 0;
+    const size_t record = (kShortTextStringAt + length + 1 + 7) & ~size_t(7);
+    if (record > kShortTextMaxBytes)
+        return this;
+    CGDSElement* e = NewShortRecord(record, uint8_t(ELEM_TEXT | kShortRecord | ((m_count >> 29) << 4)), m_flags);
+    if (!e)
+        return this;   // the long record serves as well
+    e->m_compact.layer = uint16_t(m_layer);
+    e->m_compact.datatype = uint16_t(t->texttype);
+    unsigned char* self = reinterpret_cast<unsigned char*>(e);
+    std::memcpy(self + kShortTextTransformAt, &m_datatype, sizeof m_datatype);
+    std::memcpy(self + kShortTextVertexAt, m_xy.bytes, sizeof m_xy.bytes);
+    unsigned char* fields = self + kShortTextPresentationAt;
+    std::memcpy(fields, t->presentation.bytes, t->presentationLength);
+    fields[2] = uint8_t(t->presentationLength);
+    fields[3] = uint8_t(t->font | t->vjust << 2 | t->hjust << 4 | (t->string ? kShortTextHasString : 0));
+    if (t->string)
+        std::memcpy(self + kShortTextStringAt, t->string, length + 1);
+    LayoutHeapFree(t->string);
+    static_cast<TextData*>(KindData())->string = nullptr;
+    GiveUp(released);
     return e;
 }
 
@@ -701,6 +974,8 @@ void CGDSElement::SetXY(int i, int32_t x, int32_t y)
     // Only raw storage can be written vertex by vertex, and only inside its vertices.
     if (!HasCoords() || !IsRawForm() || i < 0 || i >= GetNumPoints())
         return;
+    if (IsCompact() && GetKind() == ELEM_AREF)
+        Spill();   // its vertices are not stored as such
     unsigned char* p = const_cast<unsigned char*>(Coords()) + size_t(i) * 8;
     Put32(p, uint32_t(x));
     Put32(p + 4, uint32_t(y));
@@ -742,6 +1017,30 @@ void CGDSElement::SetAllXY(const int32_t* pairs, int n)
         Put32(out, uint32_t(pairs[0]));
         Put32(out + 4, uint32_t(pairs[1]));
         return;
+    }
+    if (n == 1 && IsCompact() && GetKind() == ELEM_TEXT) {
+        // A moved label keeps its short record: one raw vertex.
+        unsigned char* self = reinterpret_cast<unsigned char*>(this);
+        Put32(self + kShortTextVertexAt, uint32_t(pairs[0]));
+        Put32(self + kShortTextVertexAt + 4, uint32_t(pairs[1]));
+        m_kind &= static_cast<uint8_t>(~0x70);
+        return;
+    }
+    if (n == 3 && IsCompact() && GetKind() == ELEM_AREF) {
+        // A moved array keeps its short record while its lattice fits.
+        ShortLattice lattice;
+        bool alongY = false;
+        const ShortLattice now = Lattice();
+        if (PackLattice(pairs, now.columns, now.rows, lattice, alongY)) {
+            unsigned char* self = reinterpret_cast<unsigned char*>(this);
+            Put32(self + kShortRefVertexAt, uint32_t(pairs[0]));
+            Put32(self + kShortRefVertexAt + 4, uint32_t(pairs[1]));
+            std::memcpy(self + kShortARefLatticeAt, &lattice, sizeof lattice);
+            m_kind = uint8_t((m_kind & ~kShortARefAlongY) | (alongY ? kShortARefAlongY : 0));
+            if (m_lib)
+                NoteSteps(pairs, n);
+            return;
+        }
     }
     // Every byte is written below: no need to zero the block first.
     CheckCount(n);
@@ -852,6 +1151,10 @@ bool CGDSElement::TryRectForm(const int32_t* xy, int n)
 // its own.
 void CGDSElement::StoreBoxFormVertices()
 {
+    if (IsPathBoxForm()) {
+        Spill();   // the tail keeps the vertices' bytes
+        return;
+    }
     if (!(m_flags & ELEM_FLAG_RECT))
         return;
     const int n = GetNumPoints();
@@ -965,6 +1268,14 @@ bool CGDSElement::DecodeXY(int32_t* out) const
             DecodeRect(out);
         return true;
     }
+    if (IsCompact() && GetKind() == ELEM_AREF) {
+        DecodeLattice(out);
+        return true;
+    }
+    if (IsPathBoxForm()) {
+        PathBoxVertices(m_box, ShortPathWord(), GetRawBgnExtn(), GetRawEndExtn(), out);
+        return true;
+    }
     const int n = GetNumPoints();
     const int w = GetDeltaWidth();
     const unsigned char* p = Coords();
@@ -1026,6 +1337,10 @@ void CGDSElement::CompressXY()
         return;
     if (GetDeltaWidth() != 0) {
         wxLogError("The logic of code is not correct\n");
+        return;
+    }
+    if (n == 1 && IsCompact() && GetKind() == ELEM_TEXT) {
+        m_kind = uint8_t((m_kind & ~0x70) | (1 << 4));   // one vertex: the same 8 bytes, width 1
         return;
     }
     if (m_flags & (ELEM_FLAG_INLINE | ELEM_FLAG_EXT)) {

@@ -233,6 +233,8 @@ void CGDSElement::FreeKindData()
 {
     switch (GetKind()) {
     case ELEM_TEXT: {
+        if (IsCompact())
+            break;   // its string is part of the record
         auto* t = static_cast<TextData*>(KindData());
         DeleteBytes(t->string);
         if (t->presentationLength > sizeof t->presentation.bytes)
@@ -278,7 +280,7 @@ PathData* CGDSElement::GetPathData() const
     thread_local PathData copy;
     const uint32_t word = ShortPathWord();
     copy.width = int32_t(word & uint32_t(kShortPathMaxWidth));
-    copy.pathtype = int16_t(word >> 30);
+    copy.pathtype = int16_t(GetPathType());
     return &copy;
 }
 
@@ -293,13 +295,43 @@ int32_t CGDSElement::GetPathWidth() const
 
 TextData* CGDSElement::GetTextData() const
 {
-    return GetKind() == ELEM_TEXT ? static_cast<TextData*>(KindData()) : nullptr;
+    if (GetKind() != ELEM_TEXT)
+        return nullptr;
+    if (IsCompact()) {
+        thread_local TextData copy;
+        copy = TextData();
+        copy.string = const_cast<char*>(GetString());
+        int length = 0;
+        if (const unsigned char* p = GetPresentation(&length))
+            std::memcpy(copy.presentation.bytes, p, size_t(length));
+        copy.presentationLength = uint16_t(length);
+        copy.texttype = int16_t(GetTextType());
+        copy.font = GetFont();
+        copy.vjust = GetVertJustification();
+        copy.hjust = GetHorzJustification();
+        return &copy;
+    }
+    return static_cast<TextData*>(KindData());
+}
+
+TextData* CGDSElement::EditTextData()
+{
+    if (GetKind() == ELEM_TEXT && IsCompact())
+        Spill();
+    return GetTextData();
 }
 
 RefData* CGDSElement::GetRefData() const
 {
     if (GetKind() != ELEM_AREF)
         return nullptr;
+    if (IsCompact()) {
+        thread_local RefData copy;
+        const ShortLattice l = Lattice();
+        copy.columns = l.columns;
+        copy.rows = l.rows;
+        return &copy;
+    }
     return reinterpret_cast<RefData*>(static_cast<unsigned char*>(KindData()) + kARefInlineBytes);
 }
 
@@ -325,7 +357,9 @@ StransData* CGDSElement::EnsureStrans()
 
 void CGDSElement::SetTextType(int texttype)
 {
-    if (TextData* t = GetTextData())
+    if (GetKind() == ELEM_TEXT && IsCompact())
+        m_compact.datatype = uint16_t(int16_t(texttype));
+    else if (TextData* t = GetTextData())
         t->texttype = int16_t(texttype);
 }
 
@@ -333,8 +367,13 @@ void CGDSElement::SetPathType(int pathtype)
 {
     if (GetKind() != ELEM_PATH)
         return;
-    if (IsCompact() && pathtype >= 0 && pathtype <= 2)
-        SetShortPathWord(GetPathWidth(), pathtype);
+    if (IsCompact() && pathtype == GetPathType())
+        return;
+    if (IsPathBoxForm())
+        Spill();   // its vertices follow from the type
+    // (The extensions of type 4 have their place in a compact record only when it was read so.)
+    if (IsCompact() && pathtype >= 0 && pathtype <= 2 && !ShortPathHasExtensions())
+        SetShortPathWord(GetPathWidth(), uint32_t(pathtype));
     else if (m_kind & kShortRecord)
         Spill().path.pathtype = int16_t(pathtype);
     else
@@ -347,8 +386,10 @@ void CGDSElement::SetWidth(int width)
         return;
     // INT_MIN has no positive counterpart: keep the largest width instead.
     width = width == INT_MIN ? INT_MAX : (width < 0 ? -width : width);
+    if (IsPathBoxForm())
+        Spill();   // its vertices follow from the width
     if (IsCompact() && width <= kShortPathMaxWidth)
-        SetShortPathWord(width, GetPathType());
+        SetShortPathWord(width, ShortPathWord() >> 30);
     else if (m_kind & kShortRecord)
         Spill().path.width = width;
     else
@@ -357,6 +398,12 @@ void CGDSElement::SetWidth(int width)
 
 void CGDSElement::SetBgnExtn(int extn)
 {
+    if (IsPathBoxForm())
+        Spill();   // its vertices follow from the extensions
+    if (GetKind() == ELEM_PATH && IsCompact() && ShortPathHasExtensions()) {
+        SetShortPathExtension(0, extn);
+        return;
+    }
     if (GetKind() != ELEM_PATH || (extn == 0 && !(m_flags & ELEM_FLAG_EXT)))
         return;
     EnsureExt();
@@ -365,6 +412,12 @@ void CGDSElement::SetBgnExtn(int extn)
 
 void CGDSElement::SetEndExtn(int extn)
 {
+    if (IsPathBoxForm())
+        Spill();
+    if (GetKind() == ELEM_PATH && IsCompact() && ShortPathHasExtensions()) {
+        SetShortPathExtension(1, extn);
+        return;
+    }
     if (GetKind() != ELEM_PATH || (extn == 0 && !(m_flags & ELEM_FLAG_EXT)))
         return;
     EnsureExt();
@@ -373,11 +426,15 @@ void CGDSElement::SetEndExtn(int extn)
 
 int32_t CGDSElement::GetRawBgnExtn() const
 {
+    if (GetKind() == ELEM_PATH && IsCompact())
+        return ShortPathHasExtensions() ? ShortPathExtension(0) : 0;
     return GetKind() == ELEM_PATH && (m_flags & ELEM_FLAG_EXT) ? reinterpret_cast<const PathExt*>(ExtBlock())->bgnextn : 0;
 }
 
 int32_t CGDSElement::GetRawEndExtn() const
 {
+    if (GetKind() == ELEM_PATH && IsCompact())
+        return ShortPathHasExtensions() ? ShortPathExtension(1) : 0;
     return GetKind() == ELEM_PATH && (m_flags & ELEM_FLAG_EXT) ? reinterpret_cast<const PathExt*>(ExtBlock())->endextn : 0;
 }
 
@@ -389,8 +446,8 @@ void CGDSElement::SetString(const char* text)
 
 void CGDSElement::SetString(const char* text, size_t length)
 {
-    TextData* t = GetTextData();
-    if (!t || !text)
+    TextData* t = text ? EditTextData() : nullptr;
+    if (!t)
         return;
     // Stop at an embedded NUL, as the padding of GDS-II strings is one.
     length = strnlen(text, length);
@@ -403,8 +460,8 @@ void CGDSElement::SetString(const char* text, size_t length)
 
 void CGDSElement::SetPresentation(const unsigned char* bytes, int length)
 {
-    TextData* t = GetTextData();
-    if (!t || !bytes || length < 0)
+    TextData* t = bytes && length >= 0 ? EditTextData() : nullptr;
+    if (!t)
         return;
     length = std::min(length, 0xFFFF);
     // The usual two bytes stay in the kind data.
@@ -501,25 +558,28 @@ void CGDSElement::SetAbsAngle(bool on)
 
 void CGDSElement::SetFont(int font)
 {
-    if (TextData* t = GetTextData())
+    if (TextData* t = EditTextData())
         t->font = font;
 }
 
 void CGDSElement::SetVertJustification(int v)
 {
-    if (TextData* t = GetTextData())
+    if (TextData* t = EditTextData())
         t->vjust = v;
 }
 
 void CGDSElement::SetHorzJustification(int h)
 {
-    if (TextData* t = GetTextData())
+    if (TextData* t = EditTextData())
         t->hjust = h;
 }
 
 void CGDSElement::SetColRow(int columns, int rows)
 {
     if (GetKind() == ELEM_AREF) {
+        // A short record's vertices follow from its counts: they go aside first.
+        if (IsCompact())
+            Spill();
         RefData* a = GetRefData();
         a->columns = columns;
         a->rows = rows;
@@ -550,13 +610,15 @@ void CGDSElement::SetRefStructure(CGDSStructure* target)
 
 int CGDSElement::GetDataType() const
 {
-    if (TextData* t = GetTextData())
-        return t->texttype;
+    if (GetKind() == ELEM_TEXT)
+        return GetTextType();
     return GetRawDataType();
 }
 
 int CGDSElement::GetTextType() const
 {
+    if (GetKind() == ELEM_TEXT && IsCompact())
+        return int16_t(m_compact.datatype);
     TextData* t = GetTextData();
     return t ? t->texttype : 0;
 }
@@ -566,18 +628,28 @@ int CGDSElement::GetPathType() const
     if (GetKind() != ELEM_PATH)
         return 0;
     if (IsCompact())
-        return int(ShortPathWord() >> 30);
+        return ShortPathHasExtensions() ? 4 : int(ShortPathWord() >> 30);
     return GetPathData()->pathtype;
 }
 
 const char* CGDSElement::GetString() const
 {
+    if (GetKind() == ELEM_TEXT && IsCompact())
+        return (ShortTextBytes()[3] & kShortTextHasString)
+                   ? reinterpret_cast<const char*>(this) + kShortTextStringAt
+                   : nullptr;
     TextData* t = GetTextData();
     return t ? t->string : nullptr;
 }
 
 const unsigned char* CGDSElement::GetPresentation(int* length) const
 {
+    if (GetKind() == ELEM_TEXT && IsCompact()) {
+        const int n = ShortTextBytes()[2];
+        if (length)
+            *length = n;
+        return n ? ShortTextBytes() : nullptr;
+    }
     TextData* t = GetTextData();
     if (length)
         *length = t ? t->presentationLength : 0;
@@ -588,18 +660,24 @@ const unsigned char* CGDSElement::GetPresentation(int* length) const
 
 int CGDSElement::GetFont() const
 {
+    if (GetKind() == ELEM_TEXT && IsCompact())
+        return ShortTextBytes()[3] & 3;
     TextData* t = GetTextData();
     return t ? t->font : 0;
 }
 
 int CGDSElement::GetVertJustification() const
 {
+    if (GetKind() == ELEM_TEXT && IsCompact())
+        return (ShortTextBytes()[3] >> 2) & 3;
     TextData* t = GetTextData();
     return t ? t->vjust : 0;
 }
 
 int CGDSElement::GetHorzJustification() const
 {
+    if (GetKind() == ELEM_TEXT && IsCompact())
+        return (ShortTextBytes()[3] >> 4) & 3;
     TextData* t = GetTextData();
     return t ? t->hjust : 0;
 }
@@ -620,14 +698,14 @@ const char* CGDSElement::GetSName() const
 int CGDSElement::GetColumns() const
 {
     if (GetKind() == ELEM_AREF)
-        return GetRefData()->columns;
+        return IsCompact() ? Lattice().columns : GetRefData()->columns;
     return IsReference() ? 0 : -1;
 }
 
 int CGDSElement::GetRows() const
 {
     if (GetKind() == ELEM_AREF)
-        return GetRefData()->rows;
+        return IsCompact() ? Lattice().rows : GetRefData()->rows;
     return IsReference() ? 0 : -1;
 }
 
@@ -915,7 +993,7 @@ void CGDSElement::OffsetBBox(int dx, int dy)
 {
     if (m_box[0] == INT_MAX)
         return;   // an empty box stays empty
-    if (m_flags & ELEM_FLAG_RECT)
+    if ((m_flags & ELEM_FLAG_RECT) || IsPathBoxForm())
         StoreBoxFormVertices();
     // Wrap-free: the box stays within the int32 range.
     m_box[0] = BoxAcc::Clamp(int64_t(m_box[0]) + dx);

@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class CGDSStructure;
 class CGDSLib;
@@ -108,9 +109,9 @@ constexpr int kMaxElementPoints = 0x0FFFFFFF;
 // record is 24 bytes only (the box, and its layer and datatype in 16 bits each); anything
 // else has a layout-heap block of its own, headed by the kind's rare data when it has any.
 // A BOUNDARY that is the polygon of a circle (CircleOutline, closed) keeps no coordinate
-// bytes either: its box gives the centre and radius, its count the vertex count. A
-// two-vertex PATH and an SREF read into a structure keep short records too (40 and 32
-// bytes: see the short records below).
+// bytes either: its box gives the centre and radius, its count the vertex count. Paths,
+// SREFs, AREFs and TEXTs read into a structure keep short records too, their vertices and
+// strings inside (see the short records below).
 //
 // Threads: elements are built and edited on the user-interface thread; other threads only
 // read them. GetXY decodes into a per-thread array.
@@ -138,13 +139,18 @@ public:
     // a count word nor a coordinate slot: the record to use from now on, either this one
     // or a 24-byte copy of it (this one is then given back). For a reader, before anyone else
     // holds the element. With `released`, a record given up is handed there (its
-    // sizeof(CGDSElement) bytes, to be Init'ed again or freed) instead of to the heap.
+    // GetRecordBytes() bytes, to be Init'ed again or freed) instead of to the heap.
     CGDSElement* ShrinkRect(CGDSElement** released = nullptr);
-    // ShrinkRect for every kind with a short record: a rectangle, a compressed two-vertex
-    // PATH of type 0-2 (40 bytes instead of 48 and a coordinate block) and an SREF whose
-    // name index and transform the record can hold (32 bytes instead of 40). The same
-    // rules; `released` only ever receives records of sizeof(CGDSElement) bytes.
+    // ShrinkRect for every kind with a short record: a rectangle, a compressed PATH of type
+    // 0-2 or 4 with up to 255 vertices (its coordinate bytes in the record instead of a
+    // 48-byte record and a block of their own), an SREF whose name index and transform the
+    // record can hold (32 bytes instead of 40), such an AREF on an axis-parallel lattice of
+    // short pitches (40 bytes instead of 64) and a TEXT with the usual presentation (its
+    // string in the record instead of an 80-byte record and a block). The same rules (a
+    // long record given up keeps its kind data's room, its blocks freed).
     CGDSElement* ShrinkRecord(CGDSElement** released = nullptr);
+    // The size of a long record (RecordSize of its kind when made by Create).
+    size_t GetRecordBytes() const { return sizeof(CGDSElement) + Room(); }
     bool IsShortRecord() const { return (m_kind & kShortRecord) != 0; }
     // The library, as an index of the library registry (0: none).
     uint16_t GetLibraryIndex() const { return m_lib; }
@@ -203,7 +209,9 @@ public:
     // path through SetWidth and SetPathType. GetPathWidth and GetPathType read any path.
     PathData* GetPathData() const;
     int32_t GetPathWidth() const;      // database units; 0 for non-paths
-    RefData* GetRefData() const;       // an AREF's counts; null for other kinds
+    // An AREF's counts; null for other kinds. For an AREF in a short record (not spilled),
+    // a copy in the calling thread's scratch, as GetPathData's: change it through SetColRow.
+    RefData* GetRefData() const;
     StransData* GetStransData() const;
     const unsigned char* GetPresentation(int* length = nullptr) const;
     int GetFont() const;
@@ -243,8 +251,11 @@ public:
     bool IsBoxEmpty() const { return m_box[0] == INT_MAX; }
     void SetRawBBox(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax)
     {
-        if (m_flags & ELEM_FLAG_RECT)
-            StoreBoxFormVertices();   // the vertices must not follow the box
+        // The vertices must not follow the box (a path's own box again changes nothing:
+        // every edit in a structure recomputes its elements' boxes).
+        if ((m_flags & ELEM_FLAG_RECT) ||
+            (IsPathBoxForm() && (xmin != m_box[0] || ymin != m_box[1] || xmax != m_box[2] || ymax != m_box[3])))
+            StoreBoxFormVertices();
         m_box[0] = xmin;
         m_box[1] = ymin;
         m_box[2] = xmax;
@@ -334,7 +345,13 @@ private:
     void SetRefFlagBit(int byte, unsigned char bit, bool on);
     // SREF, AREF and TEXT keep a transform (in the record's datatype field).
     bool CarriesTransform() const { return IsReference() || GetKind() == ELEM_TEXT; }
-    void* KindData() const { return const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(this)) + sizeof(CGDSElement); }
+    // (A spilled short record's is in its tail.)
+    void* KindData() const
+    {
+        if (m_kind & kShortRecord)
+            return const_cast<unsigned char*>(Spilled().kind);
+        return const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(this)) + sizeof(CGDSElement);
+    }
     // An AREF's kind data starts with room for two more inline vertices.
     size_t InlineCap() const { return GetKind() == ELEM_AREF ? 24 : 8; }
     // The rare kind data at the head of the coordinate block (ELEM_FLAG_EXT).
@@ -348,39 +365,90 @@ private:
     //              in 16 bits each where a long record has its count word; the corner
     //              order sits in the kind byte's bits 4-6, the count is 5. A circle's
     //              record is as short: its count follows from its box.
-    //   PATH       40 bytes: a compressed path of two vertices, type 0-2: layer and
-    //              datatype as a rectangle's, then the width (bits 0-29) and path type
-    //              (bits 30-31) in one word, then its 12 or fewer coordinate bytes and
-    //              axis bitmap, coded as a long record's; the delta width in the kind
-    //              byte's bits 4-6, the count is 2.
+    //   PATH       a compressed path of 2-255 vertices, type 0-2 or 4: layer and datatype
+    //              as a rectangle's, then the width (bits 0-26) and path type (bits 30-31,
+    //              3 for type 4) in one word, for type 4 its begin and end extensions
+    //              (int32 each), for more than two vertices their count in one byte, then
+    //              its coordinate bytes and axis bitmap, coded as a long record's; the
+    //              delta width less one in the kind byte's bits 4-5, bit 6 set when the
+    //              count byte is there (else the count is 2). A two-vertex wire of type
+    //              0-2 takes 40 bytes. An axis-parallel wire of two vertices whose box
+    //              gives them back exactly (the usual case: the box is the wire's own)
+    //              keeps no coordinate bytes (32 bytes, 40 with extensions): word bit 27
+    //              says so, bit 28 that it runs along y, bit 29 that it runs towards the
+    //              lower end; a change of its box, width, type or extensions first moves
+    //              its vertices aside (spills).
     //   SREF       32 bytes: the name index and transform packed in one word (see
     //              PackRef), then the raw vertex; the count is 1.
+    //   AREF       40 bytes: the SREF's word and vertex (the origin), then the columns and
+    //              rows in 16 bits each and the column and row pitch in signed 16 bits
+    //              each: the second vertex is the origin plus columns times the column
+    //              pitch along x, the third the origin plus rows times the row pitch along
+    //              y (kind byte bit 4: the other way round, along y and along x); the
+    //              count is 3.
+    //   TEXT       layer and texttype as a rectangle's layer and datatype, the transform
+    //              word a long record keeps in its datatype field, the vertex, the
+    //              presentation bytes (2 at most) and their count, the font and
+    //              justifications packed in a byte (bit 6: there is a string), then the
+    //              string and its NUL; the delta width in the kind byte's bits 4-6, the
+    //              count is 1. A transform off the quarter turns keeps the long record.
     // An edit that needs more (vertices of another shape, a layer beyond 16 bits, a wider
     // path, an angle off the quarter turns ...) moves the count word, layer, datatype,
-    // coordinate slot and a path's width and type to a tail kept aside for the record
-    // (kSpilled), which from then on stands for the missing fields.
+    // coordinate slot and a path's width and type (an AREF's other two vertices and its
+    // counts) to a tail kept aside for the record (kSpilled), which from then on stands
+    // for the missing fields.
     static constexpr uint8_t kShortRecord = 8;
     static constexpr uint8_t kSpilled = 128;
     static constexpr size_t kShortRecordBytes = 24;
-    static constexpr size_t kShortPathBytes = 40;
+    static constexpr size_t kShortPathMaxBytes = 512;   // a larger path keeps its long record
+    static constexpr uint8_t kShortPathCounted = 64;    // kind byte: the count byte is there
+    static constexpr uint32_t kShortPathType4 = 3;      // path type bits: type 4, extensions follow
     static constexpr size_t kShortRefBytes = 32;
     static constexpr size_t kShortPathWidthAt = 24;    // byte offsets inside the record
     static constexpr size_t kShortPathCoordsAt = 28;
     static constexpr size_t kShortRefVertexAt = 24;
-    static constexpr int32_t kShortPathMaxWidth = 0x3FFFFFFF;
+    static constexpr size_t kShortARefBytes = 40;
+    static constexpr size_t kShortTextTransformAt = 24;
+    static constexpr size_t kShortTextVertexAt = 28;
+    static constexpr size_t kShortTextPresentationAt = 36;   // 2 bytes, their count, the packed font byte
+    static constexpr size_t kShortTextStringAt = 40;
+    static constexpr size_t kShortTextMaxBytes = 256;   // a longer string keeps the long record
+    static constexpr uint8_t kShortTextHasString = 64;
+    static constexpr size_t kShortARefLatticeAt = 32;
+    static constexpr uint8_t kShortARefAlongY = 16;   // kind byte: columns along y
+    static constexpr int32_t kShortPathMaxWidth = 0x07FFFFFF;
+    static constexpr uint32_t kShortPathBoxForm = 1u << 27;
+    static constexpr uint32_t kShortPathAlongY = 1u << 28;
+    static constexpr uint32_t kShortPathReversed = 1u << 29;
     struct SpillTail {
         uint32_t count = 0;
         int32_t layer = -1;
         int32_t datatype = -1;
         ElemXYSlot xy{};
+        // The kind data a long record keeps after itself (an AREF's: its second and third
+        // vertex, which go on from xy, then its counts).
+        alignas(8) unsigned char kind[40] = {};
         PathData path{};
     };
+    // A short AREF's lattice (see the short records).
+    struct ShortLattice {
+        uint16_t columns;
+        uint16_t rows;
+        int16_t pitch[2];
+    };
+    static bool PackLattice(const int32_t* xy, int columns, int rows, ShortLattice& lattice, bool& alongY);
+    void DecodeLattice(int32_t* out) const;
+    ShortLattice Lattice() const;
+    // A short SREF or AREF keeps its name index and transform packed (m_packedRef).
+    bool IsPackedRef() const { return (m_kind & 7) == ELEM_SREF || (m_kind & 7) == ELEM_AREF; }
     bool IsCompact() const { return (m_kind & (kShortRecord | kSpilled)) == kShortRecord; }
     uint32_t CompactCountWord() const
     {
         switch (m_kind & 7) {
-        case ELEM_PATH: return (2u << 1) | (uint32_t((m_kind >> 4) & 7) << 29);
+        case ELEM_PATH: return (ShortPathCount() << 1) | (uint32_t(((m_kind >> 4) & 3) + 1) << 29);
         case ELEM_SREF: return 1u << 1;
+        case ELEM_AREF: return 3u << 1;
+        case ELEM_TEXT: return (1u << 1) | (uint32_t((m_kind >> 4) & 7) << 29);
         default:
             if (m_flags & ELEM_FLAG_MANHATTAN)
                 return CircleCountWord();
@@ -400,7 +468,7 @@ private:
             return m_layer;
         if (m_kind & kSpilled)
             return Spilled().layer;
-        return (m_kind & 7) == ELEM_SREF ? int32_t(m_packedRef & kPackedNameMask) - 1 : int32_t(m_compact.layer);
+        return IsPackedRef() ? int32_t(m_packedRef & kPackedNameMask) - 1 : int32_t(m_compact.layer);
     }
     int32_t DatatypeField() const { return (m_kind & kShortRecord) ? ShortDatatypeField() : m_datatype; }
     int32_t ShortDatatypeField() const;
@@ -411,23 +479,67 @@ private:
     ElemXYSlot& XY() { return (m_kind & kShortRecord) ? Spill().xy : m_xy; }
     const ElemXYSlot& XY() const { return (m_kind & kShortRecord) ? Spilled().xy : m_xy; }
     // Inline coordinate bytes: in the record's slot, or where a compact record keeps them.
+    // (A compact AREF's are decoded into the calling thread's scratch: read only.)
     const unsigned char* InlineBytes() const
     {
         if (!IsCompact())
             return XY().bytes;
-        return reinterpret_cast<const unsigned char*>(this) +
-               ((m_kind & 7) == ELEM_PATH ? kShortPathCoordsAt : kShortRefVertexAt);
+        if ((m_kind & 7) == ELEM_AREF)
+            return ShortARefBytes();
+        if ((m_kind & 7) == ELEM_PATH && (ShortPathWord() & kShortPathBoxForm))
+            return ShortPathBoxBytes();
+        return reinterpret_cast<const unsigned char*>(this) + ((m_kind & 7) == ELEM_PATH   ? ShortPathCoordsAt()
+                                                              : (m_kind & 7) == ELEM_TEXT ? kShortTextVertexAt
+                                                                                          : kShortRefVertexAt);
     }
+    const unsigned char* ShortARefBytes() const;
     // The tail kept aside for a short record: created from the compact fields on first use.
     SpillTail& Spill();
     // The tail of a spilled short record (an empty one for a compact record).
     const SpillTail& Spilled() const;
     void ForgetSpill();
-    CGDSElement* ShrinkPath();
+    // A short record of `bytes` bytes (zeroed when asked: a caller that writes every field
+    // need not) with this one's box and library and the given kind byte and flags; null when
+    // the heap refuses it.
+    CGDSElement* NewShortRecord(size_t bytes, uint8_t kind, uint8_t flags, bool zeroed = true) const;
+    void GiveUp(CGDSElement** released);
+    CGDSElement* ShrinkPath(CGDSElement** released);
     CGDSElement* ShrinkRef(CGDSElement** released);
+    CGDSElement* ShrinkARef(CGDSElement** released);
+    CGDSElement* ShrinkText(CGDSElement** released);
+    // A compact TEXT's fields.
+    const unsigned char* ShortTextBytes() const { return reinterpret_cast<const unsigned char*>(this) + kShortTextPresentationAt; }
+    // The kind data of a TEXT, to be changed (a compact record's goes aside first).
+    TextData* EditTextData();
     // A compact path's width word.
-    uint32_t ShortPathWord() const;
-    void SetShortPathWord(int32_t width, int pathtype);
+    uint32_t ShortPathWord() const
+    {
+        uint32_t word;
+        std::memcpy(&word, reinterpret_cast<const unsigned char*>(this) + kShortPathWidthAt, sizeof word);
+        return word;
+    }
+    // A compact path whose vertices follow from its box.
+    bool IsPathBoxForm() const
+    {
+        return IsCompact() && (m_kind & 7) == ELEM_PATH && (ShortPathWord() & kShortPathBoxForm);
+    }
+    // The two vertices such a path's box, width word and extensions give.
+    static void PathBoxVertices(const int32_t* box, uint32_t word, int32_t bgnextn, int32_t endextn, int32_t* out);
+    // Its coordinate bytes as a long record keeps them, in the calling thread's scratch.
+    const unsigned char* ShortPathBoxBytes() const;
+    // typeBits: the path type, kShortPathType4 for type 4.
+    void SetShortPathWord(int32_t width, uint32_t typeBits);
+    bool ShortPathHasExtensions() const { return (ShortPathWord() >> 30) == kShortPathType4; }
+    // Where a compact path's count byte and coordinate bytes are.
+    size_t ShortPathCountAt() const { return kShortPathCoordsAt + (ShortPathHasExtensions() ? 8 : 0); }
+    size_t ShortPathCoordsAt() const { return ShortPathCountAt() + ((m_kind & kShortPathCounted) ? 1 : 0); }
+    uint32_t ShortPathCount() const
+    {
+        return (m_kind & kShortPathCounted) ? reinterpret_cast<const unsigned char*>(this)[ShortPathCountAt()] : 2u;
+    }
+    // A compact path's extensions (type 4): 0 begin, 1 end.
+    int32_t ShortPathExtension(int which) const;
+    void SetShortPathExtension(int which, int32_t extn);
     uint32_t& ExtCoordBytes() const;
     // Moves the coordinates behind a new head of the kind's rare data.
     void EnsureExt();
@@ -502,7 +614,7 @@ private:
             uint16_t layer;
             uint16_t datatype;
         } m_compact;        // a short rectangle's or path's layer and datatype
-        uint32_t m_packedRef;   // a short SREF's name index and transform (PackRef)
+        uint32_t m_packedRef;   // a short SREF's or AREF's name index and transform (PackRef)
     };
     int32_t m_layer;     // wide enough for GDS-II's unsigned 16-bit and OASIS layers; a reference's name index
     int32_t m_datatype;  // a reference's or TEXT's RefTransform

@@ -38,6 +38,7 @@ namespace {
 // short one: the long record is kept for the thread's next element instead of going back
 // to the heap only to be taken again. Given back when a structure's read ends.
 thread_local CGDSElement* t_spareRecord = nullptr;
+thread_local size_t t_spareBytes = 0;   // its size
 
 void ReleaseSpareRecord()
 {
@@ -52,7 +53,7 @@ CGDSElement* CreateElementRecordFor(int recordType)
 {
     const size_t bytes = CGDSElement::RecordSize(recordType);
     void* mem;
-    if (bytes == sizeof(CGDSElement) && t_spareRecord) {
+    if (t_spareRecord && bytes == t_spareBytes) {
         mem = t_spareRecord;
         t_spareRecord = nullptr;
     } else {
@@ -389,6 +390,7 @@ CGDSElement* CGDSStructure::FileOpenElement(LayerElemList* list, bool listCounts
         if (old) {
             ReleaseSpareRecord();
             t_spareRecord = old;
+            t_spareBytes = old->GetRecordBytes();
         }
         m_building = e;
     }

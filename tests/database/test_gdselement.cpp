@@ -552,7 +552,9 @@ void ExpectSameElement(const CGDSElement* a, const CGDSElement* b)
 {
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->GetKind(), b->GetKind());
-    EXPECT_EQ(a->GetFlags() & ~ELEM_FLAG_INLINE, b->GetFlags() & ~ELEM_FLAG_INLINE);
+    // (Where the bytes and a path's extensions sit is the storage's own business.)
+    const uint8_t where = a->GetKind() == ELEM_PATH ? ELEM_FLAG_INLINE | ELEM_FLAG_EXT : ELEM_FLAG_INLINE;
+    EXPECT_EQ(a->GetFlags() & ~where, b->GetFlags() & ~where);
     EXPECT_EQ(a->GetLayer(), b->GetLayer());
     EXPECT_EQ(a->GetRawDataType(), b->GetRawDataType());
     EXPECT_EQ(a->GetDataType(), b->GetDataType());
@@ -594,6 +596,33 @@ void ExpectSameElement(const CGDSElement* a, const CGDSElement* b)
     EXPECT_EQ(a->IsAbsMag(), b->IsAbsMag());
     EXPECT_EQ(a->IsAbsAngle(), b->IsAbsAngle());
     EXPECT_EQ(a->GetColumns(), b->GetColumns());
+    EXPECT_EQ(a->GetRows(), b->GetRows());
+    EXPECT_EQ(a->GetTextType(), b->GetTextType());
+    EXPECT_EQ(a->GetString() != nullptr, b->GetString() != nullptr);
+    if (a->GetString() && b->GetString()) {
+        EXPECT_STREQ(a->GetString(), b->GetString());
+    }
+    int presA = 0, presB = 0;
+    const unsigned char* pa = a->GetPresentation(&presA);
+    const unsigned char* pb = b->GetPresentation(&presB);
+    ASSERT_EQ(presA, presB);
+    if (presA) {
+        ASSERT_TRUE(pa && pb);
+        EXPECT_EQ(std::vector<unsigned char>(pa, pa + presA), std::vector<unsigned char>(pb, pb + presB));
+    }
+    EXPECT_EQ(a->GetFont(), b->GetFont());
+    EXPECT_EQ(a->GetVertJustification(), b->GetVertJustification());
+    EXPECT_EQ(a->GetHorzJustification(), b->GetHorzJustification());
+    ASSERT_EQ(a->GetTextData() != nullptr, b->GetTextData() != nullptr);
+    if (a->GetTextData()) {
+        EXPECT_EQ(a->GetTextData()->font, b->GetTextData()->font);
+        EXPECT_EQ(a->GetTextData()->texttype, b->GetTextData()->texttype);
+    }
+    ASSERT_EQ(a->GetRefData() != nullptr, b->GetRefData() != nullptr);
+    if (a->GetRefData()) {
+        EXPECT_EQ(a->GetRefData()->columns, b->GetRefData()->columns);
+        EXPECT_EQ(a->GetRefData()->rows, b->GetRefData()->rows);
+    }
     ASSERT_EQ(a->GetStransData() != nullptr, b->GetStransData() != nullptr);
     if (a->GetStransData()) {
         EXPECT_EQ(a->GetStransData()->flagBytes[0], b->GetStransData()->flagBytes[0]);
@@ -615,31 +644,76 @@ std::vector<int32_t> Pairs(const std::vector<std::pair<int, int>>& pts)
 // One edit, applied to a short record and to its long twin alike.
 using Edit = void (*)(CGDSElement*);
 
+// A transform as read (lib) or set on an element: STRANS bytes (none when empty), then a
+// magnification and angle other than the defaults.
+template <class Target>
+void ApplyTransform(Target& t, const std::vector<unsigned char>& strans, double mag, double angle)
+{
+    if (!strans.empty())
+        t.SetStrans(strans.data(), int(strans.size()));
+    if (mag != 1.0)
+        t.SetMag(mag);
+    if (angle != 0.0)
+        t.SetAngle(angle);
+}
+
+// Every edit in turn to both, the two compared after each.
+template <size_t N>
+void ExpectEditsAlike(CGDSElement* read, CGDSElement* twin, const Edit (&edits)[N])
+{
+    for (size_t i = 0; i < N; ++i) {
+        SCOPED_TRACE(testing::Message() << "after edit " << i);
+        edits[i](read);
+        edits[i](twin);
+        ExpectSameElement(read, twin);
+    }
+}
+
 } // namespace
 
-// A two-vertex path read into a structure keeps a short record where its compressed
-// coordinates, type and width allow; every accessor reads what a long record gives, and
-// every edit, the ones that leave the short form included, gives what it gives a long one.
-TEST(Element, ReadTwoVertexPathsTakeShortRecords)
+// A compressed path read into a structure keeps a short record (its coordinate bytes,
+// extensions and count in the record) where its count, type and width allow; every accessor
+// reads what a long record gives, and every edit, the ones that leave the short form
+// included, gives what it gives a long one.
+TEST(Element, ReadPathsTakeShortRecords)
 {
     struct Case {
         const char* name;
         int layer, datatype, pathtype, width;
         std::vector<std::pair<int, int>> pts;
         bool shortRecord;
+        int bgnextn = 0, endextn = 0;
     };
+    std::vector<std::pair<int, int>> staircase, longStaircase, zigzag;
+    for (int i = 0; i < 255; ++i)
+        staircase.push_back({i / 2 * 10, (i + 1) / 2 * 10});
+    longStaircase = staircase;
+    longStaircase.push_back({1270, 1280});
+    for (int i = 0; i < 100; ++i)
+        zigzag.push_back({i * 100000, (i % 2) * 100000});   // 3-byte x/y deltas: too many bytes
     const Case cases[] = {
         {"horizontal, 1-byte delta", 1, 0, 0, 10, {{0, 0}, {100, 0}}, true},
         {"vertical, 3-byte delta, round ends", 65535, 65535, 1, 20, {{5, -7}, {5, 4000000}}, true},
         {"leftward, half-width ends", 3, 4, 2, 7, {{1000, 9}, {-1000, 9}}, true},
         {"diagonal, 2-byte deltas", 2, 0, 0, 8, {{0, 0}, {-3000, 2000}}, true},
-        {"widest width the word holds", 2, 0, 2, 0x3FFFFFFF, {{0, 0}, {0, 50}}, true},
+        {"widest width the word holds", 2, 0, 2, 0x07FFFFFF, {{0, 0}, {0, 50}}, true},
+        {"downward, type 4 extended", 2, 0, 4, 30, {{7, 500}, {7, -500}}, true, 40, 15},
+        {"odd width, near the int32 ends", 2, 0, 1, 11, {{INT_MAX - 20, INT_MIN + 5}, {INT_MAX - 5, INT_MIN + 5}}, true},
+        {"an extension longer than the wire", 2, 0, 4, 10, {{0, 0}, {100, 0}}, true, -300, 0},
         {"zero length", 2, 0, 0, 10, {{4, 4}, {4, 4}}, true},
-        {"Manhattan 4-byte delta", 1, 0, 0, 10, {{-2000000000, 0}, {2000000000, 0}}, false},
-        {"diagonal 3-byte deltas", 1, 0, 0, 10, {{0, 0}, {100000, 100000}}, false},
-        {"too wide", 1, 0, 0, 0x40000000, {{0, 0}, {100, 0}}, false},
-        {"type 4", 1, 0, 4, 10, {{0, 0}, {100, 0}}, false},
-        {"three vertices", 1, 0, 0, 10, {{0, 0}, {100, 0}, {100, 100}}, false},
+        {"Manhattan 4-byte delta", 1, 0, 0, 10, {{-2000000000, 0}, {2000000000, 0}}, true},
+        {"diagonal 3-byte deltas", 1, 0, 0, 10, {{0, 0}, {100000, 100000}}, true},
+        {"type 4 without extensions", 1, 0, 4, 10, {{0, 0}, {100, 0}}, true},
+        {"type 4 with extensions", 1, 0, 4, 10, {{0, 0}, {100, 0}}, true, 5, -3},
+        {"type 4, widest extensions", 1, 0, 4, 10, {{0, 0}, {0, 100}}, true, INT_MIN, INT_MAX},
+        {"three vertices", 1, 0, 0, 10, {{0, 0}, {100, 0}, {100, 100}}, true},
+        {"three vertices, type 4", 1, 0, 4, 10, {{0, 0}, {100, 0}, {100, -3000}}, true, 0, 7},
+        {"255 vertices", 1, 0, 1, 10, staircase, true},
+        {"256 vertices", 1, 0, 1, 10, longStaircase, false},
+        {"more coordinate bytes than a short record takes", 1, 0, 0, 10, zigzag, false},
+        {"too wide", 1, 0, 0, 0x08000000, {{0, 0}, {100, 0}}, false},
+        {"type 3", 1, 0, 3, 10, {{0, 0}, {100, 0}}, false},
+        {"extensions of a type 0 path", 1, 0, 0, 10, {{0, 0}, {100, 0}}, false, 5, 5},
         {"one vertex", 1, 0, 0, 10, {{0, 0}}, false},
         {"layer beyond 16 bits", 70000, 0, 0, 10, {{0, 0}, {100, 0}}, false},
     };
@@ -652,7 +726,9 @@ TEST(Element, ReadTwoVertexPathsTakeShortRecords)
         [](CGDSElement* e) { e->SetWidth(-0x50000000); },
         [](CGDSElement* e) { e->SetPathType(4); },
         [](CGDSElement* e) { e->SetBgnExtn(5); },
+        [](CGDSElement* e) { e->SetEndExtn(0); },
         [](CGDSElement* e) { e->RecalcBBox(); },
+        [](CGDSElement* e) { e->SetPathType(1); },
         [](CGDSElement* e) { e->SetDataType(1 << 20); },
         [](CGDSElement* e) { e->MoveVertex(1, 77, 78); },
         [](CGDSElement* e) { e->Move(-3, 5); },
@@ -663,7 +739,14 @@ TEST(Element, ReadTwoVertexPathsTakeShortRecords)
         SCOPED_TRACE(c.name);
         ModelBuilder b;
         b.Begin("TOP");
-        CGDSElement* read = b.Path(c.layer, c.datatype, c.pathtype, c.width, c.pts);
+        b.lib.NewPath();
+        b.lib.SetLayer(c.layer);
+        b.lib.SetDataType(c.datatype);
+        b.lib.SetPathType(c.pathtype);
+        b.lib.SetWidth(c.width);
+        b.lib.SetBgnExtn(c.bgnextn);
+        b.lib.SetEndExtn(c.endextn);
+        CGDSElement* read = b.EndWithPoints(c.pts);
         b.End();
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(read->IsShortRecord(), c.shortRecord);
@@ -672,16 +755,13 @@ TEST(Element, ReadTwoVertexPathsTakeShortRecords)
         twin->SetDataType(c.datatype);
         twin->SetPathType(c.pathtype);
         twin->SetWidth(c.width);
+        twin->SetBgnExtn(c.bgnextn);
+        twin->SetEndExtn(c.endextn);
         const std::vector<int32_t> xy = Pairs(c.pts);
         twin->SetXYCompressed(xy.data(), int(c.pts.size()));
         twin->CalcBBox();
         ExpectSameElement(read, twin);
-        for (size_t i = 0; i < sizeof edits / sizeof edits[0]; ++i) {
-            SCOPED_TRACE(testing::Message() << "after edit " << i);
-            edits[i](read);
-            edits[i](twin);
-            ExpectSameElement(read, twin);
-        }
+        ExpectEditsAlike(read, twin, edits);
         CGDSElement::Destroy(twin);
     }
     EXPECT_EQ(LayoutHeapGetStats().blocksInUse, before);
@@ -737,12 +817,7 @@ TEST(Element, ReadSRefsTakeShortRecords)
         b.Begin("TOP");
         b.lib.NewSRef();
         b.lib.SetSName("A", 1);
-        if (!c.strans.empty())
-            b.lib.SetStrans(c.strans.data(), int(c.strans.size()));
-        if (c.mag != 1.0)
-            b.lib.SetMag(c.mag);
-        if (c.angle != 0.0)
-            b.lib.SetAngle(c.angle);
+        ApplyTransform(b.lib, c.strans, c.mag, c.angle);
         b.lib.SetNumXY(1);
         b.lib.SetXY(0, -40, 40);
         CGDSElement* read = b.EndEl();
@@ -751,12 +826,7 @@ TEST(Element, ReadSRefsTakeShortRecords)
         EXPECT_EQ(read->IsShortRecord(), c.shortRecord);
         CGDSElement* twin = CGDSElement::Create(GDS_REC_SREF);
         twin->SetSNameIndex(read->GetSNameIndex());
-        if (!c.strans.empty())
-            twin->SetStrans(c.strans.data(), int(c.strans.size()));
-        if (c.mag != 1.0)
-            twin->SetMag(c.mag);
-        if (c.angle != 0.0)
-            twin->SetAngle(c.angle);
+        ApplyTransform(*twin, c.strans, c.mag, c.angle);
         const int32_t xy[2] = {-40, 40};
         twin->SetAllXY(xy, 1);
         ExpectSameElement(read, twin);
@@ -765,16 +835,180 @@ TEST(Element, ReadSRefsTakeShortRecords)
         read->SetRefStructure(a);
         EXPECT_EQ(read->GetRefStructure(), a);
         EXPECT_STREQ(read->GetSName(), "A");
-        for (size_t i = 0; i < sizeof edits / sizeof edits[0]; ++i) {
-            SCOPED_TRACE(testing::Message() << "after edit " << i);
-            edits[i](read);
-            edits[i](twin);
-            ExpectSameElement(read, twin);
-        }
+        ExpectEditsAlike(read, twin, edits);
         // The odd flag bits of the last STRANS are kept whole, beside the angle and magnification.
         ASSERT_NE(read->GetStransData(), nullptr);
         EXPECT_EQ(read->GetStransData()->flagBytes[0], 0x01);
         EXPECT_EQ(read->GetStransData()->flagBytes[1], 0x05);
+        CGDSElement::Destroy(twin);
+    }
+    EXPECT_EQ(LayoutHeapGetStats().blocksInUse, before);
+}
+
+// An AREF read into a structure keeps a 40-byte record when its lattice is axis-parallel
+// (either way round) with pitches of 16 bits and its name and transform fit the SREF's
+// word; every other lattice keeps the long record's exact vertices. Edits give what they
+// give a long twin, the ones that leave the short form included.
+TEST(Element, ReadARefsTakeShortRecords)
+{
+    struct Case {
+        const char* name;
+        int cols, rows;
+        std::vector<std::pair<int, int>> pts;
+        std::vector<unsigned char> strans;
+        double angle;
+        bool shortRecord;
+    };
+    const Case cases[] = {
+        {"plain grid", 4, 3, {{10, 20}, {50, 20}, {10, 50}}, {}, 0, true},
+        {"negative pitches, reflected, turned", 2, 5, {{0, 0}, {-200, 0}, {0, -500}}, {0x80, 0x06}, 90, true},
+        {"columns along y", 3, 2, {{7, 7}, {7, 307}, {-93, 7}}, {}, 270, true},
+        {"single copy, all vertices on the origin", 1, 1, {{5, 5}, {5, 5}, {5, 5}}, {}, 0, true},
+        {"widest counts and pitches", 65535, 1, {{0, 0}, {65535 * 32767, 0}, {0, -32768}}, {}, 0, true},
+        {"near the int32 ends", 2, 2, {{INT_MAX - 10, INT_MIN + 10}, {INT_MAX - 20, INT_MIN + 10}, {INT_MAX - 10, INT_MIN + 20}}, {}, 0, true},
+        {"pitch beyond 16 bits", 2, 2, {{0, 0}, {2 * 40000, 0}, {0, 20}}, {}, 0, false},
+        {"span not a multiple of the columns", 3, 2, {{0, 0}, {100, 0}, {0, 20}}, {}, 0, false},
+        {"skewed lattice", 2, 2, {{0, 0}, {100, 10}, {0, 20}}, {}, 0, false},
+        {"no columns", 0, 2, {{0, 0}, {0, 0}, {0, 20}}, {}, 0, false},
+        {"negative rows", 2, -2, {{0, 0}, {100, 0}, {0, 20}}, {}, 0, false},
+        {"off the quarter turns", 2, 2, {{0, 0}, {100, 0}, {0, 20}}, {}, 30, false},
+        {"reserved STRANS bit", 2, 2, {{0, 0}, {100, 0}, {0, 20}}, {0x01, 0}, 0, false},
+    };
+    const Edit edits[] = {
+        [](CGDSElement* e) { e->SetAngle(180); },
+        [](CGDSElement* e) { e->SetReflected(true); },
+        [](CGDSElement* e) { e->Move(7, -7); },   // the lattice stays: still short
+        [](CGDSElement* e) { e->SetSNameIndex(0); },
+        [](CGDSElement* e) {
+            const int32_t skew[6] = {0, 0, 100, 1, 0, 20};
+            e->SetAllXY(skew, 3);
+        },
+        [](CGDSElement* e) {
+            const int32_t grid[6] = {1, 1, 101, 1, 1, 41};
+            e->SetAllXY(grid, 3);
+        },
+        [](CGDSElement* e) { e->SetColRow(3, 7); },
+        [](CGDSElement* e) { e->SetXY(2, 5, 5); },
+        [](CGDSElement* e) { e->SetSNameIndex(1 << 27); },
+        [](CGDSElement* e) { e->SetMag(2); },
+        [](CGDSElement* e) { e->Move(-1, 1); },
+    };
+    const size_t before = LayoutHeapGetStats().blocksInUse;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelBuilder b;
+        b.Begin("A");
+        b.Rect(1, 0, 0, 10, 10);
+        b.End();
+        b.Begin("TOP");
+        b.lib.NewARef();
+        b.lib.SetSName("A", 1);
+        ApplyTransform(b.lib, c.strans, 1.0, c.angle);
+        b.lib.SetColRow(c.cols, c.rows);
+        b.lib.SetNumXY(3);
+        for (int i = 0; i < 3; ++i)
+            b.lib.SetXY(i, c.pts[size_t(i)].first, c.pts[size_t(i)].second);
+        CGDSElement* read = b.EndEl();
+        b.End();
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->IsShortRecord(), c.shortRecord);
+        CGDSElement* twin = CGDSElement::Create(GDS_REC_AREF);
+        twin->SetSNameIndex(read->GetSNameIndex());
+        ApplyTransform(*twin, c.strans, 1.0, c.angle);
+        twin->SetColRow(c.cols, c.rows);
+        const std::vector<int32_t> xy = Pairs(c.pts);
+        twin->SetAllXY(xy.data(), 3);
+        ExpectSameElement(read, twin);
+        EXPECT_EQ(read->IsValidARef(), twin->IsValidARef());
+        CGDSStructure* a = b.Find("A");
+        read->SetRefStructure(a);
+        EXPECT_EQ(read->GetRefStructure(), a);
+        EXPECT_STREQ(read->GetSName(), "A");
+        twin->SetRefStructure(a);   // (a twin outside the library keeps its index)
+        ExpectEditsAlike(read, twin, edits);
+        CGDSElement::Destroy(twin);
+    }
+    EXPECT_EQ(LayoutHeapGetStats().blocksInUse, before);
+}
+
+// A TEXT read into a structure keeps a short record with its string inside when its
+// presentation, font, transform and string length allow; every accessor reads what a long
+// record gives, and every edit gives what it gives a long one.
+TEST(Element, ReadTextsTakeShortRecords)
+{
+    struct Case {
+        const char* name;
+        int layer, texttype;
+        const char* text;   // null: no STRING record
+        std::vector<unsigned char> presentation, strans;
+        double angle, mag;
+        bool shortRecord;
+    };
+    const std::string longest(256 - 41, 'x'), tooLong(256 - 40, 'y');
+    const Case cases[] = {
+        {"plain label", 5, 0, "VDD", {}, {}, 0, 1, true},
+        {"font, justification, reflected, turned", 65535, 65535, "net<3>", {0x00, 0x26}, {0x80, 0x06}, 90, 1, true},
+        {"middle justification bits 11", 1, 2, "A", {0x00, 0x0F}, {}, 0, 1, true},
+        {"one presentation byte", 1, 2, "A", {0x07}, {}, 0, 1, true},
+        {"no string", 1, 0, nullptr, {}, {}, 180, 1, true},
+        {"empty string", 1, 0, "", {}, {}, 0, 1, true},
+        {"longest string", 1, 0, longest.c_str(), {}, {}, 0, 1, true},
+        {"string too long", 1, 0, tooLong.c_str(), {}, {}, 0, 1, false},
+        {"three presentation bytes", 1, 0, "A", {0, 0x15, 9}, {}, 0, 1, false},
+        {"magnified", 1, 0, "A", {}, {0, 0}, 0, 2, false},
+        {"off the quarter turns", 1, 0, "A", {}, {}, 45, 1, false},
+        {"layer beyond 16 bits", 70000, 0, "A", {}, {}, 0, 1, false},
+    };
+    const Edit edits[] = {
+        [](CGDSElement* e) { e->SetTextType(-3); },
+        [](CGDSElement* e) { e->Move(5, -5); },
+        [](CGDSElement* e) { e->SetAngle(270); },
+        [](CGDSElement* e) { e->SetReflected(true); },
+        [](CGDSElement* e) { e->SetLayer(9); },
+        [](CGDSElement* e) { e->RecalcBBox(); },
+        [](CGDSElement* e) { e->SetString("renamed"); },
+        [](CGDSElement* e) {
+            const unsigned char p[2] = {0, 0x19};
+            e->SetPresentation(p, 2);
+        },
+        [](CGDSElement* e) { e->SetFont(7); },
+        [](CGDSElement* e) { e->SetVertJustification(2); },
+        [](CGDSElement* e) { e->SetMag(0.5); },
+        [](CGDSElement* e) { e->SetLayer(1 << 20); },
+        [](CGDSElement* e) { e->MoveVertex(0, 1, 2); },
+    };
+    const size_t before = LayoutHeapGetStats().blocksInUse;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelBuilder b;
+        b.Begin("TOP");
+        b.lib.NewText();
+        b.lib.SetLayer(c.layer);
+        b.lib.SetTextType(c.texttype);
+        if (!c.presentation.empty())
+            b.lib.SetPresentation(c.presentation.data(), int(c.presentation.size()));
+        if (c.text)
+            b.lib.SetString(c.text);
+        ApplyTransform(b.lib, c.strans, c.mag, c.angle);
+        b.lib.SetNumXY(1);
+        b.lib.SetXY(0, -7, 70);
+        CGDSElement* read = b.EndEl();
+        b.End();
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->IsShortRecord(), c.shortRecord);
+        CGDSElement* twin = CGDSElement::Create(GDS_REC_TEXT);
+        twin->SetLayer(c.layer);
+        twin->SetTextType(c.texttype);
+        if (!c.presentation.empty())
+            twin->SetPresentation(c.presentation.data(), int(c.presentation.size()));
+        if (c.text)
+            twin->SetString(c.text);
+        ApplyTransform(*twin, c.strans, c.mag, c.angle);
+        const int32_t xy[2] = {-7, 70};
+        twin->SetXYCompressed(xy, 1);
+        twin->CalcBBox();
+        ExpectSameElement(read, twin);
+        ExpectEditsAlike(read, twin, edits);
         CGDSElement::Destroy(twin);
     }
     EXPECT_EQ(LayoutHeapGetStats().blocksInUse, before);

@@ -144,7 +144,7 @@ TEST(GdsWriter, RoundTripOfEveryElementKind)
     EXPECT_DOUBLE_EQ(b.Lib()->GetUnit(), 0.001);
 }
 
-// Two-vertex paths and SREFs are read into short records where they fit: written back,
+// Paths, SREFs, AREFs and TEXTs are read into short records where they fit: written back,
 // each element's records come out byte for byte as read (these are written in the
 // writer's own record order, so that the bytes can be compared whole).
 TEST(GdsWriter, ShortRecordsWriteTheirElementsUnchanged)
@@ -154,9 +154,26 @@ TEST(GdsWriter, ShortRecordsWriteTheirElementsUnchanged)
         e.None(9).I16(13, {layer}).I16(14, {datatype}).I16(33, {pathtype}).I32(15, {width}).I32(16, xy).None(17);
         return e.b;
     };
+    auto path4 = [](int width, int bgn, int end, std::initializer_list<int64_t> xy) {
+        GdsBuilder e;
+        e.None(9).I16(13, {6}).I16(14, {0}).I16(33, {4}).I32(15, {width}).I32(48, {bgn}).I32(49, {end}).I32(16, xy).None(17);
+        return e.b;
+    };
     auto sref = [](Bytes strans, double mag, double angle, int x, int y) {
         GdsBuilder e;
         e.None(10).Str(18, "SUB").Raw(26, 1, strans).Real(27, {mag}).Real(28, {angle}).I32(16, {x, y}).None(17);
+        return e.b;
+    };
+    auto aref = [](Bytes strans, double angle, int cols, int rows, std::initializer_list<int64_t> xy) {
+        GdsBuilder e;
+        e.None(11).Str(18, "SUB").Raw(26, 1, strans).Real(27, {1}).Real(28, {angle}).I16(19, {cols, rows}).I32(16, xy).None(17);
+        return e.b;
+    };
+    auto text = [](int layer, int texttype, uint8_t presentation, Bytes strans, double mag, double angle,
+                   const char* string) {
+        GdsBuilder e;
+        e.None(12).I16(13, {layer}).I16(22, {texttype}).Raw(23, 1, {0, presentation}).I16(33, {0}).I32(15, {1});
+        e.Raw(26, 1, strans).Real(27, {mag}).Real(28, {angle}).I32(16, {-5, 6}).Str(25, string).None(17);
         return e.b;
     };
     const std::vector<Bytes> elements = {
@@ -164,14 +181,23 @@ TEST(GdsWriter, ShortRecordsWriteTheirElementsUnchanged)
         path(2, 3, 1, 20, {5, -7, 5, 4000000}),
         path(65535, 65535, 2, 7, {1000, 9, -1000, 9}),
         path(4, 0, 0, 8, {0, 0, -3000, 2000}),
-        path(4, 1, 0, 8, {0, 0, 100000, 100000}),   // too wide a delta: a long record
+        path(4, 1, 0, 8, {0, 0, 100000, 100000}),
+        path(5, 0, 1, 10, {0, 0, 100, 0, 100, 100, 300, 100}),
+        path4(10, 5, 20, {0, 0, 0, -700}),
+        path4(10, -5, 3, {0, 0, 90, 0}),
         path(4, 2, 2, 0x40000000, {0, 0, 0, 50}),   // too wide a path: a long record
+        text(7, 0, 0x00, {0, 0}, 1, 0, "VDD"),
+        text(7, 3, 0x26, {0x80, 0}, 1, 90, "net<12>"),
+        text(7, 3, 0x15, {0, 0}, 2, 180, "MAG"),   // magnified: a long record
         sref({0, 0}, 1, 0, 1, 2),
         sref({0x80, 0}, 1, 90, -3, 4),
         sref({0, 0x06}, 1, 270, 5, -6),
         sref({0x80, 0x06}, 1, 180, 7, 8),
         sref({0, 0}, 2.5, 0, 9, 9),     // magnified: a long record
         sref({0x80, 0}, 1, 45, 0, 0),   // off the quarter turns: a long record
+        aref({0, 0}, 0, 4, 3, {0, 0, 400, 0, 0, 300}),
+        aref({0x80, 0x06}, 270, 2, 5, {10, 10, 10, -90, 510, 10}),
+        aref({0, 0}, 0, 2, 2, {0, 0, 400, 10, 0, 300}),   // a skewed lattice: a long record
     };
     GdsBuilder g;
     g.Begin().Struct("SUB").Boundary(1, 0, {0, 0, 1, 0, 1, 1, 0, 0}).EndStruct().Struct("TOP");
@@ -187,8 +213,8 @@ TEST(GdsWriter, ShortRecordsWriteTheirElementsUnchanged)
         shortPaths += e->IsShortRecord();
     for (const CGDSElement* e : *top->GetReferences())
         shortRefs += e->IsShortRecord();
-    EXPECT_EQ(shortPaths, 4u);
-    EXPECT_EQ(shortRefs, 4u);
+    EXPECT_EQ(shortPaths, 10u);
+    EXPECT_EQ(shortRefs, 6u);
     const Bytes out = ReadFile(a.Write("short_out.gds"));
     for (size_t i = 0; i < elements.size(); ++i)
         EXPECT_NE(std::search(out.begin(), out.end(), elements[i].begin(), elements[i].end()), out.end())
