@@ -655,7 +655,7 @@ bool CDrawWalk::MakeRunFilter(const Affine& mu, RunFilter& f) const
 
 bool CDrawWalk::RunCovered(const ElemRun& r, const RunFilter& f) const
 {
-    if (!r.plain || r.extent >= f.pointExtent)
+    if (r.extent == kNotPlain || std::int64_t(r.extent) >= f.pointExtent)
         return false;
     double x0, x1, y0, y1;
     if (!f.swapped) {
@@ -699,21 +699,20 @@ const std::vector<CDrawWalk::ElemRun>& CDrawWalk::RunsOf(const LayerElemList* li
         run.box[0] = run.box[1] = INT32_MAX;
         run.box[2] = run.box[3] = INT32_MIN;
         run.extent = 0;
-        run.plain = true;
         for (size_t i = r * kRunLength, end = std::min(elems.size(), i + kRunLength); i < end; ++i) {
             const CGDSElement* e = elems[i];
             if (!e)
                 continue;  // skipped by the scan anyway
             if (e->IsReference() || e->GetKind() == ELEM_TEXT || !e->IsBBoxValid() || e->IsBoxEmpty()) {
-                run.plain = false;
+                run.extent = kNotPlain;
                 break;
             }
             run.box[0] = std::min(run.box[0], e->BoxXMin());
             run.box[1] = std::min(run.box[1], e->BoxYMin());
             run.box[2] = std::max(run.box[2], e->BoxXMax());
             run.box[3] = std::max(run.box[3], e->BoxYMax());
-            run.extent = std::max(run.extent, std::max(std::int64_t(e->BoxXMax()) - e->BoxXMin(),
-                                                       std::int64_t(e->BoxYMax()) - e->BoxYMin()));
+            run.extent = std::max(run.extent, std::uint32_t(std::max(std::int64_t(e->BoxXMax()) - e->BoxXMin(),
+                                                                     std::int64_t(e->BoxYMax()) - e->BoxYMin())));
         }
     }
     return runs;

@@ -161,13 +161,15 @@ private:
     };
     bool MakeRunFilter(const Affine& mu, RunFilter& f) const;
     // Runs of kRunLength consecutive elements of a list: the union of their boxes and their
-    // largest extent; `plain` when every element is a shape with a valid, non-empty box
-    // (references, texts and unboxed elements are always looked at one by one).
+    // largest extent, which two int32 coordinates always leave within 32 bits. A run with a
+    // reference, a text or an unboxed element (always looked at one by one) has the extent
+    // kNotPlain; so has the rare run as wide as the whole coordinate range, which is merely
+    // looked at element by element too. 20 bytes for 16 elements.
     static constexpr std::size_t kRunLength = 16;
+    static constexpr std::uint32_t kNotPlain = UINT32_MAX;
     struct ElemRun {
         std::int32_t box[4];
-        std::int64_t extent;
-        bool plain;
+        std::uint32_t extent;
     };
     const std::vector<ElemRun>& RunsOf(const LayerElemList* list);
     bool RunCovered(const ElemRun& r, const RunFilter& f) const;
