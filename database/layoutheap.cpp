@@ -167,6 +167,11 @@ public:
     void Trim();
     void StartFillAhead();
     void StopFillAhead();
+    void FillAheadEnough()
+    {
+        std::lock_guard<std::mutex> lk(m_fillMutex);
+        m_fillEnough = m_fillScopes > 0;
+    }
 
 private:
     void* AllocLarge(size_t size);
@@ -223,6 +228,7 @@ private:
     std::thread m_filler;
     int m_fillScopes = 0;
     bool m_fillStop = false;
+    bool m_fillEnough = false;             // no more segments until the scopes end
 };
 
 Heap& TheHeap()
@@ -510,7 +516,7 @@ void Heap::FillLoop()
 {
     std::unique_lock<std::mutex> lk(m_fillMutex);
     while (!m_fillStop) {
-        if (m_ready.load(std::memory_order_acquire)) {
+        if (m_ready.load(std::memory_order_acquire) || m_fillEnough) {
             m_fillWake.wait(lk);
             continue;
         }
@@ -537,6 +543,7 @@ void Heap::StartFillAhead()
     if (m_fillScopes++ > 0)
         return;
     m_fillStop = false;
+    m_fillEnough = false;
     try {
         m_filler = std::thread([this] { FillLoop(); });
     } catch (const std::system_error&) {
@@ -699,6 +706,11 @@ LayoutHeapThreadCache::~LayoutHeapThreadCache()
     TheHeap().FlushCache(*c);
     t_cache = nullptr;
     delete c;
+}
+
+void LayoutHeapFillAheadEnough()
+{
+    TheHeap().FillAheadEnough();
 }
 
 LayoutHeapFillAhead::LayoutHeapFillAhead()

@@ -50,6 +50,11 @@ public:
     LayoutHeapFillAhead& operator=(const LayoutHeapFillAhead&) = delete;
 };
 
+// A reader near the end of its input: no further segment is prepared ahead, so that a
+// populated segment nobody needs does not stand at the end of the read (the one already
+// prepared serves the last records). Until the last LayoutHeapFillAhead ends.
+void LayoutHeapFillAheadEnough();
+
 // While an object of this class lives on a thread, the thread takes small blocks from
 // spans of its own without the heap's lock (readers filling the heap from several threads
 // at once). Blocks may still be freed on any thread; on destruction the spans go back to

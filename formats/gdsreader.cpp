@@ -13,6 +13,7 @@
 #include "database/dbutils.h"
 #include "database/gdselement.h"
 #include "database/gdslib.h"
+#include "database/layoutheap.h"
 #include "database/shellservices.h"
 #include "formats/gdsbody.h"
 #include "formats/gdserror.h"
@@ -39,6 +40,10 @@ void LowMemoryExit()
     wxLog::FlushActive();
     std::exit(-200);
 }
+
+// Input bytes still to come when the heap stops preparing segments ahead: a plain file
+// builds records of about half its size.
+constexpr uint64_t kFillEnough = 3u << 20;
 
 // Records the reading thread acts on itself; everything else inside a structure is body.
 bool IsHeadRecord(uint8_t type)
@@ -258,6 +263,7 @@ void CGDSReader::RunRecords(CByteInput& in, const char* name, uint64_t size, boo
         try {
             GdsRecord rec;
             uint32_t counter = 0;
+            bool nearEnd = false;
             for (;;) {
                 if (m_toPool && !m_inNode && !m_skipStructure) {
                     // Inside a structure handed to the workers: pass on runs of body
@@ -298,6 +304,11 @@ void CGDSReader::RunRecords(CByteInput& in, const char* name, uint64_t size, boo
                     if (progress >= m_nextProgress)
                         ProgressUpdate(progress, false);
                     nextBytes = size ? uint64_t(std::ceil(m_nextProgress * double(size))) : UINT64_MAX;
+                    if (!nearEnd && size > kFillEnough && in.Position() + kFillEnough >= size) {
+                        // What is left needs about one segment of the heap: the one ready.
+                        LayoutHeapFillAheadEnough();
+                        nearEnd = true;
+                    }
                 }
                 if (rec.type == R_ENDLIB) {
                     OnEndLib();
