@@ -43,11 +43,6 @@ struct SpanHeader {
     SpanHeader* next;
     Segment* segment;
     size_t mapLength;    // large blocks: the whole mapping
-    // A span owned by a thread cache: only its owner takes blocks from it and touches
-    // used, bump and freeList; other threads free into remoteFree under the lock.
-    void* owner;         // read and written with atomic builtins
-    void* remoteFree;
-    uint32_t remoteCount;
 };
 static_assert(sizeof(SpanHeader) <= kHeader, "span header too large");
 
@@ -110,20 +105,17 @@ private:
 
 using Guard = std::lock_guard<SpinLock>;
 
-// The spans a thread takes its small blocks from while a LayoutHeapThreadCache lives on it.
+// Blocks a thread keeps while a LayoutHeapThreadCache lives on it: per class a list of
+// blocks taken from the shared spans in batches, and of blocks the thread freed. Counted
+// as in use by the heap until they go back. Spans stay shared, so that several threads
+// filling the heap leave no half-empty spans of their own behind (spans of their own cost
+// about 4 MB more on a 200 MB file read by three threads).
+constexpr uint32_t kBatch = 256;
 struct ThreadCache {
-    SpanHeader* span[kClasses] = {};
-    int64_t inUse = 0;   // blocks taken minus blocks given back here, not yet counted by the heap
+    void* list[kCachedClasses] = {};
+    uint32_t count[kCachedClasses] = {};
 };
 thread_local ThreadCache* t_cache = nullptr;
-
-void* OwnerOf(const SpanHeader* s) { return __atomic_load_n(&s->owner, __ATOMIC_RELAXED); }
-void SetOwner(SpanHeader* s, void* owner) { __atomic_store_n(&s->owner, owner, __ATOMIC_RELAXED); }
-
-char* SpanEnd(const SpanHeader* s)
-{
-    return reinterpret_cast<char*>(const_cast<SpanHeader*>(s)) + kHeader + size_t(s->capacity) * s->blockSize;
-}
 
 // A segment on a huge-page boundary, with huge pages asked for where the system offers
 // them (far fewer TLB misses and faults while millions of records are written).
@@ -162,6 +154,7 @@ public:
     void* Alloc(size_t size);
     void Free(void* p);
     void* CachedAlloc(ThreadCache& c, size_t cls);
+    void CachedFree(ThreadCache& c, SpanHeader* s, void* p);
     void FlushCache(ThreadCache& c);
     LayoutHeapStats Stats();
     void Trim();
@@ -183,7 +176,9 @@ private:
     void ReleaseSpan(SpanHeader* s);
     void TrimLocked(bool discardSpans);
     void* CachedRefill(ThreadCache& c, size_t cls);
-    void Disown(ThreadCache& c, size_t cls);
+    void FreeSmallLocked(SpanHeader* s, void* p);
+    // A block of the class from the shared spans (under the lock); null when refused.
+    void* TakeBlockLocked(size_t cls, bool& wake);
 
     // Doubly linked lists of spans and of segments.
     template <class Node>
@@ -290,9 +285,6 @@ SpanHeader* Heap::TakeSpan(size_t cls, bool& wake)
     s->freeList = nullptr;
     s->mapLength = 0;
     s->discarded = 0;
-    SetOwner(s, nullptr);
-    s->remoteFree = nullptr;
-    s->remoteCount = 0;
     s->prev = s->next = nullptr;
     return s;
 }
@@ -375,31 +367,15 @@ void* Heap::Alloc(size_t size)
     if (size > kLayoutHeapMaxSpanBlock)
         return AllocLarge(size);
     const size_t cls = kTable.ofSize[(size + 7) >> 3];
-    // Only record-sized blocks come from a thread's own spans: a span of large blocks
-    // would mostly stand half empty at the end of a read.
+    // Only record-sized blocks are kept by threads: a batch of large blocks would hold
+    // much memory for nothing at the end of a read.
     if (ThreadCache* c = t_cache; c && cls < kCachedClasses)
         return CachedAlloc(*c, cls);
     bool wake = false;
     void* p;
     {
         Guard g(m_lock);
-        SpanHeader* s = m_partial[cls];
-        if (!s) {
-            s = TakeSpan(cls, wake);
-            if (!s)
-                return nullptr;
-            PushFront(m_partial[cls], s);
-        }
-        if (s->freeList) {
-            p = s->freeList;
-            s->freeList = *static_cast<void**>(p);
-        } else {
-            p = s->bump;
-            s->bump += s->blockSize;
-        }
-        if (++s->used == s->capacity)
-            Unlink(m_partial[cls], s);   // full spans leave the list until a block comes back
-        ++m_blocksInUse;
+        p = TakeBlockLocked(cls, wake);
     }
     // Outside the spin lock: the filler takes the heap's lock while holding its own.
     if (wake)
@@ -409,99 +385,86 @@ void* Heap::Alloc(size_t size)
 
 void* Heap::CachedAlloc(ThreadCache& c, size_t cls)
 {
-    if (SpanHeader* s = c.span[cls]) {
-        void* p = s->freeList;
-        if (p) {
-            s->freeList = *static_cast<void**>(p);
-        } else if (s->bump < SpanEnd(s)) {
-            p = s->bump;
-            s->bump += s->blockSize;
-        } else {
-            return CachedRefill(c, cls);
-        }
-        ++s->used;
-        ++c.inUse;
+    if (void* p = c.list[cls]) {
+        c.list[cls] = *static_cast<void**>(p);
+        --c.count[cls];
         return p;
     }
     return CachedRefill(c, cls);
 }
 
-// The span of the class is used up: blocks freed into it by other threads come back, or
-// it goes back to the heap and another one is taken.
-void* Heap::CachedRefill(ThreadCache& c, size_t cls)
+void* Heap::TakeBlockLocked(size_t cls, bool& wake)
 {
-    bool wake = false;
-    void* p;
-    {
-        Guard g(m_lock);
-        m_blocksInUse = size_t(int64_t(m_blocksInUse) + c.inUse);
-        c.inUse = 0;
-        SpanHeader* s = c.span[cls];
-        if (!s || !s->remoteFree) {
-            if (s)
-                Disown(c, cls);
-            s = m_partial[cls];
-            if (s) {
-                Unlink(m_partial[cls], s);
-            } else if (!(s = TakeSpan(cls, wake))) {
-                return nullptr;
-            }
-            SetOwner(s, &c);
-            c.span[cls] = s;
-        }
-        if (s->remoteFree) {
-            // Only here, with the owner's own list empty or the span newly taken.
-            void* last = s->remoteFree;
-            while (*static_cast<void**>(last))
-                last = *static_cast<void**>(last);
-            *static_cast<void**>(last) = s->freeList;
-            s->freeList = s->remoteFree;
-            s->used -= s->remoteCount;
-            s->remoteFree = nullptr;
-            s->remoteCount = 0;
-        }
-        if ((p = s->freeList)) {
-            s->freeList = *static_cast<void**>(p);
-        } else {
-            p = s->bump;
-            s->bump += s->blockSize;
-        }
-        ++s->used;
-        ++m_blocksInUse;
+    SpanHeader* s = m_partial[cls];
+    if (!s) {
+        s = TakeSpan(cls, wake);
+        if (!s)
+            return nullptr;
+        PushFront(m_partial[cls], s);
     }
-    if (wake)
-        WakeFiller();
+    void* p;
+    if (s->freeList) {
+        p = s->freeList;
+        s->freeList = *static_cast<void**>(p);
+    } else {
+        p = s->bump;
+        s->bump += s->blockSize;
+    }
+    if (++s->used == s->capacity)
+        Unlink(m_partial[cls], s);   // full spans leave the list until a block comes back
+    ++m_blocksInUse;
     return p;
 }
 
-// Under the lock: the span of the class leaves the cache for the heap's lists.
-void Heap::Disown(ThreadCache& c, size_t cls)
+// The thread's list of the class is empty: a batch of blocks comes from the shared spans.
+void* Heap::CachedRefill(ThreadCache& c, size_t cls)
 {
-    SpanHeader* s = c.span[cls];
-    c.span[cls] = nullptr;
-    SetOwner(s, nullptr);
-    while (void* p = s->remoteFree) {
-        s->remoteFree = *static_cast<void**>(p);
-        *static_cast<void**>(p) = s->freeList;
-        s->freeList = p;
+    bool wake = false;
+    void* first = nullptr;
+    {
+        Guard g(m_lock);
+        first = TakeBlockLocked(cls, wake);
+        for (uint32_t i = 1; first && i < kBatch; ++i) {
+            void* p = TakeBlockLocked(cls, wake);
+            if (!p)
+                break;
+            *static_cast<void**>(p) = c.list[cls];
+            c.list[cls] = p;
+            ++c.count[cls];
+        }
     }
-    s->used -= s->remoteCount;
-    s->remoteCount = 0;
-    if (s->used == 0)
-        ReleaseSpan(s);
-    else if (s->used < s->capacity)
-        PushFront(m_partial[cls], s);
-    // A full span stays off the lists until a block comes back.
+    if (wake)
+        WakeFiller();
+    return first;
+}
+
+void Heap::CachedFree(ThreadCache& c, SpanHeader* s, void* p)
+{
+    const size_t cls = s->cls;
+    *static_cast<void**>(p) = c.list[cls];
+    c.list[cls] = p;
+    if (++c.count[cls] <= 2 * kBatch)
+        return;
+    // Too many kept: half go back.
+    Guard g(m_lock);
+    for (uint32_t i = 0; i < kBatch; ++i) {
+        void* q = c.list[cls];
+        c.list[cls] = *static_cast<void**>(q);
+        --c.count[cls];
+        FreeSmallLocked(reinterpret_cast<SpanHeader*>(reinterpret_cast<uintptr_t>(q) & ~(uintptr_t(kSpan) - 1)), q);
+    }
 }
 
 void Heap::FlushCache(ThreadCache& c)
 {
     Guard g(m_lock);
-    m_blocksInUse = size_t(int64_t(m_blocksInUse) + c.inUse);
-    c.inUse = 0;
-    for (size_t cls = 0; cls < kClasses; ++cls)
-        if (c.span[cls])
-            Disown(c, cls);
+    for (size_t cls = 0; cls < kCachedClasses; ++cls) {
+        while (void* q = c.list[cls]) {
+            c.list[cls] = *static_cast<void**>(q);
+            FreeSmallLocked(reinterpret_cast<SpanHeader*>(reinterpret_cast<uintptr_t>(q) & ~(uintptr_t(kSpan) - 1)), q);
+        }
+        c.count[cls] = 0;
+    }
 }
 
 void Heap::WakeFiller()
@@ -585,35 +548,20 @@ void Heap::Free(void* p)
         m_largeBytes -= len;
         return;
     }
-    ThreadCache* c = t_cache;
-    if (c && OwnerOf(s) == c) {
-        // A block of one of this thread's own spans: no lock.
-        const size_t offset = addr - reinterpret_cast<uintptr_t>(s) - kHeader;
-        if (s->kind != kSmall || s->used == 0 || addr < reinterpret_cast<uintptr_t>(s) + kHeader ||
-            offset % s->blockSize != 0 || addr >= reinterpret_cast<uintptr_t>(s->bump))
-            Corrupt();
-        *static_cast<void**>(p) = s->freeList;
-        s->freeList = p;
-        --s->used;
-        --c->inUse;
+    if (s->kind != kSmall || (addr - reinterpret_cast<uintptr_t>(s) - kHeader) % s->blockSize != 0 ||
+        addr < reinterpret_cast<uintptr_t>(s) + kHeader)
+        Corrupt();
+    if (ThreadCache* c = t_cache; c && s->cls < kCachedClasses) {
+        CachedFree(*c, s, p);
         return;
     }
     Guard g(m_lock);
-    if (OwnerOf(s)) {
-        // Another thread's span: its owner takes the block back when it runs short.
-        if (s->kind != kSmall || (addr - reinterpret_cast<uintptr_t>(s) - kHeader) % s->blockSize != 0)
-            Corrupt();
-        *static_cast<void**>(p) = s->remoteFree;
-        s->remoteFree = p;
-        ++s->remoteCount;
-        --m_blocksInUse;
-        return;
-    }
-    if (s->kind != kSmall || s->used == 0)
-        Corrupt();
-    size_t offset = addr - reinterpret_cast<uintptr_t>(s) - kHeader;
-    if (addr < reinterpret_cast<uintptr_t>(s) + kHeader || offset % s->blockSize != 0 ||
-        addr >= reinterpret_cast<uintptr_t>(s->bump))
+    FreeSmallLocked(s, p);
+}
+
+void Heap::FreeSmallLocked(SpanHeader* s, void* p)
+{
+    if (s->kind != kSmall || s->used == 0 || static_cast<char*>(p) >= s->bump)
         Corrupt();
     const size_t cls = s->cls;
     if (s->used == s->capacity)

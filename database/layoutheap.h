@@ -55,11 +55,12 @@ public:
 // prepared serves the last records). Until the last LayoutHeapFillAhead ends.
 void LayoutHeapFillAheadEnough();
 
-// While an object of this class lives on a thread, the thread takes small blocks from
-// spans of its own without the heap's lock (readers filling the heap from several threads
-// at once). Blocks may still be freed on any thread; on destruction the spans go back to
-// the heap. One object per thread counts: a nested one does nothing. It must be destroyed
-// on the thread that made it.
+// While an object of this class lives on a thread, the thread takes record-sized blocks
+// (up to 128 bytes) in batches from the heap's shared spans and keeps the blocks it frees
+// for its next requests: the heap's lock once per batch instead of once per block, for
+// readers filling the heap from several threads at once. Blocks may still be freed on any
+// thread. On destruction the blocks kept go back. One object per thread counts: a nested
+// one does nothing. It must be destroyed on the thread that made it.
 class LayoutHeapThreadCache {
 public:
     LayoutHeapThreadCache();

@@ -207,9 +207,9 @@ TEST(LayoutHeap, FillAheadThreadsServeReadersAndGiveBackWhatIsLeft)
 
 namespace {
 
-// Readers on several threads take blocks from spans of their own, while other threads free
-// some of those blocks (a document closed on the user-interface thread). No block is handed
-// out twice, none is lost, and the counts come back when the caches end.
+// Readers on several threads take blocks in batches and keep what they free, while other
+// threads free some of their blocks (a document closed on the user-interface thread). No
+// block is handed out twice, none is lost, and the counts come back when the caches end.
 TEST(LayoutHeap, ThreadCachesServeReadersAndTakeBackBlocksFreedElsewhere)
 {
     const size_t inUseBefore = LayoutHeapGetStats().blocksInUse;
@@ -232,7 +232,7 @@ TEST(LayoutHeap, ThreadCachesServeReadersAndTakeBackBlocksFreedElsewhere)
             std::memset(p, tag, size);
             mine.push_back(p);
             if (i % 3 == 0) {
-                // Freed at once on this thread: taken again without the lock.
+                // Freed at once on this thread: kept for its next request.
                 LayoutHeapFree(mine.back());
                 mine.pop_back();
             }
@@ -255,7 +255,7 @@ TEST(LayoutHeap, ThreadCachesServeReadersAndTakeBackBlocksFreedElsewhere)
             }
         });
         other.join();
-        // The blocks freed elsewhere come back to this thread's spans.
+        // More than the thread keeps: blocks go back to the heap and come again in batches.
         for (int i = 0; i < 5000; ++i)
             made[0].push_back(static_cast<unsigned char*>(LayoutHeapAlloc(24)));
     });
