@@ -258,6 +258,11 @@ TEST(LayoutHeap, ThreadCachesServeReadersAndTakeBackBlocksFreedElsewhere)
         // More than the thread keeps: blocks go back to the heap and come again in batches.
         for (int i = 0; i < 5000; ++i)
             made[0].push_back(static_cast<unsigned char*>(LayoutHeapAlloc(24)));
+        // Many freed at once on this thread: past what it keeps, they go back in batches.
+        for (size_t i = made[0].size() - 3000; i < made[0].size(); ++i) {
+            LayoutHeapFree(made[0][i]);
+            made[0][i] = nullptr;
+        }
     });
     first.join();
     for (std::thread& t : threads)
