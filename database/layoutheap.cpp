@@ -117,6 +117,12 @@ struct ThreadCache {
 };
 thread_local ThreadCache* t_cache = nullptr;
 
+// The span header of a block: every span starts on a span boundary.
+SpanHeader* SpanOf(const void* block)
+{
+    return reinterpret_cast<SpanHeader*>(reinterpret_cast<uintptr_t>(block) & ~(uintptr_t(kSpan) - 1));
+}
+
 // A segment on a huge-page boundary, with huge pages asked for where the system offers
 // them (far fewer TLB misses and faults while millions of records are written).
 char* MapSegment()
@@ -451,7 +457,7 @@ void Heap::CachedFree(ThreadCache& c, SpanHeader* s, void* p)
         void* q = c.list[cls];
         c.list[cls] = *static_cast<void**>(q);
         --c.count[cls];
-        FreeSmallLocked(reinterpret_cast<SpanHeader*>(reinterpret_cast<uintptr_t>(q) & ~(uintptr_t(kSpan) - 1)), q);
+        FreeSmallLocked(SpanOf(q), q);
     }
 }
 
@@ -461,7 +467,7 @@ void Heap::FlushCache(ThreadCache& c)
     for (size_t cls = 0; cls < kCachedClasses; ++cls) {
         while (void* q = c.list[cls]) {
             c.list[cls] = *static_cast<void**>(q);
-            FreeSmallLocked(reinterpret_cast<SpanHeader*>(reinterpret_cast<uintptr_t>(q) & ~(uintptr_t(kSpan) - 1)), q);
+            FreeSmallLocked(SpanOf(q), q);
         }
         c.count[cls] = 0;
     }
@@ -534,7 +540,7 @@ void Heap::Free(void* p)
     if (!p)
         return;
     uintptr_t addr = reinterpret_cast<uintptr_t>(p);
-    SpanHeader* s = reinterpret_cast<SpanHeader*>(addr & ~(uintptr_t(kSpan) - 1));
+    SpanHeader* s = SpanOf(p);
     if (s->magic != kMagic)
         Corrupt();
     if (s->kind == kLarge) {

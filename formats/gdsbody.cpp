@@ -349,8 +349,7 @@ void CGdsBodyPool::StartStructure(CGDSLib* lib, CGDSStructure* s)
 void CGdsBodyPool::Add(const GdsRecord& rec)
 {
     // The record's own bytes, header included (the header sits just before its data).
-    Put(rec.data - 4, rec.length);
-    m_bodyStarted = true;
+    AddRecords(rec.data - 4, rec.length);
 }
 
 size_t CGdsBodyPool::Room()
