@@ -47,6 +47,7 @@ void AddDrawStats(DrawStats& to, const DrawStats& s)
     to.polygons += s.polygons;
     to.paths += s.paths;
     to.texts += s.texts;
+    to.placementsOnThreads += s.placementsOnThreads;
 }
 
 }  // namespace
@@ -55,9 +56,9 @@ int DefaultDrawThreads()
 {
     if (const char* env = std::getenv("QVR_DRAW_THREADS"))
         return std::clamp(std::atoi(env), 0, 16);
-    // The drawing thread waits while these draw; one core is left to the user interface.
+    // The drawing thread waits while these draw.
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores >= 3 ? int(std::min(cores - 1, 3u)) : 0;
+    return cores >= 2 ? int(std::min(cores, 3u)) : 0;
 }
 
 // The stop test of a walk on a worker: parks at the coordinator's request, so that the
@@ -192,6 +193,7 @@ struct CDrawWalk::ParallelRun {
                 }
                 walk.m_path.assign(1, top);
                 walk.RunTask(tasks[t]);
+                ++walk.m_stats.placementsOnThreads;
                 if (lastOfTarget[t])
                     walk.ForgetStructure(tasks[t].target);
                 inTask = false;

@@ -64,6 +64,7 @@ struct DrawStats {
     std::uint64_t elementsScanned = 0;  // elements the walk's loops went through
     std::uint64_t instancesWalked = 0;  // structure placements descended into
     std::uint64_t polygons = 0, paths = 0, texts = 0;
+    std::uint64_t placementsOnThreads = 0;  // top-level placements drawn by worker threads
 };
 
 // One drawing of the top structures into a raster device: the canvas's top loop,
