@@ -8,6 +8,7 @@
 // reads only pixels of its own footprint, and those see the same earlier placements in
 // the same order as on one thread, so the picture is the same.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -429,44 +430,22 @@ void CDrawWalk::RunTask(const TopTask& t)
     }
 }
 
-bool CDrawWalk::DrawReferencesInParallel(CGDSStructure* top)
+void CDrawWalk::CollectTopTasks(CGDSStructure* top, std::vector<TopTask>& tasks, std::vector<char>& walked)
 {
-    std::vector<TopTask> tasks;
-    const DrawStats before = m_stats;
     m_collect = &tasks;
     DrawTopReferences(top);
     m_collect = nullptr;
-    if (m_stopped)
-        return true;
-    if (tasks.size() >= kMaxTopTasks) {
-        m_stats = before;
-        return false;
-    }
-    auto runHere = [&] {
-        for (const TopTask& t : tasks) {
-            if (StopTest())
-                break;
-            RunTask(t);
-        }
-        return true;
-    };
     // Only placements that are walked (on the picture, above the minimum feature) are worth
     // a thread; the others are a pixel at most.
-    std::vector<char> walked(tasks.size(), 0);
-    std::size_t heavy = 0;
-    std::vector<const CGDSStructure*> wave;
+    walked.assign(tasks.size(), 0);
     for (std::size_t k = 0; k < tasks.size(); ++k) {
         const TopTask& t = tasks[k];
         walked[k] = t.kind != TopTask::kPoint && Overlap(t.box, m_visible) && !(m_f > Extent(t.box));
-        if (walked[k]) {
-            ++heavy;
-            wave.push_back(t.target);
-        }
     }
-    const int threads = int(std::min<std::size_t>(std::size_t(drawThreads), heavy));
-    if (threads < 2)
-        return runHere();
+}
 
+void CDrawWalk::ReadReachBelow(std::vector<const CGDSStructure*> wave)
+{
     // Widest ink of each byte: its glyph's advance for printable ASCII, else (part of) any
     // glyph of the font, which is at most a few ems wide.
     double byteWidth[256];
@@ -476,9 +455,9 @@ bool CDrawWalk::DrawReferencesInParallel(CGDSStructure* top)
         byteWidth[c] = c >= 32 && c < 127 && m_dev.GetTextExtent(std::string(1, char(c)), &w, &h) ? w : anyGlyph;
         byteWidth[c] = std::max(byteWidth[c], 0.0);
     }
-    // The structures below the walked placements, level by level, their own elements read
-    // on several threads.
+    // The structures below, level by level, their own elements read on several threads.
     std::recursive_mutex shared;
+    std::recursive_mutex* const outer = m_sharedLock;
     m_sharedLock = &shared;
     std::sort(wave.begin(), wave.end());
     wave.erase(std::unique(wave.begin(), wave.end()), wave.end());
@@ -495,13 +474,16 @@ bool CDrawWalk::DrawReferencesInParallel(CGDSStructure* top)
             wave.swap(below);
         }
     } catch (...) {
-        m_sharedLock = nullptr;
+        m_sharedLock = outer;
         throw;
     }
-    m_sharedLock = nullptr;
+    m_sharedLock = outer;
+}
 
+void CDrawWalk::Footprints(const std::vector<TopTask>& tasks, const std::vector<char>& walked, std::vector<int>& rects)
+{
     const double W = m_dev.GetWidth(), H = m_dev.GetHeight();
-    std::vector<int> rects(tasks.size() * 4);
+    rects.assign(tasks.size() * 4, 0);
     for (std::size_t k = 0; k < tasks.size(); ++k) {
         const TopTask& t = tasks[k];
         int* q = &rects[4 * k];
@@ -557,6 +539,79 @@ bool CDrawWalk::DrawReferencesInParallel(CGDSStructure* top)
         if (ax <= bx && ay <= by)
             q[0] = int(ax), q[1] = int(ay), q[2] = int(bx), q[3] = int(by);
     }
+}
+
+std::vector<std::array<int, 4>> CDrawWalk::PlacementFootprints(CGDSStructure* top)
+{
+    std::vector<TopTask> tasks;
+    std::vector<char> walked;
+    const DrawStats before = m_stats;
+    m_path.assign(1, top);
+    CollectTopTasks(top, tasks, walked);
+    m_path.clear();
+    m_stats = before;
+    std::vector<const CGDSStructure*> wave;
+    for (std::size_t k = 0; k < tasks.size(); ++k)
+        if (walked[k])
+            wave.push_back(tasks[k].target);
+    ReadReachBelow(std::move(wave));
+    std::vector<int> rects;
+    Footprints(tasks, walked, rects);
+    std::vector<std::array<int, 4>> out(tasks.size());
+    for (std::size_t k = 0; k < tasks.size(); ++k)
+        out[k] = {rects[4 * k], rects[4 * k + 1], rects[4 * k + 2], rects[4 * k + 3]};
+    return out;
+}
+
+void CDrawWalk::DrawPlacement(CGDSStructure* top, std::size_t k)
+{
+    const RasterOp old = m_dev.GetRasterOp();
+    m_dev.SetRasterOp(RasterOp::And);
+    m_occupancy.assign((size_t(m_mapW) * size_t(m_mapH) + 63) / 64, 0);
+    m_occ = m_occupancy.data();
+    m_hasMap = !m_occupancy.empty();
+    m_path.assign(1, top);
+    m_currentTop = top;
+    std::vector<TopTask> tasks;
+    std::vector<char> walked;
+    CollectTopTasks(top, tasks, walked);
+    if (k < tasks.size())
+        RunTask(tasks[k]);
+    m_path.clear();
+    m_dev.SetRasterOp(old);
+}
+
+bool CDrawWalk::DrawReferencesInParallel(CGDSStructure* top)
+{
+    std::vector<TopTask> tasks;
+    std::vector<char> walked;
+    const DrawStats before = m_stats;
+    CollectTopTasks(top, tasks, walked);
+    if (m_stopped)
+        return true;
+    if (tasks.size() >= kMaxTopTasks) {
+        m_stats = before;
+        return false;
+    }
+    auto runHere = [&] {
+        for (const TopTask& t : tasks) {
+            if (StopTest())
+                break;
+            RunTask(t);
+        }
+        return true;
+    };
+    std::vector<const CGDSStructure*> wave;
+    for (std::size_t k = 0; k < tasks.size(); ++k)
+        if (walked[k])
+            wave.push_back(tasks[k].target);
+    const int threads = int(std::min<std::size_t>(std::size_t(drawThreads), wave.size()));
+    if (threads < 2)
+        return runHere();
+    ReadReachBelow(std::move(wave));
+    std::vector<int> rects;
+    Footprints(tasks, walked, rects);
+    const double W = m_dev.GetWidth(), H = m_dev.GetHeight();
 
     ParallelRun run(*this, top, tasks);
     // Most top-level placements are of blocks placed once: what a walk keeps of such a

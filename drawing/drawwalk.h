@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -90,6 +91,11 @@ public:
     void DrawPlacedElement(const CGDSElement* e, const Placement& pl, int level, const CGDSElement* topElem);
 
     bool Stopped() const { return m_stopped; }
+    // Tests: the top structure's placements in drawing order, each with the device rectangle
+    // (x0, y0, x1, y1 inclusive; x0 > x1 when none) that drawing it may read or ink, as the
+    // threads see it; DrawPlacement draws placement k of that order alone.
+    std::vector<std::array<int, 4>> PlacementFootprints(CGDSStructure* top);
+    void DrawPlacement(CGDSStructure* top, std::size_t k);
     // Observer of every placed element that reaches the painters (tests and tools).
     std::function<void(const CGDSElement*, const Placement&, int level)> onElement;
     const DrawStats& Stats() const { return m_stats; }
@@ -356,6 +362,12 @@ private:
     // Draws the top structure's references on drawThreads threads; false (nothing drawn)
     // when the layout does not lend itself to it.
     bool DrawReferencesInParallel(CGDSStructure* top);
+    // The top structure's placements in drawing order, and which of them are walked.
+    void CollectTopTasks(CGDSStructure* top, std::vector<TopTask>& tasks, std::vector<char>& walked);
+    // Reads what the structures below these (and they) may ink beyond their boxes.
+    void ReadReachBelow(std::vector<const CGDSStructure*> structures);
+    // The device rectangle each placement may read or ink (4 ints each).
+    void Footprints(const std::vector<TopTask>& tasks, const std::vector<char>& walked, std::vector<int>& rects);
     // What a structure's placements may ink beyond its box; false when that cannot be told.
     bool ReachOf(const CGDSStructure* s, std::size_t depth, const SubtreeReach** out);
     // Reads the own elements of the structures, on up to drawThreads threads.

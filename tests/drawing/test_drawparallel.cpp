@@ -4,6 +4,7 @@
 // drawing on threads still pauses and stops. No GTK: these run under ThreadSanitizer too.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <set>
 #include <string>
@@ -143,7 +144,7 @@ protected:
         struct View {
             double scale, ox, oy;
         };
-        const double full = 0.98 * std::min(640 / (b[2] - b[0]), 480 / (b[3] - b[1]));
+        const double full = 0.98 * std::min(480 / (b[2] - b[0]), 360 / (b[3] - b[1]));
         const View views[] = {
             {full, b[0], b[1]},                 // everything
             {full * 3, b[0] + 800, b[1] + 900},  // a few blocks, cut by the edges
@@ -152,7 +153,7 @@ protected:
         for (const View& v : views)
             for (int mode = 0; mode < 3; ++mode)
                 for (bool fill : {false, true}) {
-                    DrawParams p = MakeParams(doc, top, 640, 480, v.scale, v.ox, v.oy);
+                    DrawParams p = MakeParams(doc, top, 480, 360, v.scale, v.ox, v.oy);
                     p.arrayMode = mode;
                     p.outlineOnly = !fill;
                     p.textFont.pixelSize = 11;
@@ -163,7 +164,31 @@ protected:
                     EXPECT_EQ(one.stats.elementsDrawn, three.stats.elementsDrawn) << where;
                     EXPECT_EQ(one.stats.pointsDrawn, three.stats.pointsDrawn) << where;
                     EXPECT_EQ(one.stats.cyclesFound, three.stats.cyclesFound) << where;
+                    if (!fill && mode != kArrayDrawBorder)
+                        ExpectInkWithinFootprints(p, where);
                 }
+    }
+
+    // Each placement drawn alone inks nothing outside the footprint the threads go by.
+    void ExpectInkWithinFootprints(const DrawParams& p, const std::string& where)
+    {
+        CRasterDevice dev(p.width, p.height);
+        std::vector<std::array<int, 4>> rects;
+        {
+            CDrawWalk walk(dev, p, nullptr, nullptr);
+            rects = walk.PlacementFootprints(top);
+        }
+        for (std::size_t k = 0; k < rects.size(); ++k) {
+            dev.Clear(kWhite);
+            CDrawWalk walk(dev, p, nullptr, nullptr);
+            walk.DrawPlacement(top, k);
+            const std::array<int, 4>& r = rects[k];
+            std::size_t outside = 0;
+            for (int y = 0; y < p.height; ++y)
+                for (int x = 0; x < p.width; ++x)
+                    outside += dev.GetPixel(x, y) != kWhite && !(x >= r[0] && x <= r[2] && y >= r[1] && y <= r[3]);
+            EXPECT_EQ(0u, outside) << where << " placement " << k;
+        }
     }
 
     ModelBuilder m;
@@ -200,6 +225,30 @@ TEST_F(DrawParallelTest, PicturesAreThoseOfOneThreadWithLabelsAndPensOfEveryReac
     top = m.Find("TOP2");
     m.lib.CalcBBoxesByDepth(top);
     ExpectSamePictures("wide reach");
+}
+
+TEST_F(DrawParallelTest, PicturesAreThoseOfOneThreadWithWidePensOrPathsAndNoLabels)
+{
+    // Without labels the pens or the paths alone set how far placements reach.
+    doc.GetLayerStyle(3, 0)->m_penWidth = 20;
+    m.Begin("PENS");
+    m.Rect(3, 0, 0, 400, 300);
+    m.Rect(3, 380, 280, 420, 320);
+    m.End();
+    m.Begin("PATHS");
+    ExtendedPath(m, 1, 40, 60, {{0, 150}, {400, 150}});
+    m.Path(1, 0, 2, 30, {{200, 0}, {200, 300}, {100, 300}});
+    m.Path(1, 0, 0, 80, {{0, 0}, {300, 300}, {0, 300}});
+    m.End();
+    for (const char* cell : {"PENS", "PATHS"}) {
+        top = m.Begin(std::string("TOP_") + cell);
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 6; ++c)
+                m.SRef(cell, c * 430, r * 330, 90.0 * ((r + c) % 2), 1.0, c % 3 == 1);
+        m.End();
+        m.lib.CalcBBoxesByDepth(top);
+        ExpectSamePictures(cell);
+    }
 }
 
 TEST_F(DrawParallelTest, OnlyPlainDrawingsUseThreads)
