@@ -33,6 +33,8 @@ constexpr std::size_t kMaxReachDepth = 4096;
 // Cells per side of the grid that finds placements whose footprints meet.
 constexpr int kGrid = 64;
 constexpr std::uint32_t kNone = UINT32_MAX;
+// How often the drawing's own stop test is asked while threads draw (milliseconds).
+std::atomic<int> g_checkInterval{50};
 // Footprint comparisons before the placements are left to one thread.
 constexpr std::size_t kMaxOverlapTests = std::size_t(1) << 24;
 
@@ -240,7 +242,7 @@ struct CDrawWalk::ParallelRun {
         std::unique_lock<std::mutex> lock(m);
         auto nextLook = std::chrono::steady_clock::now();
         while (running > 0) {
-            nextLook += std::chrono::milliseconds(50);
+            nextLook += std::chrono::milliseconds(g_checkInterval.load());
             cvMain.wait_until(lock, nextLook, [&] { return running == 0; });
             if (running == 0 || !outer || stop.load())
                 continue;
@@ -267,6 +269,11 @@ struct CDrawWalk::ParallelRun {
         owner.m_stopped = owner.m_stopped || stop.load();
     }
 };
+
+void CDrawWalk::SetStopTestIntervalForTest(int milliseconds)
+{
+    g_checkInterval = std::clamp(milliseconds, 1, 1000);
+}
 
 bool CDrawWalk::ParallelPossible() const
 {

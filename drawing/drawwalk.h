@@ -96,6 +96,8 @@ public:
     // threads see it; DrawPlacement draws placement k of that order alone.
     std::vector<std::array<int, 4>> PlacementFootprints(CGDSStructure* top);
     void DrawPlacement(CGDSStructure* top, std::size_t k);
+    // Tests: how often the stop test is asked while threads draw (50 ms unless set).
+    static void SetStopTestIntervalForTest(int milliseconds);
     // Observer of every placed element that reaches the painters (tests and tools).
     std::function<void(const CGDSElement*, const Placement&, int level)> onElement;
     const DrawStats& Stats() const { return m_stats; }

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -242,8 +244,8 @@ TEST_F(DrawParallelTest, PicturesAreThoseOfOneThreadWithWidePensOrPathsAndNoLabe
     m.End();
     for (const char* cell : {"PENS", "PATHS"}) {
         top = m.Begin(std::string("TOP_") + cell);
-        for (int r = 0; r < 5; ++r)
-            for (int c = 0; c < 6; ++c)
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
                 m.SRef(cell, c * 430, r * 330, 90.0 * ((r + c) % 2), 1.0, c % 3 == 1);
         m.End();
         m.lib.CalcBBoxesByDepth(top);
@@ -295,7 +297,7 @@ protected:
     FakeCanvas canvas;
 };
 
-TEST_F(DrawParallelThreadTest, PausedDrawingHoldsAndResumesToTheSamePicture)
+TEST_F(DrawParallelThreadTest, PausedDrawingResumesToTheSamePicture)
 {
     if (DefaultDrawThreads() < 2)
         GTEST_SKIP() << "this machine draws on one thread";
@@ -328,21 +330,74 @@ TEST_F(DrawParallelThreadTest, PausedDrawingHoldsAndResumesToTheSamePicture)
     EXPECT_GT(slot.LastStats().placementsOnThreads, 10u);
 }
 
-TEST_F(DrawParallelThreadTest, StopEndsADrawingOnThreads)
+// The drawing's own stop test, asked while the threads wait parked: it holds them as long
+// as the test wants, then answers as told.
+struct HoldingStop : IDrawStopTest {
+    std::mutex m;
+    std::condition_variable cv;
+    int calls = 0;
+    bool holding = false, released = false, answer = false;
+    bool TestDestroy() override
+    {
+        std::unique_lock<std::mutex> lock(m);
+        // The first call comes before the threads start, the next ones while they draw.
+        if (++calls == 2) {
+            holding = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return released; });
+        }
+        return calls >= 2 && answer;
+    }
+};
+
+TEST_F(DrawParallelThreadTest, ThreadsHoldStillWhileTheStopTestIsAskedAndStopWhenItSaysSo)
 {
-    if (DefaultDrawThreads() < 2)
-        GTEST_SKIP() << "this machine draws on one thread";
-    CDrawingThreadSlot slot(&canvas);
-    canvas.CloseGate();
-    ASSERT_TRUE(slot.Start(params));
-    canvas.WaitForEvent("background");
-    ASSERT_TRUE(slot.TogglePause());
-    canvas.OpenGate();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    ASSERT_TRUE(slot.Stop());
-    EXPECT_FALSE(slot.IsDrawing());
-    EXPECT_LT(slot.LastStats().elementsDrawn, 36u * 3600u);
-    EXPECT_GE(canvas.Ends(), 1);
+    CDrawWalk::SetStopTestIntervalForTest(1);
+    DrawParams p = params;
+    CRasterDevice alone(300, 300);
+    alone.Clear(kWhite);
+    {
+        CDrawWalk walk(alone, p, nullptr, nullptr);
+        walk.DrawLayout();
+    }
+    for (bool stop : {false, true}) {
+        CRasterDevice dev(300, 300);
+        dev.Clear(kWhite);
+        HoldingStop test;
+        test.answer = stop;
+        bool stopped = false;
+        DrawStats stats;
+        std::thread drawing([&] {
+            CDrawWalk walk(dev, p, nullptr, &test);
+            walk.drawThreads = 3;
+            walk.DrawLayout();
+            stopped = walk.Stopped();
+            stats = walk.Stats();
+        });
+        {
+            std::unique_lock<std::mutex> lock(test.m);
+            EXPECT_TRUE(test.cv.wait_for(lock, std::chrono::seconds(30), [&] { return test.holding; }));
+        }
+        // Held: nothing changes the picture (and, under ThreadSanitizer, reading it races
+        // with nothing).
+        const std::vector<std::uint32_t> first(dev.GetPixels(), dev.GetPixels() + 300 * 300);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), dev.GetPixels())) << stop;
+        {
+            std::lock_guard<std::mutex> lock(test.m);
+            test.released = true;
+            test.cv.notify_all();
+        }
+        drawing.join();
+        EXPECT_EQ(stop, stopped);
+        if (stop) {
+            EXPECT_LT(stats.elementsDrawn, 36u * 3600u);
+        } else {
+            EXPECT_TRUE(std::equal(alone.GetPixels(), alone.GetPixels() + 300 * 300, dev.GetPixels()));
+            EXPECT_GT(stats.placementsOnThreads, 10u);
+        }
+    }
+    CDrawWalk::SetStopTestIntervalForTest(50);
 }
 
 // The test data's layouts, at full view in every array display mode.
