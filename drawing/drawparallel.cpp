@@ -18,6 +18,7 @@
 #include <exception>
 #include <functional>
 #include <queue>
+#include <system_error>
 #include <thread>
 
 #include "database/gdselement.h"
@@ -132,6 +133,7 @@ struct CDrawWalk::ParallelRun {
     std::exception_ptr error;
     std::recursive_mutex shared;
     std::vector<WorkerStop*> stops;
+    std::uint64_t finishedElements = 0;  // counted by workers that have ended
     Relay relay;
     DrawStats stats;
 
@@ -204,6 +206,7 @@ struct CDrawWalk::ParallelRun {
             }
             std::lock_guard<std::mutex> lock(m);
             AddDrawStats(stats, walk.m_stats);
+            finishedElements += stopTest.m_elementCounter;
             stops.erase(std::find(stops.begin(), stops.end(), &stopTest));
             --running;
             cvMain.notify_all();
@@ -223,7 +226,8 @@ struct CDrawWalk::ParallelRun {
 
     // The coordinator: waits for the workers; every so often it parks them and asks the
     // drawing's own stop test, which shows the picture so far and waits while paused.
-    void Run(int threads)
+    // False (nothing drawn) when no thread could be started.
+    bool Run(int threads)
     {
         IDrawStopTest* outer = owner.m_stop;
         const std::uint64_t counted = outer ? outer->m_elementCounter : 0;
@@ -233,11 +237,11 @@ struct CDrawWalk::ParallelRun {
         try {
             for (int i = 0; i < threads; ++i)
                 pool.emplace_back([this] { Worker(); });
-        } catch (...) {
+        } catch (const std::system_error&) {
             std::lock_guard<std::mutex> lock(m);
             running -= threads - int(pool.size());
             if (pool.empty())
-                throw;
+                return false;
         }
         std::unique_lock<std::mutex> lock(m);
         auto nextLook = std::chrono::steady_clock::now();
@@ -248,7 +252,7 @@ struct CDrawWalk::ParallelRun {
                 continue;
             gate = true;
             cvMain.wait(lock, [&] { return parked == busy; });
-            std::uint64_t elements = counted;
+            std::uint64_t elements = counted + finishedElements;
             for (WorkerStop* s : stops)
                 elements += s->m_elementCounter;
             lock.unlock();
@@ -267,6 +271,7 @@ struct CDrawWalk::ParallelRun {
         if (error)
             std::rethrow_exception(error);
         owner.m_stopped = owner.m_stopped || stop.load();
+        return true;
     }
 };
 
@@ -669,14 +674,8 @@ bool CDrawWalk::DrawReferencesInParallel(CGDSStructure* top)
         if (run.waiting[k] == 0)
             run.ready.push(k);
     }
-    m_sharedLock = &run.shared;
-    try {
-        run.Run(threads);
-    } catch (...) {
-        m_sharedLock = nullptr;
-        throw;
-    }
-    m_sharedLock = nullptr;
+    if (!run.Run(threads))
+        return runHere();  // no thread could be started
     m_reportedCycle = m_reportedCycle || run.stats.cyclesFound > 0;
     AddDrawStats(m_stats, run.stats);
     return true;
