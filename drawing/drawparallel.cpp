@@ -231,23 +231,27 @@ struct CDrawWalk::ParallelRun {
     {
         IDrawStopTest* outer = owner.m_stop;
         const std::uint64_t counted = outer ? outer->m_elementCounter : 0;
-        running = threads;
         std::vector<std::thread> pool;
         pool.reserve(std::size_t(threads));
+        // Held from the start, so that the first question below comes before any drawing.
+        std::unique_lock<std::mutex> lock(m);
+        running = threads;
         try {
             for (int i = 0; i < threads; ++i)
                 pool.emplace_back([this] { Worker(); });
         } catch (const std::system_error&) {
-            std::lock_guard<std::mutex> lock(m);
             running -= threads - int(pool.size());
             if (pool.empty())
                 return false;
         }
-        std::unique_lock<std::mutex> lock(m);
+        // Asked at once (a stop or pause made while the placements were gathered takes effect
+        // before they are drawn), then every so often.
         auto nextLook = std::chrono::steady_clock::now();
-        while (running > 0) {
-            nextLook += std::chrono::milliseconds(g_checkInterval.load());
-            cvMain.wait_until(lock, nextLook, [&] { return running == 0; });
+        for (bool first = true; running > 0; first = false) {
+            if (!first) {
+                nextLook += std::chrono::milliseconds(g_checkInterval.load());
+                cvMain.wait_until(lock, nextLook, [&] { return running == 0; });
+            }
             if (running == 0 || !outer || stop.load())
                 continue;
             gate = true;

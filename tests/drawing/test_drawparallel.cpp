@@ -324,6 +324,8 @@ TEST_F(DrawParallelThreadTest, PausedDrawingResumesToTheSamePicture)
     EXPECT_TRUE(slot.CopyPicture(px, w, h));
     ASSERT_TRUE(slot.TogglePause());
     canvas.WaitForEnds(1);
+    while (slot.IsDrawing())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(slot.CopyPicture(px, w, h));
     ASSERT_EQ(size_t(300 * 300), px.size());
     EXPECT_TRUE(std::equal(px.begin(), px.end(), alone.GetPixels()));
