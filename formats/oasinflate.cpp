@@ -11,8 +11,8 @@
 namespace {
 
 constexpr const char* kReadCaption = "OAS Read Error";
-// Inflated buffers kept for the next blocks.
-constexpr size_t kMaxSpare = 4;
+// Buffers kept for the next blocks (fresh ones would cost their page faults every time).
+constexpr size_t kMaxSpare = 12;
 
 }  // namespace
 
@@ -97,9 +97,10 @@ std::vector<uint8_t> COASBlockInflater::Take()
         job->state = 1;
         job->out = SpareBuffer();
         hold.unlock();
-        Inflate(*job);
+        std::vector<uint8_t> packed = Inflate(*job);
         hold.lock();
         job->state = 2;
+        KeepSpare(std::move(packed));
     }
     m_done.wait(hold, [job] { return job->state == 2; });
     std::unique_ptr<Job> mine = std::move(m_jobs.front());
@@ -117,13 +118,25 @@ std::vector<uint8_t> COASBlockInflater::Take()
 void COASBlockInflater::Recycle(std::vector<uint8_t> buffer)
 {
     std::lock_guard<std::mutex> hold(m_lock);
+    KeepSpare(std::move(buffer));
+}
+
+std::vector<uint8_t> COASBlockInflater::Buffer()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    std::vector<uint8_t> b = SpareBuffer();
+    b.clear();
+    return b;
+}
+
+void COASBlockInflater::KeepSpare(std::vector<uint8_t> buffer)
+{
     if (m_spare.size() < kMaxSpare && buffer.capacity() > 0)
         m_spare.push_back(std::move(buffer));
 }
 
 std::vector<uint8_t> COASBlockInflater::SpareBuffer()
 {
-    // (Under the lock.)
     if (m_spare.empty())
         return {};
     std::vector<uint8_t> b = std::move(m_spare.back());
@@ -131,14 +144,16 @@ std::vector<uint8_t> COASBlockInflater::SpareBuffer()
     return b;
 }
 
-void COASBlockInflater::Inflate(Job& job)
+std::vector<uint8_t> COASBlockInflater::Inflate(Job& job)
 {
     try {
         OASInflateBlock(job.packed.data(), job.packed.size(), job.rawBytes, job.out);
     } catch (...) {
         job.error = std::current_exception();
     }
-    std::vector<uint8_t>().swap(job.packed);
+    std::vector<uint8_t> packed = std::move(job.packed);
+    job.packed.clear();
+    return packed;
 }
 
 void COASBlockInflater::Run()
@@ -160,9 +175,10 @@ void COASBlockInflater::Run()
         job->state = 1;
         job->out = SpareBuffer();
         hold.unlock();
-        Inflate(*job);
+        std::vector<uint8_t> packed = Inflate(*job);
         hold.lock();
         job->state = 2;
+        KeepSpare(std::move(packed));
         m_done.notify_all();
     }
 }

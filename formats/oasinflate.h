@@ -33,6 +33,9 @@ public:
     // Give the buffer back with Recycle when done with it.
     std::vector<uint8_t> Take();
     void Recycle(std::vector<uint8_t> buffer);
+    // An empty buffer, with room left from an earlier block where there is one: for the
+    // compressed bytes of the next Submit.
+    std::vector<uint8_t> Buffer();
     // Blocks handed in and not yet taken, and the inflated bytes they claim.
     size_t Waiting() const { return m_waiting; }
     uint64_t WaitingBytes() const { return m_waitingBytes; }
@@ -46,8 +49,11 @@ private:
         int state = 0;  // 0 waiting, 1 being inflated, 2 done
     };
     void Run();
-    static void Inflate(Job& job);
+    // Inflates the job; answers its compressed bytes, no longer needed.
+    static std::vector<uint8_t> Inflate(Job& job);
+    // (Under the lock.)
     std::vector<uint8_t> SpareBuffer();
+    void KeepSpare(std::vector<uint8_t> buffer);
 
     std::mutex m_lock;
     std::condition_variable m_wake, m_done;

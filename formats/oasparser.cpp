@@ -671,11 +671,13 @@ void COASParser::SubmitBlock(CByteInput& in)
     const int64_t left = in.RemainingHint();
     if (left >= 0 && packedBytes > uint64_t(left))
         OASThrowEnd(in);
-    std::vector<uint8_t> packed;
-    if (!in.ReadAppend(packed, packedBytes))
-        OASThrowEnd(in);
     if (!m_inflater)
         m_inflater = std::make_unique<COASBlockInflater>();
+    std::vector<uint8_t> packed = m_inflater->Buffer();
+    if (left >= 0)
+        packed.reserve(size_t(packedBytes));
+    if (!in.ReadAppend(packed, packedBytes))
+        OASThrowEnd(in);
     m_inflater->Submit(std::move(packed), rawBytes);
 }
 
