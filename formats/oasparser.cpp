@@ -379,6 +379,7 @@ void COASParser::PrereadNameTables(const uint64_t* startTable)
     } catch (const COASError&) {
         m_presetCellNames = m_presetTextStrings = false;
         m_cellNames.clear();
+        ++m_cellNameChanges;
         m_textStrings.clear();
         m_cellNameMode = m_textStringMode = 0;
         m_nextCellName = m_nextTextString = 0;
@@ -473,6 +474,7 @@ void COASParser::ParseCellName(CByteInput& in, int type)
 {
     std::string name;
     ReadName(in, name, false);
+    ++m_cellNameChanges;
     EnterName(in, type, R_CELLNAME, std::move(name), m_cellNameMode, m_nextCellName, m_cellNames, m_presetCellNames);
 }
 
@@ -559,6 +561,7 @@ const std::string& COASParser::NameForCell(uint64_t number)
     if (m_logAliases)
         wxLogMessage("Cell name '%s' names more than one cell: cell %llu is read as '%s'.", name.c_str(),
                      (unsigned long long)number, alias.c_str());
+    ++m_cellNameChanges;
     return m_cellAlias[number] = alias;
 }
 

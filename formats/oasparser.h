@@ -133,6 +133,8 @@ protected:
 
     Modal m_modal;
     std::unordered_map<uint64_t, std::string> m_cellNames;
+    // Counts the changes to the names CellName gives (for what a pass keeps of them).
+    uint64_t m_cellNameChanges = 0;
     std::unordered_map<uint64_t, std::string> m_textStrings;
     // Whether the alias of a duplicate cell name is logged (the reader tells the user).
     bool m_logAliases = true;

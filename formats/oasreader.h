@@ -73,7 +73,10 @@ private:
     void PlaceSRef(const NameRef& cell, int64_t x, int64_t y, bool flip, double mag, double angle);
     void PlaceARef(const NameRef& cell, int64_t x, int64_t y, uint64_t cols, uint64_t rows, int64_t cdx, int64_t cdy,
                    int64_t rdx, int64_t rdy, bool flip, double mag, double angle);
-    void SetRefName(const NameRef& cell);
+    // Names the reference being built; false for a cell number not named yet.
+    bool SetRefName(const NameRef& cell);
+    // The library's name index of a cell number, -1 while the number has no name.
+    int RefNameIndex(uint64_t number);
 
     int m_fileType = 2;
     std::string m_topName;
@@ -84,6 +87,10 @@ private:
     std::deque<std::pair<CGDSStructure*, uint64_t>> m_pendingCells;
     std::deque<std::pair<CGDSElement*, uint64_t>> m_pendingRefs;
     std::deque<std::pair<CGDSElement*, uint64_t>> m_pendingTexts;
+
+    // Name indices of cell numbers (-1: not looked up), valid while the names do not change.
+    std::vector<int> m_refIndex;
+    uint64_t m_refIndexChanges = 0;
 
     // Scratch.
     std::vector<int64_t> m_offsets;  // positions of a repetition
