@@ -1131,7 +1131,14 @@ bool CGDSElement::TryRectForm(const int32_t* xy, int n)
     const uint32_t savedCount = count;
     std::memcpy(m_box, box, sizeof box);
     m_flags |= ELEM_FLAG_RECT;
-    for (uint32_t code = 0; code < 8; ++code) {
+    // A box of some width and height has one corner order at most: the one its first two
+    // vertices give. (A flat box may match several: the first is taken.)
+    uint32_t from = 0, to = 8;
+    if (box[0] < box[2] && box[1] < box[3]) {
+        from = (xy[0] == box[2] ? 1u : 0u) | (xy[1] == box[3] ? 2u : 0u) | (xy[2] == xy[0] ? 4u : 0u);
+        to = from + 1;
+    }
+    for (uint32_t code = from; code < to; ++code) {
         count = (uint32_t(n) << 1) | (code << 29);
         int32_t back[10];
         DecodeRect(back);

@@ -147,6 +147,22 @@ TEST(CoordStorage, RectanglesKeepOnlyTheirBox)
         EXPECT_EQ(el.e->BoxXMax(), 1);
     }
 
+    // Every start corner, either way round.
+    const int32_t corners[4][2] = {{0, 0}, {100, 0}, {100, 50}, {0, 50}};
+    for (int start = 0; start < 4; ++start)
+        for (int step : {1, 3}) {
+            std::vector<int32_t> xy;
+            for (int i = 0; i <= 4; ++i) {
+                xy.push_back(corners[(start + step * i) % 4][0]);
+                xy.push_back(corners[(start + step * i) % 4][1]);
+            }
+            Element el;
+            el.Raw(xy);
+            el.e->CompressXY();
+            EXPECT_TRUE(el.e->IsRectForm()) << start << " " << step;
+            EXPECT_EQ(el.Decoded(), xy) << start << " " << step;
+        }
+
     // Edits: a move keeps the form and the box with the vertices; a vertex off the
     // rectangle leaves the form.
     Element el;
