@@ -98,6 +98,14 @@ void COASReader::SetPoints(const int64_t* verts, size_t count, int64_t x, int64_
     }
 }
 
+void COASReader::SetRect(int64_t x, int64_t y, int64_t w, int64_t h)
+{
+    const int32_t x0 = ToCoord(x), y0 = ToCoord(y), x1 = ToCoord(Add(x, w)), y1 = ToCoord(Add(y, h));
+    CGDSStructure* s = m_current->GetCurrentStructure();
+    if (CGDSElement* e = s ? s->GetCurrentElement() : nullptr)
+        e->SetRectXY(x0, y0, x1, y1);
+}
+
 template <class Emit>
 void COASReader::AtEachPosition(int64_t x, int64_t y, bool repeated, const Emit& one)
 {
@@ -114,11 +122,18 @@ void COASReader::EmitBoundaries(const int64_t* verts, size_t count, bool repeate
 {
     // A closed list needs its first vertex again at the end unless it has it already.
     const bool close = count > 0 && (verts[0] != verts[2 * count - 2] || verts[1] != verts[2 * count - 1]);
+    // Most records are rectangles (w x h from the position, x first): they go straight to
+    // their box.
+    const bool rect = count == 4 && verts[0] == 0 && verts[1] == 0 && verts[3] == 0 && verts[6] == 0 &&
+                      verts[2] == verts[4] && verts[5] == verts[7] && verts[2] >= 0 && verts[5] >= 0;
     auto one = [&](int64_t x, int64_t y) {
         m_current->NewBoundary();
         m_current->SetLayer(int(m_modal.layer));
         m_current->SetDataType(int(m_modal.datatype));
-        SetPoints(verts, count, x, y, close);
+        if (rect)
+            SetRect(x, y, verts[2], verts[5]);
+        else
+            SetPoints(verts, count, x, y, close);
         EndElement();
     };
     AtEachPosition(m_modal.geomX, m_modal.geomY, repeated, one);

@@ -68,6 +68,8 @@ private:
     template <class Emit>
     void AtEachPosition(int64_t x, int64_t y, bool repeated, const Emit& one);
     void SetPoints(const int64_t* verts, size_t count, int64_t x, int64_t y, bool close);
+    // SetPoints of a w x h rectangle at (x, y) (w and h not negative).
+    void SetRect(int64_t x, int64_t y, int64_t w, int64_t h);
     // Names, transforms and ends the reference being built; a cell named later is noted.
     void EndRef(const NameRef& cell, bool flip, double mag, double angle);
     void PlaceSRef(const NameRef& cell, int64_t x, int64_t y, bool flip, double mag, double angle);
