@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kReadCaption = "OAS Read Error";
 // Buffers kept for the next blocks (fresh ones would cost their page faults every time).
 constexpr size_t kMaxSpare = 12;
+constexpr size_t kMaxSpareBytes = size_t(64) << 20;
 
 }  // namespace
 
@@ -131,8 +132,10 @@ std::vector<uint8_t> COASBlockInflater::Buffer()
 
 void COASBlockInflater::KeepSpare(std::vector<uint8_t> buffer)
 {
-    if (m_spare.size() < kMaxSpare && buffer.capacity() > 0)
+    if (m_spare.size() < kMaxSpare && buffer.capacity() > 0 && m_spareBytes + buffer.capacity() <= kMaxSpareBytes) {
+        m_spareBytes += buffer.capacity();
         m_spare.push_back(std::move(buffer));
+    }
 }
 
 std::vector<uint8_t> COASBlockInflater::SpareBuffer()
@@ -141,6 +144,7 @@ std::vector<uint8_t> COASBlockInflater::SpareBuffer()
         return {};
     std::vector<uint8_t> b = std::move(m_spare.back());
     m_spare.pop_back();
+    m_spareBytes -= b.capacity();
     return b;
 }
 

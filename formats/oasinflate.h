@@ -59,6 +59,7 @@ private:
     std::condition_variable m_wake, m_done;
     std::deque<std::unique_ptr<Job>> m_jobs;
     std::vector<std::vector<uint8_t>> m_spare;
+    size_t m_spareBytes = 0;   // their capacity
     bool m_stop = false;
     std::thread m_thread;
     // Touched by the caller's thread only.

@@ -684,20 +684,34 @@ void COASParser::SubmitBlock(CByteInput& in)
     m_inflater->Submit(std::move(packed), rawBytes);
 }
 
+namespace {
+
+// An unsigned-integer of at most 9 bytes at p[i] of avail bytes, moving i past it; false
+// when it does not end there (read in turn, with the full checks).
+bool PeekUnsigned(const uint8_t* p, size_t avail, size_t& i, uint64_t& v)
+{
+    v = 0;
+    for (unsigned shift = 0; shift <= 56; shift += 7) {
+        if (i >= avail)
+            return false;
+        const uint8_t b = p[i++];
+        v |= uint64_t(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 size_t COASParser::CellRecordAhead(CByteInput& in)
 {
     const size_t avail = in.Ensure(16);
     const uint8_t* p = in.Data();
     uint64_t v = 0;
     size_t i = 1;
-    for (unsigned shift = 0;; shift += 7) {
-        if (i >= avail || shift > 56)
-            return 0;
-        const uint8_t b = p[i++];
-        v |= uint64_t(b & 0x7F) << shift;
-        if (!(b & 0x80))
-            break;
-    }
+    if (!PeekUnsigned(p, avail, i, v))
+        return 0;
     if (p[0] == R_CELL_REF)
         return i;
     // CELL by name: the length, then the name.
@@ -724,6 +738,13 @@ void COASParser::LookAhead(CByteInput& in)
             in.Advance(n);
             m_ahead.push_back(std::move(a));
         } else if (type == R_CBLOCK) {
+            // Only a block that keeps the bytes waiting within bounds: the header is peeked.
+            const size_t avail = in.Ensure(32);
+            size_t i = 1;
+            uint64_t method, rawBytes;
+            if (!PeekUnsigned(in.Data(), avail, i, method) || !PeekUnsigned(in.Data(), avail, i, rawBytes) ||
+                rawBytes > kAheadBytes - m_inflater->WaitingBytes())
+                return;
             in.Advance(1);
             Ahead a;
             try {
