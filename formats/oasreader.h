@@ -67,9 +67,12 @@ private:
     // Calls one(x, y) at the record's position, or at each position of its repetition.
     template <class Emit>
     void AtEachPosition(int64_t x, int64_t y, bool repeated, const Emit& one);
+    // The element being built (null outside a structure).
+    CGDSElement* Building() const;
     void SetPoints(const int64_t* verts, size_t count, int64_t x, int64_t y, bool close);
+    void SetPoints(CGDSElement* e, const int64_t* verts, size_t count, int64_t x, int64_t y, bool close);
     // SetPoints of a w x h rectangle at (x, y) (w and h not negative).
-    void SetRect(int64_t x, int64_t y, int64_t w, int64_t h);
+    void SetRect(CGDSElement* e, int64_t x, int64_t y, int64_t w, int64_t h);
     // Names, transforms and ends the reference being built; a cell named later is noted.
     void EndRef(const NameRef& cell, bool flip, double mag, double angle);
     void PlaceSRef(const NameRef& cell, int64_t x, int64_t y, bool flip, double mag, double angle);
