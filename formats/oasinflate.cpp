@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 #include <zlib.h>
 
@@ -84,10 +85,15 @@ void COASBlockInflater::Submit(std::vector<uint8_t> packed, uint64_t rawBytes)
     }
     ++m_waiting;
     m_waitingBytes += rawBytes;
-    if (start)
-        m_thread = std::thread([this] { Run(); });
-    else
+    if (!start) {
         m_wake.notify_one();
+        return;
+    }
+    try {
+        m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: Take inflates every block itself.
+    }
 }
 
 std::vector<uint8_t> COASBlockInflater::Take()
