@@ -100,15 +100,8 @@ std::vector<uint8_t> COASBlockInflater::Take()
 {
     std::unique_lock<std::mutex> hold(m_lock);
     Job* job = m_jobs.front().get();
-    if (job->state == 0) {
-        job->state = 1;
-        job->out = SpareBuffer();
-        hold.unlock();
-        std::vector<uint8_t> packed = Inflate(*job);
-        hold.lock();
-        job->state = 2;
-        KeepSpare(std::move(packed));
-    }
+    if (job->state == 0)
+        RunJob(*job, hold);
     m_done.wait(hold, [job] { return job->state == 2; });
     std::unique_ptr<Job> mine = std::move(m_jobs.front());
     m_jobs.pop_front();
@@ -154,16 +147,20 @@ std::vector<uint8_t> COASBlockInflater::SpareBuffer()
     return b;
 }
 
-std::vector<uint8_t> COASBlockInflater::Inflate(Job& job)
+void COASBlockInflater::RunJob(Job& job, std::unique_lock<std::mutex>& hold)
 {
+    job.state = 1;
+    job.out = SpareBuffer();
+    hold.unlock();
     try {
         OASInflateBlock(job.packed.data(), job.packed.size(), job.rawBytes, job.out);
     } catch (...) {
         job.error = std::current_exception();
     }
-    std::vector<uint8_t> packed = std::move(job.packed);
-    job.packed.clear();
-    return packed;
+    hold.lock();
+    job.state = 2;
+    KeepSpare(std::move(job.packed));
+    job.packed = std::vector<uint8_t>();
 }
 
 void COASBlockInflater::Run()
@@ -182,13 +179,7 @@ void COASBlockInflater::Run()
             m_wake.wait(hold);
             continue;
         }
-        job->state = 1;
-        job->out = SpareBuffer();
-        hold.unlock();
-        std::vector<uint8_t> packed = Inflate(*job);
-        hold.lock();
-        job->state = 2;
-        KeepSpare(std::move(packed));
+        RunJob(*job, hold);
         m_done.notify_all();
     }
 }

@@ -49,8 +49,9 @@ private:
         int state = 0;  // 0 waiting, 1 being inflated, 2 done
     };
     void Run();
-    // Inflates the job; answers its compressed bytes, no longer needed.
-    static std::vector<uint8_t> Inflate(Job& job);
+    // Inflates a waiting job with the lock let go meanwhile (hold is locked on entry and
+    // on return); its compressed bytes are kept for reuse.
+    void RunJob(Job& job, std::unique_lock<std::mutex>& hold);
     // (Under the lock.)
     std::vector<uint8_t> SpareBuffer();
     void KeepSpare(std::vector<uint8_t> buffer);
