@@ -93,9 +93,12 @@ private:
     std::deque<std::pair<CGDSElement*, uint64_t>> m_pendingRefs;
     std::deque<std::pair<CGDSElement*, uint64_t>> m_pendingTexts;
 
-    // Name indices of cell numbers (-1: not looked up), valid while the names do not change.
-    std::vector<int> m_refIndex;
-    uint64_t m_refIndexChanges = 0;
+    // Name indices of cell numbers, each valid while m_cellNameChanges + 1 is its stamp.
+    struct RefSlot {
+        int index = -1;
+        uint64_t stamp = 0;
+    };
+    std::vector<RefSlot> m_refIndex;
 
     // Scratch.
     std::vector<int64_t> m_offsets;  // positions of a repetition

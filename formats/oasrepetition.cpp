@@ -154,22 +154,21 @@ void COASParser::ExpandRepetition(std::vector<int64_t>& out, uint64_t limit) con
 
 int COASReader::RefNameIndex(uint64_t number)
 {
-    if (m_refIndexChanges != m_cellNameChanges) {
-        m_refIndex.clear();
-        m_refIndexChanges = m_cellNameChanges;
-    }
-    // Dense numbers, as files use them, are kept; others looked up every time.
+    // Dense numbers, as files use them, are kept; others looked up every time. An entry
+    // holds while the names have not changed since it was made (files that define names
+    // between cells change them often: the entries are not cleared one by one).
     constexpr uint64_t kKept = uint64_t(1) << 20;
-    if (number < m_refIndex.size() && m_refIndex[size_t(number)] >= 0)
-        return m_refIndex[size_t(number)];
+    const uint64_t stamp = m_cellNameChanges + 1;
+    if (number < m_refIndex.size() && m_refIndex[size_t(number)].stamp == stamp)
+        return m_refIndex[size_t(number)].index;
     if (!m_cellNames.count(number))
         return -1;
     int index = -1;
     m_current->LocateNdx4Sname(std::string_view(CellName(number)), &index);
     if (number < kKept && index >= 0) {
         if (number >= m_refIndex.size())
-            m_refIndex.resize(size_t(number) + 1, -1);
-        m_refIndex[size_t(number)] = index;
+            m_refIndex.resize(size_t(number) + 1);
+        m_refIndex[size_t(number)] = RefSlot{index, stamp};
     }
     return index;
 }

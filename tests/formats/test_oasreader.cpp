@@ -203,6 +203,17 @@ TEST(OasReader, CellNameUsedTwiceGivesTheLaterCellANameOfItsOwn)
     EXPECT_EQ(Cell(*r, "A"), (std::vector<std::string>{"boundary 1 2 0 0 10 0 10 20 0 20 0 0"}));
     EXPECT_EQ(Cell(*r, "A$1"), (std::vector<std::string>{"boundary 1 2 50 0 60 0 60 20 50 20 50 0"}));
     EXPECT_EQ(Cell(*r, "TOP"), (std::vector<std::string>{"sref A$1 0 1 0 0 0"}));
+    // Cell 1 placed before it is read (by its name then) and after: the later placement
+    // names the cell by its new name, not by the one the reader kept from before.
+    OasBytes early;
+    early.Header().U(CELLNAME).Str("A").U(CELLNAME).Str("A").U(CELLNAME).Str("TOP").U(CELLNAME).Str("LATER");
+    early.U(CELL_REF).U(0);
+    Rect(early, 0, 0);
+    early.U(CELL_REF).U(2).U(PLACEMENT).Raw({0xC0}).U(1);
+    early.U(CELL_REF).U(1);
+    Rect(early, 50, 0);
+    early.U(CELL_REF).U(3).U(PLACEMENT).Raw({0xC0}).U(1).U(PLACEMENT).Raw({0xC0}).U(0).End();
+    EXPECT_EQ(Cell(*ReadBytes(early.data), "LATER"), (std::vector<std::string>{"sref A$1 0 1 0 0 0", "sref A 0 1 0 0 0"}));
     // Two cells named by string are one name twice: refused.
     OasBytes s;
     s.Header().U(CELL).Str("A").U(CELL).Str("A").End();
