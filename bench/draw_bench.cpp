@@ -219,6 +219,7 @@ int main(int argc, char** argv)
             if (q.drawGrid)
                 canvas.DrawGrid(dev, q);
             walkPtr.reset(new CDrawWalk(dev, q, &canvas, nullptr));
+            walkPtr->drawThreads = DefaultDrawThreads();
             walkPtr->DrawLayout();
             if (q.drawAxes)
                 canvas.DrawAxes(dev, q);

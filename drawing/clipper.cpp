@@ -9,6 +9,7 @@
 #include "database/gdselement.h"
 #include "database/layerstatus.h"
 #include "drawing/affine.h"
+#include "drawing/boxmath.h"
 #include "formats/gdserror.h"
 #include "polygop/pbsweep.h"
 
@@ -23,11 +24,6 @@ struct ContourGuard {
     PolyContour* contour = nullptr;
     ~ContourGuard() { PolyFreeContour(&contour); }
 };
-
-bool Overlap(const double* a, const double* b)
-{
-    return a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3];
-}
 
 // Whether the segment p-q meets the box (edges included): Liang-Barsky.
 bool SegmentMeetsBox(double px, double py, double qx, double qy, const double* b)

@@ -176,6 +176,7 @@ bool DrawCanvasPicture(CRasterDevice& dev, const DrawParams& params, ICanvasServ
         }
     }
     CDrawWalk walk(dev, params, canvas, stop);
+    walk.drawThreads = DefaultDrawThreads();
     walk.DrawLayout();
     if (stats)
         *stats = walk.Stats();

@@ -10,6 +10,7 @@
 #include "database/gdsstructure.h"
 #include "database/layerstatus.h"
 #include "database/shellservices.h"
+#include "drawing/boxmath.h"
 #include "platform/rasterdevice.h"
 
 namespace {
@@ -19,16 +20,8 @@ constexpr size_t kMaxWalkDepth = 4096;
 // Most array instances one reference may visit; closer pitches are thinned (instances
 // then lie less than a pixel apart, so the picture does not change).
 constexpr double kMaxInstanceVisits = double(1 << 22);
-
-bool Overlap(const double* a, const double* b)
-{
-    return a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3];
-}
-
-double Extent(const double* b)
-{
-    return std::max(std::fabs(b[2] - b[0]), std::fabs(b[3] - b[1]));
-}
+// Instances of one top-level array scheduled one by one when drawing on several threads.
+constexpr double kMaxTopTasksPerArray = 4096;
 
 bool Inside(const double* win, double x, double y)
 {
@@ -133,8 +126,10 @@ void CDrawWalk::ToDevice(double x, double y, double& dx, double& dy) const
 
 void CDrawWalk::Log(const std::string& text, int level)
 {
-    if (m_services)
-        m_services->LogMessage(text, level);
+    if (!m_services)
+        return;
+    std::unique_lock<std::recursive_mutex> guard = SharedGuard();
+    m_services->LogMessage(text, level);
 }
 
 bool CDrawWalk::StopTest()
@@ -164,6 +159,7 @@ const DrawStyle* CDrawWalk::StyleFor(std::int32_t layer, std::int32_t datatype)
     auto it = m_styles.find(key);
     if (it == m_styles.end()) {
         auto ds = std::make_unique<DrawStyle>();
+        std::unique_lock<std::recursive_mutex> guard = SharedGuard();
         LayerStatus* st = m_p.document ? m_p.document->GetLayerStyle(layer, datatype) : nullptr;
         if (st) {
             MakeDrawStyle(*st, *ds);
@@ -222,6 +218,8 @@ void CDrawWalk::DrawTopStructure(CGDSStructure* top)
         return;
     const size_t w = size_t(m_mapW), h = size_t(m_mapH);
     m_occupancy.assign((w * h + 63) / 64, 0);
+    m_occ = m_occupancy.data();
+    m_hasMap = !m_occupancy.empty();
     if (!Overlap(box, m_visible))
         return;
     m_path.clear();
@@ -233,7 +231,7 @@ void CDrawWalk::DrawTopStructure(CGDSStructure* top)
         if (const DrawStyle* st = StructureStyle(top))
             DrawLodPoint(box[0], box[1], *st, true);
     } else if (auto* lists = top->GetLayerLists()) {
-        const bool fast = !m_occupancy.empty() && top->GetLibrary();
+        const bool fast = m_hasMap && top->GetLibrary();
         Affine mu;
         if (fast)
             mu.a = mu.d = top->GetLibrary()->GetUnit();
@@ -251,17 +249,29 @@ void CDrawWalk::DrawTopStructure(CGDSStructure* top)
             }
         }
     }
+    if (m_stopped || (drawThreads > 0 && ParallelPossible() && DrawReferencesInParallel(top))) {
+        m_path.clear();
+        return;
+    }
+    DrawTopReferences(top);
+    m_path.clear();
+}
+
+void CDrawWalk::DrawTopReferences(CGDSStructure* top)
+{
+    Placement identity;
+    // Gathering for threads ends early when there are more placements than they would take.
+    auto more = [&] { return !m_stopped && !(m_collect && m_collect->size() >= kMaxTopTasks); };
     if (auto* lists = top->GetLayerLists())
         for (LayerElemList* list : *lists)
             if (list)
                 for (CGDSElement* e : list->elements)
-                    if (e && e->IsReference() && !m_stopped)
+                    if (e && e->IsReference() && more())
                         DrawReference(top, e, identity, 1, e);
     if (auto* refs = top->GetReferences())
         for (CGDSElement* e : *refs)
-            if (e && e->IsReference() && !m_stopped)
+            if (e && e->IsReference() && more())
                 DrawReference(top, e, identity, 1, e);
-    m_path.clear();
 }
 
 void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, const Placement& pl, int depth,
@@ -334,7 +344,7 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
         return;
     }
 
-    const bool fast = !pl.spread && !m_occupancy.empty() && s->GetLibrary();
+    const bool fast = !pl.spread && m_hasMap && s->GetLibrary();
     Affine mu;
     if (fast) {
         const double u = s->GetLibrary()->GetUnit();
@@ -486,6 +496,11 @@ void CDrawWalk::DrawReference(CGDSStructure* top, const CGDSElement* ref, const 
     child.m.MapBox(tbox, b0);
     AddSpread(pl, b0);
     double all[4] = {b0[0] + spx0, b0[1] + spy0, b0[2] + spx1, b0[3] + spy1};
+    if (m_collect && Overlap(all, m_visible) && m_f > Extent(all)) {
+        // Its pixel is drawn in its turn.
+        m_collect->push_back(TopTask{TopTask::kPoint, ref, target, child, childDepth, {all[0], all[1], all[2], all[3]}});
+        return;
+    }
     if (Culled(all, target))
         return;
 
@@ -506,6 +521,11 @@ void CDrawWalk::DrawReference(CGDSStructure* top, const CGDSElement* ref, const 
         const double k = std::ceil(std::sqrt(ni * nj / kMaxInstanceVisits));
         si *= k;
         sj *= k;
+    }
+    if (m_collect && ni * nj > kMaxTopTasksPerArray) {
+        // Too many instances to schedule one by one: the array is drawn whole in its turn.
+        m_collect->push_back(TopTask{TopTask::kReference, ref, target, child, childDepth, {all[0], all[1], all[2], all[3]}});
+        return;
     }
     const bool border = m_p.arrayMode == kArrayDrawBorder;
     for (double fi = i0; fi <= i1 && !m_stopped;) {
@@ -561,6 +581,10 @@ void CDrawWalk::DrawInstance(CGDSStructure* top, CGDSStructure* target, const Pl
     target->GetBBox(&tbox[0], &tbox[1], &tbox[2], &tbox[3]);
     child.m.MapBox(tbox, box);
     AddSpread(child, box);
+    if (m_collect) {
+        m_collect->push_back(TopTask{TopTask::kInstance, topElem, target, child, depth, {box[0], box[1], box[2], box[3]}});
+        return;
+    }
     if (Culled(box, target))
         return;
     ++m_stats.instancesWalked;
@@ -607,7 +631,7 @@ const CDrawWalk::BigList& CDrawWalk::BigElementsOf(const CGDSStructure* s, doubl
 
 long long CDrawWalk::FreePixels(const double* box, double maxPixels) const
 {
-    if (m_occupancy.empty())
+    if (!m_hasMap)
         return -1;
     double x0, y0, x1, y1;
     m_toDevice.Apply(box[0], box[1], x0, y0);
@@ -632,7 +656,7 @@ bool CDrawWalk::MakeRunFilter(const Affine& mu, RunFilter& f) const
 {
     const bool straight = mu.b == 0 && mu.c == 0;
     const bool swapped = mu.a == 0 && mu.d == 0;
-    if (!(straight || swapped) || m_occupancy.empty())
+    if (!(straight || swapped) || !m_hasMap)
         return false;
     // Extent below which the point test surely says "one pixel", with room for the rounding
     // of the placed coordinates it computes.
@@ -718,6 +742,21 @@ const std::vector<CDrawWalk::ElemRun>& CDrawWalk::RunsOf(const LayerElemList* li
     return runs;
 }
 
+const DrawStyle* CDrawWalk::PeekStyle(std::int32_t layer, std::int32_t datatype, DrawStyle& scratch)
+{
+    const std::int64_t key = (std::int64_t(layer) << 32) ^ std::uint32_t(datatype);
+    auto st = m_styles.find(key);
+    if (st != m_styles.end())
+        return st->second.get();
+    std::unique_lock<std::recursive_mutex> guard = SharedGuard();
+    LayerStatus* doc = m_p.document ? m_p.document->GetLayerStyle(layer, datatype) : nullptr;
+    if (doc)
+        MakeDrawStyle(*doc, scratch);
+    else
+        MakeDefaultDrawStyle(layer, datatype, scratch);
+    return &scratch;
+}
+
 const CDrawWalk::ShapeReach& CDrawWalk::ShapeReachOf(const CGDSStructure* s)
 {
     auto found = m_reach.find(s);
@@ -749,21 +788,8 @@ const CDrawWalk::ShapeReach& CDrawWalk::ShapeReachOf(const CGDSStructure* s)
             }
             if (!shapes || !list->key)
                 continue;
-            // The colours StyleFor gives the pair, without creating or reporting a style.
             DrawStyle peek;
-            const std::int64_t key = (std::int64_t(list->key->layer) << 32) ^ std::uint32_t(list->key->datatype);
-            auto st = m_styles.find(key);
-            const DrawStyle* ds = nullptr;
-            if (st != m_styles.end()) {
-                ds = st->second.get();
-            } else {
-                LayerStatus* doc = m_p.document ? m_p.document->GetLayerStyle(list->key->layer, list->key->datatype) : nullptr;
-                if (doc)
-                    MakeDrawStyle(*doc, peek);
-                else
-                    MakeDefaultDrawStyle(list->key->layer, list->key->datatype, peek);
-                ds = &peek;
-            }
+            const DrawStyle* ds = PeekStyle(list->key->layer, list->key->datatype, peek);
             if (!ds->visible)
                 continue;  // its shapes are not drawn
             r.floor &= ds->outline & ds->fill;
@@ -814,7 +840,7 @@ bool CDrawWalk::ShapesCovered(const CGDSStructure* s, const Placement& pl, const
 std::vector<std::uint8_t> CDrawWalk::OccupancyMap() const
 {
     std::vector<std::uint8_t> bytes;
-    if (m_occupancy.empty())
+    if (!m_hasMap)
         return bytes;
     bytes.resize(size_t(m_mapW) * size_t(m_mapH));
     for (size_t i = 0; i < bytes.size(); ++i)
@@ -866,23 +892,31 @@ CDrawWalk::TextInk& CDrawWalk::InkOf(const char* label, double angle)
         return *known;
     const std::string_view text(label);
     if (!known) {
-        bool made = false;
-        InkEntry& entry = FindInk(text, angle, made);
-        slot.label = label;
-        slot.angle = angle;
-        slot.ink = &entry.ink;
-        if (made) {
-            // First placement: measured only, drawn by the device.
-            TextInk& ink = entry.ink;
+        auto measure = [&](TextInk& ink) {
             m_dev.GetTextExtent(std::string(text), &ink.width, &ink.height);
             // The margin is measured in pixels: in user units it is that over the pixel scale.
             ink.margin = double(std::max(m_textHeight, ink.width)) / m_pixelScale;
             ink.lodExtent = double(std::max(m_textHeight, ink.width)) / m_p.view.sx;
             ink.rise = CPaintFastText::Rise(angle, ink.width, ink.height);
             ink.seen = 1;
-            return ink;
+        };
+        bool made = false;
+        InkEntry* entry = FindInk(text, angle, false, made);
+        if (!entry && FirstSight(text, angle)) {
+            // First placement: measured only, drawn by the device. Most labels of a layout
+            // are met once, so they are remembered by their hash alone until the second.
+            m_onceInk = TextInk();
+            measure(m_onceInk);
+            return m_onceInk;
         }
-        known = &entry.ink;
+        if (!entry) {
+            entry = FindInk(text, angle, true, made);
+            measure(entry->ink);
+        }
+        slot.label = label;
+        slot.angle = angle;
+        slot.ink = &entry->ink;
+        known = &entry->ink;
     }
     TextInk& ink = *known;
     if (ink.cached || ++ink.seen != 2)
@@ -935,11 +969,44 @@ CDrawWalk::TextInk& CDrawWalk::InkOf(const char* label, double angle)
     return ink;
 }
 
-CDrawWalk::InkEntry& CDrawWalk::FindInk(std::string_view label, double angle, bool& made)
+std::size_t CDrawWalk::InkHash(std::string_view label, double angle)
 {
     // NaN angles count as one angle, so that such a label takes one entry, not one per placement.
+    return std::hash<std::string_view>()(label) ^ (angle != angle ? 7 : std::hash<double>()(angle) * 31);
+}
+
+bool CDrawWalk::FirstSight(std::string_view label, double angle)
+{
+    if (m_seenTable.size() < 2 * (m_seenCount + 1)) {
+        std::vector<std::size_t> old(std::max<std::size_t>(1024, 2 * m_seenTable.size()));
+        old.swap(m_seenTable);
+        const std::size_t mask = m_seenTable.size() - 1;
+        for (std::size_t v : old)
+            if (v) {
+                std::size_t i = v & mask;
+                while (m_seenTable[i])
+                    i = (i + 1) & mask;
+                m_seenTable[i] = v;
+            }
+    }
+    // Two labels of one hash merely count as one: the second is rasterised a placement early.
+    const std::size_t v = InkHash(label, angle) | 1;
+    const std::size_t mask = m_seenTable.size() - 1;
+    for (std::size_t i = v & mask;; i = (i + 1) & mask) {
+        if (m_seenTable[i] == v)
+            return false;
+        if (!m_seenTable[i]) {
+            m_seenTable[i] = v;
+            ++m_seenCount;
+            return true;
+        }
+    }
+}
+
+CDrawWalk::InkEntry* CDrawWalk::FindInk(std::string_view label, double angle, bool create, bool& made)
+{
     auto sameAngle = [](double a, double b) { return a == b || (a != a && b != b); };
-    const std::size_t h = std::hash<std::string_view>()(label) ^ (std::hash<double>()(angle) * 31);
+    const std::size_t h = InkHash(label, angle);
     if (m_inkTable.size() < 2 * (m_inkCount + 1)) {
         // At most half full: grown by doubling, every entry placed again by its hash.
         std::vector<std::uint32_t>(std::max<std::size_t>(1024, 2 * m_inkTable.size())).swap(m_inkTable);
@@ -955,6 +1022,9 @@ CDrawWalk::InkEntry& CDrawWalk::FindInk(std::string_view label, double angle, bo
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
         const std::uint32_t v = m_inkTable[i];
         if (v == 0) {
+            made = false;
+            if (!create)
+                return nullptr;
             if (m_inkCount % kInkChunk == 0)
                 m_inkChunks.emplace_back(new InkEntry[kInkChunk]);
             InkEntry& e = InkEntryAt(m_inkCount);
@@ -963,12 +1033,12 @@ CDrawWalk::InkEntry& CDrawWalk::FindInk(std::string_view label, double angle, bo
             e.hash = h;
             m_inkTable[i] = std::uint32_t(++m_inkCount);
             made = true;
-            return e;
+            return &e;
         }
         InkEntry& e = InkEntryAt(v - 1);
         if (e.hash == h && sameAngle(e.angle, angle) && e.label == label) {
             made = false;
-            return e;
+            return &e;
         }
     }
 }
@@ -1133,13 +1203,16 @@ void CDrawWalk::DrawLodPoint(double x, double y, const DrawStyle& style, bool us
     if (!(dx >= 0 && dx < m_mapW && dy >= 0 && dy < m_mapH))
         return;
     const int ix = int(dx), iy = int(dy);
-    if (useMap && !m_occupancy.empty()) {
+    if (useMap && m_hasMap) {
         const size_t i = size_t(iy) * size_t(m_mapW) + size_t(ix);
-        std::uint64_t& word = m_occupancy[i >> 6];
+        std::uint64_t* word = &m_occ[i >> 6];
         const std::uint64_t bit = std::uint64_t(1) << (i & 63);
-        if (word & bit)
+        if (__atomic_load_n(word, __ATOMIC_RELAXED) & bit)
             return;
-        word |= bit;
+        if (m_sharedMap)
+            __atomic_fetch_or(word, bit, __ATOMIC_RELAXED);
+        else
+            *word |= bit;
         ++m_mapSets;
     }
     m_dev.SetPixel(ix, iy, style.outline);

@@ -1,9 +1,11 @@
 #pragma once
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -49,6 +51,10 @@ struct Placement {
 // and 1 otherwise; point mode: a point within 4/scale of the clicked point gives 5.
 short SelectTestPolygon(const SelectionQuery& q, const double* pts, std::int64_t count, const double* scale, int kind);
 
+// Threads a drawing uses for the top structure's placements: QVR_DRAW_THREADS when set,
+// else a few on a machine with cores to spare, else none.
+int DefaultDrawThreads();
+
 // Counters of one drawing, for tools and tests.
 struct DrawStats {
     std::uint64_t elementsDrawn = 0;    // elements put on the picture (points included)
@@ -59,6 +65,7 @@ struct DrawStats {
     std::uint64_t elementsScanned = 0;  // elements the walk's loops went through
     std::uint64_t instancesWalked = 0;  // structure placements descended into
     std::uint64_t polygons = 0, paths = 0, texts = 0;
+    std::uint64_t placementsOnThreads = 0;  // top-level placements drawn by worker threads
 };
 
 // One drawing of the top structures into a raster device: the canvas's top loop,
@@ -84,6 +91,13 @@ public:
     void DrawPlacedElement(const CGDSElement* e, const Placement& pl, int level, const CGDSElement* topElem);
 
     bool Stopped() const { return m_stopped; }
+    // Tests: the top structure's placements in drawing order, each with the device rectangle
+    // (x0, y0, x1, y1 inclusive; x0 > x1 when none) that drawing it may read or ink, as the
+    // threads see it; DrawPlacement draws placement k of that order alone.
+    std::vector<std::array<int, 4>> PlacementFootprints(CGDSStructure* top);
+    void DrawPlacement(CGDSStructure* top, std::size_t k);
+    // Tests: how often the stop test is asked while threads draw (50 ms unless set).
+    static void SetStopTestIntervalForTest(int milliseconds);
     // Observer of every placed element that reaches the painters (tests and tools).
     std::function<void(const CGDSElement*, const Placement&, int level)> onElement;
     const DrawStats& Stats() const { return m_stats; }
@@ -91,6 +105,10 @@ public:
     // pixel, and the shapes of placements whose pixels their colours cannot change any more.
     // On by default; tests turn it off to compare with the element-by-element walk.
     bool skipCovered = true;
+    // Threads that draw the top structure's placements side by side (0: this thread alone).
+    // Placements whose pixels could meet keep their order, so the picture is the one a
+    // single thread draws; drawings with a selection or an element observer stay on one.
+    int drawThreads = 0;
     // The occupancy map of the current top structure (width x height bytes, 1 = taken).
     std::vector<std::uint8_t> OccupancyMap() const;
     // Device point of a top-structure point.
@@ -100,6 +118,32 @@ public:
 
 private:
     struct PlacedItem;
+    struct TopTask;
+    struct ParallelRun;
+    friend struct ParallelRun;
+    // One step of the top structure's references, in drawing order: an instance walked, the
+    // pixel of an array below the minimum feature, or a reference walked whole.
+    struct TopTask {
+        enum Kind { kInstance, kPoint, kReference } kind;
+        const CGDSElement* ref;  // the top-level reference it comes from
+        CGDSStructure* target;
+        Placement pl;
+        int depth;
+        double box[4];  // where it lands (user units)
+    };
+    // What the placements of a structure may ink beyond its box, over everything below it:
+    // its widest labels (pixels, bounded from their bytes) unturned, turned by quarters and
+    // turned otherwise, its widest path and extension (its own user units) and its widest
+    // pen (pixels). The structure's own elements are looked at first (on several threads),
+    // then the structures below.
+    struct SubtreeReach {
+        double flatLabel = 0, quarterLabel = 0, turnedLabel = 0;
+        double pathWidth = 0, pathExtension = 0;
+        int penWidth = 1;
+        bool usable = true;
+        int state = 0;  // 0 own elements not read, 1 read, 2 being combined, 3 done
+        std::vector<std::pair<const CGDSStructure*, double>> children;  // with their largest magnification
+    };
     bool StopTest();
     // The structure's reference list, in order (countScanned: each one counts as scanned).
     void DrawReferenceList(const CGDSStructure* s, CGDSStructure* top, const Placement& pl, int depth,
@@ -108,6 +152,8 @@ private:
                        const CGDSElement* topElem);
     void DrawInstance(CGDSStructure* top, CGDSStructure* target, const Placement& child, int depth,
                       const CGDSElement* topElem);
+    // The references of the top structure, in order, on this thread.
+    void DrawTopReferences(CGDSStructure* top);
     // True when the item needs no drawing of its own: outside the view (`reach` is the box
     // it may ink), a point at this scale, or a box of an array drawn as outlines.
     bool DrawnShort(const PlacedItem& it, const double* reach, bool lodUsesMap);
@@ -133,6 +179,9 @@ private:
     void TestSelection(PlacedItem& it);
     void Log(const std::string& text, int level);
     const DrawStyle* StructureStyle(CGDSStructure* s);
+    // The style StyleFor gives the pair, without creating or reporting one (scratch holds it
+    // when the walk has none yet).
+    const DrawStyle* PeekStyle(std::int32_t layer, std::int32_t datatype, DrawStyle& scratch);
     // The elements of s's lists that stay shapes (or texts) at a minimum feature of tau
     // structure units, and the references among them; built once per structure and
     // threshold. The reference list comes after them as it is.
@@ -232,8 +281,13 @@ private:
     int m_textHeight = 0;
     int m_mapW = 0, m_mapH = 0;
     // One bit per pixel, row-major: an eighth of a byte map, so it stays in the cache.
+    // Walks drawing placements side by side share the first one's map (m_occ); their bits
+    // never meet, but their words may, so they set bits atomically.
     std::vector<std::uint64_t> m_occupancy;
-    bool Taken(size_t i) const { return (m_occupancy[i >> 6] >> (i & 63)) & 1; }
+    std::uint64_t* m_occ = nullptr;
+    bool m_hasMap = false;
+    bool m_sharedMap = false;
+    bool Taken(size_t i) const { return (__atomic_load_n(&m_occ[i >> 6], __ATOMIC_RELAXED) >> (i & 63)) & 1; }
     std::uint64_t m_mapSets = 0;  // occupancy bits set so far
     std::unordered_map<std::int64_t, std::unique_ptr<DrawStyle>> m_styles;
     std::int64_t m_lastKey = INT64_MIN;
@@ -259,13 +313,19 @@ private:
         std::size_t hash = 0;
         TextInk ink;
     };
-    static constexpr std::size_t kInkChunk = 4096;
+    static constexpr std::size_t kInkChunk = 512;
     std::vector<std::unique_ptr<InkEntry[]>> m_inkChunks;
     std::size_t m_inkCount = 0;
     std::vector<std::uint32_t> m_inkTable;  // entry number + 1 (0: free), a power of two long
     InkEntry& InkEntryAt(std::size_t k) { return m_inkChunks[k / kInkChunk][k % kInkChunk]; }
-    // The entry of the label, and whether it was made now.
-    InkEntry& FindInk(std::string_view label, double angle, bool& made);
+    // The entry of the label (made when create is set), and whether it was made now.
+    InkEntry* FindInk(std::string_view label, double angle, bool create, bool& made);
+    static std::size_t InkHash(std::string_view label, double angle);
+    // Labels met so far without an entry, by their hash: true the first time.
+    bool FirstSight(std::string_view label, double angle);
+    std::vector<std::size_t> m_seenTable;  // hash | 1 (0: free), a power of two long
+    std::size_t m_seenCount = 0;
+    TextInk m_onceInk;  // the measures of a label met for the first time
     // The same labels by the address of the element's string (texts placed many times):
     // a direct-mapped table in front of the table above.
     struct InkSlot {
@@ -286,4 +346,36 @@ private:
     const CGDSElement* m_selTopElem = nullptr;
     short m_selTopCode = 0;
     bool m_pointHitTaken = false;            // a point selection's one hit was met
+
+    // Drawing the top structure's placements on several threads (drawparallel.cpp).
+    // Set while the placements of the top structure are gathered instead of walked.
+    std::vector<TopTask>* m_collect = nullptr;
+    // More top-level placements than this are drawn on one thread.
+    static constexpr std::size_t kMaxTopTasks = std::size_t(1) << 14;
+    // Guards the document's style table and the canvas services for walks on other threads.
+    std::recursive_mutex* m_sharedLock = nullptr;
+    std::unique_lock<std::recursive_mutex> SharedGuard() const
+    {
+        return m_sharedLock ? std::unique_lock<std::recursive_mutex>(*m_sharedLock)
+                            : std::unique_lock<std::recursive_mutex>();
+    }
+    std::unordered_map<const CGDSStructure*, SubtreeReach> m_subtreeReach;
+    bool ParallelPossible() const;
+    // Draws the top structure's references on drawThreads threads; false (nothing drawn)
+    // when the layout does not lend itself to it.
+    bool DrawReferencesInParallel(CGDSStructure* top);
+    // The top structure's placements in drawing order, and which of them are walked.
+    void CollectTopTasks(CGDSStructure* top, std::vector<TopTask>& tasks, std::vector<char>& walked);
+    // Reads what the structures below these (and they) may ink beyond their boxes.
+    void ReadReachBelow(std::vector<const CGDSStructure*> structures);
+    // The device rectangle each placement may read or ink (4 ints each).
+    void Footprints(const std::vector<TopTask>& tasks, const std::vector<char>& walked, std::vector<int>& rects);
+    // What a structure's placements may ink beyond its box; false when that cannot be told.
+    bool ReachOf(const CGDSStructure* s, std::size_t depth, const SubtreeReach** out);
+    // Reads the own elements of the structures, on up to drawThreads threads.
+    void ReadOwnReach(const std::vector<const CGDSStructure*>& structures, const double* byteWidth);
+    void ReadOwnReach(const CGDSStructure* s, SubtreeReach& r, const double* byteWidth);
+    void RunTask(const TopTask& t);
+    // Drops what the walk keeps of the structure's own lists (it is not walked again).
+    void ForgetStructure(const CGDSStructure* s);
 };

@@ -193,33 +193,48 @@ bool CRasterDevice::Resize(int width, int height)
     if (width < 0 || height < 0 || int64_t(width) * height > kMaxPixels) {
         m_width = m_height = 0;
         m_pixels.clear();
+        m_px = m_pixels.data();
         ResetClipRect();
         return false;
     }
     m_width = width;
     m_height = height;
     m_pixels.assign(static_cast<size_t>(width) * height, kAlpha);
+    m_px = m_pixels.data();
     ResetClipRect();
     return true;
+}
+
+void CRasterDevice::ShareBuffer(CRasterDevice& owner)
+{
+    std::vector<uint32_t>().swap(m_pixels);
+    m_width = owner.m_width;
+    m_height = owner.m_height;
+    m_px = owner.m_px;
+    ResetClipRect();
 }
 
 RasterColour CRasterDevice::GetPixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         return 0;
-    return m_pixels[static_cast<size_t>(y) * m_width + x];
+    return m_px[static_cast<size_t>(y) * m_width + x];
 }
 
 void CRasterDevice::CopyToRGB(uint8_t* dst) const
 {
-    for (uint32_t p : m_pixels) {
+    for (const uint32_t* q = m_px, *end = m_px + size_t(m_width) * size_t(m_height); q != end; ++q) {
+        const uint32_t p = *q;
         *dst++ = static_cast<uint8_t>(p >> 16);
         *dst++ = static_cast<uint8_t>(p >> 8);
         *dst++ = static_cast<uint8_t>(p);
     }
 }
 
-void CRasterDevice::Clear(RasterColour colour) { std::fill(m_pixels.begin(), m_pixels.end(), colour | kAlpha); }
+void CRasterDevice::Clear(RasterColour colour)
+{
+    std::fill(m_px, m_px + size_t(m_width) * size_t(m_height), colour | kAlpha);
+}
 
 void CRasterDevice::SetClipRect(int x, int y, int width, int height)
 {
@@ -264,7 +279,7 @@ void CRasterDevice::SetBrush(const RasterBrush& brush)
 
 void CRasterDevice::SpanSolid(int y, int x0, int x1, uint32_t colour)
 {
-    uint32_t* p = m_pixels.data() + static_cast<size_t>(y) * m_width;
+    uint32_t* p = m_px + static_cast<size_t>(y) * m_width;
     if (m_op == RasterOp::Copy) {
         std::fill(p + x0, p + x1, colour | kAlpha);
         return;
@@ -287,7 +302,7 @@ void CRasterDevice::SpanBrush(int y, int x0, int x1)
     // The pattern is anchored at the device origin so that abutting shapes line up.
     const int pw = m_pattern.width, ph = m_pattern.height;
     const uint8_t* row = m_pattern.bits.data() + static_cast<size_t>(y % ph) * ((pw + 7) / 8);
-    uint32_t* p = m_pixels.data() + static_cast<size_t>(y) * m_width;
+    uint32_t* p = m_px + static_cast<size_t>(y) * m_width;
     const uint32_t fg = m_brushColour, bg = m_bkColour;
     const bool opaque = m_bkOpaque;
     WithOp(m_op, [&](auto o) {
@@ -346,7 +361,7 @@ void CRasterDevice::SetPixel(int x, int y, RasterColour colour)
 {
     if (x < m_cx0 || y < m_cy0 || x >= m_cx1 || y >= m_cy1)
         return;
-    uint32_t& d = m_pixels[static_cast<size_t>(y) * m_width + x];
+    uint32_t& d = m_px[static_cast<size_t>(y) * m_width + x];
     WithOp(m_op, [&](auto o) { decltype(o)::A(d, colour); });
 }
 
@@ -727,7 +742,7 @@ void CRasterDevice::ThinLine(double x0, double y0, double x1, double y1, bool la
         const int64_t n = static_cast<int64_t>(n0);
         const int64_t step = xMajor ? (sm > 0 ? 1 : -1) : (sm > 0 ? 1 : -1) * int64_t(m_width);
         const int64_t m = static_cast<int64_t>(m0) + (sm > 0 ? k0 : -k0);
-        uint32_t* p = m_pixels.data() + (xMajor ? n * int64_t(m_width) + m : m * int64_t(m_width) + n);
+        uint32_t* p = m_px + (xMajor ? n * int64_t(m_width) + m : m * int64_t(m_width) + n);
         const int64_t count = k1 - k0 + 1;
         WithOp(m_op, [&](auto o) {
             using O = decltype(o);
@@ -736,7 +751,7 @@ void CRasterDevice::ThinLine(double x0, double y0, double x1, double y1, bool la
         });
         return;
     }
-    uint32_t* pixels = m_pixels.data();
+    uint32_t* pixels = m_px;
     const size_t stride = size_t(m_width);
     WithOp(m_op, [&](auto o) {
         using O = decltype(o);
@@ -1039,7 +1054,7 @@ void CRasterDevice::ApplyMask(const uint8_t* mask, int mw, int mh, int ox, int o
         using O = decltype(o);
         for (int y = y0; y < y1; ++y) {
             const uint8_t* mrow = mask + static_cast<size_t>(y - oy) * mw - ox;
-            uint32_t* p = m_pixels.data() + static_cast<size_t>(y) * m_width;
+            uint32_t* p = m_px + static_cast<size_t>(y) * m_width;
             // Eight mask bytes at a time: gaps between glyphs are passed over whole, and
             // within ink no branch per pixel (glyph bits are too irregular to predict).
             auto apply = [&](int x) {

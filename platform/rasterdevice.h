@@ -102,11 +102,15 @@ public:
     // Buffer. Resize clears to black and resets the clip rectangle; a size that is
     // negative or too large (over 2^28 pixels) leaves an empty 0 x 0 buffer and returns false.
     bool Resize(int width, int height);
+    // Draws into another device's buffer from now on (same size, whole clip), with a state of
+    // its own: threads that paint parts of one picture each hold a device on it. The owner
+    // must outlive this use; a Resize gives the device a buffer of its own again.
+    void ShareBuffer(CRasterDevice& owner);
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
     int GetStride() const { return m_width; }  // pixels per row
-    const uint32_t* GetPixels() const { return m_pixels.data(); }
-    uint32_t* GetPixels() { return m_pixels.data(); }
+    const uint32_t* GetPixels() const { return m_px; }
+    uint32_t* GetPixels() { return m_px; }
     RasterColour GetPixel(int x, int y) const;  // 0 outside the buffer
     // Packed RGB, 3 bytes per pixel, row after row (the layout of a wxImage).
     void CopyToRGB(uint8_t* dst) const;
@@ -202,7 +206,8 @@ private:
 
     int m_width = 0;
     int m_height = 0;
-    std::vector<uint32_t> m_pixels;
+    std::vector<uint32_t> m_pixels;  // the buffer when the device has its own
+    uint32_t* m_px = nullptr;        // the buffer drawn into
     int m_cx0 = 0, m_cy0 = 0, m_cx1 = 0, m_cy1 = 0;  // clip, end exclusive
 
     RasterOp m_op = RasterOp::Copy;

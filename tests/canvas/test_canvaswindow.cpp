@@ -2,6 +2,7 @@
 // redrawing, zoom limits and history, resizes, pause and stop, teardown while drawing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include <wx/frame.h>
@@ -207,6 +208,11 @@ TEST_F(CanvasTest, FailedThreadStartLeavesTheCanvasUsable)
 
 TEST_F(CanvasTest, PauseResumeAndStop)
 {
+    // On one thread the drawing lasts long enough to be caught while it runs.
+    setenv("QVR_DRAW_THREADS", "0", 1);
+    struct Restore {
+        ~Restore() { unsetenv("QVR_DRAW_THREADS"); }
+    } restore;
     auto doc = LoadDoc("gds/orfs/sky130_sram_1rw1r_44x64_8.gds");
     CWBrevnorScrWindow* c = MakeCanvas(doc, wxSize(900, 700), false);
     // The first paint starts the drawing; pause it at once.

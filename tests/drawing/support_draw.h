@@ -130,7 +130,7 @@ inline void AddStyle(FakeShellDocument& doc, int layer, int datatype, unsigned r
 }
 
 // Parameters that map world (x, y) to device (x - ox) * s, H - (y - oy) * s, identity view.
-inline DrawParams MakeParams(FakeShellDocument& doc, CGDSStructure* top, int w, int h, double s, double ox, double oy)
+inline DrawParams MakeParams(IShellDocument& doc, CGDSStructure* top, int w, int h, double s, double ox, double oy)
 {
     DrawParams p;
     p.width = w;

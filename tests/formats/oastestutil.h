@@ -57,8 +57,8 @@ public:
     // Magic and START with unit 1000 and the offset table in START.
     OasBytes& Header(double unit = 1000.0)
     {
-        const char magic[] = "%SEMI-OASIS\r\n";
-        data.insert(data.end(), magic, magic + 13);
+        for (const char c : std::string("%SEMI-OASIS\r\n"))
+            data.push_back(uint8_t(c));
         U(1).Str("1.0").Real(unit).U(0);
         for (int i = 0; i < 12; ++i)
             U(0);
