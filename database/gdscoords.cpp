@@ -1073,6 +1073,33 @@ void CGDSElement::SetXYCompressed(const int32_t* pairs, int n)
             ElementLibraryNoteSteps(lib, steps[0], steps[1]);
 }
 
+void CGDSElement::SetRectXY(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    const ElemKind kind = GetKind();
+    if (x1 < x0 || y1 < y0 || (kind != ELEM_BOUNDARY && kind != ELEM_BOX) || !IsCoordCompression()) {
+        const int32_t xy[10] = {x0, y0, x1, y0, x1, y1, x0, y1, x0, y0};
+        SetXYCompressed(xy, 5);
+        CalcBBoxFrom(xy, 5);
+        return;
+    }
+    ReleaseCoords();
+    CountRef() = 5u << 1;   // corner order 0: from the lower left, x first
+    m_box[0] = x0;
+    m_box[1] = y0;
+    m_box[2] = x1;
+    m_box[3] = y1;
+    m_flags = static_cast<uint8_t>(((m_flags | ELEM_FLAG_RECT) & ~(ELEM_FLAG_INLINE | ELEM_FLAG_MANHATTAN)) | ELEM_FLAG_BBOX);
+    if (!m_lib)
+        return;
+    // The smallest steps are the sides (a side of 2^32 - 1 counts as none, as in CompressPairs).
+    auto step = [](int32_t lo, int32_t hi) {
+        const uint64_t d = uint64_t(int64_t(hi) - lo);
+        return d < UINT32_MAX ? uint32_t(d) : 0u;
+    };
+    if (CGDSLib* lib = GetLibrary())
+        ElementLibraryNoteSteps(lib, step(x0, x1), step(y0, y1));
+}
+
 void CGDSElement::TrimNumPoints(int n)
 {
     if (n >= 0 && IsRawForm() && uint32_t(n) * 2 < CountWord())
@@ -1131,7 +1158,14 @@ bool CGDSElement::TryRectForm(const int32_t* xy, int n)
     const uint32_t savedCount = count;
     std::memcpy(m_box, box, sizeof box);
     m_flags |= ELEM_FLAG_RECT;
-    for (uint32_t code = 0; code < 8; ++code) {
+    // A box of some width and height has one corner order at most: the one its first two
+    // vertices give. (A flat box may match several: the first is taken.)
+    uint32_t from = 0, to = 8;
+    if (box[0] < box[2] && box[1] < box[3]) {
+        from = (xy[0] == box[2] ? 1u : 0u) | (xy[1] == box[3] ? 2u : 0u) | (xy[2] == xy[0] ? 4u : 0u);
+        to = from + 1;
+    }
+    for (uint32_t code = from; code < to; ++code) {
         count = (uint32_t(n) << 1) | (code << 29);
         int32_t back[10];
         DecodeRect(back);

@@ -866,6 +866,24 @@ void CGDSElement::PathBBox(const int32_t* xy, int n)
     const bool mitred = type == 0 || type == 2 || type == 4;
 
     BoxAcc b;
+    if (n == 2 && (xy[0] == xy[2]) != (xy[1] == xy[3])) {
+        // The common wire of one axis-parallel segment: its band and extended ends in
+        // integers (the points the general way below finds exactly for it).
+        const int64_t ux = xy[2] > xy[0] ? 1 : xy[2] < xy[0] ? -1 : 0;
+        const int64_t uy = xy[3] > xy[1] ? 1 : xy[3] < xy[1] ? -1 : 0;
+        auto band = [&](int64_t px, int64_t py) {
+            b.Add(px - uy * h, py + ux * h);
+            b.Add(px + uy * h, py - ux * h);
+        };
+        b.Add(xy[0], xy[1]);
+        b.Add(xy[2], xy[3]);
+        band(xy[0], xy[1]);
+        band(xy[2], xy[3]);
+        band(int64_t(xy[0]) - ux * bgnE, int64_t(xy[1]) - uy * bgnE);
+        band(int64_t(xy[2]) + ux * endE, int64_t(xy[3]) + uy * endE);
+        SetRawBBox(BoxAcc::Clamp(b.x0), BoxAcc::Clamp(b.y0), BoxAcc::Clamp(b.x1), BoxAcc::Clamp(b.y1));
+        return;
+    }
     int64_t length = 0;
     for (int i = 0; i < n; ++i)
         b.Add(xy[2 * i], xy[2 * i + 1]);

@@ -283,6 +283,9 @@ public:
     // SetAllXY followed by CompressXY when the compression switch is on, without the
     // intermediate raw block: the fast path for readers that hold a whole XY record.
     void SetXYCompressed(const int32_t* pairs, int n);
+    // The closed rectangle (x0, y0) (x1, y0) (x1, y1) (x0, y1) (x0, y0): what SetXYCompressed
+    // and CalcBBoxFrom of those five vertices leave, without going through them.
+    void SetRectXY(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     void TrimNumPoints(int n);
     int GetNumPoints() const { return int((CountWord() >> 1) & kMaxElementPoints); }
     int GetDeltaWidth() const { return (m_flags & ELEM_FLAG_RECT) ? 0 : int(CountWord() >> 29); }

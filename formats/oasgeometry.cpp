@@ -75,7 +75,18 @@ void COASParser::ReadLayerDatatype(CByteInput& in, uint8_t info, int record)
 
 // ---------------------------------------------------------------- element building
 
+CGDSElement* COASReader::Building() const
+{
+    CGDSStructure* s = m_current->GetCurrentStructure();
+    return s ? s->GetCurrentElement() : nullptr;
+}
+
 void COASReader::SetPoints(const int64_t* verts, size_t count, int64_t x, int64_t y, bool close)
+{
+    SetPoints(Building(), verts, count, x, y, close);
+}
+
+void COASReader::SetPoints(CGDSElement* e, const int64_t* verts, size_t count, int64_t x, int64_t y, bool close)
 {
     const size_t n = count + (close ? 1 : 0);
     if (n > size_t(kMaxElementPoints))
@@ -90,12 +101,18 @@ void COASReader::SetPoints(const int64_t* verts, size_t count, int64_t x, int64_
         out[2 * count] = out[0];
         out[2 * count + 1] = out[1];
     }
-    CGDSStructure* s = m_current->GetCurrentStructure();
-    if (CGDSElement* e = s ? s->GetCurrentElement() : nullptr) {
+    if (e) {
         e->SetXYCompressed(out, int(n));
         // Every property the box depends on is set before the vertices.
         e->CalcBBoxFrom(out, int(n));
     }
+}
+
+void COASReader::SetRect(CGDSElement* e, int64_t x, int64_t y, int64_t w, int64_t h)
+{
+    const int32_t x0 = ToCoord(x), y0 = ToCoord(y), x1 = ToCoord(Add(x, w)), y1 = ToCoord(Add(y, h));
+    if (e)
+        e->SetRectXY(x0, y0, x1, y1);
 }
 
 template <class Emit>
@@ -114,11 +131,21 @@ void COASReader::EmitBoundaries(const int64_t* verts, size_t count, bool repeate
 {
     // A closed list needs its first vertex again at the end unless it has it already.
     const bool close = count > 0 && (verts[0] != verts[2 * count - 2] || verts[1] != verts[2 * count - 1]);
+    // Most records are rectangles (w x h from the position, x first): they go straight to
+    // their box.
+    const bool rect = count == 4 && verts[0] == 0 && verts[1] == 0 && verts[3] == 0 && verts[6] == 0 &&
+                      verts[2] == verts[4] && verts[5] == verts[7] && verts[2] >= 0 && verts[5] >= 0;
     auto one = [&](int64_t x, int64_t y) {
         m_current->NewBoundary();
-        m_current->SetLayer(int(m_modal.layer));
-        m_current->SetDataType(int(m_modal.datatype));
-        SetPoints(verts, count, x, y, close);
+        CGDSElement* e = Building();
+        if (e) {
+            e->SetLayer(int(m_modal.layer));
+            e->SetDataType(int(m_modal.datatype));
+        }
+        if (rect)
+            SetRect(e, x, y, verts[2], verts[5]);
+        else
+            SetPoints(e, verts, count, x, y, close);
         EndElement();
     };
     AtEachPosition(m_modal.geomX, m_modal.geomY, repeated, one);
@@ -129,15 +156,18 @@ void COASReader::EmitPath(const int64_t* verts, size_t count, int pathType, int6
 {
     auto one = [&](int64_t x, int64_t y) {
         m_current->NewPath();
-        m_current->SetLayer(int(m_modal.layer));
-        m_current->SetDataType(int(m_modal.datatype));
-        m_current->SetPathType(pathType);
-        m_current->SetWidth(int(width));
-        if (pathType == 4) {
-            m_current->SetBgnExtn(int(bgn));
-            m_current->SetEndExtn(int(end));
+        CGDSElement* e = Building();
+        if (e) {
+            e->SetLayer(int(m_modal.layer));
+            e->SetDataType(int(m_modal.datatype));
+            e->SetPathType(pathType);
+            e->SetWidth(int(width));
+            if (pathType == 4) {
+                e->SetBgnExtn(int(bgn));
+                e->SetEndExtn(int(end));
+            }
         }
-        SetPoints(verts, count, x, y, false);
+        SetPoints(e, verts, count, x, y, false);
         EndElement();
     };
     AtEachPosition(m_modal.geomX, m_modal.geomY, repeated, one);

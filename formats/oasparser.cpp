@@ -16,6 +16,7 @@
 #include "formats/gdsreader.h"
 #include "formats/gzstream.h"
 #include "formats/loadservices.h"
+#include "formats/oasinflate.h"
 #include "formats/oasreader_impl.h"
 #include "formats/oasstream.h"
 
@@ -36,6 +37,14 @@ enum : uint8_t {
 // Largest inflated size of one compressed block; deflate cannot expand more than about
 // 1032:1, so a larger claim for the bytes given is a damaged count.
 constexpr uint64_t kMaxBlockBytes = uint64_t(1) << 31;
+
+// While a compressed block is parsed, the blocks after it (with the CELL records between
+// them) are read and inflated ahead: at most this many, claiming at most this many bytes.
+constexpr size_t kAheadBlocks = 4;
+constexpr uint64_t kAheadBytes = uint64_t(32) << 20;
+// A CELL record read ahead has a name of at most this many bytes (a longer one is read
+// in turn).
+constexpr uint64_t kMaxAheadName = 4096;
 
 // The END record after its table offsets: padding, then the validation scheme and, for a
 // checksum, its four bytes.
@@ -108,6 +117,16 @@ void COASParser::RunFile(CByteInput& in, const char* name, uint64_t size, bool g
                                     "Wait until the process terminates or press [Cancel]");
         frame->ShowProgressDialog(true);
     }
+    // Blocks read ahead belong to this pass only.
+    struct AheadReset {
+        COASParser& p;
+        ~AheadReset()
+        {
+            p.m_ahead.clear();
+            p.m_inflater.reset();
+            p.m_aheadFailed = false;
+        }
+    } aheadReset{*this};
     m_outer = &in;
     m_size = size;
     m_gzip = gzip;
@@ -360,6 +379,7 @@ void COASParser::PrereadNameTables(const uint64_t* startTable)
     } catch (const COASError&) {
         m_presetCellNames = m_presetTextStrings = false;
         m_cellNames.clear();
+        ++m_cellNameChanges;
         m_textStrings.clear();
         m_cellNameMode = m_textStringMode = 0;
         m_nextCellName = m_nextTextString = 0;
@@ -454,6 +474,7 @@ void COASParser::ParseCellName(CByteInput& in, int type)
 {
     std::string name;
     ReadName(in, name, false);
+    ++m_cellNameChanges;
     EnterName(in, type, R_CELLNAME, std::move(name), m_cellNameMode, m_nextCellName, m_cellNames, m_presetCellNames);
 }
 
@@ -540,6 +561,7 @@ const std::string& COASParser::NameForCell(uint64_t number)
     if (m_logAliases)
         wxLogMessage("Cell name '%s' names more than one cell: cell %llu is read as '%s'.", name.c_str(),
                      (unsigned long long)number, alias.c_str());
+    ++m_cellNameChanges;
     return m_cellAlias[number] = alias;
 }
 
@@ -633,6 +655,13 @@ void COASParser::ParseXGeometry(CByteInput& in)
 
 void COASParser::ParseCBlock(CByteInput& in)
 {
+    SubmitBlock(in);
+    m_ahead.push_back(Ahead{});
+    RunAhead(in);
+}
+
+void COASParser::SubmitBlock(CByteInput& in)
+{
     const uint64_t method = OASReadUnsigned(in);
     const uint64_t rawBytes = OASReadUnsigned(in);
     const uint64_t packedBytes = OASReadUnsigned(in);
@@ -645,61 +674,119 @@ void COASParser::ParseCBlock(CByteInput& in)
     const int64_t left = in.RemainingHint();
     if (left >= 0 && packedBytes > uint64_t(left))
         OASThrowEnd(in);
-    m_blockIn.clear();
-    if (!in.ReadAppend(m_blockIn, packedBytes))
+    if (!m_inflater)
+        m_inflater = std::make_unique<COASBlockInflater>();
+    std::vector<uint8_t> packed = m_inflater->Buffer();
+    if (left >= 0)
+        packed.reserve(size_t(packedBytes));
+    if (!in.ReadAppend(packed, packedBytes))
         OASThrowEnd(in);
-    // The inflated size is checked against what the block really holds before it is
-    // trusted for more than the first megabyte.
-    std::vector<uint8_t> out;
-    out.swap(m_blockOut);
-    out.resize(size_t(std::min<uint64_t>(rawBytes, uint64_t(1) << 20)));
-    z_stream zs;
-    std::memset(&zs, 0, sizeof zs);
-    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
-        throw COASError("CBLOCK: cannot start decompression", kReadCaption);
-    zs.next_in = m_blockIn.data();
-    zs.avail_in = uInt(m_blockIn.size());
-    size_t produced = 0;
-    int rc = Z_OK;
-    for (;;) {
-        if (produced == out.size()) {
-            if (out.size() >= rawBytes) {
-                // All claimed bytes are out: the stream must end here.
-                uint8_t probe;
-                zs.next_out = &probe;
-                zs.avail_out = 1;
-                rc = inflate(&zs, Z_FINISH);
-                if (rc != Z_STREAM_END || zs.avail_out == 0)
-                    rc = Z_DATA_ERROR;
-                break;
+    m_inflater->Submit(std::move(packed), rawBytes);
+}
+
+namespace {
+
+// An unsigned-integer of at most 9 bytes at p[i] of avail bytes, moving i past it; false
+// when it does not end there (read in turn, with the full checks).
+bool PeekUnsigned(const uint8_t* p, size_t avail, size_t& i, uint64_t& v)
+{
+    v = 0;
+    for (unsigned shift = 0; shift <= 56; shift += 7) {
+        if (i >= avail)
+            return false;
+        const uint8_t b = p[i++];
+        v |= uint64_t(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+size_t COASParser::CellRecordAhead(CByteInput& in)
+{
+    const size_t avail = in.Ensure(16);
+    const uint8_t* p = in.Data();
+    uint64_t v = 0;
+    size_t i = 1;
+    if (!PeekUnsigned(p, avail, i, v))
+        return 0;
+    if (p[0] == R_CELL_REF)
+        return i;
+    // CELL by name: the length, then the name.
+    if (v > kMaxAheadName)
+        return 0;
+    const size_t total = i + size_t(v);
+    return in.Ensure(total) >= total ? total : 0;
+}
+
+void COASParser::LookAhead(CByteInput& in)
+{
+    while (!m_aheadFailed && m_inflater->Waiting() < kAheadBlocks && m_inflater->WaitingBytes() < kAheadBytes) {
+        if (in.Ensure(1) == 0)
+            return;
+        const uint8_t type = in.Data()[0];
+        if (type == R_PAD) {
+            in.Advance(1);
+        } else if (type == R_CELL_REF || type == R_CELL) {
+            const size_t n = CellRecordAhead(in);
+            if (n == 0)
+                return;
+            Ahead a;
+            a.record.assign(in.Data(), in.Data() + n);
+            in.Advance(n);
+            m_ahead.push_back(std::move(a));
+        } else if (type == R_CBLOCK) {
+            // Only a block that keeps the bytes waiting within bounds: the header is peeked.
+            const size_t avail = in.Ensure(32);
+            size_t i = 1;
+            uint64_t method, rawBytes;
+            if (!PeekUnsigned(in.Data(), avail, i, method) || !PeekUnsigned(in.Data(), avail, i, rawBytes) ||
+                rawBytes > kAheadBytes - m_inflater->WaitingBytes())
+                return;
+            in.Advance(1);
+            Ahead a;
+            try {
+                SubmitBlock(in);
+            } catch (...) {
+                // Thrown when the reading gets there; nothing after it is read.
+                a.error = std::current_exception();
+                m_aheadFailed = true;
             }
-            out.resize(size_t(std::min<uint64_t>(rawBytes, uint64_t(out.size()) * 2 + 1)));
-        }
-        zs.next_out = out.data() + produced;
-        zs.avail_out = uInt(out.size() - produced);
-        rc = inflate(&zs, Z_NO_FLUSH);
-        produced = out.size() - zs.avail_out;
-        if (rc == Z_STREAM_END || rc != Z_OK)
-            break;
-        if (zs.avail_in == 0 && produced < out.size()) {
-            rc = Z_BUF_ERROR;
-            break;
+            m_ahead.push_back(std::move(a));
+        } else {
+            return;  // read in turn
         }
     }
-    inflateEnd(&zs);
-    if (rc != Z_STREAM_END || produced != rawBytes) {
-        m_blockOut.swap(out);
-        throw COASError(Printf("CBLOCK data is damaged: %llu bytes inflated, %llu expected", (unsigned long long)produced,
-                               (unsigned long long)rawBytes),
-                        kReadCaption);
+}
+
+void COASParser::RunAhead(CByteInput& in)
+{
+    bool first = true;
+    while (!m_ahead.empty()) {
+        LookAhead(in);
+        if (!first)
+            Progress(in);
+        first = false;
+        Ahead a = std::move(m_ahead.front());
+        m_ahead.pop_front();
+        if (a.error)
+            std::rethrow_exception(a.error);
+        if (!a.record.empty()) {
+            COASMemStream record(a.record.data(), a.record.size());
+            ReadRecord(record, false);
+            continue;
+        }
+        std::vector<uint8_t> out = m_inflater->Take();
+        COASMemStream block(out.data(), out.size());
+        try {
+            while (!block.AtEnd())
+                ReadRecord(block, true);
+        } catch (...) {
+            m_inflater->Recycle(std::move(out));
+            throw;
+        }
+        m_inflater->Recycle(std::move(out));
     }
-    COASMemStream block(out.data(), size_t(produced));
-    try {
-        while (!block.AtEnd())
-            ReadRecord(block, true);
-    } catch (...) {
-        m_blockOut.swap(out);
-        throw;
-    }
-    m_blockOut.swap(out);
 }

@@ -6,11 +6,15 @@
 // placements to the pass that derives from it: the reader builds the layout from them,
 // the scanner only counts them. Failures throw COASError.
 #include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 class CByteInput;
+class COASBlockInflater;
 
 // A repetition as the positions it stands for: a lattice of columns x rows with two
 // step vectors, or an explicit list of offsets (the first one is always (0, 0)).
@@ -129,6 +133,8 @@ protected:
 
     Modal m_modal;
     std::unordered_map<uint64_t, std::string> m_cellNames;
+    // Counts the changes to the names CellName gives (for what a pass keeps of them).
+    uint64_t m_cellNameChanges = 0;
     std::unordered_map<uint64_t, std::string> m_textStrings;
     // Whether the alias of a duplicate cell name is logged (the reader tells the user).
     bool m_logAliases = true;
@@ -153,6 +159,14 @@ private:
     void ReadInterval(CByteInput& in);
     void ParseXGeometry(CByteInput& in);
     void ParseCBlock(CByteInput& in);
+    // Reads a compressed block's header and data and hands them to the inflater.
+    void SubmitBlock(CByteInput& in);
+    // Reads the compressed blocks and CELL records that follow ahead, while there is room.
+    void LookAhead(CByteInput& in);
+    // The size of the CELL record at the input when it can be read ahead, else 0.
+    static size_t CellRecordAhead(CByteInput& in);
+    // Parses what was read ahead, in order, reading further ahead as it goes.
+    void RunAhead(CByteInput& in);
     void ResetModal();
     void ReadName(CByteInput& in, std::string& out, bool allowEmpty);
     static bool SameAsPreread(std::unordered_map<uint64_t, std::string>& table, bool preset, uint64_t number,
@@ -197,8 +211,17 @@ private:
     bool m_gzip = false;
     uint32_t m_recordCount = 0;
 
+    // What was read ahead of the records being parsed: a compressed block (inflated by
+    // m_inflater, in order), a CELL record's bytes, or the error met reading ahead.
+    struct Ahead {
+        std::vector<uint8_t> record;
+        std::exception_ptr error;
+    };
+    std::deque<Ahead> m_ahead;
+    std::unique_ptr<COASBlockInflater> m_inflater;
+    bool m_aheadFailed = false;
+
     // Scratch.
-    std::vector<uint8_t> m_blockIn, m_blockOut;
     std::vector<int64_t> m_verts;  // circle outline of m_circleRadius
     int64_t m_circleRadius = -1;
 };

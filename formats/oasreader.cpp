@@ -40,6 +40,7 @@ void COASReader::ParseInput(CByteInput& in, const char* name, uint64_t size)
 void COASReader::OnStart(double unit)
 {
     m_current = new CGDSLib();
+    m_refIndex.clear();
     m_current->SetUnit(1.0 / unit);
     m_current->SetMetersPerUnit(1e-6 / unit);
     if (m_doc) {

@@ -67,13 +67,21 @@ private:
     // Calls one(x, y) at the record's position, or at each position of its repetition.
     template <class Emit>
     void AtEachPosition(int64_t x, int64_t y, bool repeated, const Emit& one);
+    // The element being built (null outside a structure).
+    CGDSElement* Building() const;
     void SetPoints(const int64_t* verts, size_t count, int64_t x, int64_t y, bool close);
+    void SetPoints(CGDSElement* e, const int64_t* verts, size_t count, int64_t x, int64_t y, bool close);
+    // SetPoints of a w x h rectangle at (x, y) (w and h not negative).
+    void SetRect(CGDSElement* e, int64_t x, int64_t y, int64_t w, int64_t h);
     // Names, transforms and ends the reference being built; a cell named later is noted.
     void EndRef(const NameRef& cell, bool flip, double mag, double angle);
     void PlaceSRef(const NameRef& cell, int64_t x, int64_t y, bool flip, double mag, double angle);
     void PlaceARef(const NameRef& cell, int64_t x, int64_t y, uint64_t cols, uint64_t rows, int64_t cdx, int64_t cdy,
                    int64_t rdx, int64_t rdy, bool flip, double mag, double angle);
-    void SetRefName(const NameRef& cell);
+    // Names the reference being built; false for a cell number not named yet.
+    bool SetRefName(const NameRef& cell);
+    // The library's name index of a cell number, -1 while the number has no name.
+    int RefNameIndex(uint64_t number);
 
     int m_fileType = 2;
     std::string m_topName;
@@ -84,6 +92,13 @@ private:
     std::deque<std::pair<CGDSStructure*, uint64_t>> m_pendingCells;
     std::deque<std::pair<CGDSElement*, uint64_t>> m_pendingRefs;
     std::deque<std::pair<CGDSElement*, uint64_t>> m_pendingTexts;
+
+    // Name indices of cell numbers, each valid while m_cellNameChanges + 1 is its stamp.
+    struct RefSlot {
+        int index = -1;
+        uint64_t stamp = 0;
+    };
+    std::vector<RefSlot> m_refIndex;
 
     // Scratch.
     std::vector<int64_t> m_offsets;  // positions of a repetition

@@ -152,21 +152,44 @@ void COASParser::ExpandRepetition(std::vector<int64_t>& out, uint64_t limit) con
     }
 }
 
-void COASReader::SetRefName(const NameRef& cell)
+int COASReader::RefNameIndex(uint64_t number)
+{
+    // Dense numbers, as files use them, are kept; others looked up every time. An entry
+    // holds while the names have not changed since it was made (files that define names
+    // between cells change them often: the entries are not cleared one by one).
+    constexpr uint64_t kKept = uint64_t(1) << 20;
+    const uint64_t stamp = m_cellNameChanges + 1;
+    if (number < m_refIndex.size() && m_refIndex[size_t(number)].stamp == stamp)
+        return m_refIndex[size_t(number)].index;
+    if (!m_cellNames.count(number))
+        return -1;
+    int index = -1;
+    m_current->LocateNdx4Sname(std::string_view(CellName(number)), &index);
+    if (number < kKept && index >= 0) {
+        if (number >= m_refIndex.size())
+            m_refIndex.resize(size_t(number) + 1);
+        m_refIndex[size_t(number)] = RefSlot{index, stamp};
+    }
+    return index;
+}
+
+bool COASReader::SetRefName(const NameRef& cell)
 {
     if (cell.kind == 2) {
         m_current->SetSName(cell.text.data(), int(cell.text.size()));
-        return;
+        return true;
     }
-    if (m_cellNames.count(cell.number)) {
-        const std::string& name = CellName(cell.number);
-        m_current->SetSName(name.data(), int(name.size()));
-    }
+    const int index = RefNameIndex(cell.number);
+    if (index < 0)
+        return false;
+    if (CGDSStructure* s = m_current->GetCurrentStructure())
+        s->SetElemSNameIndex(index);
+    return true;
 }
 
 void COASReader::EndRef(const NameRef& cell, bool flip, double mag, double angle)
 {
-    SetRefName(cell);
+    const bool named = SetRefName(cell);
     if (flip) {
         const unsigned char strans[2] = {0x80, 0};
         m_current->SetStrans(strans, 2);
@@ -176,7 +199,7 @@ void COASReader::EndRef(const NameRef& cell, bool flip, double mag, double angle
     if (angle != 0.0)
         m_current->SetAngle(angle);
     EndElement();
-    if (cell.kind == 1 && m_lastElement && !m_cellNames.count(cell.number))
+    if (!named && m_lastElement)
         m_pendingRefs.emplace_back(m_lastElement, cell.number);
 }
 

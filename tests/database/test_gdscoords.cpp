@@ -1,6 +1,8 @@
 #include "database/gdselement.h"
 #include "database/layoutheap.h"
 #include "formats/gdserror.h"
+#include "database/gdslib.h"
+#include "database/gdsstructure.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +149,22 @@ TEST(CoordStorage, RectanglesKeepOnlyTheirBox)
         EXPECT_EQ(el.e->BoxXMax(), 1);
     }
 
+    // Every start corner, either way round.
+    const int32_t corners[4][2] = {{0, 0}, {100, 0}, {100, 50}, {0, 50}};
+    for (int start = 0; start < 4; ++start)
+        for (int step : {1, 3}) {
+            std::vector<int32_t> xy;
+            for (int i = 0; i <= 4; ++i) {
+                xy.push_back(corners[(start + step * i) % 4][0]);
+                xy.push_back(corners[(start + step * i) % 4][1]);
+            }
+            Element el;
+            el.Raw(xy);
+            el.e->CompressXY();
+            EXPECT_TRUE(el.e->IsRectForm()) << start << " " << step;
+            EXPECT_EQ(el.Decoded(), xy) << start << " " << step;
+        }
+
     // Edits: a move keeps the form and the box with the vertices; a vertex off the
     // rectangle leaves the form.
     Element el;
@@ -161,6 +179,65 @@ TEST(CoordStorage, RectanglesKeepOnlyTheirBox)
     EXPECT_FALSE(el.e->IsRectForm());
     EXPECT_EQ(el.Decoded(), (std::vector<int32_t>{10, -5, 110, -5, 120, 45, 10, 45, 10, -5}));
     EXPECT_EQ(el.e->BoxXMax(), 120);
+}
+
+// A reader's rectangle set straight to its box ends as the same element as its five
+// vertices set and boxed: form, count word, box, vertices and the library's steps.
+TEST(CoordStorage, RectangleSetStraightAsFromItsVertices)
+{
+    struct Case {
+        int record;
+        int32_t x0, y0, x1, y1;
+    };
+    const Case cases[] = {
+        {GDS_REC_BOUNDARY, 0, 0, 100, 50},         {GDS_REC_BOUNDARY, -30, -20, -10, 70},
+        {GDS_REC_BOUNDARY, 5, 0, 5, 10},           {GDS_REC_BOUNDARY, 0, 7, 10, 7},
+        {GDS_REC_BOUNDARY, 3, 3, 3, 3},            {GDS_REC_BOUNDARY, INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+        {GDS_REC_BOUNDARY, INT_MIN, 0, INT_MAX - 1, 1}, {GDS_REC_BOX, 1, 2, 30, 40},
+        {GDS_REC_PATH, 0, 0, 100, 50},             {GDS_REC_BOUNDARY, 10, 0, 0, 5},
+    };
+    for (bool compress : {true, false}) {
+        SetCoordCompression(compress);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.record << " " << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1
+                                            << (compress ? "" : " raw"));
+            CGDSLib libs[2];
+            CGDSElement* made[2];
+            for (int k = 0; k < 2; ++k) {
+                CGDSStructure* s = libs[k].AddNewStructure();
+                libs[k].SetStrName("TOP", 3);
+                CGDSElement* e = made[k] = CGDSElement::Create(c.record);
+                e->SetStructure(s);
+                const int32_t xy[10] = {c.x0, c.y0, c.x1, c.y0, c.x1, c.y1, c.x0, c.y1, c.x0, c.y0};
+                if (k == 0) {
+                    e->SetXYCompressed(xy, 5);
+                    e->CalcBBoxFrom(xy, 5);
+                } else {
+                    e->SetRectXY(c.x0, c.y0, c.x1, c.y1);
+                }
+            }
+            EXPECT_EQ(made[1]->GetFlags(), made[0]->GetFlags());
+            EXPECT_EQ(made[1]->GetCountWord(), made[0]->GetCountWord());
+            EXPECT_EQ(made[1]->IsRectForm(), made[0]->IsRectForm());
+            EXPECT_EQ(made[1]->BoxXMin(), made[0]->BoxXMin());
+            EXPECT_EQ(made[1]->BoxYMin(), made[0]->BoxYMin());
+            EXPECT_EQ(made[1]->BoxXMax(), made[0]->BoxXMax());
+            EXPECT_EQ(made[1]->BoxYMax(), made[0]->BoxYMax());
+            std::vector<int32_t> v[2];
+            for (int k = 0; k < 2; ++k) {
+                const int32_t* p = made[k]->GetXY();
+                v[k] = p ? std::vector<int32_t>(p, p + 2 * made[k]->GetNumPoints()) : std::vector<int32_t>();
+            }
+            EXPECT_EQ(v[1], v[0]);
+            EXPECT_EQ(libs[1].GetMinStepX(), libs[0].GetMinStepX());
+            EXPECT_EQ(libs[1].GetMinStepY(), libs[0].GetMinStepY());
+            for (int k = 0; k < 2; ++k) {
+                CGDSElement::Destroy(made[k]);
+                libs[k].EndStructure(nullptr);
+            }
+        }
+    }
+    SetCoordCompression(true);
 }
 
 // The closed polygon a circle of radius r around (cx, cy) was always built as: edges within

@@ -57,6 +57,7 @@ TEST(ElementBox, Table)
         {"explicit extensions", GDS_REC_PATH, {0, 0, 100, 0}, 10, 4, 7, 3, {-7, -5, 103, 5}},
         {"vertical half-width ends", GDS_REC_PATH, {0, 0, 0, 100}, 10, 2, 0, 0, {-5, -5, 5, 105}},
         {"downward explicit extensions", GDS_REC_PATH, {0, 100, 0, 0}, 10, 4, 7, 3, {-5, -3, 5, 107}},
+        {"extensions into the wire", GDS_REC_PATH, {0, 0, 100, 0}, 10, 4, -20, -30, {0, -5, 100, 5}},
         // The middle segment of a U lies outside the box of its two end segments.
         {"U shape", GDS_REC_PATH, {0, 0, 0, 100, 100, 100, 100, 0}, 20, 0, 0, 0, {-10, 0, 110, 110}},
         {"U shape, odd width", GDS_REC_PATH, {0, 0, 0, 100, 100, 100, 100, 0}, 21, 2, 0, 0, {-10, -10, 110, 110}},
@@ -88,6 +89,37 @@ TEST(ElementBox, Table)
             EXPECT_EQ(e->BoxYMax(), c.expect.y1) << c.name;
         }
     }
+}
+
+// A straight wire has the box of the same wire with a vertex in its middle (whose box is
+// found the general way, segment by segment).
+TEST(ElementBox, WireOfOneSegmentAsWithAMiddleVertex)
+{
+    const std::vector<int32_t> ends[] = {{0, 0, 100, 0}, {100, 0, 0, 0}, {0, 0, 0, 100}, {0, 100, 0, 0},
+                                         {-7, 3, -7, -93}, {INT_MAX - 100, 0, INT_MAX - 2, 0}};
+    const int extensions[][2] = {{0, 0}, {7, 3}, {-20, 4}, {60, -70}};
+    for (const auto& xy : ends)
+        for (int type : {0, 1, 2, 4})
+            for (int width : {0, 10, 21})
+                for (const auto& ext : extensions) {
+                    const std::vector<int32_t> three = {xy[0], xy[1], xy[0] + (xy[2] - xy[0]) / 2,
+                                                        xy[1] + (xy[3] - xy[1]) / 2, xy[2], xy[3]};
+                    int32_t box[2][4];
+                    for (int k = 0; k < 2; ++k) {
+                        Elem e(GDS_REC_PATH);
+                        e->SetWidth(width);
+                        e->SetPathType(type);
+                        e->SetBgnExtn(ext[0]);
+                        e->SetEndExtn(ext[1]);
+                        e.Points(k == 0 ? xy : three);
+                        e->CalcBBox();
+                        const int32_t b[4] = {e->BoxXMin(), e->BoxYMin(), e->BoxXMax(), e->BoxYMax()};
+                        std::copy(b, b + 4, box[k]);
+                    }
+                    EXPECT_TRUE(std::equal(box[0], box[0] + 4, box[1]))
+                        << xy[0] << "," << xy[1] << " " << xy[2] << "," << xy[3] << " type " << type << " width "
+                        << width << " ext " << ext[0] << "/" << ext[1];
+                }
 }
 
 TEST(ElementBox, AcuteMitredJoinIsCovered)

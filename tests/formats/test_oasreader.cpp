@@ -84,6 +84,77 @@ TEST(OasReader, RecordsInsideCompressedBlocksAreRead)
     EXPECT_NE(ErrorOf(method.data), "");
 }
 
+// Blocks after the one being parsed are read and inflated ahead: what they hold, the
+// CELL records between them and any error must still come in file order.
+TEST(OasReader, BlocksReadAheadKeepFileOrder)
+{
+    // Cells 0-11, each a CELL record and one or two blocks of rectangles; every fourth
+    // cell by reference number, one after a record that is not read ahead.
+    OasBytes packedFile, plainFile;
+    packedFile.Header();
+    plainFile.Header();
+    for (int k = 0; k < 12; ++k) {
+        OasBytes cell;
+        if (k % 4 == 1)
+            cell.U(CELL_REF).U(uint64_t(k));
+        else
+            cell.U(CELL).Str("C" + std::to_string(k));
+        if (k == 6)
+            cell.U(XYRELATIVE);
+        cell.Raw({0});  // padding
+        packedFile.Append(cell.data);
+        plainFile.Append(cell.data);
+        for (int part = 0; part < (k % 3 == 0 ? 2 : 1); ++part) {
+            OasBytes inner;
+            for (int i = 0; i <= k; ++i)
+                Rect(inner, 100 * k + i, part);
+            const std::vector<uint8_t> packed = Deflate(inner.data);
+            packedFile.U(CBLOCK).U(0).U(inner.data.size()).U(packed.size()).Append(packed);
+            plainFile.Append(inner.data);
+        }
+    }
+    for (int k = 1; k < 12; k += 4) {
+        packedFile.U(CELLNAME + 1).Str("C" + std::to_string(k)).U(uint64_t(k));
+        plainFile.U(CELLNAME + 1).Str("C" + std::to_string(k)).U(uint64_t(k));
+    }
+    packedFile.End();
+    plainFile.End();
+    const std::vector<std::string> expected = ListAll(*ReadBytes(plainFile.data));
+    // 12 cells; cell k holds k + 1 rectangles per block, cells 0, 3, 6 and 9 two blocks.
+    ASSERT_EQ(expected.size(), size_t(12 + 78 + (1 + 4 + 7 + 10)));
+    EXPECT_EQ(ListAll(*ReadBytes(packedFile.data)), expected);
+
+    // Errors: a record error in an early block wins over damage in a later one; damage
+    // after good blocks is reported; a file cut inside a block read ahead ends as one
+    // cut anywhere else.
+    auto block = [](OasBytes& b, const OasBytes& inner, int method = 0) {
+        const std::vector<uint8_t> packed = Deflate(inner.data);
+        b.U(CBLOCK).U(uint64_t(method)).U(inner.data.size()).U(packed.size()).Append(packed);
+    };
+    OasBytes good, unknown;
+    Rect(good, 1, 2);
+    unknown.U(99);
+    OasBytes order;
+    order.Header().U(CELL).Str("A");
+    block(order, good);
+    block(order, unknown);
+    block(order, good, 1);
+    order.End();
+    EXPECT_EQ(ErrorOf(order.data), "record type 99 is unknown");
+    OasBytes late;
+    late.Header().U(CELL).Str("A");
+    for (int i = 0; i < 6; ++i)
+        block(late, good);
+    OasBytes wrongSize = late;
+    const std::vector<uint8_t> packed = Deflate(good.data);
+    wrongSize.U(CBLOCK).U(0).U(good.data.size() + 3).U(packed.size()).Append(packed).End();
+    EXPECT_NE(ErrorOf(wrongSize.data).find("CBLOCK data is damaged"), std::string::npos);
+    OasBytes cut = late;
+    cut.U(CBLOCK).U(0).U(good.data.size()).U(packed.size()).Append(packed);
+    cut.data.resize(cut.data.size() - 2);
+    EXPECT_EQ(ErrorOf(cut.data), "Unexpected end of file");
+}
+
 TEST(OasReader, NamesDefinedAfterTheirUseAreResolved)
 {
     // Cells, placements and texts by reference number; the tables come at the end.
@@ -132,6 +203,17 @@ TEST(OasReader, CellNameUsedTwiceGivesTheLaterCellANameOfItsOwn)
     EXPECT_EQ(Cell(*r, "A"), (std::vector<std::string>{"boundary 1 2 0 0 10 0 10 20 0 20 0 0"}));
     EXPECT_EQ(Cell(*r, "A$1"), (std::vector<std::string>{"boundary 1 2 50 0 60 0 60 20 50 20 50 0"}));
     EXPECT_EQ(Cell(*r, "TOP"), (std::vector<std::string>{"sref A$1 0 1 0 0 0"}));
+    // Cell 1 placed before it is read (by its name then) and after: the later placement
+    // names the cell by its new name, not by the one the reader kept from before.
+    OasBytes early;
+    early.Header().U(CELLNAME).Str("A").U(CELLNAME).Str("A").U(CELLNAME).Str("TOP").U(CELLNAME).Str("LATER");
+    early.U(CELL_REF).U(0);
+    Rect(early, 0, 0);
+    early.U(CELL_REF).U(2).U(PLACEMENT).Raw({0xC0}).U(1);
+    early.U(CELL_REF).U(1);
+    Rect(early, 50, 0);
+    early.U(CELL_REF).U(3).U(PLACEMENT).Raw({0xC0}).U(1).U(PLACEMENT).Raw({0xC0}).U(0).End();
+    EXPECT_EQ(Cell(*ReadBytes(early.data), "LATER"), (std::vector<std::string>{"sref A$1 0 1 0 0 0", "sref A 0 1 0 0 0"}));
     // Two cells named by string are one name twice: refused.
     OasBytes s;
     s.Header().U(CELL).Str("A").U(CELL).Str("A").End();
