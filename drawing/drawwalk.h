@@ -52,7 +52,7 @@ struct Placement {
 short SelectTestPolygon(const SelectionQuery& q, const double* pts, std::int64_t count, const double* scale, int kind);
 
 // Threads a drawing uses for the top structure's placements: QVR_DRAW_THREADS when set,
-// else a few on a machine with cores to spare, else none.
+// else up to three on a machine of two or more cores, else none.
 int DefaultDrawThreads();
 
 // Counters of one drawing, for tools and tests.
@@ -71,7 +71,8 @@ struct DrawStats {
 // One drawing of the top structures into a raster device: the canvas's top loop,
 // the hierarchy walk and the element painters. Every walk owns its scratch (pixel
 // occupancy map, style snapshots, point buffers), so walks on different canvases or
-// threads share nothing but the read-only layout.
+// threads share nothing but the read-only layout; the walks one drawing starts on its
+// own threads share its picture and occupancy map, each within its placements' pixels.
 class CDrawWalk {
 public:
     CDrawWalk(CRasterDevice& dev, const DrawParams& params, ICanvasServices* services, IDrawStopTest* stop);
