@@ -21,6 +21,7 @@
 #include "formats/loader.h"
 #include "formats/testfiles.h"
 #include "support_draw.h"
+#include "support_flatten.h"
 
 namespace {
 
@@ -59,21 +60,6 @@ CGDSElement* Label(ModelBuilder& m, int layer, int x, int y, const char* s, doub
     return m.EndEl();
 }
 
-CGDSElement* ExtendedPath(ModelBuilder& m, int layer, int width, int extension, std::vector<std::pair<int, int>> pts)
-{
-    m.lib.NewPath();
-    m.lib.SetLayer(layer);
-    m.lib.SetDataType(0);
-    m.lib.SetPathType(4);
-    m.lib.SetWidth(width);
-    m.lib.SetBgnExtn(extension);
-    m.lib.SetEndExtn(extension);
-    m.lib.SetNumXY(int(pts.size()));
-    for (size_t i = 0; i < pts.size(); ++i)
-        m.lib.SetXY(int(i), pts[i].first, pts[i].second);
-    return m.EndEl();
-}
-
 class DrawParallelTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -100,7 +86,7 @@ protected:
         m.Rect(3, 0, 0, 1200, 600);
         for (int i = 0; i < 40; ++i)
             m.Rect(1 + i % 2, 30 * i, (i * 37) % 560, 30 * i + 12, (i * 37) % 560 + 30);
-        ExtendedPath(m, 4, 60, 90, {{0, 300}, {600, 300}, {600, 600}});
+        AddPath(m, 4, {{0, 300}, {600, 300}, {600, 600}}, 60, 4, 90, 90);
         m.Path(1, 0, 2, 25, {{1190, 0}, {1190, 590}});
         Label(m, 2, 1150, 580, "block_label_far_right", 0);
         for (int i = 0; i < 12; ++i)
@@ -238,7 +224,7 @@ TEST_F(DrawParallelTest, PicturesAreThoseOfOneThreadWithWidePensOrPathsAndNoLabe
     m.Rect(3, 380, 280, 420, 320);
     m.End();
     m.Begin("PATHS");
-    ExtendedPath(m, 1, 40, 60, {{0, 150}, {400, 150}});
+    AddPath(m, 1, {{0, 150}, {400, 150}}, 40, 4, 60, 60);
     m.Path(1, 0, 2, 30, {{200, 0}, {200, 300}, {100, 300}});
     m.Path(1, 0, 0, 80, {{0, 0}, {300, 300}, {0, 300}});
     m.End();
