@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -91,6 +92,29 @@ protected:
         ContextCommand(wxPoint(1, 1), ID_CANVAS_PROPERTIES);
         Dialogs().SetResponder(nullptr);
     }
+    // The same in the dialog's own modal loop: `work` runs inside it and answers the button
+    // it then presses (wxID_OK or wxID_CANCEL); what ShowModal returned.
+    int PropertiesInLoop(std::function<int(CWDlgSelObjProps*)> work)
+    {
+        Dialogs().SetLoopDriver([work](wxDialog* d) -> qvrtest::InLoopAction {
+            if (!dynamic_cast<CWDlgSelObjProps*>(d))
+                return nullptr;
+            return [work](wxDialog* dlg) {
+                const int id = work(static_cast<CWDlgSelObjProps*>(dlg));
+                wxWindow* button = dlg->FindWindow(id);
+                ASSERT_NE(button, nullptr);
+                wxCommandEvent ev(wxEVT_BUTTON, id);
+                ev.SetEventObject(button);
+                button->GetEventHandler()->ProcessEvent(ev);
+            };
+        });
+        ContextCommand(wxPoint(1, 1), ID_CANVAS_PROPERTIES);
+        Dialogs().SetLoopDriver(nullptr);
+        for (auto it = Dialogs().Seen().rbegin(); it != Dialogs().Seen().rend(); ++it)
+            if (it->ranLoop)
+                return it->answer;
+        return wxID_NONE;
+    }
     // Steps to the first element of a kind; false when there is none.
     static bool StepTo(CWDlgSelObjProps* dlg, int kind, int nth = 0)
     {
@@ -128,6 +152,64 @@ TEST_F(EditDialogTest, ABareOKAndAUnitsToggleThereAndBackChangeNothing)
     });
     EXPECT_EQ(seen, 5);
     EXPECT_EQ(Save(doc, "props_after.gds"), before);
+}
+
+TEST_F(EditDialogTest, LengthsShowTheShortestTextThatReadsBackAsTheStoredUnits)
+{
+    // One ring per unit size, its x values those of the table; in user units each shows
+    // the shortest "%g" text that comes back to the stored integer, never float noise.
+    const int32_t values[] = {567002, -567002, 2147483647, -2147483647 - 1, 12345678, 1, 1000000000, 123456789};
+    struct Case {
+        double unit;    // user units per database unit
+        double metres;  // metres per database unit
+        const char* shown[8];
+    };
+    const Case cases[] = {
+        {1e-3, 1e-9, {"567.002", "-567.002", "2147483.647", "-2147483.648", "12345.678", "0.001", "1e+06", "123456.789"}},
+        {1e-4, 1e-10, {"56.7002", "-56.7002", "214748.3647", "-214748.3648", "1234.5678", "0.0001", "100000", "12345.6789"}},
+        {5e-4, 5e-10, {"283.501", "-283.501", "1073741.8235", "-1073741.824", "6172.839", "0.0005", "500000", "61728.3945"}},
+        {2.5e-4, 2.5e-10,
+         {"141.7505", "-141.7505", "536870.9117", "-536870.912", "3086.4195", "0.00025", "250000", "30864.1973"}},
+        // The metre as the user unit.
+        {1e-9, 1e-9, {"0.000567002", "-0.000567002", "2.147483647", "-2.147483648", "0.012345678", "1e-09", "1", "0.123456789"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.unit);
+        gdstest::GdsBuilder g;
+        g.Begin(k.unit, k.metres);
+        g.Struct("TOP");
+        // XY of (v, i) for every value, closed back to the first.
+        gdstest::Bytes xy;
+        for (size_t i = 0; i <= std::size(values); ++i)
+            for (const uint32_t v : {uint32_t(values[i % std::size(values)]), uint32_t(i % std::size(values))})
+                for (int s = 24; s >= 0; s -= 8)
+                    xy.push_back(uint8_t(v >> s));
+        g.None(8).I16(13, {1}).I16(14, {0}).Raw(16, 3, xy).None(17);
+        g.EndStruct();
+        g.End();
+        manager->CloseDocuments(true);
+        ASSERT_TRUE(Open(g.b, "lengths.gds"));
+        SelectAll();
+        const gdstest::Bytes before = Save(doc, "lengths_before.gds");
+        std::vector<std::string> shown, back;
+        const int returned = PropertiesInLoop([&](CWDlgSelObjProps* dlg) {
+            EXPECT_TRUE(StepTo(dlg, ELEM_BOUNDARY));
+            wxGrid* grid = dlg->GetBoundaryGrid();
+            for (int r = 0; r < int(std::size(values)); ++r)
+                shown.push_back(grid->GetCellValue(r, 1).ToStdString());
+            dlg->SetUseDbUnits(true);
+            EXPECT_EQ(grid->GetCellValue(2, 1), "2147483647");
+            dlg->SetUseDbUnits(false);
+            for (int r = 0; r < int(std::size(values)); ++r)
+                back.push_back(grid->GetCellValue(r, 1).ToStdString());
+            return int(wxID_OK);
+        });
+        EXPECT_EQ(returned, wxID_OK);
+        EXPECT_EQ(shown, std::vector<std::string>(std::begin(k.shown), std::end(k.shown)));
+        EXPECT_EQ(back, shown);
+        // Nothing the user left alone is written back.
+        EXPECT_EQ(Save(doc, "lengths_after.gds"), before);
+    }
 }
 
 TEST_F(EditDialogTest, StepsShowTheirPlaceAndStopAtBothEnds)
