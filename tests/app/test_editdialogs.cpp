@@ -471,6 +471,40 @@ protected:
         Send(ID_TOOL_INSERT_CELL);
         Dialogs().SetResponder(nullptr);
     }
+    // The same in the dialog's own modal loop; what ShowModal returned.
+    int InsertCellInLoop(std::function<void(CWDlgInsertCell*)> work)
+    {
+        Dialogs().SetLoopDriver([work](wxDialog* d) -> qvrtest::InLoopAction {
+            if (!dynamic_cast<CWDlgInsertCell*>(d))
+                return nullptr;
+            return [work](wxDialog* dlg) { work(static_cast<CWDlgInsertCell*>(dlg)); };
+        });
+        Send(ID_TOOL_INSERT_CELL);
+        Dialogs().SetLoopDriver(nullptr);
+        for (auto it = Dialogs().Seen().rbegin(); it != Dialogs().Seen().rend(); ++it)
+            if (it->ranLoop)
+                return it->answer;
+        return wxID_NONE;
+    }
+    static void Press(wxWindow* dlg, const char* name)
+    {
+        wxWindow* b = dlg->FindWindow(XRCID(name));
+        ASSERT_NE(b, nullptr) << name;
+        wxCommandEvent ev(wxEVT_BUTTON, b->GetId());
+        ev.SetEventObject(b);
+        b->GetEventHandler()->ProcessEvent(ev);
+    }
+    // "Single Instance" (0) or "Array Placement" (1), clicked.
+    static void ChooseKind(wxWindow* dlg, int kind)
+    {
+        auto* box = wxDynamicCast(dlg->FindWindow(XRCID("dlg_insert_cell_asref_rdbox")), wxRadioBox);
+        ASSERT_NE(box, nullptr);
+        box->SetSelection(kind);
+        wxCommandEvent ev(wxEVT_RADIOBOX, box->GetId());
+        ev.SetInt(kind);
+        ev.SetEventObject(box);
+        box->GetEventHandler()->ProcessEvent(ev);
+    }
     static void Choose(CWDlgInsertCell* dlg, const char* name)
     {
         std::vector<CGDSStructure*> list;
@@ -544,6 +578,101 @@ TEST_F(InsertCellTest, CyclesTakenNamesAndBadCountsAreRefusedInTheDialog)
     EXPECT_EQ(Messages(), (std::vector<wxString>{"Structure 'B' already exists."}));
     EXPECT_EQ(Fingerprint(), before);
     EXPECT_NO_THROW(doc->GetLibraryReader());
+}
+
+TEST_F(InsertCellTest, OKHandsTheCanvasTheRecordOfItsFields)
+{
+    ASSERT_TRUE(Open(ChainFixture(), "chain.gds"));
+    ASSERT_STREQ(doc->GetActiveTopStructureName(), "A");
+    struct Case {
+        const char* what;
+        const char *mag, *angle;
+        bool reflect;
+        int kind;  // the radio box at OK
+        const char *rows, *cols, *rowx, *rowy, *colx, *coly;  // typed with Array Placement chosen
+        CellPlacement expected;
+    };
+    auto record = [](int kind, double mag, double angle, int reflect, int rows, int cols, double rowx, double rowy,
+                     double colx, double coly) {
+        CellPlacement p;
+        p.kind = kind;
+        p.magnification = mag;
+        p.angle = angle;
+        p.reflectX = reflect;
+        p.rows = rows;
+        p.columns = cols;
+        p.rowVectorX = rowx;
+        p.rowVectorY = rowy;
+        p.colVectorX = colx;
+        p.colVectorY = coly;
+        return p;
+    };
+    const Case cases[] = {
+        {"single, magnified, turned and reflected", "2", "90", true, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+         nullptr, record(CellPlacement::kSingle, 2, 90, 1, 0, 0, 0, 0, 0, 0)},
+        {"array of 2 rows and 3 columns", "0.5", "45", false, 1, "2", "3", "0", "1.5", "2.25", "0",
+         record(CellPlacement::kArray, 0.5, 45, 0, 2, 3, 0, 1.5, 2.25, 0)},
+        {"array fields typed, then Single Instance again", "1", "0", false, 0, "2", "3", "1", "1", "1", "1",
+         record(CellPlacement::kSingle, 1, 0, 0, 0, 0, 0, 0, 0, 0)},
+    };
+    CGDSStructure* a = doc->GetLibrary()->FindStructure("A");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Dialogs().Reset();
+        const int returned = InsertCellInLoop([&](CWDlgInsertCell* dlg) {
+            Choose(dlg, "C");
+            SetField(dlg, "dlg_insert_cell_mag_txt", k.mag);
+            SetField(dlg, "dlg_insert_cell_angle_txt", k.angle);
+            wxDynamicCast(dlg->FindWindow(XRCID("dlg_insert_cell_reflx_chkbx")), wxCheckBox)->SetValue(k.reflect);
+            if (k.rows) {
+                ChooseKind(dlg, 1);
+                SetField(dlg, "dlg_insert_cell_aref_rows_txt", k.rows);
+                SetField(dlg, "dlg_insert_cell_aref_cols_txt", k.cols);
+                SetField(dlg, "dlg_insert_cell_aref_rowx_txt", k.rowx);
+                SetField(dlg, "dlg_insert_cell_aref_rowy_txt", k.rowy);
+                SetField(dlg, "dlg_insert_cell_aref_colx_txt", k.colx);
+                SetField(dlg, "dlg_insert_cell_aref_coly_txt", k.coly);
+            }
+            ChooseKind(dlg, k.kind);
+            EXPECT_EQ(dlg->FindWindow(XRCID("dlg_insert_cell_aref_rows_txt"))->IsEnabled(), k.kind == 1);
+            Press(dlg, "dlg_insert_old_cell_name_btn");
+        });
+        EXPECT_EQ(returned, wxID_OK);
+        EXPECT_TRUE(Messages().empty());
+        const CellPlacement* p = c->GetCellPlacement();
+        ASSERT_NE(p, nullptr);
+        const CellPlacement& e = k.expected;
+        EXPECT_EQ(p->structure, doc->GetLibrary()->FindStructure("C"));
+        EXPECT_EQ(p->kind, e.kind);
+        EXPECT_EQ(p->magnification, e.magnification);
+        EXPECT_EQ(p->angle, e.angle);
+        EXPECT_EQ(p->reflectX, e.reflectX);
+        EXPECT_EQ(p->rows, e.rows);
+        EXPECT_EQ(p->columns, e.columns);
+        EXPECT_EQ(p->rowVectorX, e.rowVectorX);
+        EXPECT_EQ(p->rowVectorY, e.rowVectorY);
+        EXPECT_EQ(p->colVectorX, e.colVectorX);
+        EXPECT_EQ(p->colVectorY, e.colVectorY);
+        if (e.kind == CellPlacement::kArray) {
+            // Placed: the second point lies columns column steps from the first, the third
+            // rows row steps (database units of 0.001).
+            Mouse(wxEVT_LEFT_DOWN, Px(0.5, 0.5), true);
+            Mouse(wxEVT_LEFT_UP, Px(0.5, 0.5), false);
+            Settle();
+            const std::vector<CGDSElement*> arefs = Elements(a, ELEM_AREF);
+            ASSERT_EQ(arefs.size(), 1u);
+            const std::vector<int32_t> xy = Points(arefs[0]);
+            ASSERT_EQ(xy.size(), 6u);
+            EXPECT_EQ(xy[2] - xy[0], 6750);
+            EXPECT_EQ(xy[3] - xy[1], 0);
+            EXPECT_EQ(xy[4] - xy[0], 0);
+            EXPECT_EQ(xy[5] - xy[1], 3000);
+            EXPECT_EQ(arefs[0]->GetColumns(), 3);
+            EXPECT_EQ(arefs[0]->GetRows(), 2);
+        }
+        Key(WXK_ESCAPE);
+        EXPECT_EQ(c->GetCellPlacement(), nullptr);
+    }
 }
 
 TEST_F(InsertCellTest, APlacementGoingOnAfterTheActiveStructureChangedIsCheckedAgain)
