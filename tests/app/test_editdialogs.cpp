@@ -27,6 +27,7 @@
 #include "dialogs/wdlgnewcell.h"
 #include "dialogs/wdlgselobjprops.h"
 #include "gui_harness/gui_harness.h"
+#include "dialogs/support_docdialogs.h"
 #include "support_editing.h"
 
 namespace {
@@ -486,14 +487,6 @@ protected:
                 return it->answer;
         return wxID_NONE;
     }
-    static void Press(wxWindow* dlg, const char* name)
-    {
-        wxWindow* b = dlg->FindWindow(XRCID(name));
-        ASSERT_NE(b, nullptr) << name;
-        wxCommandEvent ev(wxEVT_BUTTON, b->GetId());
-        ev.SetEventObject(b);
-        b->GetEventHandler()->ProcessEvent(ev);
-    }
     // "Single Instance" (0) or "Array Placement" (1), clicked.
     static void ChooseKind(wxWindow* dlg, int kind)
     {
@@ -590,30 +583,21 @@ TEST_F(InsertCellTest, OKHandsTheCanvasTheRecordOfItsFields)
         bool reflect;
         int kind;  // the radio box at OK
         const char *rows, *cols, *rowx, *rowy, *colx, *coly;  // typed with Array Placement chosen
-        CellPlacement expected;
+        std::vector<double> record;  // as Fields gives it
     };
-    auto record = [](int kind, double mag, double angle, int reflect, int rows, int cols, double rowx, double rowy,
-                     double colx, double coly) {
-        CellPlacement p;
-        p.kind = kind;
-        p.magnification = mag;
-        p.angle = angle;
-        p.reflectX = reflect;
-        p.rows = rows;
-        p.columns = cols;
-        p.rowVectorX = rowx;
-        p.rowVectorY = rowy;
-        p.colVectorX = colx;
-        p.colVectorY = coly;
-        return p;
+    // Kind, magnification, angle, reflection, rows, columns, row step x, y, column step x, y.
+    auto Fields = [](const CellPlacement& p) {
+        return std::vector<double>{double(p.kind), p.magnification, p.angle, double(p.reflectX),
+                                   double(p.rows), double(p.columns), p.rowVectorX, p.rowVectorY,
+                                   p.colVectorX, p.colVectorY};
     };
     const Case cases[] = {
         {"single, magnified, turned and reflected", "2", "90", true, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
-         nullptr, record(CellPlacement::kSingle, 2, 90, 1, 0, 0, 0, 0, 0, 0)},
+         nullptr, {CellPlacement::kSingle, 2, 90, 1, 0, 0, 0, 0, 0, 0}},
         {"array of 2 rows and 3 columns", "0.5", "45", false, 1, "2", "3", "0", "1.5", "2.25", "0",
-         record(CellPlacement::kArray, 0.5, 45, 0, 2, 3, 0, 1.5, 2.25, 0)},
+         {CellPlacement::kArray, 0.5, 45, 0, 2, 3, 0, 1.5, 2.25, 0}},
         {"array fields typed, then Single Instance again", "1", "0", false, 0, "2", "3", "1", "1", "1", "1",
-         record(CellPlacement::kSingle, 1, 0, 0, 0, 0, 0, 0, 0, 0)},
+         {CellPlacement::kSingle, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     CGDSStructure* a = doc->GetLibrary()->FindStructure("A");
     for (const Case& k : cases) {
@@ -635,25 +619,15 @@ TEST_F(InsertCellTest, OKHandsTheCanvasTheRecordOfItsFields)
             }
             ChooseKind(dlg, k.kind);
             EXPECT_EQ(dlg->FindWindow(XRCID("dlg_insert_cell_aref_rows_txt"))->IsEnabled(), k.kind == 1);
-            Press(dlg, "dlg_insert_old_cell_name_btn");
+            qvrtest::Press(dlg, "dlg_insert_old_cell_name_btn");
         });
         EXPECT_EQ(returned, wxID_OK);
         EXPECT_TRUE(Messages().empty());
         const CellPlacement* p = c->GetCellPlacement();
         ASSERT_NE(p, nullptr);
-        const CellPlacement& e = k.expected;
         EXPECT_EQ(p->structure, doc->GetLibrary()->FindStructure("C"));
-        EXPECT_EQ(p->kind, e.kind);
-        EXPECT_EQ(p->magnification, e.magnification);
-        EXPECT_EQ(p->angle, e.angle);
-        EXPECT_EQ(p->reflectX, e.reflectX);
-        EXPECT_EQ(p->rows, e.rows);
-        EXPECT_EQ(p->columns, e.columns);
-        EXPECT_EQ(p->rowVectorX, e.rowVectorX);
-        EXPECT_EQ(p->rowVectorY, e.rowVectorY);
-        EXPECT_EQ(p->colVectorX, e.colVectorX);
-        EXPECT_EQ(p->colVectorY, e.colVectorY);
-        if (e.kind == CellPlacement::kArray) {
+        EXPECT_EQ(Fields(*p), k.record);
+        if (p->kind == CellPlacement::kArray) {
             // Placed: the second point lies columns column steps from the first, the third
             // rows row steps (database units of 0.001).
             Mouse(wxEVT_LEFT_DOWN, Px(0.5, 0.5), true);

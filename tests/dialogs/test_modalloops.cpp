@@ -26,6 +26,7 @@
 #include "dialogs/dlgscanselection.h"
 #include "dialogs/layersgridtable.h"
 #include "dialogs/support_docdialogs.h"
+#include "dialogs/support_layers.h"
 #include "dialogs/wdlgexportvertices.h"
 #include "dialogs/wdlggridoptions.h"
 #include "dialogs/wdlghelpabout.h"
@@ -46,32 +47,16 @@
 
 namespace {
 
+using layerstest::SendGridEvent;
 using qvrtest::Dialogs;
 using qvrtest::InLoopAction;
 using qvrtest::Press;
 using qvrtest::Text;
-using qvrtest::Tick;
 
 template <class D>
 bool Is(wxDialog* d)
 {
     return dynamic_cast<D*>(d) != nullptr;
-}
-
-void PressId(wxWindow* dlg, int id)
-{
-    wxWindow* b = dlg->FindWindow(id);
-    ASSERT_NE(b, nullptr) << id;
-    wxCommandEvent ev(wxEVT_BUTTON, id);
-    ev.SetEventObject(b);
-    b->GetEventHandler()->ProcessEvent(ev);
-}
-
-void SendGridEvent(wxGrid* grid, wxEventType type, int row, int col)
-{
-    ASSERT_NE(grid, nullptr);
-    wxGridEvent ev(grid->GetId(), type, grid, row, col, -1, -1, true);
-    grid->GetEventHandler()->ProcessEvent(ev);
 }
 
 // The spin control of the toolkit's number prompt, set as typed.
@@ -80,18 +65,6 @@ void TypeNumber(wxDialog* d, int v)
     for (wxWindow* w : d->GetChildren())
         if (auto* spin = dynamic_cast<wxSpinCtrl*>(w))
             spin->SetValue(v);
-}
-
-std::string Slurp(const std::string& path)
-{
-    std::string out;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-            out.append(buf, n);
-        std::fclose(f);
-    }
-    return out;
 }
 
 class ModalLoopTest : public qvrtest::EditTest {
@@ -174,8 +147,8 @@ TEST_F(ModalLoopTest, EveryModalDialogEndsWithTheButtonPressedInItsOwnLoop)
         std::function<void(bool ok)> kept;         // what OK keeps and Cancel leaves
         std::function<InLoopAction(wxDialog*)> around;  // dialogs on the way to it (driven too)
     };
-    auto pressOK = [](wxDialog* d) { PressId(d, wxID_OK); };
-    auto pressCancel = [](wxDialog* d) { PressId(d, wxID_CANCEL); };
+    auto pressOK = [](wxDialog* d) { layerstest::Press(d, wxID_OK); };
+    auto pressCancel = [](wxDialog* d) { layerstest::Press(d, wxID_CANCEL); };
     auto openFile = [&](const char* name) {
         docsBefore = Documents();
         qvrtest::Choosers().PushFile(wxString::FromUTF8(qvrtest::WriteTreeFixture(name).c_str()), 3);
@@ -332,14 +305,14 @@ TEST_F(ModalLoopTest, EveryModalDialogEndsWithTheButtonPressedInItsOwnLoop)
              auto* dlg = dynamic_cast<CWDlgExportVertices*>(d);
              dlg->SetPrecision(precision);
              // Without a file name OK is refused and the dialog stays.
-             PressId(dlg, wxID_OK);
+             layerstest::Press(dlg, wxID_OK);
              EXPECT_TRUE(dlg->IsModal());
              Text(dlg, "dlg_export_vertices_output_fname")->SetValue(wxString::FromUTF8(exported.c_str()));
          },
          pressOK, pressCancel,
          [&](bool ok) {
              EXPECT_EQ(CWBrevnorScrWindow::GetExportPrecision() == precision, ok);
-             EXPECT_EQ(Slurp(exported).empty(), !ok);
+             EXPECT_EQ(gdstest::ReadFile(exported).empty(), !ok);
          },
          nullptr},
         {"Grid Options", Is<CWDlgGridOptions>, nullptr, [&] { Send(ID_TOOL_GRID_SETUP); },
@@ -348,8 +321,8 @@ TEST_F(ModalLoopTest, EveryModalDialogEndsWithTheButtonPressedInItsOwnLoop)
         {"Ruler Options", Is<CWDlgRulerOptions>, [] { GetRulerSnapOptions() = RulerSnapOptions{true, true}; },
          [&] { Send(ID_TOOL_RULER_OPTIONS); },
          [](wxDialog* d) {
-             Tick(d, "dlg_ruler_options_snap2corner_chkbox", false);
-             Tick(d, "dlg_ruler_options_snap2grid_chkbox", false);
+             qvrtest::Tick(d, "dlg_ruler_options_snap2corner_chkbox", false);
+             qvrtest::Tick(d, "dlg_ruler_options_snap2grid_chkbox", false);
          },
          pressOK, pressCancel,
          [](bool ok) {
@@ -385,7 +358,7 @@ TEST_F(ModalLoopTest, EveryModalDialogEndsWithTheButtonPressedInItsOwnLoop)
                  wxCommandEvent ev(wxEVT_BUTTON, type->GetId());
                  ev.SetEventObject(type);
                  type->GetEventHandler()->ProcessEvent(ev);
-                 PressId(dlg, wxID_OK);
+                 layerstest::Press(dlg, wxID_OK);
              };
          }},
         {"3D Settings, from 3D View", Is<CWDlg3DLayersSet>, nullptr, open3D,
@@ -400,7 +373,7 @@ TEST_F(ModalLoopTest, EveryModalDialogEndsWithTheButtonPressedInItsOwnLoop)
         {"3D Settings, from the 3D view's Options", Is<CWDlg3DLayersSet>,
          [&] {
              Dialogs().SetLoopDriver([](wxDialog* d) -> InLoopAction {
-                 return Is<CWDlg3DLayersSet>(d) ? InLoopAction([](wxDialog* dlg) { PressId(dlg, wxID_OK); })
+                 return Is<CWDlg3DLayersSet>(d) ? InLoopAction([](wxDialog* dlg) { layerstest::Press(dlg, wxID_OK); })
                                                  : InLoopAction();
              });
              open3D();
