@@ -93,23 +93,17 @@ protected:
         ContextCommand(wxPoint(1, 1), ID_CANVAS_PROPERTIES);
         Dialogs().SetResponder(nullptr);
     }
-    // The same in the dialog's own modal loop: `work` runs inside it and answers the button
-    // it then presses (wxID_OK or wxID_CANCEL); what ShowModal returned.
-    int PropertiesInLoop(std::function<int(CWDlgSelObjProps*)> work)
+    // Runs the dialog of class D that `command` opens in its own modal loop: `work` fills it
+    // in there and presses its buttons; what ShowModal returned.
+    template <class D>
+    int InLoop(const std::function<void()>& command, std::function<void(D*)> work)
     {
         Dialogs().SetLoopDriver([work](wxDialog* d) -> qvrtest::InLoopAction {
-            if (!dynamic_cast<CWDlgSelObjProps*>(d))
+            if (!dynamic_cast<D*>(d))
                 return nullptr;
-            return [work](wxDialog* dlg) {
-                const int id = work(static_cast<CWDlgSelObjProps*>(dlg));
-                wxWindow* button = dlg->FindWindow(id);
-                ASSERT_NE(button, nullptr);
-                wxCommandEvent ev(wxEVT_BUTTON, id);
-                ev.SetEventObject(button);
-                button->GetEventHandler()->ProcessEvent(ev);
-            };
+            return [work](wxDialog* dlg) { work(static_cast<D*>(dlg)); };
         });
-        ContextCommand(wxPoint(1, 1), ID_CANVAS_PROPERTIES);
+        command();
         Dialogs().SetLoopDriver(nullptr);
         for (auto it = Dialogs().Seen().rbegin(); it != Dialogs().Seen().rend(); ++it)
             if (it->ranLoop)
@@ -193,7 +187,8 @@ TEST_F(EditDialogTest, LengthsShowTheShortestTextThatReadsBackAsTheStoredUnits)
         SelectAll();
         const gdstest::Bytes before = Save(doc, "lengths_before.gds");
         std::vector<std::string> shown, back;
-        const int returned = PropertiesInLoop([&](CWDlgSelObjProps* dlg) {
+        auto properties = [&] { ContextCommand(wxPoint(1, 1), ID_CANVAS_PROPERTIES); };
+        const int returned = InLoop<CWDlgSelObjProps>(properties, [&](CWDlgSelObjProps* dlg) {
             EXPECT_TRUE(StepTo(dlg, ELEM_BOUNDARY));
             wxGrid* grid = dlg->GetBoundaryGrid();
             for (int r = 0; r < int(std::size(values)); ++r)
@@ -203,7 +198,7 @@ TEST_F(EditDialogTest, LengthsShowTheShortestTextThatReadsBackAsTheStoredUnits)
             dlg->SetUseDbUnits(false);
             for (int r = 0; r < int(std::size(values)); ++r)
                 back.push_back(grid->GetCellValue(r, 1).ToStdString());
-            return int(wxID_OK);
+            qvrtest::Press(dlg, "wxID_OK");
         });
         EXPECT_EQ(returned, wxID_OK);
         EXPECT_EQ(shown, std::vector<std::string>(std::begin(k.shown), std::end(k.shown)));
@@ -472,21 +467,6 @@ protected:
         Send(ID_TOOL_INSERT_CELL);
         Dialogs().SetResponder(nullptr);
     }
-    // The same in the dialog's own modal loop; what ShowModal returned.
-    int InsertCellInLoop(std::function<void(CWDlgInsertCell*)> work)
-    {
-        Dialogs().SetLoopDriver([work](wxDialog* d) -> qvrtest::InLoopAction {
-            if (!dynamic_cast<CWDlgInsertCell*>(d))
-                return nullptr;
-            return [work](wxDialog* dlg) { work(static_cast<CWDlgInsertCell*>(dlg)); };
-        });
-        Send(ID_TOOL_INSERT_CELL);
-        Dialogs().SetLoopDriver(nullptr);
-        for (auto it = Dialogs().Seen().rbegin(); it != Dialogs().Seen().rend(); ++it)
-            if (it->ranLoop)
-                return it->answer;
-        return wxID_NONE;
-    }
     // "Single Instance" (0) or "Array Placement" (1), clicked.
     static void ChooseKind(wxWindow* dlg, int kind)
     {
@@ -603,7 +583,7 @@ TEST_F(InsertCellTest, OKHandsTheCanvasTheRecordOfItsFields)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         Dialogs().Reset();
-        const int returned = InsertCellInLoop([&](CWDlgInsertCell* dlg) {
+        const int returned = InLoop<CWDlgInsertCell>([&] { Send(ID_TOOL_INSERT_CELL); }, [&](CWDlgInsertCell* dlg) {
             Choose(dlg, "C");
             SetField(dlg, "dlg_insert_cell_mag_txt", k.mag);
             SetField(dlg, "dlg_insert_cell_angle_txt", k.angle);

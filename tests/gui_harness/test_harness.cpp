@@ -98,6 +98,7 @@ TEST_F(HarnessTest, QueuedCallsRunWhenPumped)
     qvrtest::PumpEvents();
 }
 
+namespace {
 // A dialog with OK and Cancel whose OK ends the run in one of two ways.
 class TwoButtonDialog : public wxDialog {
 public:
@@ -127,6 +128,7 @@ void PressButton(wxDialog* dlg, int id)
     ev.SetEventObject(b);
     b->GetEventHandler()->ProcessEvent(ev);
 }
+}  // namespace
 
 TEST_F(HarnessTest, DrivenDialogsRunTheirOwnModalLoop)
 {
