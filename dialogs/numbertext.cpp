@@ -26,21 +26,43 @@ bool ParseFieldInteger(const wxString& text, long long& value)
     return true;
 }
 
+namespace {
+// "%.*g" in the C locale.
+std::string CText(double v, int digits)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.precision(digits);
+    out << v;
+    return out.str();
+}
+}  // namespace
+
 wxString FormatFieldDouble(double v)
 {
-    // "%g" in the C locale, with as few digits as reading back exactly needs.
+    // As few digits as reading back exactly needs.
     std::string s;
     for (int digits = 6; digits <= 17; ++digits) {
-        std::ostringstream out;
-        out.imbue(std::locale::classic());
-        out.precision(digits);
-        out << v;
-        s = out.str();
-        std::istringstream in(s);
-        in.imbue(std::locale::classic());
+        s = CText(v, digits);
         double back = 0;
-        if ((in >> back) && back == v)
+        if (ParseFieldDouble(s, back) && back == v)
             break;
     }
     return wxString(s);
+}
+
+wxString FormatFieldLength(double db, double unit)
+{
+    const double v = db * unit;
+    if (!(unit > 0) || !std::isfinite(v) || db != std::nearbyint(db))
+        return FormatFieldDouble(v);
+    // The product carries float noise (567002 x 0.001 is 567.0020000000001): the text
+    // only has to come back to the same whole number of database units.
+    for (int digits = 6; digits <= 17; ++digits) {
+        const std::string s = CText(v, digits);
+        double back = 0;
+        if (ParseFieldDouble(s, back) && std::nearbyint(back / unit) == db)
+            return wxString(s);
+    }
+    return FormatFieldDouble(v);
 }

@@ -18,6 +18,7 @@
 #include "dialogs/structuresdocument.h"
 #include "drawing/vertexwriter.h"
 #include "formats/gdserror.h"
+#include "dialogs/dialogend.h"
 #include "dialogs/dialogsupport.h"
 
 wxBEGIN_EVENT_TABLE(CWDlgExportVertices, wxDialog)
@@ -72,11 +73,11 @@ bool CWDlgExportVertices::Accept()
     options.flatten = flatten && flatten->GetValue();
     const bool current = tops && tops->GetSelection() == 1;
 
-    Hide();
     if (m_precisionOut)
         *m_precisionOut = options.precision;
-    if (IsModal())
-        EndModal(wxID_OK);
+    // The modal run ends with OK before the export (hiding a modal dialog would end it
+    // as cancelled).
+    EndDialogToFrame(this, wxID_OK);
     // The active structure's library is the file's, whatever reader made it.
     CGDSStructure* active = m_document ? m_document->GetActiveTopStructure() : nullptr;
     CGDSLib* lib = active ? active->GetLibrary() : nullptr;
@@ -99,16 +100,12 @@ bool CWDlgExportVertices::Accept()
 
 void CWDlgExportVertices::OnOK(wxCommandEvent&)
 {
-    if (Accept())
-        RaiseMainFrame(this);
+    Accept();
 }
 
 void CWDlgExportVertices::OnCancel(wxCommandEvent&)
 {
-    Hide();
-    if (IsModal())
-        EndModal(wxID_CANCEL);
-    RaiseMainFrame(this);
+    EndDialogToFrame(this, wxID_CANCEL);
 }
 
 void CWDlgExportVertices::OnBrowseOutput(wxCommandEvent&)

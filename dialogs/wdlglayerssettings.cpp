@@ -160,13 +160,12 @@ void CWDlgLayersSettings::ShowForCanvas()
         if (m_document)
             LoadLayers(m_document->GetLayerMap());
         FillGrid();
+        // Later shows keep the dialog's own flag, edited or not, as they keep its copies.
+        if (m_canvas)
+            SetOutlineMode(m_canvas->IsOutlineMode());
     } else {
         RefreshFromDocument();
     }
-    // The canvas may have been switched between fill and outline since: its
-    // flag is the one to keep and to restore.
-    if (m_canvas)
-        SetOutlineMode(m_canvas->IsOutlineMode());
     SaveBackup();
     if (first)
         SetSize(FromDIP(wxSize(720, 480)));

@@ -51,10 +51,10 @@ public:
     // What Settings > Layers does: the canvas's dialog (built the first time)
     // shown with a fresh backup. Null when it cannot be built.
     static CWDlgLayersSettings* OpenFor(wxWindow* parent, CWBrevnorScrWindow* canvas, ILayersDocument* document);
-    // Shows the dialog: the first time it loads the document's layers and fills
-    // the grid; every time it takes the canvas's outline flag, refreshes the
-    // layers without unapplied edits from the document, takes the backup,
-    // raises and shows itself.
+    // Shows the dialog: the first time it loads the document's layers, fills
+    // the grid and takes the canvas's outline flag; later it refreshes the
+    // layers without unapplied edits from the document and keeps its own flag;
+    // every time it takes the backup, raises and shows itself.
     void ShowForCanvas();
 
     // --- the working copies

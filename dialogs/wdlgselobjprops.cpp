@@ -246,7 +246,7 @@ wxString CWDlgSelObjProps::LengthText(double db, bool dbUnits) const
     if (dbUnits || !(m_unit > 0))
         return db == std::nearbyint(db) && std::fabs(db) < 1e18 ? wxString::Format("%lld", (long long)db)
                                                                : FormatFieldDouble(db);
-    return FormatFieldDouble(db * m_unit);
+    return FormatFieldLength(db, m_unit);
 }
 
 void CWDlgSelObjProps::SetLength(const char* name, double db)

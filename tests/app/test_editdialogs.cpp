@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -26,6 +27,7 @@
 #include "dialogs/wdlgnewcell.h"
 #include "dialogs/wdlgselobjprops.h"
 #include "gui_harness/gui_harness.h"
+#include "dialogs/support_docdialogs.h"
 #include "support_editing.h"
 
 namespace {
@@ -91,6 +93,23 @@ protected:
         ContextCommand(wxPoint(1, 1), ID_CANVAS_PROPERTIES);
         Dialogs().SetResponder(nullptr);
     }
+    // Runs the dialog of class D that `command` opens in its own modal loop: `work` fills it
+    // in there and presses its buttons; what ShowModal returned.
+    template <class D>
+    int InLoop(const std::function<void()>& command, std::function<void(D*)> work)
+    {
+        Dialogs().SetLoopDriver([work](wxDialog* d) -> qvrtest::InLoopAction {
+            if (!dynamic_cast<D*>(d))
+                return nullptr;
+            return [work](wxDialog* dlg) { work(static_cast<D*>(dlg)); };
+        });
+        command();
+        Dialogs().SetLoopDriver(nullptr);
+        for (auto it = Dialogs().Seen().rbegin(); it != Dialogs().Seen().rend(); ++it)
+            if (it->ranLoop)
+                return it->answer;
+        return wxID_NONE;
+    }
     // Steps to the first element of a kind; false when there is none.
     static bool StepTo(CWDlgSelObjProps* dlg, int kind, int nth = 0)
     {
@@ -128,6 +147,65 @@ TEST_F(EditDialogTest, ABareOKAndAUnitsToggleThereAndBackChangeNothing)
     });
     EXPECT_EQ(seen, 5);
     EXPECT_EQ(Save(doc, "props_after.gds"), before);
+}
+
+TEST_F(EditDialogTest, LengthsShowTheShortestTextThatReadsBackAsTheStoredUnits)
+{
+    // One ring per unit size, its x values those of the table; in user units each shows
+    // the shortest "%g" text that comes back to the stored integer, never float noise.
+    const int32_t values[] = {567002, -567002, 2147483647, -2147483647 - 1, 12345678, 1, 1000000000, 123456789};
+    struct Case {
+        double unit;    // user units per database unit
+        double metres;  // metres per database unit
+        const char* shown[8];
+    };
+    const Case cases[] = {
+        {1e-3, 1e-9, {"567.002", "-567.002", "2147483.647", "-2147483.648", "12345.678", "0.001", "1e+06", "123456.789"}},
+        {1e-4, 1e-10, {"56.7002", "-56.7002", "214748.3647", "-214748.3648", "1234.5678", "0.0001", "100000", "12345.6789"}},
+        {5e-4, 5e-10, {"283.501", "-283.501", "1073741.8235", "-1073741.824", "6172.839", "0.0005", "500000", "61728.3945"}},
+        {2.5e-4, 2.5e-10,
+         {"141.7505", "-141.7505", "536870.9117", "-536870.912", "3086.4195", "0.00025", "250000", "30864.1973"}},
+        // The metre as the user unit.
+        {1e-9, 1e-9, {"0.000567002", "-0.000567002", "2.147483647", "-2.147483648", "0.012345678", "1e-09", "1", "0.123456789"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.unit);
+        gdstest::GdsBuilder g;
+        g.Begin(k.unit, k.metres);
+        g.Struct("TOP");
+        // XY of (v, i) for every value, closed back to the first.
+        gdstest::Bytes xy;
+        for (size_t i = 0; i <= std::size(values); ++i)
+            for (const uint32_t v : {uint32_t(values[i % std::size(values)]), uint32_t(i % std::size(values))})
+                for (int s = 24; s >= 0; s -= 8)
+                    xy.push_back(uint8_t(v >> s));
+        g.None(8).I16(13, {1}).I16(14, {0}).Raw(16, 3, xy).None(17);
+        g.EndStruct();
+        g.End();
+        manager->CloseDocuments(true);
+        ASSERT_TRUE(Open(g.b, "lengths.gds"));
+        SelectAll();
+        const gdstest::Bytes before = Save(doc, "lengths_before.gds");
+        std::vector<std::string> shown, back;
+        auto properties = [&] { ContextCommand(wxPoint(1, 1), ID_CANVAS_PROPERTIES); };
+        const int returned = InLoop<CWDlgSelObjProps>(properties, [&](CWDlgSelObjProps* dlg) {
+            EXPECT_TRUE(StepTo(dlg, ELEM_BOUNDARY));
+            wxGrid* grid = dlg->GetBoundaryGrid();
+            for (int r = 0; r < int(std::size(values)); ++r)
+                shown.push_back(grid->GetCellValue(r, 1).ToStdString());
+            dlg->SetUseDbUnits(true);
+            EXPECT_EQ(grid->GetCellValue(2, 1), "2147483647");
+            dlg->SetUseDbUnits(false);
+            for (int r = 0; r < int(std::size(values)); ++r)
+                back.push_back(grid->GetCellValue(r, 1).ToStdString());
+            qvrtest::Press(dlg, "wxID_OK");
+        });
+        EXPECT_EQ(returned, wxID_OK);
+        EXPECT_EQ(shown, std::vector<std::string>(std::begin(k.shown), std::end(k.shown)));
+        EXPECT_EQ(back, shown);
+        // Nothing the user left alone is written back.
+        EXPECT_EQ(Save(doc, "lengths_after.gds"), before);
+    }
 }
 
 TEST_F(EditDialogTest, StepsShowTheirPlaceAndStopAtBothEnds)
@@ -389,6 +467,17 @@ protected:
         Send(ID_TOOL_INSERT_CELL);
         Dialogs().SetResponder(nullptr);
     }
+    // "Single Instance" (0) or "Array Placement" (1), clicked.
+    static void ChooseKind(wxWindow* dlg, int kind)
+    {
+        auto* box = wxDynamicCast(dlg->FindWindow(XRCID("dlg_insert_cell_asref_rdbox")), wxRadioBox);
+        ASSERT_NE(box, nullptr);
+        box->SetSelection(kind);
+        wxCommandEvent ev(wxEVT_RADIOBOX, box->GetId());
+        ev.SetInt(kind);
+        ev.SetEventObject(box);
+        box->GetEventHandler()->ProcessEvent(ev);
+    }
     static void Choose(CWDlgInsertCell* dlg, const char* name)
     {
         std::vector<CGDSStructure*> list;
@@ -462,6 +551,82 @@ TEST_F(InsertCellTest, CyclesTakenNamesAndBadCountsAreRefusedInTheDialog)
     EXPECT_EQ(Messages(), (std::vector<wxString>{"Structure 'B' already exists."}));
     EXPECT_EQ(Fingerprint(), before);
     EXPECT_NO_THROW(doc->GetLibraryReader());
+}
+
+TEST_F(InsertCellTest, OKHandsTheCanvasTheRecordOfItsFields)
+{
+    ASSERT_TRUE(Open(ChainFixture(), "chain.gds"));
+    ASSERT_STREQ(doc->GetActiveTopStructureName(), "A");
+    struct Case {
+        const char* what;
+        const char *mag, *angle;
+        bool reflect;
+        int kind;  // the radio box at OK
+        const char *rows, *cols, *rowx, *rowy, *colx, *coly;  // typed with Array Placement chosen
+        std::vector<double> record;  // as Fields gives it
+    };
+    // Kind, magnification, angle, reflection, rows, columns, row step x, y, column step x, y.
+    auto Fields = [](const CellPlacement& p) {
+        return std::vector<double>{double(p.kind), p.magnification, p.angle, double(p.reflectX),
+                                   double(p.rows), double(p.columns), p.rowVectorX, p.rowVectorY,
+                                   p.colVectorX, p.colVectorY};
+    };
+    const Case cases[] = {
+        {"single, magnified, turned and reflected", "2", "90", true, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+         nullptr, {CellPlacement::kSingle, 2, 90, 1, 0, 0, 0, 0, 0, 0}},
+        {"array of 2 rows and 3 columns", "0.5", "45", false, 1, "2", "3", "0", "1.5", "2.25", "0",
+         {CellPlacement::kArray, 0.5, 45, 0, 2, 3, 0, 1.5, 2.25, 0}},
+        {"array fields typed, then Single Instance again", "1", "0", false, 0, "2", "3", "1", "1", "1", "1",
+         {CellPlacement::kSingle, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    CGDSStructure* a = doc->GetLibrary()->FindStructure("A");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Dialogs().Reset();
+        const int returned = InLoop<CWDlgInsertCell>([&] { Send(ID_TOOL_INSERT_CELL); }, [&](CWDlgInsertCell* dlg) {
+            Choose(dlg, "C");
+            SetField(dlg, "dlg_insert_cell_mag_txt", k.mag);
+            SetField(dlg, "dlg_insert_cell_angle_txt", k.angle);
+            wxDynamicCast(dlg->FindWindow(XRCID("dlg_insert_cell_reflx_chkbx")), wxCheckBox)->SetValue(k.reflect);
+            if (k.rows) {
+                ChooseKind(dlg, 1);
+                SetField(dlg, "dlg_insert_cell_aref_rows_txt", k.rows);
+                SetField(dlg, "dlg_insert_cell_aref_cols_txt", k.cols);
+                SetField(dlg, "dlg_insert_cell_aref_rowx_txt", k.rowx);
+                SetField(dlg, "dlg_insert_cell_aref_rowy_txt", k.rowy);
+                SetField(dlg, "dlg_insert_cell_aref_colx_txt", k.colx);
+                SetField(dlg, "dlg_insert_cell_aref_coly_txt", k.coly);
+            }
+            ChooseKind(dlg, k.kind);
+            EXPECT_EQ(dlg->FindWindow(XRCID("dlg_insert_cell_aref_rows_txt"))->IsEnabled(), k.kind == 1);
+            qvrtest::Press(dlg, "dlg_insert_old_cell_name_btn");
+        });
+        EXPECT_EQ(returned, wxID_OK);
+        EXPECT_TRUE(Messages().empty());
+        const CellPlacement* p = c->GetCellPlacement();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->structure, doc->GetLibrary()->FindStructure("C"));
+        EXPECT_EQ(Fields(*p), k.record);
+        if (p->kind == CellPlacement::kArray) {
+            // Placed: the second point lies columns column steps from the first, the third
+            // rows row steps (database units of 0.001).
+            Mouse(wxEVT_LEFT_DOWN, Px(0.5, 0.5), true);
+            Mouse(wxEVT_LEFT_UP, Px(0.5, 0.5), false);
+            Settle();
+            const std::vector<CGDSElement*> arefs = Elements(a, ELEM_AREF);
+            ASSERT_EQ(arefs.size(), 1u);
+            const std::vector<int32_t> xy = Points(arefs[0]);
+            ASSERT_EQ(xy.size(), 6u);
+            EXPECT_EQ(xy[2] - xy[0], 6750);
+            EXPECT_EQ(xy[3] - xy[1], 0);
+            EXPECT_EQ(xy[4] - xy[0], 0);
+            EXPECT_EQ(xy[5] - xy[1], 3000);
+            EXPECT_EQ(arefs[0]->GetColumns(), 3);
+            EXPECT_EQ(arefs[0]->GetRows(), 2);
+        }
+        Key(WXK_ESCAPE);
+        EXPECT_EQ(c->GetCellPlacement(), nullptr);
+    }
 }
 
 TEST_F(InsertCellTest, APlacementGoingOnAfterTheActiveStructureChangedIsCheckedAgain)

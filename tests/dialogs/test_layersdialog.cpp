@@ -237,27 +237,41 @@ TEST_F(LayersDialogTest, ThePatternsDialogShowsItsLayer)
     EXPECT_EQ(layer.m_penStyle, kPenSolid);
 }
 
-TEST_F(LayersDialogTest, TheCanvassOutlineFlagIsTakenAtEveryShow)
+TEST_F(LayersDialogTest, TheFirstShowTakesTheCanvassOutlineFlagLaterShowsKeepTheirOwn)
 {
     dlg = OpenWithDialog();
     ASSERT_NE(dlg, nullptr);
     EXPECT_TRUE(dlg->IsOutlineMode());
-    Press(dlg, wxID_OK);
-    EXPECT_FALSE(dlg->IsShown());
+    auto* box = wxDynamicCast(dlg->FindWindow(XRCID("checkbox_outline_mode")), wxCheckBox);
+    ASSERT_NE(box, nullptr);
+    // A fill toggle, not applied, leaves outline mode; Cancel only hides.
+    Tick(dlg, "checkbox_inst_clk_mode", false);
+    SendGridEvent(dlg->GetGrid(), wxEVT_GRID_CELL_LEFT_CLICK, 0, Col::kColFillSolid);
+    ASSERT_FALSE(dlg->IsOutlineMode());
+    Press(dlg, wxID_CANCEL);
+    ASSERT_TRUE(canvas->IsOutlineMode());
+    // Shown again, the edit is still there, the flag with it, and Preview applies both.
+    ASSERT_EQ(CWDlgLayersSettings::OpenFor(frame, canvas, doc), dlg);
+    EXPECT_FALSE(dlg->IsOutlineMode());
+    EXPECT_FALSE(box->GetValue());
+    EXPECT_TRUE(dlg->GetRowStatus(0)->m_fillSolid != DocStyle(0)->m_fillSolid);
     int drawn = canvas->GetDrawingsFinished();
+    Press(dlg, wxID_PREVIEW);
+    EXPECT_FALSE(canvas->IsOutlineMode());
+    ASSERT_TRUE(WaitDrawn(canvas, ++drawn));
+
+    // The canvas switched back to outline elsewhere: a later show keeps the dialog's
+    // flag, and the next application gives it to the canvas.
+    Press(dlg, wxID_OK);
+    drawn = canvas->GetDrawingsFinished();
     ASSERT_TRUE(WaitDrawn(canvas, drawn));
-    // The user switches the canvas to fill, then opens the dialog again.
     canvas->ToggleFillOutline();
+    ASSERT_TRUE(canvas->IsOutlineMode());
     ASSERT_TRUE(WaitDrawn(canvas, ++drawn));
     ASSERT_EQ(CWDlgLayersSettings::OpenFor(frame, canvas, doc), dlg);
     EXPECT_FALSE(dlg->IsOutlineMode());
-    auto* box = wxDynamicCast(dlg->FindWindow(XRCID("checkbox_outline_mode")), wxCheckBox);
-    ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->GetValue());
-    // An instant click and a Cancel keep the canvas filled.
-    SendGridEvent(dlg->GetGrid(), wxEVT_GRID_CELL_LEFT_CLICK, 0, Col::kColVisible);
-    EXPECT_FALSE(canvas->IsOutlineMode());
-    Press(dlg, wxID_CANCEL);
+    Press(dlg, wxID_PREVIEW);
     EXPECT_FALSE(canvas->IsOutlineMode());
 }
 

@@ -5,9 +5,45 @@
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 namespace qvrtest {
+
+// A driven dialog's modal loop: polled from inside the loop until the dialog is shown,
+// then the test's action runs there, once.
+class ModalHook::LoopRun : public wxTimer {
+public:
+    LoopRun(wxDialog* dialog, InLoopAction action, size_t seen)
+        : seenIndex(seen), m_dialog(dialog), m_action(std::move(action))
+    {
+    }
+    void Notify() override
+    {
+        if (m_done || !m_dialog->IsModal() || !m_dialog->IsShown())
+            return;
+        m_done = true;
+        Stop();
+        const InLoopAction action = std::move(m_action);
+        action(m_dialog);
+        if (m_dialog->IsModal()) {
+            ADD_FAILURE() << "the dialog \"" << m_dialog->GetTitle().utf8_str().data()
+                          << "\" was still open after the test's action";
+            m_dialog->EndModal(wxID_ABORT);
+        }
+    }
+
+    static constexpr size_t kNoEntry = size_t(-1);
+    size_t seenIndex;  // its entry in Seen(); kNoEntry once the record was reset
+
+private:
+    wxDialog* m_dialog;
+    InLoopAction m_action;
+    bool m_done = false;
+};
+
+ModalHook::ModalHook() = default;
+ModalHook::~ModalHook() = default;
 
 void ModalHook::PushAnswer(int id) { m_answers.push_back(id); }
 
@@ -16,11 +52,19 @@ void ModalHook::SetResponder(std::function<int(wxDialog*)> responder)
     m_responder = std::move(responder);
 }
 
+void ModalHook::SetLoopDriver(std::function<InLoopAction(wxDialog*)> driver)
+{
+    m_driver = std::move(driver);
+}
+
 void ModalHook::Reset()
 {
     m_answers.clear();
     m_responder = nullptr;
+    m_driver = nullptr;
     m_seen.clear();
+    for (auto& run : m_runs)
+        run.second->seenIndex = LoopRun::kNoEntry;
 }
 
 int ModalHook::Enter(wxDialog* dialog)
@@ -32,6 +76,15 @@ int ModalHook::Enter(wxDialog* dialog)
     if (auto* msg = dynamic_cast<wxMessageDialogBase*>(dialog)) {
         seen.message = msg->GetMessage();
         seen.style = msg->GetMessageDialogStyle();
+    }
+    if (InLoopAction action = m_driver ? m_driver(dialog) : InLoopAction()) {
+        seen.answer = wxID_NONE;
+        seen.ranLoop = true;
+        m_seen.push_back(seen);
+        auto run = std::make_unique<LoopRun>(dialog, std::move(action), m_seen.size() - 1);
+        run->Start(10);
+        m_runs[dialog] = std::move(run);
+        return wxID_NONE;  // ShowModal runs its own loop
     }
     int answer = wxID_NONE;
     if (m_responder)
@@ -50,7 +103,16 @@ int ModalHook::Enter(wxDialog* dialog)
     return answer;
 }
 
-void ModalHook::Exit(wxDialog*) {}
+void ModalHook::Exit(wxDialog* dialog)
+{
+    const auto it = m_runs.find(dialog);
+    if (it == m_runs.end())
+        return;
+    // The loop has ended: its timer is out of its action by now.
+    if (it->second->seenIndex < m_seen.size())
+        m_seen[it->second->seenIndex].answer = dialog->GetReturnCode();
+    m_runs.erase(it);
+}
 
 std::vector<LogRecorder::Entry> LogRecorder::Entries() const
 {

@@ -5,7 +5,8 @@
 // fresh temporary directory, and runs every test from inside the event loop.
 //
 // Modal dialogs never block: the hook answers them (scripted answers first,
-// then a default) and records what was asked. Log messages are recorded
+// then a default) and records what was asked, or lets the ones a test drives
+// run their own modal loop (SetLoopDriver). Log messages are recorded
 // instead of being shown. wx assertions fail the running test (outside a
 // test, the whole run). File and colour dialogs asked through
 // QvrGetUiChooser() are answered by Choosers().
@@ -23,6 +24,8 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -46,15 +49,28 @@ struct SeenDialog {
     wxString message;    // message dialogs only
     long style = 0;      // message dialogs only: wxYES_NO, wxOK, wxICON_* ...
     int answer = 0;      // the id the dialog returned
+    bool ranLoop = false;  // it ran its own modal loop (driven, not answered)
 };
+
+// What a test does inside a dialog's own modal loop: fills it in and ends it with
+// its buttons, as a user does.
+using InLoopAction = std::function<void(wxDialog*)>;
 
 class ModalHook : public wxModalDialogHook {
 public:
+    ModalHook();
+    ~ModalHook() override;
     // Answers used in order, one per dialog: wxID_OK, wxID_YES, wxID_NO, wxID_CANCEL...
     void PushAnswer(int id);
     // Called for every dialog before the scripted answers; returning wxID_NONE
     // falls through to them. Lets a test fill in a dialog's fields.
     void SetResponder(std::function<int(wxDialog*)> responder);
+    // Asked first for every dialog: one it answers with an action is not answered but
+    // runs its real modal loop (ShowModal goes on), and the action runs inside that
+    // loop once the dialog is shown. What ShowModal returns is recorded as the answer
+    // when the loop ends. A dialog still open after its action has run fails the test
+    // and is ended with wxID_ABORT: a dialog that ignores its buttons cannot hang the run.
+    void SetLoopDriver(std::function<InLoopAction(wxDialog*)> driver);
     const std::vector<SeenDialog>& Seen() const { return m_seen; }
     size_t PendingAnswers() const { return m_answers.size(); }
     void Reset();
@@ -64,9 +80,13 @@ protected:
     void Exit(wxDialog* dialog) override;
 
 private:
+    class LoopRun;
+
     std::deque<int> m_answers;
     std::function<int(wxDialog*)> m_responder;
+    std::function<InLoopAction(wxDialog*)> m_driver;
     std::vector<SeenDialog> m_seen;
+    std::map<wxDialog*, std::unique_ptr<LoopRun>> m_runs;  // driven loops running now
 };
 
 class LogRecorder : public wxLog {

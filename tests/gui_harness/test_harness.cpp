@@ -3,6 +3,8 @@
 #include <gtest/gtest-spi.h>
 
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
@@ -94,4 +96,79 @@ TEST_F(HarnessTest, QueuedCallsRunWhenPumped)
     EXPECT_TRUE(ran);
     frame->Destroy();
     qvrtest::PumpEvents();
+}
+
+namespace {
+// A dialog with OK and Cancel whose OK ends the run in one of two ways.
+class TwoButtonDialog : public wxDialog {
+public:
+    explicit TwoButtonDialog(bool hideFirst) : wxDialog(nullptr, wxID_ANY, "Two buttons"), m_hideFirst(hideFirst)
+    {
+        new wxButton(this, wxID_OK, "OK", wxPoint(0, 0));
+        new wxButton(this, wxID_CANCEL, "Cancel", wxPoint(0, 40));
+        Bind(wxEVT_BUTTON, &TwoButtonDialog::OnOK, this, wxID_OK);
+    }
+
+private:
+    void OnOK(wxCommandEvent&)
+    {
+        if (m_hideFirst)
+            Hide();
+        if (IsModal())
+            EndModal(wxID_OK);
+    }
+    bool m_hideFirst;
+};
+
+void PressButton(wxDialog* dlg, int id)
+{
+    wxWindow* b = dlg->FindWindow(id);
+    ASSERT_NE(b, nullptr);
+    wxCommandEvent ev(wxEVT_BUTTON, id);
+    ev.SetEventObject(b);
+    b->GetEventHandler()->ProcessEvent(ev);
+}
+}  // namespace
+
+TEST_F(HarnessTest, DrivenDialogsRunTheirOwnModalLoop)
+{
+    struct Case {
+        const char* what;
+        bool hideFirst;
+        int button;
+        int returned;
+    };
+    // Hiding a modal dialog ends its run as cancelled, whatever follows: only a real
+    // loop shows it.
+    const Case cases[] = {
+        {"OK", false, wxID_OK, wxID_OK},
+        {"Cancel", false, wxID_CANCEL, wxID_CANCEL},
+        {"OK that hides first", true, wxID_OK, wxID_CANCEL},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        qvrtest::Dialogs().Reset();
+        bool shownInLoop = false;
+        qvrtest::Dialogs().SetLoopDriver([&](wxDialog*) -> qvrtest::InLoopAction {
+            return [&](wxDialog* d) {
+                shownInLoop = d->IsShown() && d->IsModal();
+                PressButton(d, k.button);
+            };
+        });
+        TwoButtonDialog dlg(k.hideFirst);
+        EXPECT_EQ(dlg.ShowModal(), k.returned);
+        EXPECT_TRUE(shownInLoop);
+        ASSERT_EQ(qvrtest::Dialogs().Seen().size(), 1u);
+        EXPECT_TRUE(qvrtest::Dialogs().Seen()[0].ranLoop);
+        EXPECT_EQ(qvrtest::Dialogs().Seen()[0].answer, k.returned);
+    }
+}
+
+TEST_F(HarnessTest, ADrivenDialogLeftOpenFailsTheTestAndEnds)
+{
+    qvrtest::Dialogs().SetLoopDriver([](wxDialog*) -> qvrtest::InLoopAction { return [](wxDialog*) {}; });
+    TwoButtonDialog dlg(false);
+    int returned = 0;
+    EXPECT_NONFATAL_FAILURE(returned = dlg.ShowModal(), "was still open after the test's action");
+    EXPECT_EQ(returned, wxID_ABORT);
 }
