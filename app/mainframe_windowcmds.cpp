@@ -6,7 +6,6 @@
 
 #include "app/mainframe.h"
 #include "app/wbrevnorapp.h"
-#include "app/wbrevnorview.h"
 #include "canvas/wbrevnorscrwindow.h"
 
 void CWMainFrame::CloseView(wxView* view)

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 #include <wx/busyinfo.h>
 #include <wx/evtloop.h>
@@ -308,8 +309,9 @@ void CWBrevnorDoc::ClassifyByRule(int rule, const std::vector<std::string>& name
     const bool keepActive = !out.empty();
     const int active = m_activeIndex;
     const size_t first = out.size();
-    auto add = [&out](CGDSStructure* s) {
-        if (std::find(out.begin(), out.end(), s) == out.end())
+    std::unordered_set<const CGDSStructure*> listed(out.begin(), out.end());
+    auto add = [&out, &listed](CGDSStructure* s) {
+        if (listed.insert(s).second)
             out.push_back(s);
     };
     const char* path = m_filePath.c_str();

@@ -21,6 +21,7 @@
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/weakref.h>
 
 #include "app/commandids.h"
 #include "app/mainframe.h"
@@ -160,6 +161,10 @@ protected:
     void TearDown() override
     {
         g_gateOpen = true;
+        if (!frame) {
+            GuiTest::TearDown();
+            return;
+        }
         frame->GetRemoteServer()->SetIdleTimeout(600);
         EXPECT_TRUE(WaitFor([this] { return frame->GetRemoteServer()->GetClientCount() == 0; }, 20));
         manager->CloseDocuments(true);
@@ -672,9 +677,8 @@ TEST_F(RemoteControl, ExitClosesEveryDocumentThenAsksTheFrameToClose)
 }
 
 // Hidden by remote control, the menu bar stays hidden at idle time and while a
-// layout opens; when the program ends with it hidden, the menus taken out of it
-// go with the frame (the sanitizer run reports them otherwise). Last in this
-// file: it leaves the bar hidden for the end of the run.
+// layout opens. When the program ends with it hidden, the menus taken out of it
+// go with the frame. Last in this file: the frame is gone afterwards.
 TEST_F(RemoteControl, AMenuBarHiddenUntilTheEnd)
 {
     Client c(port);
@@ -692,6 +696,19 @@ TEST_F(RemoteControl, AMenuBarHiddenUntilTheEnd)
     EXPECT_FALSE(bar->IsShown());
     EXPECT_EQ(doc->GetFirstView(), manager->GetCurrentView()) << "the newest layout is in front";
     EXPECT_EQ(0, AskFlag(c, std::string(1, char(kRcGetMenuBar))));
+
+    // The end of the program: the frame closes with its documents and goes.
+    CWBrevnorApp& app = wxGetApp();
+    std::vector<wxWeakRef<wxMenu>> menus = {app.GetFileMenu(), app.GetEditMenu(), app.GetViewMenu(),
+                                            app.GetSettingsMenu(), app.GetHelpMenu()};
+    for (const wxWeakRef<wxMenu>& m : menus)
+        ASSERT_TRUE(m) << "the menus are kept while the bar is hidden";
+    c.Close();
+    frame->Close(true);
+    EXPECT_TRUE(WaitFor([] { return GetMainFrame() == nullptr; }, 10));
+    frame = nullptr;
+    for (size_t i = 0; i < menus.size(); ++i)
+        EXPECT_FALSE(menus[i]) << "menu " << i << " outlived the frame";
 }
 
 }  // namespace
