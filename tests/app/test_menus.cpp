@@ -197,9 +197,10 @@ TEST_F(MenuTest, SettingsAndHelpMenuItems)
 
 // The toolkit's Window menu, with its ids. On the tabbed frame Next and Previous
 // step through the tabs; cascading, tiling and arranging leave them as they are.
-TEST_F(MenuTest, WindowMenuStepsThroughTheTabs)
+class WindowMenuTest : public qvrtest::FrameTest {};
+
+TEST_F(WindowMenuTest, StepsThroughTheTabs)
 {
-    CWMainFrame* frame = GetMainFrame();
     ExpectItems(frame->GetTabWindowMenu(), {
         {wxID_MDI_WINDOW_CASCADE, "&Cascade", wxITEM_NORMAL, "", false},
         {wxID_MDI_WINDOW_TILE_HORZ, "Tile &Horizontally", wxITEM_NORMAL, "", false},
@@ -211,19 +212,11 @@ TEST_F(MenuTest, WindowMenuStepsThroughTheTabs)
     });
     EXPECT_EQ(frame->GetTabWindowMenu()->GetMenuItemCount(), 7u);
 
-    wxDocManager* manager = wxGetApp().GetDocManager();
-    const std::string a = qvrtest::WriteSquareLayout("window_a.gds", "A");
-    const std::string b = qvrtest::WriteSquareLayout("window_b.gds", "B");
-    frame->m_interactiveLoadSelection = false;
-    for (const std::string& path : {a, b}) {
-        qvrtest::Choosers().PushFile(wxString::FromUTF8(path.c_str()), 3);
-        wxCommandEvent open(wxEVT_MENU, wxID_OPEN);
-        frame->GetEventHandler()->ProcessEvent(open);
-    }
-    frame->m_interactiveLoadSelection = true;
+    ASSERT_NE(OpenPath(qvrtest::WriteSquareLayout("window_a.gds", "A")), nullptr);
+    ASSERT_NE(OpenPath(qvrtest::WriteSquareLayout("window_b.gds", "B")), nullptr);
     qvrtest::PumpEvents(5);
     const wxDocVector docs = manager->GetDocumentsVector();
-    ASSERT_EQ(docs.size(), 2u) << "the layouts did not load";
+    ASSERT_EQ(docs.size(), 2u);
     auto childOf = [](wxDocument* doc) { return doc->GetFirstView() ? doc->GetFirstView()->GetFrame() : nullptr; };
     ASSERT_EQ(frame->GetActiveChild(), childOf(docs[1]));
 
@@ -232,19 +225,16 @@ TEST_F(MenuTest, WindowMenuStepsThroughTheTabs)
         size_t active;  // the document whose tab is in front afterwards
     };
     const Step steps[] = {
-        {wxID_MDI_WINDOW_PREV, 0},        {wxID_MDI_WINDOW_CASCADE, 0},   {wxID_MDI_WINDOW_TILE_HORZ, 0},
-        {wxID_MDI_WINDOW_TILE_VERT, 0},   {wxID_MDI_WINDOW_ARRANGE_ICONS, 0}, {wxID_MDI_WINDOW_NEXT, 1},
+        {wxID_MDI_WINDOW_PREV, 0},      {wxID_MDI_WINDOW_CASCADE, 0},       {wxID_MDI_WINDOW_TILE_HORZ, 0},
+        {wxID_MDI_WINDOW_TILE_VERT, 0}, {wxID_MDI_WINDOW_ARRANGE_ICONS, 0}, {wxID_MDI_WINDOW_NEXT, 1},
         {wxID_MDI_WINDOW_NEXT, 1},
     };
     for (const Step& step : steps) {
-        wxCommandEvent ev(wxEVT_MENU, step.id);
-        frame->GetEventHandler()->ProcessEvent(ev);
+        Send(step.id);
         qvrtest::PumpEvents(2);
         EXPECT_EQ(frame->GetActiveChild(), childOf(docs[step.active])) << "after " << step.id;
         EXPECT_EQ(manager->GetCurrentView(), docs[step.active]->GetFirstView()) << "after " << step.id;
     }
-    manager->CloseDocuments(true);
-    qvrtest::PumpEvents(5);
 }
 
 // Without a document every document command is off; New, Open, Exit, the

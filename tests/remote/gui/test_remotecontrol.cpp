@@ -264,17 +264,19 @@ TEST_F(RemoteControl, AScriptLoadsSwitchesAndReadsTheLayout)
 TEST_F(RemoteControl, ASwitchClassifiesTheTopStructuresAgain)
 {
     struct Case {
+        bool dialog;         // loaded with the Load Selection dialog (its first structure)
         int choice;          // the frame's top-structure choice at the last switch
         const char* before;  // a structure switched to first, or null
         const char* to;
         std::set<std::string> tops;
     };
     const Case cases[] = {
-        {1, nullptr, "RINGO", {"TRANS", "INV", "RINGO"}},
-        {3, nullptr, "RINGO", {"TRANS", "RINGO"}},
-        {2, nullptr, "INV", {"TRANS", "INV"}},
-        {0, nullptr, "INV", {"TRANS", "INV"}},
-        {0, "RINGO", "TRANS", {"TRANS", "INV", "RINGO"}},
+        {false, 1, nullptr, "RINGO", {"TRANS", "INV", "RINGO"}},
+        {true, 1, nullptr, "RINGO", {"TRANS", "RINGO"}},
+        {false, 3, nullptr, "RINGO", {"TRANS", "RINGO"}},
+        {false, 2, nullptr, "INV", {"TRANS", "INV"}},
+        {false, 0, nullptr, "INV", {"TRANS", "INV"}},
+        {false, 0, "RINGO", "TRANS", {"TRANS", "INV", "RINGO"}},
     };
     Client c(port);
     auto switchTo = [&](const char* name) {
@@ -282,9 +284,11 @@ TEST_F(RemoteControl, ASwitchClassifiesTheTopStructuresAgain)
                        Named(t9, std::string("<ActiveTopStructure StructureName=\"") + name + "\"/>"));
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << "choice " << k.choice << " to " << k.to);
+        SCOPED_TRACE(testing::Message() << (k.dialog ? "dialog, " : "") << "choice " << k.choice << " to " << k.to);
         frame->m_topStructureChoice = 2;  // the load makes the first structure the one top structure
-        AskText(c, kRcLoadFileQuiet, t9);
+        if (k.dialog)
+            qvrtest::Dialogs().PushAnswer(wxID_OK);
+        AskText(c, k.dialog ? kRcLoadFile : kRcLoadFileQuiet, t9);
         CWBrevnorDoc* doc = Newest();
         ASSERT_NE(nullptr, doc) << "the layout did not load";
         if (k.before)
