@@ -9,6 +9,7 @@
 #include "app/mainframe_filecmds.h"
 #include "app/mainframe_preferences.h"
 #include "database/dbutils.h"
+#include "app/wbrevnorapp.h"
 #include "app/wbrevnorview.h"
 #include "canvas/wbrevnorscrwindow.h"
 
@@ -33,6 +34,7 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, wxWindowID id,
     BindPreferencesCommand(this);
     BindHelpCommands(this);
     BindFileCommands(this);
+    Bind(wxEVT_MENU, &CWMainFrame::OnWindowMenu, this, wxID_MDI_WINDOW_FIRST, wxID_MDI_WINDOW_LAST);
 }
 
 CWMainFrame::~CWMainFrame()
@@ -41,6 +43,10 @@ CWMainFrame::~CWMainFrame()
     DestroyProgressDialog();
     ClearGlobalLayers();
     m_auiManager.UnInit();
+    // The menus remote control took out of the hidden bar belong to no bar:
+    // they would outlive the frame.
+    if (m_menuBarHidden)
+        wxGetApp().DeleteMenus();
     if (g_mainFrame == this)
         g_mainFrame = nullptr;
 }

@@ -110,8 +110,12 @@ public:
     // While a drawing runs only Pause/Resume, Stop and the commands that change
     // neither the view nor the document stay available.
     void SetDrawingState(bool drawing);
-    // After a document came or went (`going`: one that is being deleted).
+    // After a document came or went (`going`: one that is being deleted). The
+    // Pause and Stop tools are released; while another document still draws,
+    // the tools and menus stay as its drawing has them.
     void UpdateToolsForDocuments(const wxDocument* going = nullptr);
+    // Whether the canvas of an open document (other than `except`) draws.
+    bool IsAnyDocumentDrawing(const wxDocument* except = nullptr) const;
     // The zoom as "%d%%" in the scale box, whose list keeps the last 16 (the first stays).
     void SetZoomPercent(double percent);
     void ClearZoomPercents();
@@ -205,6 +209,16 @@ public:
     void ToggleMenuBar();
     bool IsMenuBarShown() const { return GetMenuBar() && !m_menuBarHidden; }
 
+    // --- Menu bar and Window menu (app/mainframe_windowcmds.cpp) ---
+    // Attaches the bar; unless the style suppresses it, the bar also takes the
+    // frame's Window menu in front of Help where the toolkit shows none of its own.
+    void SetMenuBar(wxMenuBar* bar) override;
+    // The Window menu this frame put into its bar (which owns it), or null.
+    wxMenu* GetTabWindowMenu() const { return m_tabWindowMenu; }
+    // Keeps a menu bar that remote control hid hidden (the toolkit's tabbed
+    // frame shows its bar again at every idle time).
+    void OnInternalIdle() override;
+
     // --- Progress dialog (user-interface thread) ---
     void CreateProgressDialog(const wxString& title, const wxString& message, wxWindow* parent,
                               int maximum, long style = kQvrProgressStyle);
@@ -263,6 +277,10 @@ private:
     void OnGlobalLayerClick(wxGridEvent& event);
     void OnGlobalLayerProperties(wxCommandEvent& event);
     void SetAllGlobalLayersVisible(bool visible);
+    // Window menu: cascade, tile, arrange, next, previous, as the toolkit does them.
+    void OnWindowMenu(wxCommandEvent& event);
+    // Takes the frame's own Window menu out of the bar and deletes it.
+    void DropTabWindowMenu();
 
     // Remote control: socket events (ids 286, 287), one handler per command.
     void OnServerEvent(wxSocketEvent& event);
@@ -333,7 +351,8 @@ private:
     CRemoteServer* m_remoteServer = nullptr;  // owned
     CWXmlObj* m_xmlObj = nullptr;             // owned; made when the server listens
     wxWeakRef<wxWindow> m_remoteNotice;       // a child of the frame
-    bool m_menuBarHidden = false;             // emptied by remote control
+    bool m_menuBarHidden = false;             // emptied and hidden by remote control
+    wxMenu* m_tabWindowMenu = nullptr;        // owned by the menu bar holding it
 
     wxDECLARE_CLASS(CWMainFrame);
     wxDECLARE_EVENT_TABLE();

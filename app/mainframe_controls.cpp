@@ -12,6 +12,7 @@
 
 #include "app/mainframe.h"
 #include "app/wbrevnorapp.h"
+#include "app/wbrevnorview.h"
 #include "canvas/canvasdialogs.h"
 #include "canvas/wbrevnorscrwindow.h"
 
@@ -43,12 +44,29 @@ void CWMainFrame::UpdateToolsForDocuments(const wxDocument* going)
     for (int id : {ID_TOOL_PAUSE, ID_TOOL_STOP})
         if (wxAuiToolBar* bar = FindToolBarOf(id)) {
             bar->ToggleTool(id, false);
-            bar->EnableTool(id, false);
+            bar->Refresh(false);
         }
     EnableTools(has);
     wxGetApp().EnableDocumentMenus(has, this);
     if (!has)
         SetStatusMessage(" ", 1);
+    // A document that still draws keeps the tools and menus of a running drawing.
+    if (IsAnyDocumentDrawing(going))
+        SetDrawingState(true);
+}
+
+bool CWMainFrame::IsAnyDocumentDrawing(const wxDocument* except) const
+{
+    wxDocManager* m = GetDocumentManager();
+    if (!m)
+        return false;
+    for (wxDocument* d : m->GetDocumentsVector()) {
+        auto* view = d != except ? wxDynamicCast(d->GetFirstView(), CWBrevnorView) : nullptr;
+        CWBrevnorScrWindow* canvas = view ? view->GetCanvas() : nullptr;
+        if (canvas && canvas->IsDrawing())
+            return true;
+    }
+    return false;
 }
 
 // ------------------------------------------------------------------ scale box

@@ -1,12 +1,11 @@
 // The main frame's document-closing commands (File > Close and Close All, remote
-// control's close) and the menu-bar toggle.
+// control's close), the menu-bar toggle and the Window menu.
 #include <wx/docview.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 
 #include "app/mainframe.h"
 #include "app/wbrevnorapp.h"
-#include "app/wbrevnorview.h"
 #include "canvas/wbrevnorscrwindow.h"
 
 void CWMainFrame::CloseView(wxView* view)
@@ -36,33 +35,27 @@ void CWMainFrame::ToggleMenuBar()
     if (!bar)
         return;
     if (!m_menuBarHidden) {
-        // The bar stays attached to the frame, empty, so that it can come back.
-        // It is not hidden as a window: the multiple-document frame shows and
-        // re-attaches a hidden bar of its own at the next idle time.
+        // The bar stays attached to the frame, empty and hidden, so that it can come back.
         if (GetWindowMenu())
             SetWindowMenu(nullptr);
+        DropTabWindowMenu();
         while (bar->GetMenuCount() > 0)
             bar->Remove(bar->GetMenuCount() - 1);
         SetWindowStyleFlag(GetWindowStyleFlag() | wxFRAME_NO_WINDOW_MENU);
         m_menuBarHidden = true;
+        bar->Show(false);
     } else {
         CWBrevnorApp& app = wxGetApp();
         app.DeleteMenus();
         app.CreateMenus(false);
         m_menuBarHidden = false;
+        bar->Show(true);
         // The new menus start as at program start: make them follow what is
         // open and running now.
         wxDocManager* manager = GetDocumentManager();
         const bool haveDocs = manager && !manager->GetDocumentsVector().empty();
         app.EnableDocumentMenus(haveDocs, this);
-        bool drawing = false;
-        if (manager)
-            for (wxDocument* doc : manager->GetDocumentsVector()) {
-                auto* view = dynamic_cast<CWBrevnorView*>(doc->GetFirstView());
-                if (view && view->GetCanvas() && view->GetCanvas()->IsDrawing())
-                    drawing = true;
-            }
-        if (drawing)
+        if (IsAnyDocumentDrawing())
             app.EnableMenusWhileDrawing(true);
         if (auto* canvas = dynamic_cast<CWBrevnorScrWindow*>(m_currentCanvas))
             app.UpdateViewMenuChecks(canvas->GetArrayMode(), !canvas->IsOutlineMode(), canvas->IsShowText());
@@ -70,4 +63,88 @@ void CWMainFrame::ToggleMenuBar()
             view->Check(ID_STATUS_BAR, GetStatusBar() && GetStatusBar()->IsShown());
     }
     SendSizeEvent();
+}
+
+void CWMainFrame::OnInternalIdle()
+{
+#ifdef __WXGTK__
+    // At idle time the tabbed frame shows its own bar again whenever no child
+    // has a bar of its own. While remote control keeps it hidden, only the
+    // steps of the plain frame run; the one that raises a newly added child
+    // moves no bar and still runs.
+    if (m_menuBarHidden && !m_justInserted) {
+        wxFrame::OnInternalIdle();
+        return;
+    }
+#endif
+    wxDocMDIParentFrame::OnInternalIdle();
+}
+
+// ------------------------------------------------------------------ Window menu
+
+void CWMainFrame::SetMenuBar(wxMenuBar* bar)
+{
+    wxDocMDIParentFrame::SetMenuBar(bar);
+    // Where the toolkit keeps a Window menu of its own, it shows and runs it.
+    if (!bar || GetWindowMenu())
+        return;
+    // The tabbed GTK frame has none: the frame makes the one the toolkit makes
+    // elsewhere, with its ids, and keeps it in front of Help.
+    int at = -1;
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        if (bar->GetMenu(i) == m_tabWindowMenu)
+            at = int(i);
+    wxMenu* menu = nullptr;
+    if (at >= 0)
+        menu = bar->Remove(size_t(at));
+    if (HasFlag(wxFRAME_NO_WINDOW_MENU)) {
+        delete menu;
+        if (menu)
+            m_tabWindowMenu = nullptr;
+        return;
+    }
+    if (!menu) {
+        menu = new wxMenu;
+        menu->Append(wxID_MDI_WINDOW_CASCADE, "&Cascade");
+        menu->Append(wxID_MDI_WINDOW_TILE_HORZ, "Tile &Horizontally");
+        menu->Append(wxID_MDI_WINDOW_TILE_VERT, "Tile &Vertically");
+        menu->AppendSeparator();
+        menu->Append(wxID_MDI_WINDOW_ARRANGE_ICONS, "&Arrange Icons");
+        menu->Append(wxID_MDI_WINDOW_NEXT, "&Next");
+        menu->Append(wxID_MDI_WINDOW_PREV, "&Previous");
+    }
+    m_tabWindowMenu = menu;
+    const int help = bar->FindMenu("Help");
+    if (help == wxNOT_FOUND)
+        bar->Append(menu, "&Window");
+    else
+        bar->Insert(size_t(help), menu, "&Window");
+}
+
+void CWMainFrame::DropTabWindowMenu()
+{
+    wxMenuBar* bar = GetMenuBar();
+    if (!bar || !m_tabWindowMenu)
+        return;
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        if (bar->GetMenu(i) == m_tabWindowMenu) {
+            delete bar->Remove(i);
+            m_tabWindowMenu = nullptr;
+            return;
+        }
+}
+
+void CWMainFrame::OnWindowMenu(wxCommandEvent& event)
+{
+    // On the tabbed frame cascading, tiling and arranging are the toolkit's
+    // no-ops; next and previous step through the tabs.
+    switch (event.GetId()) {
+    case wxID_MDI_WINDOW_CASCADE: Cascade(); break;
+    case wxID_MDI_WINDOW_TILE_HORZ: Tile(wxHORIZONTAL); break;
+    case wxID_MDI_WINDOW_TILE_VERT: Tile(wxVERTICAL); break;
+    case wxID_MDI_WINDOW_ARRANGE_ICONS: ArrangeIcons(); break;
+    case wxID_MDI_WINDOW_NEXT: ActivateNext(); break;
+    case wxID_MDI_WINDOW_PREV: ActivatePrevious(); break;
+    default: event.Skip(); break;
+    }
 }

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 #include <wx/busyinfo.h>
 #include <wx/evtloop.h>
@@ -296,17 +297,34 @@ void CWBrevnorDoc::ClassifyStructures(std::vector<CGDSStructure*>& out)
         rule = frame->GetTopStructureChoice();
     if (rule < 0 || rule > 3)
         rule = 0;
+    static const std::vector<std::string> kNoNames;
+    ClassifyByRule(rule, m_chosenNames ? *m_chosenNames : kNoNames, out);
+}
+
+void CWBrevnorDoc::ClassifyByRule(int rule, const std::vector<std::string>& names, std::vector<CGDSStructure*>& out)
+{
+    // A list that already holds the structure to show keeps it active (a switch
+    // to another structure): the rules' own choice would show another one than
+    // the view is titled with.
+    const bool keepActive = !out.empty();
+    const int active = m_activeIndex;
+    const size_t first = out.size();
+    std::unordered_set<const CGDSStructure*> listed(out.begin(), out.end());
+    auto add = [&out, &listed](CGDSStructure* s) {
+        if (listed.insert(s).second)
+            out.push_back(s);
+    };
     const char* path = m_filePath.c_str();
     if (rule == 3) {
         std::vector<CGDSStructure*> all;
         m_loader->GetStructures(path, all, m_fileType);
-        if (m_chosenNames && !m_chosenNames->empty())
+        if (!names.empty())
             for (CGDSStructure* s : all) {
                 const char* n = s ? s->GetName() : nullptr;
                 if (!s || !s->IsRoot() || !n)
                     continue;
-                if (std::find(m_chosenNames->begin(), m_chosenNames->end(), std::string(n)) != m_chosenNames->end()) {
-                    out.push_back(s);
+                if (std::find(names.begin(), names.end(), std::string(n)) != names.end()) {
+                    add(s);
                     m_activeIndex = s->GetIndex();
                 }
             }
@@ -319,11 +337,13 @@ void CWBrevnorDoc::ClassifyStructures(std::vector<CGDSStructure*>& out)
         else
             m_loader->GetAllNodes(path, nodes);
         if (rule == 1 || rule == 2) {
+            bool found = false;
             for (CGDSStructure* n : nodes)
                 if (n && n->IsRoot()) {
-                    if (out.empty())
+                    if (!found)
                         m_activeIndex = n->GetIndex();
-                    out.push_back(n);
+                    found = true;
+                    add(n);
                     if (rule == 2)
                         break;
                 }
@@ -344,18 +364,24 @@ void CWBrevnorDoc::ClassifyStructures(std::vector<CGDSStructure*>& out)
                 best->SetShow(1);
             if (best) {
                 CGDSStructure* root = best->GetRoot();
-                out.push_back(root);
+                add(root);
                 m_activeIndex = root->GetIndex();
             }
         }
     }
-    for (CGDSStructure* s : out) {
-        s->SetShow(1);
-        std::vector<CGDSStructure*> below;
-        s->CollectChildren(below);
-        for (CGDSStructure* c : below)
-            c->SetShow(1);
-    }
+    if (keepActive)
+        m_activeIndex = active;
+    for (size_t i = first; i < out.size(); ++i)
+        ShowWithEverythingBelow(out[i]);
+}
+
+void CWBrevnorDoc::ShowWithEverythingBelow(CGDSStructure* s)
+{
+    s->SetShow(1);
+    std::vector<CGDSStructure*> below;
+    s->CollectChildren(below);
+    for (CGDSStructure* c : below)
+        c->SetShow(1);
 }
 
 void CWBrevnorDoc::MakeTopStructureList(CLoader* loader, const char* path, bool add)

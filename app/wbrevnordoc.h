@@ -119,6 +119,9 @@ public:
     const char* GetActiveLibAccessDate();
 
     // --- open steps
+    // Appends the top structures by the rule of this load (the chosen names
+    // with the Load Selection dialog, else the frame's top-structure choice)
+    // and sets the show flag of each and of everything below it.
     void ClassifyStructures(std::vector<CGDSStructure*>& out);
     void MakeTopStructureList(CLoader* loader, const char* path, bool add);
     void ReportTopStructures(const char* path, const std::vector<CGDSStructure*>& classified);
@@ -232,6 +235,9 @@ public:
     void On3DFrameGone() override;
 
 private:
+    // Top-structure rule 0-3 (3: the roots named in `names`), as ClassifyStructures.
+    void ClassifyByRule(int rule, const std::vector<std::string>& names, std::vector<CGDSStructure*>& out);
+    static void ShowWithEverythingBelow(CGDSStructure* s);
     // Detaches and destroys the 3D window (the document's teardown).
     void Close3DView();
     // Editing: the active structure to add to and the drawing layer, the editor ready

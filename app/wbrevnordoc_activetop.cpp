@@ -27,16 +27,24 @@ void CWBrevnorDoc::SetActiveTopStructure(int index, bool resetView)
         s->CalcDepth(s, &height);
         s->UpdateDepth(height);
         m_loader->CalcStructureBBoxes(this, m_filePath.c_str(), s);
+        // The structure by its name first, then the rule of this document's load,
+        // which may add the other top structures (a structure already listed stays
+        // once, and the one asked for stays active).
+        std::vector<CGDSStructure*> classified;
+        if (const char* name = s->GetName())
+            ClassifyByRule(3, {std::string(name)}, classified);
+        if (classified.empty()) {
+            // No name to find it by: it heads the list as it is.
+            classified.push_back(s);
+            ShowWithEverythingBelow(s);
+        }
+        m_activeIndex = index;
+        ClassifyStructures(classified);
+        ReportTopStructures(m_filePath.c_str(), classified);
     } catch (const CGDSError& e) {
         wxLogError("%s", wxString::FromUTF8(e.GetMessage().c_str()));
         return;
     }
-    std::vector<CGDSStructure*> shown{s};
-    s->SetShow(1);
-    s->CollectChildren(shown);
-    for (CGDSStructure* c : shown)
-        c->SetShow(1);
-    ReportTopStructures(m_filePath.c_str(), {s});
     if (CWMainFrame* frame = GetMainFrame()) {
         int depth = std::max(1, int(s->GetDepth()));
         if (CGDSStructure* o = GetOverlayTopStructure())

@@ -165,14 +165,14 @@ bool CRemoteFrameReader::Feed(const char* data, std::size_t n, std::deque<CRemot
             break;
         }
         case State::MessageHead: {
-            // A wrong signature breaks the stream as soon as it is in.
-            const bool whole = Gather(data, n, 8);
-            if (m_have >= 4 && ReadLE32(m_scratch) != kRemoteMessageHead) {
-                Break();
+            if (!Gather(data, n, 8))
+                break;
+            // A wrong signature ends the message as read so far, with nothing
+            // kept; what follows the eight bytes is read as further commands.
+            if (ReadLE32(m_scratch) != kRemoteMessageHead) {
+                Finish(out);
                 break;
             }
-            if (!whole)
-                break;
             const std::uint32_t length = ReadLE32(m_scratch + 4);
             if (length > kRemoteMaxBlock) {
                 Break();
@@ -198,11 +198,11 @@ bool CRemoteFrameReader::Feed(const char* data, std::size_t n, std::deque<CRemot
             break;
         }
         case State::MessageTail: {
-            const bool whole = Gather(data, n, 8);
-            if (m_have >= 4 && ReadLE32(m_scratch) != kRemoteMessageTail)
-                Break();
-            else if (whole)
-                Finish(out);
+            if (!Gather(data, n, 8))
+                break;
+            if (ReadLE32(m_scratch) != kRemoteMessageTail)
+                m_current.body.clear();
+            Finish(out);
             break;
         }
         case State::Broken: break;

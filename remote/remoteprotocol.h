@@ -10,9 +10,11 @@
 // little-endian). An answer is one flag byte or a text block.
 //
 // The reader keeps only what arrived: a declared length reserves nothing, and
-// of a message payload only the first 10000 bytes are kept. A negative
-// length, a block or payload over 16 MiB or a wrong message signature break
-// the stream: the connection is closed and nothing of it runs.
+// of a message payload only the first 10000 bytes are kept. A message with a
+// wrong signature keeps nothing; after a wrong first signature the bytes that
+// follow its eight are read as further commands. A negative length or a block
+// or payload over 16 MiB break the stream: the connection is closed and
+// nothing of it runs.
 #include <cstddef>
 #include <cstdint>
 #include <deque>

@@ -107,15 +107,25 @@ TEST_F(FileCommandTest, AddFileMergesAFileOnceWhateverPathNamesIt)
 
 TEST_F(FileCommandTest, TheMenuBarHiddenAndShownAgainWorksAsBefore)
 {
-    ASSERT_NE(Open("a.gds", "A"), nullptr);
+    CWBrevnorDoc* doc = Open("a.gds", "A");
+    ASSERT_NE(doc, nullptr);
     wxMenuBar* bar = frame->GetMenuBar();
     const size_t menus = bar->GetMenuCount();
+    ASSERT_NE(bar->FindMenu("Window"), wxNOT_FOUND);
     frame->ToggleMenuBar();
     EXPECT_FALSE(frame->IsMenuBarShown());
     EXPECT_EQ(frame->GetMenuBar()->GetMenuCount(), 0u);
+    qvrtest::PumpEvents(5);
+    EXPECT_FALSE(bar->IsShown());
+    // (the idle time let the layout's first drawing start: its end first)
+    ASSERT_TRUE(WaitFor([doc] { return doc->GetCanvas() && !doc->GetCanvas()->IsDrawing(); }, 60));
     frame->ToggleMenuBar();
     EXPECT_TRUE(frame->IsMenuBarShown());
-    ASSERT_EQ(frame->GetMenuBar()->GetMenuCount(), menus);
+    EXPECT_TRUE(bar->IsShown());
+    // Every menu but the Window menu, which the frame's style now leaves out.
+    ASSERT_EQ(frame->GetMenuBar()->GetMenuCount(), menus - 1);
+    EXPECT_EQ(bar->FindMenu("Window"), wxNOT_FOUND);
+    EXPECT_EQ(frame->GetTabWindowMenu(), nullptr);
     // The rebuilt menus follow the open document, and their commands still arrive.
     EXPECT_TRUE(MenuEnabled(ID_CLOSE_ALL));
     Send(ID_CLOSE_ALL);

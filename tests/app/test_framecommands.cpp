@@ -122,6 +122,70 @@ TEST_F(FrameCommandTest, PauseResumeAndStop)
     EXPECT_FALSE(ToolPressed(ID_TOOL_PAUSE));
 }
 
+// Closing a document while another still draws lets go of the Pause and Stop
+// tools and leaves everything else as that drawing has it: Pause and Stop on,
+// the view tools and menus off. The closed one may be drawing too, or not.
+TEST_F(FrameCommandTest, ClosingADocumentWhileAnotherDrawsKeepsItsDrawingState)
+{
+    // The view in front, then a drawing of its canvas started and paused, so that it lasts.
+    auto drawPaused = [&](CWBrevnorView* v) {
+        v->ShowAndActivate();
+        v->GetCanvas()->Invalidate();
+        v->GetCanvas()->Update();
+        ASSERT_TRUE(v->GetCanvas()->IsDrawing());
+        Send(ID_PAUSE_RESUME);
+        ASSERT_TRUE(v->GetCanvas()->IsDrawingPaused());
+    };
+    auto newestView = [this] {
+        return wxDynamicCast(manager->GetDocumentsVector().back()->GetFirstView(), CWBrevnorView);
+    };
+    auto toolEnabled = [this](int id) {
+        wxAuiToolBar* bar = frame->FindToolBarOf(id);
+        return bar && bar->GetToolEnabled(id);
+    };
+    for (bool closedDraws : {false, true}) {
+        SCOPED_TRACE(closedDraws ? "the closed document draws too" : "the closed document is idle");
+        CWBrevnorScrWindow* drawing = OpenCanvas("gds/ihp/S387.gds");
+        ASSERT_NE(drawing, nullptr);
+        ASSERT_TRUE(Idle(drawing, 1));
+        CWBrevnorView* drawingView = newestView();
+        CWBrevnorScrWindow* closed = OpenCanvas("gds/ihp/S540_S565.gds");
+        ASSERT_NE(closed, nullptr);
+        ASSERT_TRUE(Idle(closed, 1));
+        CWBrevnorView* closedView = newestView();
+        ASSERT_NE(drawingView, nullptr);
+        ASSERT_NE(closedView, nullptr);
+        drawPaused(drawingView);
+        if (closedDraws)
+            drawPaused(closedView);
+        closedView->ShowAndActivate();
+        ASSERT_TRUE(ToolPressed(ID_TOOL_PAUSE));
+        // No event runs before the checks: the paused drawing has not ended for the
+        // frame, however fast its thread was.
+        Send(ID_CLOSE_DOC);
+        ASSERT_EQ(manager->GetDocumentsVector().size(), 1u);
+        ASSERT_TRUE(drawing->IsDrawing());
+        EXPECT_FALSE(ToolPressed(ID_TOOL_PAUSE));
+        EXPECT_TRUE(toolEnabled(ID_TOOL_PAUSE));
+        EXPECT_TRUE(toolEnabled(ID_TOOL_STOP));
+        for (int id : {ID_TOOL_REFRESH, ID_TOOL_FIT, ID_TOOL_ZOOM_IN2, ID_TOOL_SELECT, ID_TOOL_GRID_ONOFF})
+            EXPECT_FALSE(toolEnabled(id)) << id;
+        EXPECT_TRUE(MenuEnabled(ID_PAUSE_RESUME));
+        EXPECT_TRUE(MenuEnabled(ID_STOP_DRAWING));
+        EXPECT_FALSE(MenuEnabled(ID_REFRESH));
+        EXPECT_FALSE(MenuEnabled(ID_ADD_FILE));
+        // Stopped, the drawing gives the commands back.
+        drawingView->ShowAndActivate();
+        Send(ID_STOP_DRAWING);
+        EXPECT_FALSE(drawing->IsDrawing());
+        EXPECT_FALSE(toolEnabled(ID_TOOL_PAUSE));
+        EXPECT_TRUE(toolEnabled(ID_TOOL_REFRESH));
+        EXPECT_TRUE(MenuEnabled(ID_REFRESH));
+        manager->CloseDocuments(true);
+        qvrtest::PumpEvents(3);
+    }
+}
+
 TEST_F(FrameCommandTest, TheScaleListKeepsSixteenPercentagesAndTheFirst)
 {
     wxComboBox* combo = frame->GetScaleCombo();

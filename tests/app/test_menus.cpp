@@ -6,6 +6,7 @@
 #include "app/mainframe.h"
 #include "app/wbrevnorapp.h"
 #include "gui_harness/gui_harness.h"
+#include "support_frametest.h"
 
 namespace {
 
@@ -50,17 +51,19 @@ void ExpectItems(wxMenu* menu, std::initializer_list<Item> expected)
 
 }  // namespace
 
+// The program's five menus, and the frame's Window menu in front of Help.
 TEST_F(MenuTest, MenuBarHoldsTheFiveMenusInOrder)
 {
     wxMenuBar* bar = GetMainFrame()->GetMenuBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar, wxGetApp().GetMenuBar());
-    ASSERT_GE(bar->GetMenuCount(), 5u);
-    const char* const titles[] = {"&File", "&Edit", "&View", "Se&ttings", "&Help"};
-    for (size_t i = 0; i < 5; ++i)
+    ASSERT_EQ(bar->GetMenuCount(), 6u);
+    const char* const titles[] = {"&File", "&Edit", "&View", "Se&ttings", "&Window", "&Help"};
+    for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(bar->GetMenuLabel(i), titles[i]);
     EXPECT_EQ(bar->GetMenu(0), wxGetApp().GetFileMenu());
-    EXPECT_EQ(bar->GetMenu(4), wxGetApp().GetHelpMenu());
+    EXPECT_EQ(bar->GetMenu(4), GetMainFrame()->GetTabWindowMenu());
+    EXPECT_EQ(bar->GetMenu(5), wxGetApp().GetHelpMenu());
 }
 
 TEST_F(MenuTest, FileMenuItems)
@@ -192,6 +195,48 @@ TEST_F(MenuTest, SettingsAndHelpMenuItems)
     EXPECT_TRUE(app.GetHelpMenu()->FindItem(ID_ABOUT)->GetBitmap().IsOk());
 }
 
+// The toolkit's Window menu, with its ids. On the tabbed frame Next and Previous
+// step through the tabs; cascading, tiling and arranging leave them as they are.
+class WindowMenuTest : public qvrtest::FrameTest {};
+
+TEST_F(WindowMenuTest, StepsThroughTheTabs)
+{
+    ExpectItems(frame->GetTabWindowMenu(), {
+        {wxID_MDI_WINDOW_CASCADE, "&Cascade", wxITEM_NORMAL, "", false},
+        {wxID_MDI_WINDOW_TILE_HORZ, "Tile &Horizontally", wxITEM_NORMAL, "", false},
+        {wxID_MDI_WINDOW_TILE_VERT, "Tile &Vertically", wxITEM_NORMAL, "", false},
+        {SEP, "", wxITEM_SEPARATOR, "", false},
+        {wxID_MDI_WINDOW_ARRANGE_ICONS, "&Arrange Icons", wxITEM_NORMAL, "", false},
+        {wxID_MDI_WINDOW_NEXT, "&Next", wxITEM_NORMAL, "", false},
+        {wxID_MDI_WINDOW_PREV, "&Previous", wxITEM_NORMAL, "", false},
+    });
+    EXPECT_EQ(frame->GetTabWindowMenu()->GetMenuItemCount(), 7u);
+
+    ASSERT_NE(OpenPath(qvrtest::WriteSquareLayout("window_a.gds", "A")), nullptr);
+    ASSERT_NE(OpenPath(qvrtest::WriteSquareLayout("window_b.gds", "B")), nullptr);
+    qvrtest::PumpEvents(5);
+    const wxDocVector docs = manager->GetDocumentsVector();
+    ASSERT_EQ(docs.size(), 2u);
+    auto childOf = [](wxDocument* doc) { return doc->GetFirstView() ? doc->GetFirstView()->GetFrame() : nullptr; };
+    ASSERT_EQ(frame->GetActiveChild(), childOf(docs[1]));
+
+    struct Step {
+        int id;
+        size_t active;  // the document whose tab is in front afterwards
+    };
+    const Step steps[] = {
+        {wxID_MDI_WINDOW_PREV, 0},      {wxID_MDI_WINDOW_CASCADE, 0},       {wxID_MDI_WINDOW_TILE_HORZ, 0},
+        {wxID_MDI_WINDOW_TILE_VERT, 0}, {wxID_MDI_WINDOW_ARRANGE_ICONS, 0}, {wxID_MDI_WINDOW_NEXT, 1},
+        {wxID_MDI_WINDOW_NEXT, 1},
+    };
+    for (const Step& step : steps) {
+        Send(step.id);
+        qvrtest::PumpEvents(2);
+        EXPECT_EQ(frame->GetActiveChild(), childOf(docs[step.active])) << "after " << step.id;
+        EXPECT_EQ(manager->GetCurrentView(), docs[step.active]->GetFirstView()) << "after " << step.id;
+    }
+}
+
 // Without a document every document command is off; New, Open, Exit, the
 // preferences, the bars and Help stay on.
 TEST_F(MenuTest, DocumentCommandsStartDisabled)
@@ -276,9 +321,10 @@ TEST_F(MenuTest, RebuiltMenuBarIsLikeTheFirstAndKeepsTheRecentFiles)
     wxMenuBar* bar = frame->GetMenuBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar, app.GetMenuBar());
-    ASSERT_GE(bar->GetMenuCount(), 5u);
+    ASSERT_EQ(bar->GetMenuCount(), 6u);
     EXPECT_EQ(bar->GetMenuLabel(0), "&File");
-    EXPECT_EQ(bar->GetMenuLabel(4), "&Help");
+    EXPECT_EQ(bar->GetMenuLabel(4), "&Window");
+    EXPECT_EQ(bar->GetMenuLabel(5), "&Help");
     ASSERT_NE(app.GetFileMenu(), nullptr);
     // The old menu is gone (its address may come back); the new one is the bar's.
     EXPECT_EQ(bar->GetMenu(0), app.GetFileMenu());

@@ -314,9 +314,12 @@ TEST_F(OpenLayoutTest, ClosingADocumentWhileAnotherDrawsIsClean)
     CWBrevnorDoc* b = Open(TestPath("gds/ihp/S540_S565.gds"));
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
+    CWBrevnorScrWindow* ca = CanvasOf(a);
     CWBrevnorScrWindow* cb = CanvasOf(b);
+    ASSERT_NE(ca, nullptr);
+    ASSERT_NE(cb, nullptr);
     // Both canvases paint (and start drawing) once shown; close the first one now.
-    CanvasOf(a)->Update();
+    ca->Update();
     cb->Update();
     a->DeleteAllViews();
     qvrtest::PumpEvents(3);

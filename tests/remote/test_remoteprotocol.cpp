@@ -59,6 +59,14 @@ Stream EveryKind()
     add(std::string{char(kRcTestBlocks), 1} + std::string(1024, 'k'), kRcTestBlocks, std::string(1024, 'k'));
     add(Message("hello"), kRcTestMessage, "hello");
     add(Message(""), kRcTestMessage, "");
+    // A wrong signature keeps nothing. After the last one the message is whole;
+    // after the first, its eight bytes are and the rest are commands again.
+    add(Message("lost", kRemoteMessageHead, 0xDEADFEEE), kRcTestMessage, "");
+    std::string badHead(1, char(kRcTestMessage));
+    AppendLE32(badHead, 0xFEEDDEAE);
+    AppendLE32(badHead, 5);
+    add(badHead, kRcTestMessage, "");
+    add(std::string{char(kRcSetXmlDebug), '\1'}, kRcSetXmlDebug, "\1");
     add(std::string(1, char(kRcExit)), kRcExit, "");
     return s;
 }
@@ -121,7 +129,7 @@ TEST(RemoteFraming, APartialRequestNeverComesOut)
     }
 }
 
-TEST(RemoteFraming, BadLengthsAndSignaturesBreakTheStream)
+TEST(RemoteFraming, BadLengthsBreakTheStream)
 {
     auto length = [](std::int32_t v) {
         std::string s(1, char(kRcGetLayers));
@@ -134,8 +142,6 @@ TEST(RemoteFraming, BadLengthsAndSignaturesBreakTheStream)
         {"negative length", length(-1)},
         {"most negative length", length(INT32_MIN)},
         {"text over 16 MiB", length(std::int32_t(kRemoteMaxBlock) + 1)},
-        {"message head", Message("x", 0xFEEDDEAE)},
-        {"message tail", Message("x", kRemoteMessageHead, 0xDEADFEEE)},
         {"message over 16 MiB", tooLong},
     };
     for (const auto& [name, bad] : cases) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,12 +21,14 @@
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/weakref.h>
 
 #include "app/commandids.h"
 #include "app/mainframe.h"
 #include "app/wbrevnorapp.h"
 #include "app/wbrevnordoc.h"
 #include "canvas/wbrevnorscrwindow.h"
+#include "database/gdsstructure.h"
 #include "dialogs/dlgremotenotice.h"
 #include "gui_harness/gui_harness.h"
 #include "remote/remoteprotocol.h"
@@ -158,6 +161,10 @@ protected:
     void TearDown() override
     {
         g_gateOpen = true;
+        if (!frame) {
+            GuiTest::TearDown();
+            return;
+        }
         frame->GetRemoteServer()->SetIdleTimeout(600);
         EXPECT_TRUE(WaitFor([this] { return frame->GetRemoteServer()->GetClientCount() == 0; }, 20));
         manager->CloseDocuments(true);
@@ -165,6 +172,7 @@ protected:
             notice->Hide();
         frame->m_interactiveLoadSelection = true;
         frame->m_xmlDebug = false;
+        frame->m_topStructureChoice = 1;
         qvrtest::PumpEvents(5);
         GuiTest::TearDown();
     }
@@ -247,6 +255,59 @@ TEST_F(RemoteControl, AScriptLoadsSwitchesAndReadsTheLayout)
     EXPECT_EQ("", NoticeText());
 }
 
+// A switch names the structure first, then applies the top-structure rule of the
+// load (the Load Selection dialog's names are gone by then; without it, the
+// frame's choice): "all roots" makes every structure a top structure, "named"
+// adds nothing. Whatever the rule, the structure asked for is the one shown,
+// also where the rule itself picks another ("root above the deepest" takes INV
+// once the placements below RINGO are resolved).
+TEST_F(RemoteControl, ASwitchClassifiesTheTopStructuresAgain)
+{
+    struct Case {
+        bool dialog;         // loaded with the Load Selection dialog (its first structure)
+        int choice;          // the frame's top-structure choice at the last switch
+        const char* before;  // a structure switched to first, or null
+        const char* to;
+        std::set<std::string> tops;
+    };
+    const Case cases[] = {
+        {false, 1, nullptr, "RINGO", {"TRANS", "INV", "RINGO"}},
+        {true, 1, nullptr, "RINGO", {"TRANS", "RINGO"}},
+        {false, 3, nullptr, "RINGO", {"TRANS", "RINGO"}},
+        {false, 2, nullptr, "INV", {"TRANS", "INV"}},
+        {false, 0, nullptr, "INV", {"TRANS", "INV"}},
+        {false, 0, "RINGO", "TRANS", {"TRANS", "INV", "RINGO"}},
+    };
+    Client c(port);
+    auto switchTo = [&](const char* name) {
+        return AskText(c, kRcSetActiveTopStructure,
+                       Named(t9, std::string("<ActiveTopStructure StructureName=\"") + name + "\"/>"));
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << (k.dialog ? "dialog, " : "") << "choice " << k.choice << " to " << k.to);
+        frame->m_topStructureChoice = 2;  // the load makes the first structure the one top structure
+        if (k.dialog)
+            qvrtest::Dialogs().PushAnswer(wxID_OK);
+        AskText(c, k.dialog ? kRcLoadFile : kRcLoadFileQuiet, t9);
+        CWBrevnorDoc* doc = Newest();
+        ASSERT_NE(nullptr, doc) << "the layout did not load";
+        if (k.before)
+            switchTo(k.before);
+        frame->m_topStructureChoice = k.choice;
+        const std::string info = switchTo(k.to);
+        EXPECT_NE(std::string::npos, info.find(std::string("StructureName=\"") + k.to + "\"")) << info;
+        ASSERT_NE(nullptr, doc->GetActiveTopStructureName());
+        EXPECT_STREQ(k.to, doc->GetActiveTopStructureName());
+        std::set<std::string> tops;
+        for (const auto& t : doc->GetTopStructures())
+            if (t->topFlag && t->structure && t->structure->GetName())
+                tops.insert(t->structure->GetName());
+        EXPECT_EQ(k.tops, tops);
+        manager->CloseDocuments(true);
+        qvrtest::PumpEvents(3);
+    }
+}
+
 TEST_F(RemoteControl, LayersSetThenRead)
 {
     Client c(port);
@@ -259,7 +320,9 @@ TEST_F(RemoteControl, LayersSetThenRead)
     EXPECT_NE(std::string::npos, layers.find("<Layer visible=\"false\" number=\"1\" datatype=\"0\"><fill_solid "
                                              "visible=\"true\"><color R=\"1\" G=\"2\" B=\"3\" />"))
         << layers;
-    LayerStatus* style = Newest()->GetLayerStyle(1, 0);
+    CWBrevnorDoc* doc = Newest();
+    ASSERT_NE(nullptr, doc) << "the layout did not load";
+    LayerStatus* style = doc->GetLayerStyle(1, 0);
     ASSERT_NE(nullptr, style);
     EXPECT_FALSE(style->m_visible);
 }
@@ -379,12 +442,6 @@ TEST_F(RemoteControl, BrokenFramesCloseTheConnectionUnknownCodesDoNot)
     ExpectNothingBefore(c);
     c.Send(std::string("\x1e\xff\xff\xff\xff", 5));  // GetLayers with length -1
     EXPECT_TRUE(WhilePumping([&c] { return c.ClosedByPeer(); }));
-
-    Client m(port);
-    std::string bad(1, char(kRcTestMessage));
-    AppendLE32(bad, 0xFEEDBEEF);
-    m.Send(bad);
-    EXPECT_TRUE(WhilePumping([&m] { return m.ClosedByPeer(); }));
 }
 
 TEST_F(RemoteControl, TestCommandsEchoAndTheMessageIsNeverAFormat)
@@ -418,6 +475,31 @@ TEST_F(RemoteControl, TestCommandsEchoAndTheMessageIsNeverAFormat)
               }));
     EXPECT_TRUE(WaitFor([this] { return !NoticeText().empty(); }, 10));
     EXPECT_EQ("Message|Client says: %s%n%d 6\n", NoticeText());
+
+    // A message with a wrong signature keeps nothing: no bytes come back and the
+    // connection goes on. After a wrong first signature its eight bytes are read;
+    // after a wrong last one the whole message is.
+    struct Wrong {
+        const char* what;
+        std::uint32_t head, tail;
+    };
+    for (const Wrong& w : {Wrong{"first", 0xFEEDBEEF, kRemoteMessageTail}, Wrong{"last", kRemoteMessageHead, 0xDEADBEEF}}) {
+        SCOPED_TRACE(w.what);
+        if (CDlgRemoteNotice* notice = frame->GetRemoteNotice())
+            notice->Hide();
+        std::string wrong(1, char(kRcTestMessage));
+        AppendLE32(wrong, w.head);
+        AppendLE32(wrong, w.head == kRemoteMessageHead ? 3 : 0);
+        if (w.head == kRemoteMessageHead) {
+            wrong += "abc";
+            AppendLE32(wrong, w.tail);
+            AppendLE32(wrong, 0);
+        }
+        c.Send(wrong);
+        ExpectNothingBefore(c);
+        EXPECT_TRUE(WaitFor([this] { return !NoticeText().empty(); }, 10));
+        EXPECT_EQ("Message|Client says:  0\n", NoticeText());
+    }
 }
 
 TEST_F(RemoteControl, AtMostEightClients)
@@ -508,8 +590,13 @@ TEST_F(RemoteControl, LoadsOfMissingAndRepeatedPaths)
     c.Send(TextRequest(kRcSetLayers, Named(t9, "<Layers><Layer number=\"1\" datatype=\"0\" visible=\"false\"/></Layers>")));
     ExpectNothingBefore(c);
     auto* first = wxDynamicCast(manager->GetDocumentsVector().front(), CWBrevnorDoc);
+    CWBrevnorDoc* newest = Newest();
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, newest);
+    ASSERT_NE(nullptr, first->GetLayerStyle(1, 0));
+    ASSERT_NE(nullptr, newest->GetLayerStyle(1, 0));
     EXPECT_TRUE(first->GetLayerStyle(1, 0)->m_visible);
-    EXPECT_FALSE(Newest()->GetLayerStyle(1, 0)->m_visible);
+    EXPECT_FALSE(newest->GetLayerStyle(1, 0)->m_visible);
 }
 
 TEST_F(RemoteControl, DebugCopiesWhileTheSwitchIsOn)
@@ -547,15 +634,23 @@ TEST_F(RemoteControl, BarsAndTheMenusRebuiltAfterThem)
     EXPECT_EQ(1, AskFlag(c, std::string(1, char(kRcGetStatusBar))));
 
     AskText(c, kRcLoadFileQuiet, t9);
-    ASSERT_NE(nullptr, Newest());
-    EXPECT_TRUE(WaitFor([this] { return Newest()->GetCanvas() && !Newest()->GetCanvas()->IsDrawing(); }, 30));
+    CWBrevnorDoc* doc = Newest();
+    ASSERT_NE(nullptr, doc) << "the layout did not load";
+    EXPECT_TRUE(WaitFor([doc] { return doc->GetCanvas() && !doc->GetCanvas()->IsDrawing(); }, 30));
     EXPECT_EQ(1, AskFlag(c, std::string(1, char(kRcGetMenuBar))));
     c.Send(std::string{char(kRcSetMenuBar), 0});
     EXPECT_EQ(0, AskFlag(c, std::string(1, char(kRcGetMenuBar))));
-    EXPECT_EQ(0u, frame->GetMenuBar()->GetMenuCount());
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_NE(nullptr, bar) << "hidden, the bar stays attached";
+    EXPECT_EQ(0u, bar->GetMenuCount());
+    qvrtest::PumpEvents(10);
+    EXPECT_FALSE(bar->IsShown()) << "the frame's idle time shows no hidden bar again";
     c.Send(std::string{char(kRcSetMenuBar), 1});
     EXPECT_EQ(1, AskFlag(c, std::string(1, char(kRcGetMenuBar))));
-    EXPECT_EQ(5u, frame->GetMenuBar()->GetMenuCount());
+    EXPECT_TRUE(bar->IsShown());
+    // The five menus; the Window menu went with the first hide, as the frame's style now says.
+    EXPECT_EQ(5u, bar->GetMenuCount());
+    EXPECT_EQ(wxNOT_FOUND, bar->FindMenu("Window"));
     // With a document open, its menus are on in the rebuilt bar.
     wxMenu* settings = wxGetApp().GetSettingsMenu();
     ASSERT_NE(nullptr, settings);
@@ -583,6 +678,41 @@ TEST_F(RemoteControl, ExitClosesEveryDocumentThenAsksTheFrameToClose)
     EXPECT_TRUE(manager->GetDocumentsVector().empty());
     frame->Unbind(wxEVT_CLOSE_WINDOW, &CloseCatcher::OnClose, &catcher);
     ExpectNothingBefore(c);
+}
+
+// Hidden by remote control, the menu bar stays hidden at idle time and while a
+// layout opens. When the program ends with it hidden, the menus taken out of it
+// go with the frame. Last in this file: the frame is gone afterwards.
+TEST_F(RemoteControl, AMenuBarHiddenUntilTheEnd)
+{
+    Client c(port);
+    c.Send(std::string{char(kRcSetMenuBar), 0});
+    EXPECT_EQ(0, AskFlag(c, std::string(1, char(kRcGetMenuBar))));
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_NE(nullptr, bar);
+    qvrtest::PumpEvents(10);
+    EXPECT_FALSE(bar->IsShown());
+    AskText(c, kRcLoadFileQuiet, t9);
+    AskText(c, kRcLoadFileQuiet, t9);
+    CWBrevnorDoc* doc = Newest();
+    ASSERT_NE(nullptr, doc) << "the layout did not load";
+    EXPECT_TRUE(WaitFor([doc] { return doc->GetCanvas() && !doc->GetCanvas()->IsDrawing(); }, 30));
+    EXPECT_FALSE(bar->IsShown());
+    EXPECT_EQ(doc->GetFirstView(), manager->GetCurrentView()) << "the newest layout is in front";
+    EXPECT_EQ(0, AskFlag(c, std::string(1, char(kRcGetMenuBar))));
+
+    // The end of the program: the frame closes with its documents and goes.
+    CWBrevnorApp& app = wxGetApp();
+    std::vector<wxWeakRef<wxMenu>> menus = {app.GetFileMenu(), app.GetEditMenu(), app.GetViewMenu(),
+                                            app.GetSettingsMenu(), app.GetHelpMenu()};
+    for (const wxWeakRef<wxMenu>& m : menus)
+        ASSERT_TRUE(m) << "the menus are kept while the bar is hidden";
+    c.Close();
+    frame->Close(true);
+    EXPECT_TRUE(WaitFor([] { return GetMainFrame() == nullptr; }, 10));
+    frame = nullptr;
+    for (size_t i = 0; i < menus.size(); ++i)
+        EXPECT_FALSE(menus[i]) << "menu " << i << " outlived the frame";
 }
 
 }  // namespace
