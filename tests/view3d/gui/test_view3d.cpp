@@ -180,11 +180,10 @@ TEST_F(View3DTest, OpenAgainCancelReopenAndOptions)
     EXPECT_FLOAT_EQ(2.0f, c->View().zoom);
 }
 
-TEST_F(View3DTest, HeightsStackInKeyOrderAndTheDepthCoversTheStack)
+TEST_F(View3DTest, HeightsStackInKeyOrderAndTheDepthIsTheTypedNumber)
 {
     CWBrevnorDoc* doc = Open(WriteLayout("three.gds", true));
     ASSERT_NE(doc, nullptr);
-    float depth = 0;
     Command3D([&](CWDlg3DLayersSet& dlg) {
         ASSERT_EQ(3u, dlg.Rows().size());
         wxGridTableBase* t = dlg.GetGrid()->GetTable();
@@ -196,7 +195,7 @@ TEST_F(View3DTest, HeightsStackInKeyOrderAndTheDepthCoversTheStack)
         }
     });
     ASSERT_NE(nullptr, doc->Get3DFrame());
-    depth = doc->Get3DFrame()->GetCanvas()->GetDepth();
+    CW3DCanvas* c = doc->Get3DFrame()->GetCanvas();
     const float want[3] = {0.0f, 1.0f, 3.0f};
     for (int layer = 1; layer <= 3; ++layer) {
         LayerStatus* s = doc->GetLayerStyle(layer, 0);
@@ -204,7 +203,30 @@ TEST_F(View3DTest, HeightsStackInKeyOrderAndTheDepthCoversTheStack)
         EXPECT_FLOAT_EQ(want[layer - 1], s->m_zLevel3D) << layer;
     }
     EXPECT_EQ(2, doc->GetLayerStyle(1, 0)->m_order3D);
-    EXPECT_FLOAT_EQ(3.5f, depth);  // the height field says 1; the stack is 3.5 high
+    EXPECT_FLOAT_EQ(1.0f, c->GetDepth());  // the height field says 1, though the stack is 3.5 high
+
+    // "Options" again: the depth is the number typed in the height field; without one, the
+    // highest layer as the grid first showed it (height step 1 x z-order 2 + height 1).
+    struct Case {
+        const char* typed;
+        float depth;
+    };
+    for (const Case& k : {Case{"7.25", 7.25f}, Case{"0.5", 0.5f}, Case{"2x", 3.0f}}) {
+        qvrtest::Dialogs().SetResponder([&](wxDialog* d) {
+            auto* dlg = dynamic_cast<CWDlg3DLayersSet*>(d);
+            if (!dlg)
+                return int(wxID_NONE);
+            if (auto* field = wxDynamicCast(dlg->FindWindow(XRCID("text_ctrl_3dlayers_height")), wxTextCtrl))
+                field->SetValue(k.typed);
+            dlg->Commit();
+            return int(wxID_OK);
+        });
+        wxCommandEvent options(wxEVT_MENU, ID_3D_OPTIONS);
+        c->GetEventHandler()->ProcessEvent(options);
+        qvrtest::PumpEvents(3);
+        qvrtest::Dialogs().SetResponder(nullptr);
+        EXPECT_FLOAT_EQ(k.depth, c->GetDepth()) << k.typed;
+    }
 }
 
 TEST_F(View3DTest, TheBackBufferShowsTheLitRectangle)
