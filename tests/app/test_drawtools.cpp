@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -312,6 +313,66 @@ TEST_F(DrawToolsTest, ARestyledLayerFillsPathsAlwaysAndRectanglesOnlyWhenFilledS
     EXPECT_FALSE(c->IsOutlineMode());
     EXPECT_EQ(at(65, 20), std::set<std::string>{onBackground(green)});
     EXPECT_EQ(at(65, 40).count(onBackground(green)), 1u);
+}
+
+// Dragging a corner of the square: its own edges at the corner are inverted away and the
+// rubber edges run from the corner's neighbours to the pointer in the chosen layer's pen (a
+// 2-pixel pen of the window's colour without one); the release moves the corner and leaves
+// the picture clean.
+TEST_F(DrawToolsTest, AVertexDragInvertsItsOwnEdgesAndShowsTheRubberEdgesInTheLayersPen)
+{
+    Send(ID_ZOOM_OUT);
+    Settle();
+    Send(ID_TOOL_MOVE_CORNER);
+    Click(Px(100, 0));
+    ASSERT_TRUE(Drawn());
+    Mouse(wxEVT_LEFT_DOWN, Px(100, 0), true);
+    Mouse(wxEVT_MOTION, Px(90, 15), true);
+    Mouse(wxEVT_MOTION, Px(80, 30), true);
+    auto rgb = [](const wxImage& img, wxPoint p) {
+        return wxColour(img.GetRed(p.x, p.y), img.GetGreen(p.x, p.y), img.GetBlue(p.x, p.y));
+    };
+    // Pixels of a colour around a point (3 x 3).
+    auto around = [&](const wxImage& img, wxPoint at, const wxColour& k) {
+        int n = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                n += rgb(img, at + wxPoint(dx, dy)) == k;
+        return n;
+    };
+    const wxImage picture = c->GetPictureImage();
+    wxImage shown = c->GetShownImage();
+    // The old edges (to the neighbours (100, 100) and (0, 0)) inverted where they lie.
+    for (const wxPoint mid : {Px(100, 50), Px(50, 0)}) {
+        const wxColour was = rgb(picture, mid);
+        EXPECT_NE(was, c->GetCanvasBgColour());
+        EXPECT_EQ(rgb(shown, mid), wxColour(255 - was.Red(), 255 - was.Green(), 255 - was.Blue()));
+        EXPECT_EQ(rgb(shown, mid + wxPoint(3, 3)), rgb(picture, mid + wxPoint(3, 3)));
+    }
+    // The rubber edges in the pen of layer 5.
+    const LayerStatus* layer = frame->GetSelectedGlobalLayer();
+    ASSERT_TRUE(layer && layer->GetPen());
+    const wxColour layerColour = layer->GetPen()->GetColour();
+    EXPECT_GT(around(shown, Px(90, 65), layerColour), 0);
+    EXPECT_GT(around(shown, Px(40, 15), layerColour), 0);
+    EXPECT_EQ(around(picture, Px(90, 65), layerColour), 0);
+
+    frame->ClearGlobalLayers();
+    shown = c->GetShownImage();
+    EXPECT_EQ(around(shown, Px(90, 65), layerColour), 0);
+    EXPECT_GT(around(shown, Px(90, 65), c->GetForegroundColour()), 1);
+    frame->AddGlobalLayer(5, 0, true);
+
+    Mouse(wxEVT_LEFT_UP, Px(80, 30), false);
+    Settle();
+    const std::vector<int32_t> ring = Points(Elements(top, ELEM_BOUNDARY)[0]);
+    ASSERT_EQ(ring.size(), 10u);
+    EXPECT_NEAR(ring[6] * 0.001, 80, 1);
+    EXPECT_NEAR(ring[7] * 0.001, 30, 1);
+    shown = c->GetShownImage();
+    const wxImage after = c->GetPictureImage();
+    ASSERT_EQ(shown.GetWidth(), after.GetWidth());
+    EXPECT_EQ(0, memcmp(shown.GetData(), after.GetData(), size_t(after.GetWidth()) * after.GetHeight() * 3));
 }
 
 TEST_F(DrawToolsTest, VertexDragsThatCannotWorkEndCleanly)
