@@ -71,6 +71,23 @@ void Run3DCommand(CWMainFrame* frame, std::function<void(CWDlg3DLayersSet&)> fil
     qvrtest::Dialogs().SetResponder(nullptr);
 }
 
+// The popup's "Options" of a 3D canvas; the settings dialog gets `fill`, then OK.
+void Options3D(CW3DCanvas* c, std::function<void(CWDlg3DLayersSet&)> fill)
+{
+    qvrtest::Dialogs().SetResponder([fill](wxDialog* d) {
+        auto* dlg = dynamic_cast<CWDlg3DLayersSet*>(d);
+        if (!dlg)
+            return int(wxID_NONE);
+        fill(*dlg);
+        dlg->Commit();
+        return int(wxID_OK);
+    });
+    wxCommandEvent options(wxEVT_MENU, ID_3D_OPTIONS);
+    c->GetEventHandler()->ProcessEvent(options);
+    qvrtest::PumpEvents(3);
+    qvrtest::Dialogs().SetResponder(nullptr);
+}
+
 // Waits until the document's 3D window shows a finished scene; its canvas, or null.
 CW3DCanvas* Ready(CWBrevnorDoc* doc)
 {
@@ -183,19 +200,10 @@ TEST_F(View3DTest, OpenAgainCancelReopenAndOptions)
     // "Options" starts from the view's settings and keeps its zoom.
     c->View().zoom = 2.0f;
     bool sawAxisOff = false;
-    qvrtest::Dialogs().SetResponder([&](wxDialog* d) {
-        auto* dlg = dynamic_cast<CWDlg3DLayersSet*>(d);
-        if (!dlg)
-            return int(wxID_NONE);
-        sawAxisOff = !dlg->GetShowAxis();
-        dlg->SetLightX(5.0f);
-        dlg->Commit();
-        return int(wxID_OK);
+    Options3D(c, [&](CWDlg3DLayersSet& dlg) {
+        sawAxisOff = !dlg.GetShowAxis();
+        dlg.SetLightX(5.0f);
     });
-    wxCommandEvent options(wxEVT_MENU, ID_3D_OPTIONS);
-    c->GetEventHandler()->ProcessEvent(options);
-    qvrtest::PumpEvents(3);
-    qvrtest::Dialogs().SetResponder(nullptr);
     EXPECT_EQ(4u, SettingsDialogsSeen());
     EXPECT_TRUE(sawAxisOff);
     EXPECT_FLOAT_EQ(5.0f, c->GetLightX());
@@ -234,19 +242,10 @@ TEST_F(View3DTest, HeightsStackInKeyOrderAndTheDepthIsTheTypedNumber)
         float depth;
     };
     for (const Case& k : {Case{"7.25", 7.25f}, Case{"0.5", 0.5f}, Case{"2x", 3.0f}}) {
-        qvrtest::Dialogs().SetResponder([&](wxDialog* d) {
-            auto* dlg = dynamic_cast<CWDlg3DLayersSet*>(d);
-            if (!dlg)
-                return int(wxID_NONE);
-            if (auto* field = wxDynamicCast(dlg->FindWindow(XRCID("text_ctrl_3dlayers_height")), wxTextCtrl))
+        Options3D(c, [&](CWDlg3DLayersSet& dlg) {
+            if (auto* field = wxDynamicCast(dlg.FindWindow(XRCID("text_ctrl_3dlayers_height")), wxTextCtrl))
                 field->SetValue(k.typed);
-            dlg->Commit();
-            return int(wxID_OK);
         });
-        wxCommandEvent options(wxEVT_MENU, ID_3D_OPTIONS);
-        c->GetEventHandler()->ProcessEvent(options);
-        qvrtest::PumpEvents(3);
-        qvrtest::Dialogs().SetResponder(nullptr);
         EXPECT_FLOAT_EQ(k.depth, c->GetDepth()) << k.typed;
     }
 }
