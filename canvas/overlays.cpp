@@ -149,8 +149,46 @@ void DrawExtractBandOutline(CRasterDevice& dev, const DrawParams& p)
 
 // ------------------------------------------------------------------ overlays
 
+void VertexDragEdges::AppendKey(std::vector<double>& key) const
+{
+    key.push_back(neighbours);
+    if (neighbours == 0)
+        return;
+    key.insert(key.end(), ends, ends + 4);
+    key.insert(key.end(), vertex, vertex + 2);
+    key.insert(key.end(), pointer, pointer + 2);
+    key.push_back(pen.colour);
+    key.push_back(pen.width);
+    key.push_back(pen.style);
+}
+
+void DrawVertexDragEdges(CRasterDevice& dev, const VertexDragEdges& d)
+{
+    if (d.neighbours < 1)
+        return;
+    // One polyline through the vertex, so that the pixels both edges share are inverted once.
+    auto through = [&d](const double* middle, double* line) {
+        line[0] = d.ends[0];
+        line[1] = d.ends[1];
+        line[2] = middle[0];
+        line[3] = middle[1];
+        line[4] = d.ends[2];
+        line[5] = d.ends[3];
+        return d.neighbours > 1 ? size_t(3) : size_t(2);
+    };
+    double line[6];
+    const RasterOp op = dev.GetRasterOp();
+    dev.SetPen(d.pen);
+    dev.SetRasterOp(RasterOp::Invert);
+    dev.DrawLines(line, through(d.vertex, line));
+    dev.SetRasterOp(RasterOp::Copy);
+    dev.DrawLines(line, through(d.pointer, line));
+    dev.SetRasterOp(op);
+}
+
 void DrawCanvasOverlays(CRasterDevice& dev, const CanvasOverlays& o)
 {
+    DrawVertexDragEdges(dev, o.vertexDrag);
     dev.SetRasterOp(RasterOp::Copy);
     for (CRulerAxis* r : o.rulers)
         if (r)

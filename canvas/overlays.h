@@ -3,8 +3,9 @@
 // without wx, so that the drawing thread, the paint, the saved image and the printed
 // page draw the same: the grid of small crosses, the coordinate axes, the sign at the
 // user-unit origin and the extraction band belong to the drawing pass (they are in the
-// picture); the rulers and the selection box are overlays, drawn over a copy of the
-// picture whenever it is shown, so that removing a ruler never needs a new drawing.
+// picture); the rulers, the selection box and the edges of a vertex drag are overlays,
+// drawn over a copy of the picture whenever it is shown, so that removing a ruler never
+// needs a new drawing.
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,22 @@ void DrawOriginSign(CRasterDevice& dev, const DrawParams& p);
 // The extraction band's outline in the ruler colour, 2 pixels wide.
 void DrawExtractBandOutline(CRasterDevice& dev, const DrawParams& p);
 
+// A vertex being dragged (pixels): the element's own edges from its neighbours to the
+// vertex are inverted away and the rubber edges from the neighbours to the pointer drawn,
+// both with the rubber pen.
+struct VertexDragEdges {
+    int neighbours = 0;  // 0: no drag; 1 (the end of a path) or 2
+    double ends[4] = {0, 0, 0, 0};
+    double vertex[2] = {0, 0};
+    double pointer[2] = {0, 0};
+    RasterPen pen;
+
+    // The values that decide what is drawn, appended to a cache key.
+    void AppendKey(std::vector<double>& key) const;
+};
+// Inverts the old edges, then draws the rubber edges.
+void DrawVertexDragEdges(CRasterDevice& dev, const VertexDragEdges& drag);
+
 // The overlays of one showing of the picture.
 struct CanvasOverlays {
     CCanvasMapping mapping;
@@ -48,8 +65,10 @@ struct CanvasOverlays {
     // The selection box's closed outline (five points, pixels), when one is shown.
     bool hasSelectionBox = false;
     double selectionRing[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    VertexDragEdges vertexDrag;
 
-    bool Empty() const { return rulers.empty() && !hasSelectionBox; }
+    bool Empty() const { return rulers.empty() && !hasSelectionBox && vertexDrag.neighbours == 0; }
 };
-// Every ruler with its labels, then the selection box (red, 1 pixel, dotted).
+// The edges of a vertex drag, then every ruler with its labels, then the selection box
+// (red, 1 pixel, dotted).
 void DrawCanvasOverlays(CRasterDevice& dev, const CanvasOverlays& overlays);

@@ -599,6 +599,7 @@ CanvasOverlays CWBrevnorScrWindow::CurrentOverlays() const
             o.selectionRing[2 * i + 1] = ring[i].y;
         }
     }
+    VertexDragOverlay(o.vertexDrag);
     return o;
 }
 
@@ -615,6 +616,7 @@ const wxBitmap& CWBrevnorScrWindow::ShownBitmap()
     std::vector<double> key{double(m_pictureGeneration), double(m_rulerVersion), o.mapping.fitScale,
                             o.mapping.view.sx, o.mapping.view.tx, o.mapping.view.ty, double(o.hasSelectionBox)};
     key.insert(key.end(), o.selectionRing, o.selectionRing + 10);
+    o.vertexDrag.AppendKey(key);
     if (key == m_shownKey && m_shown.IsOk())
         return m_shown;
     CRasterDevice dev;

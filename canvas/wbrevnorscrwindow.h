@@ -28,6 +28,7 @@ class CWUlventThd;
 class CCanvasDrawServices;
 class CRulerAxis;
 struct CanvasOverlays;
+struct VertexDragEdges;
 class wxMenu;
 
 // The raster device's description of a wx font (10 points for an invalid font).
@@ -323,9 +324,11 @@ private:
     void AbandonStart();
     void TakeSnapshot();
     void SetPicture(std::vector<std::uint32_t> pixels, int w, int h);
-    // The overlays of the picture as shown: the rulers, and the selection box in Select
-    // Objects mode.
+    // The overlays of the picture as shown: the rulers, the selection box in Select
+    // Objects mode and the edges of a vertex drag.
     CanvasOverlays CurrentOverlays() const;
+    // The edges of the vertex being dragged, when one is.
+    void VertexDragOverlay(VertexDragEdges& out) const;
     // The picture, or a copy of it with the overlays when there are any.
     const wxBitmap& ShownBitmap();
     // The ruler being dragged, over what the window shows under it.
@@ -416,7 +419,7 @@ private:
     enum class BandKind { kNone, kRect, kLine, kSelection, kVertexEdges };
     BandKind m_band = BandKind::kNone;
     wxPoint m_bandEnd{-1, -1};
-    wxPoint m_edgeEnds[2];  // vertex drag: the neighbours' pixels
+    int m_edgeNeighbours[2] = {0, 0};  // vertex drag: the vertices the edges run to
     int m_edgeCount = 0;
     std::vector<wxPoint> m_points;  // drawing tools
     wxPoint m_rubberEnd{-1, -1};

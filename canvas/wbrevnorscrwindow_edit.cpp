@@ -1,13 +1,18 @@
 // The canvas's editing tools: the feedback of the drawing tools (the clicked points and
-// the rubber edges to the pointer) and placing a cell (its outline following the pointer,
-// a reference at every click until Escape).
+// the rubber edges to the pointer), the edges of a vertex being dragged, and placing a
+// cell (its outline following the pointer, a reference at every click until Escape).
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include <wx/dc.h>
 #include <wx/msgdlg.h>
 
 #include "canvas/cellplacement.h"
+#include "canvas/overlays.h"
+#include "canvas/selectcond.h"
 #include "canvas/wbrevnorscrwindow.h"
+#include "database/gdselement.h"
 #include "database/gdsstructure.h"
 
 namespace {
@@ -68,6 +73,50 @@ void CWBrevnorScrWindow::PaintEditFeedback(wxDC& dc)
     }
     if (mode == kPlaceCell && m_placement && m_havePointer)
         PaintCellOutline(dc);
+}
+
+// ------------------------------------------------------------------ vertex drag
+
+void CWBrevnorScrWindow::VertexDragOverlay(VertexDragEdges& out) const
+{
+    out.neighbours = 0;
+    const CSelectCond* sel = m_document ? m_document->GetSelectCond() : nullptr;
+    const CGDSElement* e = sel ? sel->picked : nullptr;
+    if (m_band != BandKind::kVertexEdges || m_edgeCount < 1 || !e || !e->GetLibrary())
+        return;
+    const int n = e->GetNumPoints();
+    const int at[3] = {m_edgeNeighbours[0], m_edgeNeighbours[1], sel->pickedVertex};
+    for (int i : at)
+        if (i < 0 || i >= n)
+            return;
+    std::vector<std::int32_t> xy(2 * std::size_t(n));
+    if (!e->DecodeXY(xy.data()))
+        return;
+    // At the very pixels the picture has the element's edges on, so that they invert away.
+    const CCanvasMapping m = Mapping();
+    Affine unit;
+    unit.a = unit.d = e->GetUnit();
+    const Affine toPixels =
+        PictureTransform(m.fitScale, m.originX, m.originY, m.layoutHeight, m.view).Then(unit);
+    double px[6];
+    for (int i = 0; i < 3; ++i)
+        toPixels.Apply(xy[2 * std::size_t(at[i])], xy[2 * std::size_t(at[i]) + 1], px[2 * i], px[2 * i + 1]);
+    for (double& v : px)
+        v = std::trunc(v);
+    std::copy(px, px + 4, out.ends);
+    std::copy(px + 4, px + 6, out.vertex);
+    out.pointer[0] = m_bandEnd.x;
+    out.pointer[1] = m_bandEnd.y;
+    // The chosen layer's pen, else a 2-pixel solid one in the window's colour.
+    wxPen pen;
+    ICanvasFrame* f = GetCanvasFrame();
+    if (!f || !f->GetSelectedLayerPen(pen))
+        pen = wxPen(GetForegroundColour(), 2, wxPENSTYLE_SOLID);
+    const wxColour c = pen.GetColour();
+    out.pen.colour = RasterRGB(c.Red(), c.Green(), c.Blue());
+    out.pen.width = pen.GetWidth();
+    out.pen.style = int(pen.GetStyle());  // the toolkit's pen styles are the raster device's
+    out.neighbours = m_edgeCount;
 }
 
 // ------------------------------------------------------------------ cell placement

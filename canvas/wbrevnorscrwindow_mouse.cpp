@@ -438,10 +438,7 @@ void CWBrevnorScrWindow::PaintRubberBand(wxDC& dc)
             dc.DrawLines(5, ring);
         break;
     }
-    case BandKind::kVertexEdges:
-        for (int i = 0; i < m_edgeCount; ++i)
-            dc.DrawLine(m_edgeEnds[i], m_bandEnd);
-        break;
+    case BandKind::kVertexEdges:  // an overlay of the picture (VertexDragOverlay)
     default:
         break;
     }

@@ -117,14 +117,8 @@ void CWBrevnorScrWindow::DragVertex(const wxPoint& to)
     } else {
         prev = next = k == 0 ? std::min(1, n - 1) : std::max(0, n - 2);
     }
-    const double u = e->GetUnit();
-    const double wp[2] = {xy[2 * prev] * u, xy[2 * prev + 1] * u};
-    const double wn[2] = {xy[2 * next] * u, xy[2 * next + 1] * u};
-    int dp[2], dn[2];
-    WorldToDevice(wp, dp);
-    WorldToDevice(wn, dn);
-    m_edgeEnds[0] = wxPoint(dp[0], dp[1]);
-    m_edgeEnds[1] = wxPoint(dn[0], dn[1]);
+    m_edgeNeighbours[0] = prev;
+    m_edgeNeighbours[1] = next;
     m_edgeCount = (kind == ELEM_PATH && end) ? 1 : 2;
     m_band = BandKind::kVertexEdges;
     m_bandEnd = to;

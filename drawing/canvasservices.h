@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "database/pointerset.h"
+#include "drawing/affine.h"
 #include "drawing/viewtransformer.h"
 #include "platform/rasterdevice.h"
 
@@ -70,6 +71,19 @@ struct DrawParams {
 // Fills visible[] from the picture size, scale, origin, flip height and view
 // transform: the world box the picture shows.
 void ComputeVisibleWorldBox(DrawParams& p);
+
+// Top-structure user units to the picture's pixels (before truncation), composed once so
+// that every painter, and whatever is drawn over the picture at its pixels, maps alike.
+inline Affine PictureTransform(double scale, double originX, double originY, double flipHeight,
+                               const CViewTransformer& v)
+{
+    Affine m;
+    m.a = v.sx * scale;
+    m.d = -v.sy * scale;
+    m.tx = v.tx - v.sx * scale * originX;
+    m.ty = v.sy * (flipHeight + originY * scale) + v.ty;
+    return m;
+}
 
 // What the drawing engine asks of the canvas that owns the picture. The canvas
 // implements it; every call may come from the drawing thread. The user-interface

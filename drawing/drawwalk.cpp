@@ -93,13 +93,8 @@ struct CDrawWalk::PlacedItem {
 CDrawWalk::CDrawWalk(CRasterDevice& dev, const DrawParams& params, ICanvasServices* services, IDrawStopTest* stop)
     : m_dev(dev), m_p(params), m_services(services), m_stop(stop)
 {
-    const CViewTransformer& v = params.view;
-    const double s = params.scale;
-    m_toDevice.a = v.sx * s;
-    m_toDevice.d = -v.sy * s;
-    m_toDevice.tx = v.tx - v.sx * s * params.originX;
-    m_toDevice.ty = v.sy * (params.flipHeight + params.originY * s) + v.ty;
-    m_pixelScale = v.sx * s;
+    m_toDevice = PictureTransform(params.scale, params.originX, params.originY, params.flipHeight, params.view);
+    m_pixelScale = params.view.sx * params.scale;
     const double minFeature = std::max(1.0, std::isfinite(params.minFeature) ? params.minFeature : 1.0);
     m_f = m_pixelScale > 0 ? minFeature / m_pixelScale : 0;
     m_visible[0] = std::min(params.visible[0], params.visible[2]);

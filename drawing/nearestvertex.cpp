@@ -164,6 +164,8 @@ void CCalcNnb::TestPoints(const DPoint* pts, int n, const double* box)
 
 void CCalcNnb::OnPolygon(const FlatItem& item, const DPoint* pts, int n, const double* box)
 {
+    if (item.level == 1 && item.element && item.element->GetKind() == ELEM_BOX)
+        return;
     if (item.level == 1 && n >= 2 && m_hasSearchBox && !BoxesOverlap(m_searchBox, box))
         return;
     TestPoints(pts, n, box);

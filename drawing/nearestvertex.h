@@ -1,7 +1,8 @@
 #pragma once
 // Nearest-vertex search for the measuring ruler: the point of the shown geometry (the
-// BOUNDARY and BOX polygons of visible layers, of the active and the overlay top structure)
-// nearest to a reference point: a vertex or the foot of a polygon edge.
+// polygons of visible layers of the active and the overlay top structure: their own
+// BOUNDARY elements, and every BOUNDARY and BOX below their references) nearest to a
+// reference point: a vertex or the foot of a polygon edge.
 //
 // Edges run from each stored point to the next; the closing edge is measured because a
 // stored ring repeats its first point. A point replaces the best one only when it is

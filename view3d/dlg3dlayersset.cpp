@@ -251,17 +251,13 @@ void CWDlg3DLayersSet::ReadGrid()
     if (auto* t = wxDynamicCast(FindWindow(XRCID("text_ctrl_3dlayers_height")), wxTextCtrl))
         haveField = ParseNumber(t->GetValue(), field);
     // Every layer starts where the one before it (in key order) ends, shown or not.
-    float sum = 0, top = 0;
+    float sum = 0;
     for (LayerStatus* s : m_rows) {
         sum += s->m_height3D;
         s->m_zLevel3D = sum - s->m_height3D;
-        top = std::max(top, s->m_zLevel3D + s->m_height3D);
     }
-    // The depth covers the whole stack, so that a tall one stays in front of the eye.
     if (haveField)
-        m_depth = std::max(float(field), top);
-    else
-        m_depth = std::max(m_depth, top);
+        m_depth = float(field);
 }
 
 LayerStatus* CWDlg3DLayersSet::FindLayer(int layer, int datatype) const

@@ -58,8 +58,9 @@ public:
     bool GetShowAxis() const;
     void SetShowAxis(bool on);
 
-    // The scene depth the view is fitted to: the height field's number or the top of the
-    // layer stack, whichever is higher (after OK).
+    // The scene depth the view is fitted to: the highest layer as the grid first shows it
+    // (height step x z-order + height), and after OK the height field's number when it
+    // holds one.
     float GetDepth() const { return m_depth; }
 
     // --- the layer copies (the layer table file reads and writes them)

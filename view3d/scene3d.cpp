@@ -83,14 +83,14 @@ struct SizeHist {
     }
 };
 
-// Where an instance stands in the arrays above it: the combined column is the first (last)
-// one exactly when it is on every array level, so two flags per axis carry it (the 2D
-// drawing's border rule).
+// In border mode, whether an instance is shown: it is when it lies in the first or last
+// column or row of the innermost array reference above it, whatever the arrays around that
+// one (every instance of an outer array shows the inner array's border), and always when
+// no array is above it.
 struct Border {
-    bool hasArray = false;
-    bool cf = true, cl = true, rf = true, rl = true;
-    bool IsBorder() const { return !hasArray || cf || cl || rf || rl; }
-    int Bits() const { return int(hasArray) | int(cf) << 1 | int(cl) << 2 | int(rf) << 3 | int(rl) << 4; }
+    bool shown = true;
+    bool IsBorder() const { return shown; }
+    int Bits() const { return int(shown); }
 };
 
 // One class of array columns (or rows): first, last, or the ones between.
@@ -358,11 +358,12 @@ struct C3DSceneBuilder::Impl {
                     fn(e);
     }
 
-    // The size class of a shape that may become a prism, or kNoBin.
-    int ShapeBin(const CGDSElement* e, double unit, std::uint32_t& pair)
+    // The size class of a shape of s that may become a prism, or kNoBin. The top
+    // structure's own boxes stay out of the scene; placed ones are prisms.
+    int ShapeBin(const CGDSStructure* s, const CGDSElement* e, double unit, std::uint32_t& pair)
     {
         const ElemKind kind = e->GetKind();
-        if (kind == ELEM_PATH || kind == ELEM_TEXT)
+        if (kind == ELEM_PATH || kind == ELEM_TEXT || (kind == ELEM_BOX && s == p.top))
             return kNoBin;
         if (kind != ELEM_BOUNDARY && kind != ELEM_BOX) {
             Say("Unknown elem type!");
@@ -396,7 +397,7 @@ struct C3DSceneBuilder::Impl {
                 return;
             }
             std::uint32_t pair = 0;
-            const int bin = ShapeBin(e, info.unit, pair);
+            const int bin = ShapeBin(s, e, info.unit, pair);
             if (bin != kNoBin)
                 info.own.Add(bin, 1.0);
         });
@@ -418,7 +419,7 @@ struct C3DSceneBuilder::Impl {
         info.shapes.reserve(n);
         ForEachElement(s, [&](const CGDSElement* e) {
             std::uint32_t pair = 0;
-            const int bin = e->IsReference() ? kNoBin : ShapeBin(e, info.unit, pair);
+            const int bin = e->IsReference() ? kNoBin : ShapeBin(s, e, info.unit, pair);
             if (bin != kNoBin)
                 info.shapes.push_back(Shape{e, pair, bin});
         });
@@ -438,7 +439,7 @@ struct C3DSceneBuilder::Impl {
     const SizeHist& Count(const CGDSStructure* s, const Border& st, int rem)
     {
         static const SizeHist kEmpty;
-        if (rem < 1 || (borderMode && !st.IsBorder()) || path.size() >= size_t(kMaxNesting) || Cancelled())
+        if (rem < 1 || path.size() >= size_t(kMaxNesting) || Cancelled())
             return kEmpty;
         const CountKey key{s, borderMode ? st.Bits() : 0, rem};
         std::unique_ptr<CountRec>& slot = counts[key];
@@ -452,7 +453,10 @@ struct C3DSceneBuilder::Impl {
         slot = std::make_unique<CountRec>();
         CountRec* rec = slot.get();  // the map may rehash below
         StructInfo& info = Info(s);
-        rec->hist.AddShifted(info.own, 0, 1.0);
+        // An instance off its array's border shows nothing of its own, but an array
+        // below it has a border of its own.
+        if (!borderMode || st.IsBorder())
+            rec->hist.AddShifted(info.own, 0, 1.0);
         if (rem >= 2) {
             path.push_back(s);
             for (const RefGroup& g : info.groups) {
@@ -469,7 +473,7 @@ struct C3DSceneBuilder::Impl {
                 const int nc = LineClasses(g.columns, cols), nr = LineClasses(g.rows, rows);
                 for (int ci = 0; ci < nc; ++ci)
                     for (int ri = 0; ri < nr; ++ri) {
-                        const Border child = Inner(st, cols[ci].first, cols[ci].last, rows[ri].first, rows[ri].last);
+                        const Border child = Inner(cols[ci].first, cols[ci].last, rows[ri].first, rows[ri].last);
                         rec->hist.AddShifted(Count(g.target, child, Next(rem)), g.shift,
                                              g.count * double(cols[ci].count) * double(rows[ri].count));
                     }
@@ -480,15 +484,10 @@ struct C3DSceneBuilder::Impl {
         return rec->hist;
     }
 
-    static Border Inner(const Border& st, bool colFirst, bool colLast, bool rowFirst, bool rowLast)
+    // An instance of an array: on its border or not, whatever it was in the arrays above.
+    static Border Inner(bool colFirst, bool colLast, bool rowFirst, bool rowLast)
     {
-        Border b;
-        b.hasArray = true;
-        b.cf = st.cf && colFirst;
-        b.cl = st.cl && colLast;
-        b.rf = st.rf && rowFirst;
-        b.rl = st.rl && rowLast;
-        return b;
+        return Border{colFirst || colLast || rowFirst || rowLast};
     }
 
     // Whether a placement of s in state st, moved by `shift` classes, adds anything.
@@ -682,7 +681,7 @@ struct C3DSceneBuilder::Impl {
         for (int ci = 0; ci < nc; ++ci)
             for (int ri = 0; ri < nr; ++ri) {
                 const Border child =
-                    borderMode ? Inner(st, cols[ci].first, cols[ci].last, rows[ri].first, rows[ri].last) : st;
+                    borderMode ? Inner(cols[ci].first, cols[ci].last, rows[ri].first, rows[ri].last) : st;
                 worth[ci][ri] = Worth(r.target, child, rem, childShift);
                 any = any || worth[ci][ri];
             }
@@ -699,7 +698,7 @@ struct C3DSceneBuilder::Impl {
             Affine inst = base;
             inst.tx += double(i) * cvx + double(j) * rvx;
             inst.ty += double(i) * cvy + double(j) * rvy;
-            const Border child = borderMode ? Inner(st, i == 0, i == C - 1, j == 0, j == R - 1) : st;
+            const Border child = borderMode ? Inner(i == 0, i == C - 1, j == 0, j == R - 1) : st;
             Walk(r.target, inst, childShift, child, level + 1);
             if ((++steps & 1023) == 0)
                 Cancelled();

@@ -1,11 +1,12 @@
 #pragma once
 // The 3D scene of a top structure, and the walk that builds it.
 //
-// Every visible BOUNDARY and BOX of the top structure and of the structures it places
-// becomes a prism on its layer: the scene keeps the prisms' outlines per (layer,
-// datatype), flat in the plane, and the triangles of their faces; each layer's z-level,
-// height and colour are applied when the scene is drawn, so changing them needs no new
-// build. PATH and TEXT elements never become prisms.
+// Every visible BOUNDARY of the top structure, and every visible BOUNDARY and BOX of the
+// structures it places, becomes a prism on its layer: the scene keeps the prisms' outlines
+// per (layer, datatype), flat in the plane, and the triangles of their faces; each layer's
+// z-level, height and colour are applied when the scene is drawn, so changing them needs
+// no new build. PATH and TEXT elements never become prisms, nor do the top structure's
+// own BOXes.
 //
 // A build reads the layout and writes nothing to it (nor to the layout heap), so it may
 // run on a worker thread beside a 2D drawing of the same document. What it needs of the
@@ -32,7 +33,7 @@ using C3DVisibility = std::map<LayerKey, bool>;
 struct C3DSceneParams {
     CGDSStructure* top = nullptr;
     int depth = 0;                  // deepest level shown (the top's own shapes are level 1); <= 0: all
-    int arrayMode = 0;              // 1: only the border instances of arrays, as the 2D drawing shows them
+    int arrayMode = 0;              // 1: of the innermost array above a shape, only its border instances
     bool solidFaces = false;        // the faces are filled: their triangles are needed
     std::uint64_t budget = 1000000; // most prisms in a scene
     std::uint64_t maxBytes = std::uint64_t(256) << 20;  // most bytes a scene takes

@@ -1,13 +1,16 @@
 // Drawing on the canvas as a user does (synthetic mouse events): polygons, paths,
-// rectangles and texts land on the chosen layer of the active structure; clicks that make
-// no shape add nothing; cells are placed where their outline showed them; vertex drags
-// that cannot work end cleanly. And new documents: their titles, units and a save that
-// reopens.
+// rectangles and texts land on the chosen layer of the active structure and show in its
+// style; clicks that make no shape add nothing; cells are placed where their outline
+// showed them; vertex drags show their edges, and those that cannot work end cleanly. And
+// new documents: their titles, units and a save that reopens.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
 
 #include <wx/dcmemory.h>
 #include <wx/msgdlg.h>
@@ -23,7 +26,10 @@
 #include "canvas/cellplacement.h"
 #include "canvas/wbrevnorscrwindow.h"
 #include "database/gdslib.h"
+#include "dialogs/layersgridtable.h"
+#include "dialogs/wdlglayerssettings.h"
 #include "dialogs/wdlgnewcell.h"
+#include "dialogs/wdlgpatternscolors.h"
 #include "gui_harness/gui_harness.h"
 #include "support_editing.h"
 
@@ -226,6 +232,147 @@ TEST_F(DrawToolsTest, RectanglesNeedADragAndTextsTheirText)
     ASSERT_EQ(OnLayer5(ELEM_TEXT).size(), 1u);
     EXPECT_STREQ(OnLayer5(ELEM_TEXT)[0]->GetString(), "net42");
     EXPECT_NEAR(Points(OnLayer5(ELEM_TEXT)[0])[0] * 0.001, 60, 0.5);
+}
+
+// A rectangle and a path drawn on a layer whose fill colour the Layers dialog changed: the
+// path is a line in the fill colour whatever the canvas shows, the rectangle shows its fill
+// only once the layer fills solid (ticking that also ends "Outline All").
+TEST_F(DrawToolsTest, ARestyledLayerFillsPathsAlwaysAndRectanglesOnlyWhenFilledSolid)
+{
+    const wxColour green(0, 147, 0);  // the patterns dialog's palette row 11
+    frame->AddGlobalLayer(1, 0, true);  // the square's layer
+    Send(ID_LAYERS);
+    CWDlgLayersSettings* layers = CWDlgLayersSettings::FindFor(c);
+    ASSERT_NE(layers, nullptr);
+    int row = -1;
+    for (int r = 0; r < layers->GetRowCount(); ++r)
+        if (layers->GetRowStatus(r)->m_layer == 1 && layers->GetRowStatus(r)->m_datatype == 0)
+            row = r;
+    ASSERT_GE(row, 0);
+    auto gridEvent = [](wxGrid* grid, wxEventType type, int r, int col) {
+        wxGridEvent ev(grid->GetId(), type, grid, r, col, -1, -1, true);
+        grid->GetEventHandler()->ProcessEvent(ev);
+    };
+    Dialogs().SetResponder([&](wxDialog* d) {
+        auto* pc = dynamic_cast<CWDlgPatternsColors*>(d);
+        if (!pc)
+            return int(wxID_NONE);
+        gridEvent(pc->GetColourGrid(), wxEVT_GRID_CELL_LEFT_CLICK, 11, 0);
+        return int(wxID_OK);
+    });
+    gridEvent(layers->GetGrid(), wxEVT_GRID_CELL_LEFT_DCLICK, row, CLayersGridTable::kColFillColour);
+    Dialogs().SetResponder(nullptr);
+    auto ok = [&] {
+        wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+        layers->ProcessWindowEvent(press);
+        Settle();
+    };
+    ok();
+    const LayerStatus* style = doc->GetLayerStyle(1, 0);
+    ASSERT_NE(style, nullptr);
+    ASSERT_EQ(style->GetFillRGB(), green.GetRGB());
+
+    Send(ID_TOOL_DRAW_RECTANGLE);
+    Drag(Px(55, 10), Px(75, 30));
+    Settle();
+    Send(ID_TOOL_DRAW_PATH);
+    Click(Px(55, 40));
+    DoubleClick(Px(75, 40));
+    Settle();
+    ASSERT_EQ(Elements(top, ELEM_BOUNDARY).size(), 2u);
+    ASSERT_EQ(Elements(top, ELEM_PATH).size(), 2u);
+    // The colours of the picture at and around a point (a thin line may fall a pixel off).
+    auto at = [this](double x, double y) {
+        const wxImage img = c->GetPictureImage();
+        const wxPoint p = Px(x, y);
+        std::set<std::string> seen;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                seen.insert(wxColour(img.GetRed(p.x + dx, p.y + dy), img.GetGreen(p.x + dx, p.y + dy),
+                                     img.GetBlue(p.x + dx, p.y + dy))
+                                .GetAsString(wxC2S_HTML_SYNTAX)
+                                .ToStdString());
+        return seen;
+    };
+    // Layers are ANDed onto the background.
+    const wxColour bg = c->GetCanvasBgColour();
+    auto onBackground = [&bg](const wxColour& k) {
+        return wxColour(k.Red() & bg.Red(), k.Green() & bg.Green(), k.Blue() & bg.Blue())
+            .GetAsString(wxC2S_HTML_SYNTAX)
+            .ToStdString();
+    };
+    const std::string background = bg.GetAsString(wxC2S_HTML_SYNTAX).ToStdString();
+    EXPECT_EQ(at(65, 40).count(onBackground(green)), 1u);
+    EXPECT_EQ(at(65, 20), std::set<std::string>{background});  // an outline alone
+    EXPECT_EQ(at(55, 20).count(onBackground(style->m_outlineColour)), 1u);
+
+    Send(ID_LAYERS);
+    ASSERT_EQ(CWDlgLayersSettings::FindFor(c), layers);
+    gridEvent(layers->GetGrid(), wxEVT_GRID_CELL_LEFT_CLICK, row, CLayersGridTable::kColFillSolid);
+    ok();
+    EXPECT_FALSE(c->IsOutlineMode());
+    EXPECT_EQ(at(65, 20), std::set<std::string>{onBackground(green)});
+    EXPECT_EQ(at(65, 40).count(onBackground(green)), 1u);
+}
+
+// Dragging a corner of the square: its own edges at the corner are inverted away and the
+// rubber edges run from the corner's neighbours to the pointer in the chosen layer's pen (a
+// 2-pixel pen of the window's colour without one); the release moves the corner and leaves
+// the picture clean.
+TEST_F(DrawToolsTest, AVertexDragInvertsItsOwnEdgesAndShowsTheRubberEdgesInTheLayersPen)
+{
+    Send(ID_ZOOM_OUT);
+    Settle();
+    Send(ID_TOOL_MOVE_CORNER);
+    Click(Px(100, 0));
+    ASSERT_TRUE(Drawn());
+    Mouse(wxEVT_LEFT_DOWN, Px(100, 0), true);
+    Mouse(wxEVT_MOTION, Px(90, 15), true);
+    Mouse(wxEVT_MOTION, Px(80, 30), true);
+    auto rgb = [](const wxImage& img, wxPoint p) {
+        return wxColour(img.GetRed(p.x, p.y), img.GetGreen(p.x, p.y), img.GetBlue(p.x, p.y));
+    };
+    // Pixels of a colour around a point (3 x 3).
+    auto around = [&](const wxImage& img, wxPoint at, const wxColour& k) {
+        int n = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                n += rgb(img, at + wxPoint(dx, dy)) == k;
+        return n;
+    };
+    const wxImage picture = c->GetPictureImage();
+    wxImage shown = c->GetShownImage();
+    // The old edges (to the neighbours (100, 100) and (0, 0)) inverted where they lie.
+    for (const wxPoint mid : {Px(100, 50), Px(50, 0)}) {
+        const wxColour was = rgb(picture, mid);
+        EXPECT_NE(was, c->GetCanvasBgColour());
+        EXPECT_EQ(rgb(shown, mid), wxColour(255 - was.Red(), 255 - was.Green(), 255 - was.Blue()));
+        EXPECT_EQ(rgb(shown, mid + wxPoint(3, 3)), rgb(picture, mid + wxPoint(3, 3)));
+    }
+    // The rubber edges in the pen of layer 5.
+    const LayerStatus* layer = frame->GetSelectedGlobalLayer();
+    ASSERT_TRUE(layer && layer->GetPen());
+    const wxColour layerColour = layer->GetPen()->GetColour();
+    EXPECT_GT(around(shown, Px(90, 65), layerColour), 0);
+    EXPECT_GT(around(shown, Px(40, 15), layerColour), 0);
+    EXPECT_EQ(around(picture, Px(90, 65), layerColour), 0);
+
+    frame->ClearGlobalLayers();
+    shown = c->GetShownImage();
+    EXPECT_EQ(around(shown, Px(90, 65), layerColour), 0);
+    EXPECT_GT(around(shown, Px(90, 65), c->GetForegroundColour()), 1);
+    frame->AddGlobalLayer(5, 0, true);
+
+    Mouse(wxEVT_LEFT_UP, Px(80, 30), false);
+    Settle();
+    const std::vector<int32_t> ring = Points(Elements(top, ELEM_BOUNDARY)[0]);
+    ASSERT_EQ(ring.size(), 10u);
+    EXPECT_NEAR(ring[6] * 0.001, 80, 1);
+    EXPECT_NEAR(ring[7] * 0.001, 30, 1);
+    shown = c->GetShownImage();
+    const wxImage after = c->GetPictureImage();
+    ASSERT_EQ(shown.GetWidth(), after.GetWidth());
+    EXPECT_EQ(0, memcmp(shown.GetData(), after.GetData(), size_t(after.GetWidth()) * after.GetHeight() * 3));
 }
 
 TEST_F(DrawToolsTest, VertexDragsThatCannotWorkEndCleanly)

@@ -122,6 +122,38 @@ TEST_F(RulerTest, EndsSnapToTheGridAndToTheSquare)
     EXPECT_DOUBLE_EQ(c->GetRuler(1)->StartX(), 0);  // the left edge is nearer than the top
 }
 
+TEST_F(RulerTest, EndsSnapToPlacedBoxesNotToTheTopStructuresOwn)
+{
+    // TOP: the square 0..10, its own BOX at 20..30 and CELL placed at (40, 0), whose BOX
+    // spans 0..10 (user units of a micrometre).
+    gdstest::GdsBuilder g;
+    g.Begin(0.001, 1e-9);
+    auto box = [&g](int x0, int x1) {
+        g.None(45).I16(13, {1}).I16(46, {0}).I32(16, {x0, 0, x0, 10000, x1, 10000, x1, 0, x0, 0}).None(17);
+    };
+    g.Struct("TOP");
+    g.Boundary(1, 0, {0, 0, 0, 10000, 10000, 10000, 10000, 0, 0, 0});
+    box(20000, 30000);
+    g.SRef("CELL", 40000, 0);
+    g.EndStruct();
+    g.Struct("CELL");
+    box(0, 10000);
+    g.EndStruct();
+    g.End();
+    const std::string path = std::string((qvrtest::TestHome() + "/boxes.gds").fn_str());
+    gdstest::WriteFile(path, g.b);
+    c = OpenPath(path);
+    ASSERT_NE(c, nullptr);
+    m_drawings = 0;
+    ASSERT_TRUE(Drawn());
+    GetRulerSnapOptions() = RulerSnapOptions{false, true};
+    // From beside the top's own box to beside the placed one: the start goes to the square.
+    Drag(Px(20.5, 5), Px(40.5, 5));
+    ASSERT_EQ(c->GetRulerCount(), 1u);
+    EXPECT_DOUBLE_EQ(c->GetRuler(0)->StartX(), 10);
+    EXPECT_DOUBLE_EQ(c->GetRuler(0)->EndX(), 40);
+}
+
 TEST_F(RulerTest, ClicksLeaveNoRulerAndRemovingNeedsNoNewDrawing)
 {
     NoSnapping();

@@ -71,7 +71,7 @@ TEST_F(NearestTest, OfTwoAtTheSameDistanceTheFirstMetStays)
     EXPECT_EQ(r.distance, 2);
 }
 
-TEST_F(NearestTest, BoxesCountAndHiddenLayersDoNotOnTopAndBelowReferences)
+TEST_F(NearestTest, PlacedBoxesCountTheTopsOwnDoNotNorDoHiddenLayers)
 {
     m.Begin("C");
     AddBox(m, 1, 0, 0, 10, 10);
@@ -83,9 +83,10 @@ TEST_F(NearestTest, BoxesCountAndHiddenLayersDoNotOnTopAndBelowReferences)
     m.SRef("C", 0, 50);
     m.End();
     md.doc.GetLayerStyle(7, 0)->m_visible = false;
+    // Beside the top's own box, the nearest point is the placed box's corner.
     NearestVertex r = Find(top, 105, 12);
-    EXPECT_EQ(r.x, 105);
-    EXPECT_EQ(r.y, 10);
+    EXPECT_EQ(r.x, 10);
+    EXPECT_EQ(r.y, 50);
     r = Find(top, 5, 48);
     EXPECT_EQ(r.x, 5);
     EXPECT_EQ(r.y, 50);
@@ -112,8 +113,10 @@ TEST_F(NearestTest, AnOverlayOfTheSameNameFromAnotherLibraryIsSearchedToo)
 class MeasureAll : public IFlattenSink {
 public:
     explicit MeasureAll(DPoint p) : ref(p) {}
-    void OnPolygon(const FlatItem&, const DPoint* pts, int n, const double*) override
+    void OnPolygon(const FlatItem& item, const DPoint* pts, int n, const double*) override
     {
+        if (item.level == 1 && item.element->GetKind() == ELEM_BOX)
+            return;
         if (n == 1)
             Measure(pts[0]);
         for (int i = 0; i + 1 < n; ++i)

@@ -67,7 +67,7 @@ protected:
     C3DSceneParams params;
 };
 
-TEST_F(SceneTest, BoundariesAndBoxesBecomePrismsAtEveryLevelPathsAndTextsNever)
+TEST_F(SceneTest, BoundariesAtEveryLevelAndPlacedBoxesBecomePrismsPathsAndTextsNever)
 {
     m.Begin("C");
     EveryKind();
@@ -78,15 +78,23 @@ TEST_F(SceneTest, BoundariesAndBoxesBecomePrismsAtEveryLevelPathsAndTextsNever)
     m.End();
     auto s = Build(top);
     ASSERT_TRUE(s);
-    EXPECT_EQ(4u, Prisms(*s));  // the top's boundary and box, then the placed ones
-    EXPECT_EQ(4u, s->placed);
-    EXPECT_EQ(4u, s->shown);
+    EXPECT_EQ(3u, Prisms(*s));  // the top's boundary (not its box), then the placed boundary and box
+    EXPECT_EQ(3u, s->placed);
+    EXPECT_EQ(3u, s->shown);
     EXPECT_EQ(0u, s->leftOut);
-    EXPECT_EQ("3D: 4 of 4 shapes shown", SceneStatusText(*s));
+    EXPECT_EQ("3D: 3 of 3 shapes shown", SceneStatusText(*s));
     // Rectangles keep their corners, relative to the box centre of the top structure.
     ASSERT_EQ(1u, s->layers.size());
     EXPECT_DOUBLE_EQ(550.0, s->originX);  // the top's box is 0..1100 (the path counts)
-    EXPECT_FLOAT_EQ(1000.0f - 550.0f, s->layers[0].rects[8]);
+    EXPECT_FLOAT_EQ(1000.0f - 550.0f, s->layers[0].rects[4]);
+    EXPECT_FLOAT_EQ(1020.0f - 550.0f, s->layers[0].rects[8]);
+
+    // A top structure of boxes and paths alone shows nothing.
+    CGDSStructure* bare = m.Begin("B");
+    Box(1, 0, 0, 10, 10);
+    Path(1);
+    m.End();
+    EXPECT_EQ(0u, Prisms(*Build(bare)));
 }
 
 TEST_F(SceneTest, DepthShowFlagAndLevels)
@@ -116,13 +124,16 @@ TEST_F(SceneTest, DepthShowFlagAndLevels)
     }
 }
 
-TEST_F(SceneTest, ArrayModesMatchTheTwoDimensionalDrawing)
+// Border mode shows, of the innermost array above a shape, its first and last columns and
+// rows, for every instance of the arrays around it.
+TEST_F(SceneTest, ArrayModesAndTheBorderOfTheInnermostArray)
 {
     m.Begin("A");
     m.Rect(1, 0, 0, 5, 5);
     m.End();
     m.Begin("In");
     m.ARef("A", 3, 3, {0, 0}, {30, 0}, {0, 30});
+    m.Rect(1, 0, 0, 90, 90);
     m.End();
     CGDSStructure* ten = m.Begin("Ten");
     m.ARef("A", 10, 10, {0, 0}, {100, 0}, {0, 100});
@@ -135,8 +146,10 @@ TEST_F(SceneTest, ArrayModesMatchTheTwoDimensionalDrawing)
         int mode;
         size_t prisms;
     };
-    for (const Case& c : {Case{ten, 0, 100}, Case{ten, 1, 36}, Case{ten, 2, 100}, Case{nested, 0, 144},
-                          Case{nested, 1, 44}, Case{nested, 2, 144}}) {
+    // Nested: 4 x 4 copies of a 3 x 3 array, each showing the 8 of its border; the
+    // boundary of In itself lies under the outer array alone and shows on its 12 border copies.
+    for (const Case& c : {Case{ten, 0, 100}, Case{ten, 1, 36}, Case{ten, 2, 100}, Case{nested, 0, 160},
+                          Case{nested, 1, 140}, Case{nested, 2, 160}}) {
         params.arrayMode = c.mode;
         auto s = Build(c.top);
         EXPECT_EQ(c.prisms, Prisms(*s)) << c.top->GetName() << " mode " << c.mode;
@@ -264,8 +277,8 @@ TEST_F(SceneTest, HostilePlacementsEndNothingAndStayInBudget)
         auto s = Build(top);
         ASSERT_TRUE(s);
         EXPECT_LE(s->shown, 1000u);
-        // Every instance, or those on the border of the combined 10^9 x 10^9 grid.
-        EXPECT_GT(s->placed, mode == 0 ? 1000000000000000000ull : 4000000000ull) << mode;
+        // Every instance, or the border of each Row in all of the Field's 10^9 copies.
+        EXPECT_GT(s->placed, mode == 0 ? 1000000000000000000ull : 100000000000000ull) << mode;
         EXPECT_EQ(s->placed - s->shown, s->leftOut);
     }
 }

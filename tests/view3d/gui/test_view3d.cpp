@@ -1,7 +1,7 @@
 // The 3D window in the application: the 3D View command and its settings dialog, the
 // window's life beside its document, the picture in the back buffer, the popup items of
-// two documents, typed numbers that are not numbers, and a big layout built off the
-// user-interface thread.
+// two documents, typed numbers that are not numbers, a big layout built off the
+// user-interface thread, and the fit of an edited layout.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,6 +21,7 @@
 #include "app/wbrevnorapp.h"
 #include "app/wbrevnordoc.h"
 #include "app/wbrevnorview.h"
+#include "app/support_editing.h"
 #include "database/layertablefile.h"
 #include "canvas/wbrevnorscrwindow.h"
 #include "formats/gdsfixture.h"
@@ -48,6 +49,71 @@ std::string WriteLayout(const std::string& name, bool threeLayers)
     const std::string path = gdstest::TempPath(name);
     gdstest::WriteFile(path, b.b);
     return path;
+}
+
+// Ctrl+3 on the current document; the 3D settings dialog gets `fill` (when given), then OK
+// as its own OK button gives it, or Cancel.
+void Run3DCommand(CWMainFrame* frame, std::function<void(CWDlg3DLayersSet&)> fill = nullptr, bool ok = true)
+{
+    qvrtest::Dialogs().SetResponder([fill, ok](wxDialog* d) {
+        auto* dlg = dynamic_cast<CWDlg3DLayersSet*>(d);
+        if (!dlg)
+            return int(wxID_NONE);
+        if (fill)
+            fill(*dlg);
+        if (!ok)
+            return int(wxID_CANCEL);
+        dlg->Commit();
+        return int(wxID_OK);
+    });
+    wxCommandEvent cmd(wxEVT_MENU, ID_3D_VIEW);
+    frame->GetEventHandler()->ProcessEvent(cmd);
+    qvrtest::Dialogs().SetResponder(nullptr);
+}
+
+// The popup's "Options" of a 3D canvas; the settings dialog gets `fill`, then OK.
+void Options3D(CW3DCanvas* c, std::function<void(CWDlg3DLayersSet&)> fill)
+{
+    qvrtest::Dialogs().SetResponder([fill](wxDialog* d) {
+        auto* dlg = dynamic_cast<CWDlg3DLayersSet*>(d);
+        if (!dlg)
+            return int(wxID_NONE);
+        fill(*dlg);
+        dlg->Commit();
+        return int(wxID_OK);
+    });
+    wxCommandEvent options(wxEVT_MENU, ID_3D_OPTIONS);
+    c->GetEventHandler()->ProcessEvent(options);
+    qvrtest::PumpEvents(3);
+    qvrtest::Dialogs().SetResponder(nullptr);
+}
+
+// Waits until the document's 3D window shows a finished scene; its canvas, or null.
+CW3DCanvas* Ready(CWBrevnorDoc* doc)
+{
+    CWGLFrame* f = doc->Get3DFrame();
+    if (!f)
+        return nullptr;
+    CW3DCanvas* c = f->GetCanvas();
+    c->UpdateScene();
+    const bool done = WaitFor([&] { return c->GetScene() && !c->IsBuilding(); }, 30);
+    qvrtest::PumpEvents(3);
+    return done ? c : nullptr;
+}
+
+// The box of the picture's pixels that are not black (the background of the 3D view).
+wxRect InkBox(const wxImage& img)
+{
+    int x0 = img.GetWidth(), x1 = -1, y0 = img.GetHeight(), y1 = -1;
+    for (int y = 0; y < img.GetHeight(); ++y)
+        for (int x = 0; x < img.GetWidth(); ++x)
+            if (img.GetRed(x, y) || img.GetGreen(x, y) || img.GetBlue(x, y)) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    return wxRect(wxPoint(x0, y0), wxPoint(x1, y1));
 }
 
 class View3DTest : public qvrtest::GuiTest {
@@ -80,24 +146,9 @@ protected:
             return nullptr;
         return wxDynamicCast(manager->GetDocumentsVector().back(), CWBrevnorDoc);
     }
-    // Ctrl+3 on the current document; the 3D settings dialog gets `fill` (when given),
-    // then OK as its own OK button gives it, or Cancel.
     void Command3D(std::function<void(CWDlg3DLayersSet&)> fill = nullptr, bool ok = true)
     {
-        qvrtest::Dialogs().SetResponder([fill, ok](wxDialog* d) {
-            auto* dlg = dynamic_cast<CWDlg3DLayersSet*>(d);
-            if (!dlg)
-                return int(wxID_NONE);
-            if (fill)
-                fill(*dlg);
-            if (!ok)
-                return int(wxID_CANCEL);
-            dlg->Commit();
-            return int(wxID_OK);
-        });
-        wxCommandEvent cmd(wxEVT_MENU, ID_3D_VIEW);
-        frame->GetEventHandler()->ProcessEvent(cmd);
-        qvrtest::Dialogs().SetResponder(nullptr);
+        Run3DCommand(frame, std::move(fill), ok);
     }
     size_t SettingsDialogsSeen() const
     {
@@ -105,18 +156,6 @@ protected:
         for (const auto& d : qvrtest::Dialogs().Seen())
             n += d.title == "3D Settings";
         return n;
-    }
-    // Waits until the window's canvas shows a finished scene.
-    CW3DCanvas* Ready(CWBrevnorDoc* doc)
-    {
-        CWGLFrame* f = doc->Get3DFrame();
-        if (!f)
-            return nullptr;
-        CW3DCanvas* c = f->GetCanvas();
-        c->UpdateScene();
-        const bool done = WaitFor([&] { return c->GetScene() && !c->IsBuilding(); }, 30);
-        qvrtest::PumpEvents(3);
-        return done ? c : nullptr;
     }
     static void Activate(CWBrevnorDoc* doc)
     {
@@ -161,30 +200,20 @@ TEST_F(View3DTest, OpenAgainCancelReopenAndOptions)
     // "Options" starts from the view's settings and keeps its zoom.
     c->View().zoom = 2.0f;
     bool sawAxisOff = false;
-    qvrtest::Dialogs().SetResponder([&](wxDialog* d) {
-        auto* dlg = dynamic_cast<CWDlg3DLayersSet*>(d);
-        if (!dlg)
-            return int(wxID_NONE);
-        sawAxisOff = !dlg->GetShowAxis();
-        dlg->SetLightX(5.0f);
-        dlg->Commit();
-        return int(wxID_OK);
+    Options3D(c, [&](CWDlg3DLayersSet& dlg) {
+        sawAxisOff = !dlg.GetShowAxis();
+        dlg.SetLightX(5.0f);
     });
-    wxCommandEvent options(wxEVT_MENU, ID_3D_OPTIONS);
-    c->GetEventHandler()->ProcessEvent(options);
-    qvrtest::PumpEvents(3);
-    qvrtest::Dialogs().SetResponder(nullptr);
     EXPECT_EQ(4u, SettingsDialogsSeen());
     EXPECT_TRUE(sawAxisOff);
     EXPECT_FLOAT_EQ(5.0f, c->GetLightX());
     EXPECT_FLOAT_EQ(2.0f, c->View().zoom);
 }
 
-TEST_F(View3DTest, HeightsStackInKeyOrderAndTheDepthCoversTheStack)
+TEST_F(View3DTest, HeightsStackInKeyOrderAndTheDepthIsTheTypedNumber)
 {
     CWBrevnorDoc* doc = Open(WriteLayout("three.gds", true));
     ASSERT_NE(doc, nullptr);
-    float depth = 0;
     Command3D([&](CWDlg3DLayersSet& dlg) {
         ASSERT_EQ(3u, dlg.Rows().size());
         wxGridTableBase* t = dlg.GetGrid()->GetTable();
@@ -196,7 +225,7 @@ TEST_F(View3DTest, HeightsStackInKeyOrderAndTheDepthCoversTheStack)
         }
     });
     ASSERT_NE(nullptr, doc->Get3DFrame());
-    depth = doc->Get3DFrame()->GetCanvas()->GetDepth();
+    CW3DCanvas* c = doc->Get3DFrame()->GetCanvas();
     const float want[3] = {0.0f, 1.0f, 3.0f};
     for (int layer = 1; layer <= 3; ++layer) {
         LayerStatus* s = doc->GetLayerStyle(layer, 0);
@@ -204,7 +233,21 @@ TEST_F(View3DTest, HeightsStackInKeyOrderAndTheDepthCoversTheStack)
         EXPECT_FLOAT_EQ(want[layer - 1], s->m_zLevel3D) << layer;
     }
     EXPECT_EQ(2, doc->GetLayerStyle(1, 0)->m_order3D);
-    EXPECT_FLOAT_EQ(3.5f, depth);  // the height field says 1; the stack is 3.5 high
+    EXPECT_FLOAT_EQ(1.0f, c->GetDepth());  // the height field says 1, though the stack is 3.5 high
+
+    // "Options" again: the depth is the number typed in the height field; without one, the
+    // highest layer as the grid first showed it (height step 1 x z-order 2 + height 1).
+    struct Case {
+        const char* typed;
+        float depth;
+    };
+    for (const Case& k : {Case{"7.25", 7.25f}, Case{"0.5", 0.5f}, Case{"2x", 3.0f}}) {
+        Options3D(c, [&](CWDlg3DLayersSet& dlg) {
+            if (auto* field = wxDynamicCast(dlg.FindWindow(XRCID("text_ctrl_3dlayers_height")), wxTextCtrl))
+                field->SetValue(k.typed);
+        });
+        EXPECT_FLOAT_EQ(k.depth, c->GetDepth()) << k.typed;
+    }
 }
 
 TEST_F(View3DTest, TheBackBufferShowsTheLitRectangle)
@@ -234,17 +277,9 @@ TEST_F(View3DTest, TheBackBufferShowsTheLitRectangle)
     EXPECT_NEAR(0, lit.GetBlue(320, 240), 2);
     EXPECT_EQ(0, lit.GetRed(3, 3) + lit.GetGreen(3, 3) + lit.GetBlue(3, 3));
     // The rectangle keeps its proportions: about 134 x 80 pixels.
-    int x0 = 640, x1 = -1, y0 = 480, y1 = -1;
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x)
-            if (lit.GetRed(x, y) || lit.GetGreen(x, y) || lit.GetBlue(x, y)) {
-                x0 = std::min(x0, x);
-                x1 = std::max(x1, x);
-                y0 = std::min(y0, y);
-                y1 = std::max(y1, y);
-            }
-    EXPECT_NEAR(134, x1 - x0 + 1, 2);
-    EXPECT_NEAR(80, y1 - y0 + 1, 2);
+    const wxRect ink = InkBox(lit);
+    EXPECT_NEAR(134, ink.GetWidth(), 2);
+    EXPECT_NEAR(80, ink.GetHeight(), 2);
 
     EXPECT_TRUE(c->HandleKey('l'));
     wxImage unlit = c->CaptureFrame();
@@ -530,6 +565,44 @@ TEST_F(View3DTest, ABigLayoutIsBuiltWhileTheUserInterfaceAnswers)
     EXPECT_TRUE(status == wxString(said) || status.StartsWith("(")) << status;
     const wxImage img = c->CaptureFrame();
     ASSERT_TRUE(img.IsOk());
+}
+
+// The fit looks at the middle of the active extent, and an edit renews that extent: a layout
+// far from the origin, widened by a rectangle drawn to its right, is centred in the window.
+class View3DEditTest : public qvrtest::EditTest {};
+
+TEST_F(View3DEditTest, TheFitCentresTheExtentAnEditLeaves)
+{
+    gdstest::GdsBuilder g;
+    g.Begin(0.001, 1e-9).Struct("TOP");
+    g.Boundary(1, 0, {1000000, 1000000, 1000000, 1300000, 1100000, 1300000, 1100000, 1000000, 1000000, 1000000});
+    g.EndStruct().End();
+    ASSERT_TRUE(Open(g.b, "far.gds"));
+    frame->AddGlobalLayer(1, 0, true);
+    Send(ID_ZOOM_OUT);
+    Settle();
+    double view[4];
+    c->GetVisibleWorldRect(view);
+    ASSERT_GT(view[2], 1450);
+    Send(ID_TOOL_DRAW_RECTANGLE);
+    Drag(Px(1300, 1000), Px(1450, 1060));
+    Settle();
+    const double* e = doc->GetActiveExtent();
+    ASSERT_NE(e, nullptr);
+    EXPECT_NEAR(1450, e[2], 0.5);  // 450 wide, 300 tall
+
+    Run3DCommand(frame);
+    ASSERT_NE(nullptr, doc->Get3DFrame());
+    doc->Get3DFrame()->SetClientSize(800, 600);
+    CW3DCanvas* v = Ready(doc);
+    ASSERT_NE(nullptr, v);
+    ASSERT_TRUE(WaitFor([&] { return v->GetClientSize() == wxSize(800, 600); }, 10));
+    EXPECT_NEAR(1225, v->View().centreX, 0.5);
+    EXPECT_NEAR(1150, v->View().centreY, 0.5);
+    const wxRect ink = InkBox(v->CaptureFrame());
+    EXPECT_NEAR(400, ink.x + ink.width / 2.0, 2);
+    EXPECT_NEAR(300, ink.y + ink.height / 2.0, 2);
+    EXPECT_NEAR(450.0 / 300.0, double(ink.width) / ink.height, 0.05);
 }
 
 }  // namespace
