@@ -11,8 +11,10 @@
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "formats/byteinput.h"
+#include "formats/gdsbody.h"
 #include "formats/gdserror.h"
 #include "formats/gdsreader.h"
+#include "formats/gdsscanner.h"
 #include "formats/gdswriter.h"
 #include "formats/loader.h"
 #include "gdsfixture.h"
@@ -173,4 +175,89 @@ TEST(GdsDamagedFiles, CorruptCompressedData)
         }
     }
     EXPECT_GT(refused, 0);
+}
+
+namespace {
+
+// The structure names a read or a scan gave, or the error it ended with.
+template <class Fn>
+std::string NamesOrError(const Fn& fn)
+{
+    std::vector<std::string> names;
+    try {
+        fn(names);
+    } catch (const CGDSError& e) {
+        return "error: " + e.GetMessage();
+    }
+    std::string out;
+    for (const std::string& n : names)
+        out += (out.empty() ? "" : " ") + n;
+    return out;
+}
+
+}  // namespace
+
+TEST(GdsDamagedFiles, FoundFilesAreReadCleanlyOrRefused)
+{
+    // Damaged files that once made a reader misbehave. A .gds goes through the loader as
+    // File > Open reads it; a file without HEADER (the loader does not take it) through the
+    // reader's input. Both on one thread and with body workers, and through the scanner.
+    struct Case {
+        const char* file;
+        const char* result;  // the names read, or the start of the error
+    };
+    const Case cases[] = {
+        // A structure holding a reference, never ended, then a second library: the first
+        // library is dropped with it, as a library never ended is.
+        {"found/second_bgnlib_open_structure.gds", "SUB"},
+        {"found/second_bgnlib_open_structure_noheader.bin", "error: "},
+    };
+    LogCapture log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = std::string(QVR_TESTDATA_DIR) + "/" + c.file;
+        const Bytes bytes = ReadFile(path);
+        ASSERT_FALSE(bytes.empty());
+        const bool viaLoader = HasSuffix(path, ".gds");
+        for (int threads : {0, 3}) {
+            SCOPED_TRACE(threads);
+            const std::string read = NamesOrError([&](std::vector<std::string>& names) {
+                std::vector<CGDSStructure*> structures;
+                if (viaLoader) {
+                    CGdsBodyPool::SetDefaultWorkers(threads);
+                    CLoader loader;
+                    FakeLoadDocument doc(&loader);
+                    const bool ok = loader.LoadFile(&doc, path.c_str(), CLoader::GetFileType(path.c_str()));
+                    CGdsBodyPool::SetDefaultWorkers(-1);
+                    if (!ok)
+                        throw CGDSError(log.All());
+                    loader.GetStructures(path.c_str(), structures, LOAD_TYPE_GDS);
+                    for (CGDSStructure* s : structures)
+                        names.push_back(s->GetName());
+                    return;
+                }
+                CGDSReader r;
+                r.SetBodyThreads(threads);
+                CMemoryInput in(bytes.data(), bytes.size());
+                r.ParseInput(in, c.file, bytes.size());
+                r.CheckReferenceCycles();
+                r.CollectStructures(structures);
+                for (CGDSStructure* s : structures)
+                    names.push_back(s->GetName());
+            });
+            EXPECT_EQ(read.rfind(c.result, 0), 0u) << read;
+        }
+        const std::string scanned = NamesOrError([&](std::vector<std::string>& names) {
+            FakeLoadDocument doc;
+            CGDSScanner scanner;
+            scanner.SetDocument(&doc);
+            CMemoryInput in(bytes.data(), bytes.size());
+            scanner.ScanInput(in, c.file, bytes.size());
+            std::vector<CGDSScanStructure*> structures;
+            scanner.CollectStructures(structures);
+            for (CGDSScanStructure* s : structures)
+                names.push_back(s->GetName());
+        });
+        EXPECT_EQ(scanned.rfind(c.result, 0), 0u) << scanned;
+    }
 }
