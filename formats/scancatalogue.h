@@ -183,14 +183,13 @@ public:
     // a reference element (a stray name) places nothing but still counts as a reference
     // for the root flags.
     void SetSName(const char* name, size_t length);
-    // Counts the open element `copies` times (an OASIS record with a repetition) and
-    // closes it.
-    void EndElement(uint64_t copies = 1);
+    // Counts the open element once and closes it.
+    void EndElement();
     // No structure is current any more.
     void EndStructure();
-    // Records `copies` references of a structure (not necessarily the current one) to the
-    // name: OASIS placements whose cell is named later in the file.
-    void AddReference(CGDSScanStructure* s, std::string_view name, uint64_t copies);
+    // Records `count` reference records of a structure (not necessarily the current one)
+    // to the name: OASIS placements whose cell is named later in the file.
+    void AddReference(CGDSScanStructure* s, std::string_view name, uint64_t count);
 
     // The library is complete: its reference counts go to the document.
     void Complete(ILoadDocument* doc);
@@ -225,7 +224,7 @@ private:
         uint64_t points = 0;
         uint32_t sname = UINT32_MAX;  // the name a reference places
     };
-    void AddRefs(CGDSScanStructure* s, uint32_t index, uint64_t copies);
+    void AddRefs(CGDSScanStructure* s, uint32_t index, uint64_t count);
     uint32_t FindSName(std::string_view name, uint64_t hash) const;
     void GrowSNameHash();
 
