@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "database/gdsrecords.h"
 #include "database/layerstatus.h"
 
 class CGDSScanLib;
@@ -168,12 +169,12 @@ public:
     // Opens an element of a GDS-II element record type (BOUNDARY 8, PATH 9, SREF 10,
     // AREF 11, TEXT 12, BOX 45); an element still open is dropped uncounted.
     void NewElement(int recordType);
-    void NewBoundary() { NewElement(8); }
-    void NewPath() { NewElement(9); }
-    void NewSRef() { NewElement(10); }
-    void NewARef() { NewElement(11); }
-    void NewText() { NewElement(12); }
-    void NewBox() { NewElement(45); }
+    void NewBoundary() { NewElement(gdsrec::R_BOUNDARY); }
+    void NewPath() { NewElement(gdsrec::R_PATH); }
+    void NewSRef() { NewElement(gdsrec::R_SREF); }
+    void NewARef() { NewElement(gdsrec::R_AREF); }
+    void NewText() { NewElement(gdsrec::R_TEXT); }
+    void NewBox() { NewElement(gdsrec::R_BOX); }
     void SetLayer(int32_t layer);
     void SetDataType(int32_t datatype);
     void SetTextType(int32_t texttype);
