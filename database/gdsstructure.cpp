@@ -8,10 +8,10 @@
 
 #include "database/elementowner.h"
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/layerstatus.h"
 #include "database/gdslib.h"
 #include "database/layoutheap.h"
-#include "formats/gdserror.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 
 #include "XRC_resource/dialogresources.h"
 #include "database/dbutils.h"
+#include "database/gdserror.h"
 #include "database/gdsstructure.h"
 #include "dialogs/structuresdocument.h"
 #include "drawing/vertexwriter.h"
-#include "formats/gdserror.h"
 #include "dialogs/dialogsupport.h"
 
 wxBEGIN_EVENT_TABLE(CWDlgExportVertices, wxDialog)

@@ -7,10 +7,10 @@
 #include <system_error>
 
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "database/layoutheap.h"
-#include "formats/gdserror.h"
 #include "formats/gdsstream.h"
 
 using namespace gdsrec;

@@ -12,11 +12,11 @@
 
 #include "database/dbutils.h"
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/layoutheap.h"
 #include "database/shellservices.h"
 #include "formats/gdsbody.h"
-#include "formats/gdserror.h"
 #include "formats/gdsstream.h"
 #include "formats/gzstream.h"
 #include "formats/loadservices.h"

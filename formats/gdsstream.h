@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "database/gdserror.h"
 #include "database/gdsrecords.h"
 #include "formats/byteinput.h"
-#include "formats/gdserror.h"
 
 // GDS-II eight-byte real <-> IEEE double, in place on an eight-byte buffer.
 // GdsRealToIeee rounds to nearest (ties to even) where the 56-bit mantissa does

@@ -10,12 +10,12 @@
 #include <memory>
 
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "database/hierarchy.h"
 #include "database/layerstatus.h"
 #include "database/replacefile.h"
-#include "formats/gdserror.h"
 #include "formats/gdsstream.h"
 #include "formats/loadservices.h"
 

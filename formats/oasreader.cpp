@@ -6,9 +6,9 @@
 #include <unordered_map>
 
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/shellservices.h"
-#include "formats/gdserror.h"
 #include "formats/oasreader_impl.h"
 #include "formats/oasstream.h"
 

@@ -1,7 +1,7 @@
 #include "formats/oasscanner.h"
 
 #include "database/gdselement.h"
-#include "formats/gdserror.h"
+#include "database/gdserror.h"
 #include "formats/loadservices.h"
 #include "formats/oasreader_impl.h"
 #include "formats/oasstream.h"

@@ -4,9 +4,9 @@
 #include <unordered_set>
 
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/hierarchy_impl.h"
 #include "database/postorder.h"
-#include "formats/gdserror.h"
 #include "formats/loadservices.h"
 #include "formats/textformat.h"
 

@@ -8,11 +8,11 @@
 #include <random>
 
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "formats/byteinput.h"
 #include "formats/gdsbody.h"
-#include "formats/gdserror.h"
 #include "formats/gdsreader.h"
 #include "formats/gdsscanner.h"
 #include "formats/gdswriter.h"

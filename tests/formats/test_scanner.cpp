@@ -8,10 +8,10 @@
 #include <set>
 
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "formats/byteinput.h"
-#include "formats/gdserror.h"
 #include "formats/gdsscanner.h"
 #include "formats/loader.h"
 #include "formats/oasscanner.h"
