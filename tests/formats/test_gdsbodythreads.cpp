@@ -195,12 +195,9 @@ namespace {
 // Loads the file through the loader with `threads` body workers and writes it again.
 Bytes LoadAndWrite(const std::string& path, int threads)
 {
-    CGdsBodyPool::SetDefaultWorkers(threads);
     CLoader loader;
     FakeLoadDocument doc(&loader);
-    const bool ok = loader.LoadFile(&doc, path.c_str(), CLoader::GetFileType(path.c_str()));
-    CGdsBodyPool::SetDefaultWorkers(-1);
-    if (!ok)
+    if (!LoadWithBodyThreads(loader, doc, path, threads))
         return {};
     const std::string out = TempPath("threads" + std::to_string(threads) + ".gds");
     CDBGDSWriter writer;

@@ -12,7 +12,6 @@
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "formats/byteinput.h"
-#include "formats/gdsbody.h"
 #include "formats/gdsreader.h"
 #include "formats/gdsscanner.h"
 #include "formats/gdswriter.h"
@@ -179,20 +178,24 @@ TEST(GdsDamagedFiles, CorruptCompressedData)
 
 namespace {
 
-// The structure names a read or a scan gave, or the error it ended with.
+// The names of the structures a read or a scan gave, or the error it ended with.
+template <class Structure>
+std::string Names(const std::vector<Structure*>& structures)
+{
+    std::string out;
+    for (const Structure* s : structures)
+        out += (out.empty() ? "" : " ") + std::string(s->GetName());
+    return out;
+}
+
 template <class Fn>
 std::string NamesOrError(const Fn& fn)
 {
-    std::vector<std::string> names;
     try {
-        fn(names);
+        return fn();
     } catch (const CGDSError& e) {
         return "error: " + e.GetMessage();
     }
-    std::string out;
-    for (const std::string& n : names)
-        out += (out.empty() ? "" : " ") + n;
-    return out;
 }
 
 }  // namespace
@@ -210,7 +213,9 @@ TEST(GdsDamagedFiles, FoundFilesAreReadCleanlyOrRefused)
         // A structure holding a reference, never ended, then a second library: the first
         // library is dropped with it, as a library never ended is.
         {"found/second_bgnlib_open_structure.gds", "SUB"},
-        {"found/second_bgnlib_open_structure_noheader.bin", "error: "},
+        // The same records without HEADER, cut after the second BGNLIB.
+        {"found/second_bgnlib_open_structure_noheader.bin",
+         "error: File found/second_bgnlib_open_structure_noheader.bin is truncated"},
     };
     LogCapture log;
     for (const Case& c : cases) {
@@ -218,23 +223,17 @@ TEST(GdsDamagedFiles, FoundFilesAreReadCleanlyOrRefused)
         const std::string path = std::string(QVR_TESTDATA_DIR) + "/" + c.file;
         const Bytes bytes = ReadFile(path);
         ASSERT_FALSE(bytes.empty());
-        const bool viaLoader = HasSuffix(path, ".gds");
         for (int threads : {0, 3}) {
             SCOPED_TRACE(threads);
-            const std::string read = NamesOrError([&](std::vector<std::string>& names) {
+            const std::string read = NamesOrError([&] {
                 std::vector<CGDSStructure*> structures;
-                if (viaLoader) {
-                    CGdsBodyPool::SetDefaultWorkers(threads);
+                if (HasSuffix(path, ".gds")) {
                     CLoader loader;
                     FakeLoadDocument doc(&loader);
-                    const bool ok = loader.LoadFile(&doc, path.c_str(), CLoader::GetFileType(path.c_str()));
-                    CGdsBodyPool::SetDefaultWorkers(-1);
-                    if (!ok)
+                    if (!LoadWithBodyThreads(loader, doc, path, threads))
                         throw CGDSError(log.All());
                     loader.GetStructures(path.c_str(), structures, LOAD_TYPE_GDS);
-                    for (CGDSStructure* s : structures)
-                        names.push_back(s->GetName());
-                    return;
+                    return Names(structures);
                 }
                 CGDSReader r;
                 r.SetBodyThreads(threads);
@@ -242,12 +241,11 @@ TEST(GdsDamagedFiles, FoundFilesAreReadCleanlyOrRefused)
                 r.ParseInput(in, c.file, bytes.size());
                 r.CheckReferenceCycles();
                 r.CollectStructures(structures);
-                for (CGDSStructure* s : structures)
-                    names.push_back(s->GetName());
+                return Names(structures);
             });
             EXPECT_EQ(read.rfind(c.result, 0), 0u) << read;
         }
-        const std::string scanned = NamesOrError([&](std::vector<std::string>& names) {
+        const std::string scanned = NamesOrError([&] {
             FakeLoadDocument doc;
             CGDSScanner scanner;
             scanner.SetDocument(&doc);
@@ -255,8 +253,7 @@ TEST(GdsDamagedFiles, FoundFilesAreReadCleanlyOrRefused)
             scanner.ScanInput(in, c.file, bytes.size());
             std::vector<CGDSScanStructure*> structures;
             scanner.CollectStructures(structures);
-            for (CGDSScanStructure* s : structures)
-                names.push_back(s->GetName());
+            return Names(structures);
         });
         EXPECT_EQ(scanned.rfind(c.result, 0), 0u) << scanned;
     }
