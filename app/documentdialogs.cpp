@@ -6,6 +6,7 @@
 
 #include "app/wbrevnordoc.h"
 #include "canvas/canvasdialogs.h"
+#include "database/gdserror.h"
 #include "database/gdsstructure.h"
 #include "dialogs/structuresdocument.h"
 #include "dialogs/wdlgexportvertices.h"
@@ -13,7 +14,6 @@
 #include "dialogs/wdlgovlstructures.h"
 #include "dialogs/wdlgstructures.h"
 #include "dialogs/wdlgswitchstructures.h"
-#include "formats/gdserror.h"
 #include "formats/loader.h"
 
 namespace {

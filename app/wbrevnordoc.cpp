@@ -21,11 +21,11 @@
 #include "app/wbrevnorview.h"
 #include "canvas/selectcond.h"
 #include "canvas/wbrevnorscrwindow.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "dialogs/dlgloadselection.h"
 #include "dialogs/structlistctrl.h"
-#include "formats/gdserror.h"
 #include "formats/loader.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CWBrevnorDoc, wxDocument);

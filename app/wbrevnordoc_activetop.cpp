@@ -6,8 +6,8 @@
 #include "app/mainframe.h"
 #include "app/wbrevnordoc.h"
 #include "canvas/wbrevnorscrwindow.h"
+#include "database/gdserror.h"
 #include "database/gdsstructure.h"
-#include "formats/gdserror.h"
 #include "formats/loader.h"
 
 void CWBrevnorDoc::SetActiveTopStructure(int index, bool resetView)

@@ -31,12 +31,12 @@
 #include "bench/benchsupport.h"
 #include "canvas/cellplacement.h"
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "database/hierarchy.h"
 #include "database/layoutedit.h"
 #include "database/shellservices.h"
-#include "formats/gdserror.h"
 #include "formats/gdswriter.h"
 #include "formats/loader.h"
 

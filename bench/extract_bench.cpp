@@ -20,10 +20,10 @@
 #include <wx/log.h>
 
 #include "bench/benchsupport.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "drawing/windowextract.h"
-#include "formats/gdserror.h"
 #include "formats/loader.h"
 
 using namespace bench;

@@ -25,11 +25,11 @@
 #include <wx/log.h>
 
 #include "bench/benchsupport.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "drawing/nearestvertex.h"
 #include "drawing/vertexwriter.h"
-#include "formats/gdserror.h"
 #include "formats/loader.h"
 
 using namespace bench;

@@ -30,12 +30,12 @@
 
 #include "bench/benchsupport.h"
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "database/layerstyletable.h"
 #include "database/layoutheap.h"
 #include "formats/gdsbody.h"
-#include "formats/gdserror.h"
 #include "formats/gdsreader.h"
 #include "formats/gdswriter.h"
 #include "formats/loader.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/benchsupport.h"
-#include "formats/gdserror.h"
+#include "database/gdserror.h"
 #include "formats/gdsreader.h"
 #include "formats/gdsscanner.h"
 #include "formats/loader.h"

@@ -19,9 +19,9 @@
 #include <wx/log.h>
 
 #include "bench/benchsupport.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
-#include "formats/gdserror.h"
 #include "formats/loader.h"
 #include "view3d/scene3d.h"
 

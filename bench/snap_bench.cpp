@@ -19,9 +19,9 @@
 #include "bench/benchsupport.h"
 #include "canvas/overlays.h"
 #include "canvas/rulersnap.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
-#include "formats/gdserror.h"
 #include "formats/loader.h"
 
 using namespace bench;

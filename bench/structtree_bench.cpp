@@ -27,6 +27,7 @@
 
 #include "XRC_resource/dialogresources.h"
 #include "bench/benchsupport.h"
+#include "database/gdserror.h"
 #include "dialogs/structuresdocument.h"
 #include "dialogs/wdlgovlstructures.h"
 #include "dialogs/wdlgstructures.h"
@@ -34,7 +35,6 @@
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "database/structuretree.h"
-#include "formats/gdserror.h"
 #include "formats/loader.h"
 
 using namespace bench;

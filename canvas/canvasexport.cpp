@@ -13,8 +13,8 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
+#include "database/gdserror.h"
 #include "database/replacefile.h"
-#include "formats/gdserror.h"
 #include "formats/gdswriter.h"
 
 ImageFileType ImageTypeForPath(const std::string& path)

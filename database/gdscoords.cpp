@@ -27,8 +27,8 @@
 #include "database/circleoutline.h"
 #include "database/dbutils.h"
 #include "database/elementowner.h"
+#include "database/gdserror.h"
 #include "database/layoutheap.h"
-#include "formats/gdserror.h"
 
 #include <wx/log.h>
 

@@ -1,8 +1,8 @@
 #include "database/gdselement.h"
 
 #include "database/elementowner.h"
+#include "database/gdserror.h"
 #include "database/layoutheap.h"
-#include "formats/gdserror.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "database/gdsrecords.h"
+
 class CGDSStructure;
 class CGDSLib;
 struct LayerCountsMap;
@@ -20,15 +22,16 @@ enum ElemKind : uint8_t {
     ELEM_AREF = 6,
 };
 
-// GDS-II element record types accepted by CGDSElement::SetElemType.
+// The GDS-II element record types, as CGDSElement::SetElemType takes them (a NODE is
+// refused there).
 enum GdsElemRecord : int {
-    GDS_REC_BOUNDARY = 8,
-    GDS_REC_PATH = 9,
-    GDS_REC_SREF = 10,
-    GDS_REC_AREF = 11,
-    GDS_REC_TEXT = 12,
-    GDS_REC_NODE = 21,
-    GDS_REC_BOX = 45,
+    GDS_REC_BOUNDARY = gdsrec::R_BOUNDARY,
+    GDS_REC_PATH = gdsrec::R_PATH,
+    GDS_REC_SREF = gdsrec::R_SREF,
+    GDS_REC_AREF = gdsrec::R_AREF,
+    GDS_REC_TEXT = gdsrec::R_TEXT,
+    GDS_REC_NODE = gdsrec::R_NODE,
+    GDS_REC_BOX = gdsrec::R_BOX,
 };
 
 // Element flag bits.

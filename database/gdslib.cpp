@@ -10,7 +10,7 @@
 #include "database/dbutils.h"
 #include "database/elementowner.h"
 #include "database/gdselement.h"
-#include "formats/gdserror.h"
+#include "database/gdserror.h"
 
 #include <atomic>
 #include <mutex>

@@ -8,10 +8,10 @@
 
 #include "database/elementowner.h"
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/layerstatus.h"
 #include "database/gdslib.h"
 #include "database/layoutheap.h"
-#include "formats/gdserror.h"
 
 namespace {
 
@@ -274,13 +274,13 @@ void CGDSStructure::NewElement(int recordType)
     m_flags = static_cast<uint8_t>((m_flags & ~kEmpty) | kBuildingOpen);
 }
 
-void CGDSStructure::NewBoundary() { NewElement(8); }
-void CGDSStructure::NewPath() { NewElement(9); }
-void CGDSStructure::NewSRef() { NewElement(10); }
-void CGDSStructure::NewARef() { NewElement(11); }
-void CGDSStructure::NewText() { NewElement(12); }
-void CGDSStructure::NewNode() { NewElement(21); }
-void CGDSStructure::NewBox() { NewElement(45); }
+void CGDSStructure::NewBoundary() { NewElement(GDS_REC_BOUNDARY); }
+void CGDSStructure::NewPath() { NewElement(GDS_REC_PATH); }
+void CGDSStructure::NewSRef() { NewElement(GDS_REC_SREF); }
+void CGDSStructure::NewARef() { NewElement(GDS_REC_AREF); }
+void CGDSStructure::NewText() { NewElement(GDS_REC_TEXT); }
+void CGDSStructure::NewNode() { NewElement(GDS_REC_NODE); }
+void CGDSStructure::NewBox() { NewElement(GDS_REC_BOX); }
 
 void CGDSStructure::SetElemLayer(int v) { if (CGDSElement* b = Building()) b->SetLayer(v); }
 void CGDSStructure::SetElemDataType(int v) { if (CGDSElement* b = Building()) b->SetDataType(v); }

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "database/postorder.h"
-#include "formats/gdserror.h"
 
 template <class Fn>
 void ForEachRefTarget(const CGDSStructure* s, const CGDSLib* lib, Fn&& fn)

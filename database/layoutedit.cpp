@@ -8,10 +8,10 @@
 #include <unordered_set>
 
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "database/hierarchy.h"
-#include "formats/gdserror.h"
 
 namespace {
 

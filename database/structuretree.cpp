@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/hierarchy.h"
-#include "formats/gdserror.h"
 
 namespace {
 

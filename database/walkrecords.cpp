@@ -11,7 +11,7 @@
 
 #include "database/dbutils.h"
 #include "database/gdselement.h"
-#include "formats/gdserror.h"
+#include "database/gdserror.h"
 
 // ---- point buffers
 

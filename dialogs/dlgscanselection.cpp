@@ -12,9 +12,9 @@
 #include <wx/xrc/xmlres.h>
 
 #include "XRC_resource/dialogresources.h"
+#include "database/gdserror.h"
 #include "database/structuretree.h"
 #include "dialogs/structlistctrl.h"
-#include "formats/gdserror.h"
 #include "formats/loadservices.h"
 #include "formats/scancatalogue.h"
 

@@ -4,7 +4,7 @@
 #include <wx/treectrl.h>
 
 #include "database/dbutils.h"
-#include "formats/gdserror.h"
+#include "database/gdserror.h"
 
 namespace {
 

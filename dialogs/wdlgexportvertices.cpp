@@ -14,12 +14,12 @@
 
 #include "XRC_resource/dialogresources.h"
 #include "database/dbutils.h"
+#include "database/gdserror.h"
 #include "database/gdsstructure.h"
-#include "dialogs/structuresdocument.h"
-#include "drawing/vertexwriter.h"
-#include "formats/gdserror.h"
 #include "dialogs/dialogend.h"
 #include "dialogs/dialogsupport.h"
+#include "dialogs/structuresdocument.h"
+#include "drawing/vertexwriter.h"
 
 wxBEGIN_EVENT_TABLE(CWDlgExportVertices, wxDialog)
     EVT_BUTTON(wxID_OK, CWDlgExportVertices::OnOK)

@@ -14,9 +14,9 @@
 #include "XRC_resource/dialogresources.h"
 #include "canvas/wbrevnorscrwindow.h"
 #include "database/dbutils.h"
+#include "database/gdserror.h"
 #include "database/gdsstructure.h"
 #include "drawing/windowextract.h"
-#include "formats/gdserror.h"
 #include "formats/loadservices.h"
 #include "dialogs/dialogsupport.h"
 

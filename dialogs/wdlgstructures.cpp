@@ -12,11 +12,11 @@
 
 #include "canvas/wbrevnorscrwindow.h"
 #include "database/dbutils.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "dialogs/structlistctrl.h"
 #include "dialogs/structuresdocument.h"
-#include "formats/gdserror.h"
 
 wxBEGIN_EVENT_TABLE(CWDlgStructures, CStructureDialog)
     EVT_LIST_ITEM_SELECTED(XRCID("dlg_list_strucs"), CWDlgStructures::OnListSelected)

@@ -7,10 +7,10 @@
 #include <new>
 
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/layerstatus.h"
 #include "drawing/affine.h"
 #include "drawing/boxmath.h"
-#include "formats/gdserror.h"
 #include "polygop/pbsweep.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "database/layerstatus.h"
 #include "database/shellservices.h"
-#include "formats/gdserror.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "database/gdserror.h"
 #include "drawing/clipper.h"
-#include "formats/gdserror.h"
 #include "formats/gdswriter.h"
 #include "formats/loadservices.h"
 

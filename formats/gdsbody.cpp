@@ -7,10 +7,10 @@
 #include <system_error>
 
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "database/layoutheap.h"
-#include "formats/gdserror.h"
 #include "formats/gdsstream.h"
 
 using namespace gdsrec;
@@ -52,11 +52,10 @@ void CGdsBodyReader::Begin(CGDSLib* lib, CGDSStructure* s)
     m_inNode = false;
     m_pointCount = 0;
     m_hint = nullptr;
-    if (lib && m_nameLib != lib) {
-        m_nameLib = lib;
-        m_lastName.clear();
-        m_lastNameIndex = -1;
-    }
+    // The name index belongs to the library it was looked up in; a library that replaced
+    // a dropped one may sit at the same address.
+    m_lastName.clear();
+    m_lastNameIndex = -1;
 }
 
 void CGdsBodyReader::Record(const GdsRecord& rec)

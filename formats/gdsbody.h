@@ -55,8 +55,8 @@ private:
     int m_lastLayer = -2, m_lastDatatype = -2;
     LayerPair* m_lastPair = nullptr;
     LayerElemList* m_hint = nullptr;
-    // The last referenced name and its index: references come in runs of one name.
-    CGDSLib* m_nameLib = nullptr;
+    // The last referenced name of this body and its index: references come in runs of
+    // one name.
     std::string m_lastName;
     int m_lastNameIndex = -1;
 };

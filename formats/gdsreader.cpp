@@ -12,11 +12,11 @@
 
 #include "database/dbutils.h"
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/layoutheap.h"
 #include "database/shellservices.h"
 #include "formats/gdsbody.h"
-#include "formats/gdserror.h"
 #include "formats/gdsstream.h"
 #include "formats/gzstream.h"
 #include "formats/loadservices.h"
@@ -373,11 +373,10 @@ void CGDSReader::Dispatch(const GdsRecord& rec)
     CGDSLib* lib = m_current;
     switch (type) {
     case R_BGNLIB:
-        // A structure left open goes with its library.
-        if (m_toPool) {
-            m_pool->EndStructure();
-            m_toPool = false;
-        }
+        // A structure left open is finished as at BGNSTR and ENDLIB, while its library
+        // lives; the library, never ended, then makes way for the new one.
+        if (lib && lib->GetCurrentStructure())
+            CloseStructure();
         WaitBodies();
         OnBgnLib(rec);
         m_body->Begin(m_current, nullptr);

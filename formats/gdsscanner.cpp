@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "database/gdselement.h"
-#include "formats/gdserror.h"
+#include "database/gdserror.h"
 #include "formats/gdsreader.h"
 #include "formats/gdsstream.h"
 #include "formats/gzstream.h"

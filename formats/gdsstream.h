@@ -5,8 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "database/gdserror.h"
+#include "database/gdsrecords.h"
 #include "formats/byteinput.h"
-#include "formats/gdserror.h"
 
 // GDS-II eight-byte real <-> IEEE double, in place on an eight-byte buffer.
 // GdsRealToIeee rounds to nearest (ties to even) where the 56-bit mantissa does
@@ -28,20 +29,6 @@ inline uint32_t GdsGetBE32(const uint8_t* p)
 {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
-
-// GDS-II record types (the third byte of a record header) the reader and the scanner act on.
-namespace gdsrec {
-enum : uint8_t {
-    R_HEADER = 0, R_BGNLIB = 1, R_LIBNAME = 2, R_UNITS = 3, R_ENDLIB = 4, R_BGNSTR = 5,
-    R_STRNAME = 6, R_ENDSTR = 7, R_BOUNDARY = 8, R_PATH = 9, R_SREF = 10, R_AREF = 11,
-    R_TEXT = 12, R_LAYER = 13, R_DATATYPE = 14, R_WIDTH = 15, R_XY = 16, R_ENDEL = 17,
-    R_SNAME = 18, R_COLROW = 19, R_NODE = 21, R_TEXTTYPE = 22, R_PRESENTATION = 23,
-    R_STRING = 25, R_STRANS = 26, R_MAG = 27, R_ANGLE = 28, R_PATHTYPE = 33,
-    R_NODETYPE = 42, R_BOX = 45, R_BOXTYPE = 46, R_BGNEXTN = 48, R_ENDEXTN = 49,
-    // The last type of the stream format; higher ones are not GDS-II.
-    R_LAST_KNOWN = 69,
-};
-}  // namespace gdsrec
 
 // One record as it sits in the input buffer. data points at the data bytes
 // (after the 4-byte header) and stays valid until the next read of the input.

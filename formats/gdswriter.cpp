@@ -10,14 +10,16 @@
 #include <memory>
 
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "database/hierarchy.h"
 #include "database/layerstatus.h"
 #include "database/replacefile.h"
-#include "formats/gdserror.h"
 #include "formats/gdsstream.h"
 #include "formats/loadservices.h"
+
+using namespace gdsrec;
 
 namespace {
 
@@ -25,15 +27,6 @@ const char* const kFileError = "GDSParser: File Error";
 constexpr size_t kBufferSize = size_t(1) << 20;
 constexpr int kMaxPointsPerRecord = 8191;  // (65535 - 4) / 8
 constexpr size_t kMaxRecordData = 65530;   // even, header included below 65535
-
-enum : uint8_t {
-    R_HEADER = 0, R_BGNLIB = 1, R_LIBNAME = 2, R_UNITS = 3, R_ENDLIB = 4, R_BGNSTR = 5,
-    R_STRNAME = 6, R_ENDSTR = 7, R_BOUNDARY = 8, R_PATH = 9, R_SREF = 10, R_AREF = 11,
-    R_TEXT = 12, R_LAYER = 13, R_DATATYPE = 14, R_WIDTH = 15, R_XY = 16, R_ENDEL = 17,
-    R_SNAME = 18, R_COLROW = 19, R_TEXTTYPE = 22, R_PRESENTATION = 23, R_STRING = 25,
-    R_STRANS = 26, R_MAG = 27, R_ANGLE = 28, R_PATHTYPE = 33, R_BOX = 45, R_BOXTYPE = 46,
-    R_BGNEXTN = 48, R_ENDEXTN = 49,
-};
 
 std::string Text(const char* fmt, const std::string& a, const std::string& b = std::string())
 {

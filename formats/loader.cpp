@@ -12,10 +12,10 @@
 
 #include "database/dbutils.h"
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/layerstatus.h"
 #include "database/layoutheap.h"
-#include "formats/gdserror.h"
 #include "formats/gdsscanner.h"
 #include "formats/gzstream.h"
 #include "formats/loadservices.h"

@@ -13,28 +13,9 @@
 #include "formats/oasstream.h"
 
 using namespace oasimpl;
+using namespace oasrec;
 
 namespace {
-
-enum : int { R_TEXT = 19, R_RECTANGLE = 20, R_POLYGON = 21, R_PATH = 22, R_TRAPEZOID = 23, R_TRAPEZOID_A = 24,
-             R_TRAPEZOID_B = 25, R_CTRAPEZOID = 26, R_CIRCLE = 27, R_XGEOMETRY = 33 };
-
-// The numbers the undefined-layer and undefined-datatype messages carry per record.
-void LineNumbers(int record, int& layerLine, int& datatypeLine)
-{
-    switch (record) {
-    case R_POLYGON: layerLine = 2242; datatypeLine = 2246; return;
-    case R_RECTANGLE: layerLine = 3104; datatypeLine = 3107; return;
-    case R_PATH: layerLine = 3226; datatypeLine = 3229; return;
-    case R_TRAPEZOID:
-    case R_TRAPEZOID_A:
-    case R_TRAPEZOID_B: layerLine = 3386; datatypeLine = 3390; return;
-    case R_CTRAPEZOID: layerLine = 3537; datatypeLine = 3541; return;
-    case R_CIRCLE: layerLine = 6183; datatypeLine = 6186; return;
-    case R_TEXT: layerLine = 6257; datatypeLine = 6260; return;
-    default: layerLine = 6399; datatypeLine = 6402; return;
-    }
-}
 
 int64_t ReadLayerNumber(CByteInput& in)
 {
@@ -59,10 +40,30 @@ int64_t ReadSize(CByteInput& in)
 
 }  // namespace
 
+void COASParser::UndefinedLineNumbers(int record, int& layerLine, int& datatypeLine) const
+{
+    const UndefinedLines& l = m_texts.lines;
+    const int* n;
+    switch (record) {
+    case R_RECTANGLE: n = l.rectangle; break;
+    case R_POLYGON: n = l.polygon; break;
+    case R_PATH: n = l.path; break;
+    case R_TRAPEZOID:
+    case R_TRAPEZOID_A:
+    case R_TRAPEZOID_B: n = l.trapezoid; break;
+    case R_CTRAPEZOID: n = l.ctrapezoid; break;
+    case R_CIRCLE: n = l.circle; break;
+    case R_TEXT: n = l.text; break;
+    default: n = l.xgeometry; break;
+    }
+    layerLine = n[0];
+    datatypeLine = n[1];
+}
+
 void COASParser::ReadLayerDatatype(CByteInput& in, uint8_t info, int record)
 {
     int layerLine, datatypeLine;
-    LineNumbers(record, layerLine, datatypeLine);
+    UndefinedLineNumbers(record, layerLine, datatypeLine);
     if (info & 0x01)
         m_modal.layer = ReadLayerNumber(in);
     else if (m_modal.layer < 0)
@@ -127,7 +128,7 @@ void COASReader::AtEachPosition(int64_t x, int64_t y, bool repeated, const Emit&
         one(Add(x, m_offsets[i]), Add(y, m_offsets[i + 1]));
 }
 
-void COASReader::EmitBoundaries(const int64_t* verts, size_t count, bool repeated)
+void COASReader::EmitBoundaries(const int64_t* verts, size_t count, int, bool repeated)
 {
     // A closed list needs its first vertex again at the end unless it has it already.
     const bool close = count > 0 && (verts[0] != verts[2 * count - 2] || verts[1] != verts[2 * count - 1]);
@@ -296,7 +297,7 @@ void COASParser::ParseRectangle(CByteInput& in)
         ThrowUndefined("geometry-h", R_RECTANGLE);
     const int64_t w = m_modal.geomW, h = m_modal.geomH;
     const int64_t v[8] = {0, 0, w, 0, w, h, 0, h};
-    EmitBoundaries(v, 4, info & 0x04);
+    EmitBoundaries(v, 4, R_RECTANGLE, info & 0x04);
 }
 
 void COASParser::ParsePolygon(CByteInput& in)
@@ -310,7 +311,7 @@ void COASParser::ParsePolygon(CByteInput& in)
     if (m_modal.polygon.type < 0)
         throw COASError("point list type -1 is not implemented", kReadCaption);
     const std::vector<int64_t>& p = m_modal.polygon.points;
-    EmitBoundaries(p.data(), p.size() / 2, info & 0x04);
+    EmitBoundaries(p.data(), p.size() / 2, R_POLYGON, info & 0x04);
 }
 
 void COASParser::ParsePath(CByteInput& in)
@@ -391,7 +392,7 @@ void COASParser::ParseTrapezoid(CByteInput& in, int type)
                                std::max<int64_t>(-a, 0), 0};
         std::copy(ph, ph + 8, v);
     }
-    EmitBoundaries(v, 4, info & 0x04);
+    EmitBoundaries(v, 4, type, info & 0x04);
 }
 
 void COASParser::ParseCTrapezoid(CByteInput& in)
@@ -473,7 +474,7 @@ void COASParser::ParseCTrapezoid(CByteInput& in)
     case 24: set({0, 0, 0, h, w, h, w, 0}); break;
     default: set({0, 0, 0, w, w, w, w, 0}); break;
     }
-    EmitBoundaries(v, n, info & 0x04);
+    EmitBoundaries(v, n, R_CTRAPEZOID, info & 0x04);
 }
 
 void COASParser::ParseCircle(CByteInput& in)
@@ -495,7 +496,7 @@ void COASParser::ParseCircle(CByteInput& in)
         CircleOutline(m_modal.radius, m_verts);
         m_circleRadius = m_modal.radius;
     }
-    EmitBoundaries(m_verts.data(), m_verts.size() / 2, info & 0x04);
+    EmitBoundaries(m_verts.data(), m_verts.size() / 2, R_CIRCLE, info & 0x04);
 }
 
 void COASParser::ParseText(CByteInput& in)
@@ -519,7 +520,7 @@ void COASParser::ParseText(CByteInput& in)
     ReadPosition(in, info, m_modal.textX, m_modal.textY);
     CheckCell("TEXT");
     int layerLine, datatypeLine;
-    LineNumbers(R_TEXT, layerLine, datatypeLine);
+    UndefinedLineNumbers(R_TEXT, layerLine, datatypeLine);
     if (m_modal.textlayer < 0)
         throw COASError(Printf("COASReader undefined layer at line:%d\n", layerLine), kReadCaption);
     if (m_modal.texttype < 0)

@@ -56,6 +56,11 @@ public:
     // The array references a lattice of cols x rows is split into; throws when too many.
     static uint64_t ArrayTileCount(uint64_t cols, uint64_t rows);
 
+    // The numbers a pass's undefined-layer and undefined-datatype messages carry, {layer,
+    // datatype} per geometry record.
+    struct UndefinedLines {
+        int rectangle[2], polygon[2], path[2], trapezoid[2], ctrapezoid[2], circle[2], text[2], xgeometry[2];
+    };
     // The texts of a pass that differ between reading and scanning.
     struct PassTexts {
         const char* who;            // "COASReader::ParseFile", in messages of the file checks
@@ -65,6 +70,7 @@ public:
         const char* statusGzip;
         const char* canceled;       // "Canceled reading!"
         const char* canceledCaption;
+        UndefinedLines lines;
     };
 
 protected:
@@ -108,7 +114,9 @@ protected:
     virtual bool HasCellNamed(const std::string& name) const = 0;
     // One polygon with the modal layer and datatype, at the geometry position or at each
     // position of the modal repetition.
-    virtual void EmitBoundaries(const int64_t* verts, size_t count, bool repeated) = 0;
+    // `record` is the OASIS record the polygon comes from (RECTANGLE, POLYGON, a trapezoid or
+    // a CIRCLE).
+    virtual void EmitBoundaries(const int64_t* verts, size_t count, int record, bool repeated) = 0;
     virtual void EmitPath(const int64_t* verts, size_t count, int pathType, int64_t width, int64_t bgn, int64_t end,
                           bool repeated) = 0;
     virtual void EmitTexts(const NameRef& text, bool repeated) = 0;
@@ -186,6 +194,8 @@ private:
     void ParseText(CByteInput& in);
     void ReadPointList(CByteInput& in, OASPointList& list, bool closed);
     void ReadLayerDatatype(CByteInput& in, uint8_t info, int record);
+    // The numbers of the record's undefined-layer and undefined-datatype messages.
+    void UndefinedLineNumbers(int record, int& layerLine, int& datatypeLine) const;
 
     // repetitions and placements (oasrepetition.cpp)
     void ReadRepetition(CByteInput& in);

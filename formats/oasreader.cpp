@@ -6,9 +6,9 @@
 #include <unordered_map>
 
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/shellservices.h"
-#include "formats/gdserror.h"
 #include "formats/oasreader_impl.h"
 #include "formats/oasstream.h"
 
@@ -18,7 +18,9 @@ namespace {
 
 const COASParser::PassTexts kReadTexts{"COASReader::ParseFile", "OASParser: File Error", "Read File %s (Stage 4)",
                                        "reading %.2f%%",        "reading %.2f%% unzipped", "Canceled reading!",
-                                       "File Read Error"};
+                                       "File Read Error",
+                                       {{3104, 3107}, {2242, 2246}, {3226, 3229}, {3386, 3390}, {3537, 3541},
+                                        {6183, 6186}, {6257, 6260}, {6399, 6402}}};
 
 }  // namespace
 

@@ -54,7 +54,7 @@ private:
     void BeginCell(uint64_t number, const std::string* name) override;
     bool InCell() const override;
     bool HasCellNamed(const std::string& name) const override;
-    void EmitBoundaries(const int64_t* verts, size_t count, bool repeated) override;
+    void EmitBoundaries(const int64_t* verts, size_t count, int record, bool repeated) override;
     void EmitPath(const int64_t* verts, size_t count, int pathType, int64_t width, int64_t bgn, int64_t end,
                   bool repeated) override;
     void EmitTexts(const NameRef& text, bool repeated) override;

@@ -1,7 +1,7 @@
 #include "formats/oasscanner.h"
 
 #include "database/gdselement.h"
-#include "formats/gdserror.h"
+#include "database/gdserror.h"
 #include "formats/loadservices.h"
 #include "formats/oasreader_impl.h"
 #include "formats/oasstream.h"
@@ -12,7 +12,10 @@ namespace {
 
 const COASParser::PassTexts kScanTexts{"COASScanner::ScanFile",     "COASScanner: File Error", "Scan File %s (Stage 1)",
                                        "scanning %.2f%%",           "scanning %.2f%% unzipped", "Canceled scanning!",
-                                       "File Scan Error"};
+                                       "File Scan Error",
+                                       // A text is checked as the reader checks it.
+                                       {{2001, 2004}, {1811, 1815}, {2098, 2101}, {2215, 2219}, {2369, 2372},
+                                        {2754, 2757}, {6257, 6260}, {2972, 2975}}};
 
 }  // namespace
 
@@ -87,51 +90,47 @@ void COASScanner::BeginCell(uint64_t number, const std::string* name)
     }
 }
 
-void COASScanner::CountElement(int recordType, int64_t layer, int64_t datatype, uint64_t points, bool repeated)
+void COASScanner::CountElement(int recordType, int64_t layer, int64_t datatype, bool repeated)
 {
+    // Once per record: the repetition is only checked, as the reader checks it.
+    PositionCount(repeated);
     m_current->NewElement(recordType);
     m_current->SetLayer(int32_t(layer));
     if (recordType == GDS_REC_TEXT)
         m_current->SetTextType(int32_t(datatype));
     else
         m_current->SetDataType(int32_t(datatype));
-    m_current->AddPoints(points);
-    m_current->EndElement(PositionCount(repeated));
+    m_current->EndElement();
 }
 
-void COASScanner::EmitBoundaries(const int64_t* verts, size_t count, bool repeated)
+void COASScanner::EmitBoundaries(const int64_t*, size_t, int record, bool repeated)
 {
-    // The reader closes the outline when its last vertex is not its first.
-    const bool close = count > 0 && (verts[0] != verts[2 * count - 2] || verts[1] != verts[2 * count - 1]);
-    CountElement(GDS_REC_BOUNDARY, m_modal.layer, m_modal.datatype, count + (close ? 1 : 0), repeated);
+    CountElement(record == oasrec::R_RECTANGLE ? GDS_REC_BOX : GDS_REC_BOUNDARY, m_modal.layer, m_modal.datatype,
+                 repeated);
 }
 
-void COASScanner::EmitPath(const int64_t*, size_t count, int, int64_t, int64_t, int64_t, bool repeated)
+void COASScanner::EmitPath(const int64_t*, size_t, int, int64_t, int64_t, int64_t, bool repeated)
 {
-    CountElement(GDS_REC_PATH, m_modal.layer, m_modal.datatype, count, repeated);
+    CountElement(GDS_REC_PATH, m_modal.layer, m_modal.datatype, repeated);
 }
 
 void COASScanner::EmitTexts(const NameRef&, bool repeated)
 {
-    CountElement(GDS_REC_TEXT, m_modal.textlayer, m_modal.texttype, 1, repeated);
+    CountElement(GDS_REC_TEXT, m_modal.textlayer, m_modal.texttype, repeated);
 }
 
 void COASScanner::Place(const NameRef& cell, int64_t, int64_t, bool, double, double, bool repeated)
 {
-    // As the reader places it: a lattice as array references (split into tiles when
-    // large), a list of positions as single references.
-    int recordType = GDS_REC_SREF;
-    uint64_t copies = 1;
+    // A repeated placement is one array reference, whatever its positions; the repetition
+    // is only checked, as the reader checks it.
     if (repeated) {
         const OASRepetition& r = m_modal.repetition;
-        if (r.IsLattice()) {
-            recordType = GDS_REC_AREF;
-            copies = ArrayTileCount(r.columns, r.rows);
-        } else {
-            copies = PositionCount(true);
-        }
+        if (r.IsLattice())
+            ArrayTileCount(r.columns, r.rows);
+        else
+            PositionCount(true);
     }
-    m_current->NewElement(recordType);
+    m_current->NewElement(repeated ? GDS_REC_AREF : GDS_REC_SREF);
     const bool later = cell.kind == 1 && !HasCellNumber(cell.number);
     if (cell.kind == 2) {
         m_current->SetSName(cell.text.data(), cell.text.size());
@@ -140,7 +139,7 @@ void COASScanner::Place(const NameRef& cell, int64_t, int64_t, bool, double, dou
         m_current->SetSName(name.data(), name.size());
     }
     CGDSScanStructure* s = m_current->GetCurrentStructure();
-    m_current->EndElement(copies);
+    m_current->EndElement();
     if (!later || !s)
         return;
     // Files that name their cells at the end place every cell by a number not yet known:
@@ -151,9 +150,9 @@ void COASScanner::Place(const NameRef& cell, int64_t, int64_t, bool, double, dou
     }
     auto slot = m_pendingSlot.emplace(cell.number, m_pendingRefs.size());
     if (slot.second)
-        m_pendingRefs.push_back({s, cell.number, copies});
+        m_pendingRefs.push_back({s, cell.number, 1});
     else
-        m_pendingRefs[slot.first->second].copies = SatAdd(m_pendingRefs[slot.first->second].copies, copies);
+        m_pendingRefs[slot.first->second].records = SatAdd(m_pendingRefs[slot.first->second].records, 1);
 }
 
 void COASScanner::OnEnd()
@@ -174,7 +173,7 @@ void COASScanner::OnEnd()
             throw COASError(
                 Printf("COASReader::ParsePlacement_R could not find ref %llu", (unsigned long long)pr.number),
                 kReadCaption);
-        m_current->AddReference(pr.structure, CellName(pr.number), pr.copies);
+        m_current->AddReference(pr.structure, CellName(pr.number), pr.records);
     }
     m_pendingRefs.clear();
     m_pendingSlot.clear();

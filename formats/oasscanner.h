@@ -3,9 +3,10 @@
 // decodes every record through the reader's record layer (compressed blocks inflated, name
 // tables resolved wherever they sit, the reader's alias for a duplicate cell name), so it
 // accepts exactly the files the reader accepts, but keeps only the scan catalogue: cells
-// as structures, placements as references, and each element counted as the reader would
-// build it (one per position of a repetition; rectangles, trapezoids and circles as
-// boundaries). Failures throw COASError or CGDSError. User-interface thread only.
+// as structures, placements as references, and each element record counted once whatever
+// its repetition (a repeated placement as one array reference; rectangles as boxes,
+// trapezoids and circles as boundaries), without vertices. Failures throw COASError or
+// CGDSError. User-interface thread only.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -41,15 +42,15 @@ private:
     void BeginCell(uint64_t number, const std::string* name) override;
     bool InCell() const override;
     bool HasCellNamed(const std::string& name) const override;
-    void EmitBoundaries(const int64_t* verts, size_t count, bool repeated) override;
+    void EmitBoundaries(const int64_t* verts, size_t count, int record, bool repeated) override;
     void EmitPath(const int64_t* verts, size_t count, int pathType, int64_t width, int64_t bgn, int64_t end,
                   bool repeated) override;
     void EmitTexts(const NameRef& text, bool repeated) override;
     void Place(const NameRef& cell, int64_t x, int64_t y, bool flip, double mag, double angle,
                bool repeated) override;
     void OnEnd() override;
-    // Counts one element of the current cell with the modal layer and datatype.
-    void CountElement(int recordType, int64_t layer, int64_t datatype, uint64_t points, bool repeated);
+    // Counts one element record of the current cell.
+    void CountElement(int recordType, int64_t layer, int64_t datatype, bool repeated);
     void Finish();
 
     ILoadDocument* m_doc = nullptr;
@@ -60,7 +61,7 @@ private:
     struct PendingRef {
         CGDSScanStructure* structure;
         uint64_t number;
-        uint64_t copies;
+        uint64_t records;
     };
     std::deque<std::pair<CGDSScanStructure*, uint64_t>> m_pendingCells;
     std::deque<PendingRef> m_pendingRefs;

@@ -4,9 +4,9 @@
 #include <unordered_set>
 
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/hierarchy_impl.h"
 #include "database/postorder.h"
-#include "formats/gdserror.h"
 #include "formats/loadservices.h"
 #include "formats/textformat.h"
 
@@ -322,7 +322,7 @@ void CGDSScanLib::SetSName(const char* name, size_t length)
         m_refCounts[index] = SatAdd(m_refCounts[index], 1);
 }
 
-void CGDSScanLib::AddRefs(CGDSScanStructure* s, uint32_t index, uint64_t copies)
+void CGDSScanLib::AddRefs(CGDSScanStructure* s, uint32_t index, uint64_t count)
 {
     if (s != m_slotOwner) {
         m_slotOwner = s;
@@ -336,23 +336,23 @@ void CGDSScanLib::AddRefs(CGDSScanStructure* s, uint32_t index, uint64_t copies)
     ++m_generation;
     RefSlot& slot = m_refSlots[index];
     if (slot.epoch == m_slotEpoch) {
-        s->m_refs[slot.pos].count = SatAdd(s->m_refs[slot.pos].count, copies);
+        s->m_refs[slot.pos].count = SatAdd(s->m_refs[slot.pos].count, count);
         return;
     }
     slot = {m_slotEpoch, uint32_t(s->m_refs.size())};
-    s->m_refs.push_back({index, copies});
+    s->m_refs.push_back({index, count});
 }
 
-void CGDSScanLib::AddReference(CGDSScanStructure* s, std::string_view name, uint64_t copies)
+void CGDSScanLib::AddReference(CGDSScanStructure* s, std::string_view name, uint64_t count)
 {
-    if (!s || name.empty() || !copies)
+    if (!s || name.empty() || !count)
         return;
     const uint32_t index = LocateNdx4Sname(name);
-    AddRefs(s, index, copies);
-    m_refCounts[index] = SatAdd(m_refCounts[index], copies);
+    AddRefs(s, index, count);
+    m_refCounts[index] = SatAdd(m_refCounts[index], count);
 }
 
-void CGDSScanLib::EndElement(uint64_t copies)
+void CGDSScanLib::EndElement()
 {
     CGDSScanStructure* s = m_currentStructure;
     const OpenElement e = m_open;
@@ -362,23 +362,23 @@ void CGDSScanLib::EndElement(uint64_t copies)
     switch (e.recordType) {
     case GDS_REC_SREF:
     case GDS_REC_AREF:
-        (e.recordType == GDS_REC_SREF ? s->m_srefs : s->m_arefs) += copies;
+        ++(e.recordType == GDS_REC_SREF ? s->m_srefs : s->m_arefs);
         if (e.sname != UINT32_MAX) {
-            AddRefs(s, e.sname, copies);
-            m_refCounts[e.sname] = SatAdd(m_refCounts[e.sname], copies);
+            AddRefs(s, e.sname, 1);
+            m_refCounts[e.sname] = SatAdd(m_refCounts[e.sname], 1);
         }
         return;
     default: break;
     }
     ScanLayerCounts& c = s->CountsOf(e.layer, e.datatype);
     switch (e.recordType) {
-    case GDS_REC_PATH: c.paths = SatAdd(c.paths, copies); break;
-    case GDS_REC_BOUNDARY: c.boundaries = SatAdd(c.boundaries, copies); break;
-    case GDS_REC_BOX: c.boxes = SatAdd(c.boxes, copies); break;
-    case GDS_REC_TEXT: c.texts = SatAdd(c.texts, copies); break;
+    case GDS_REC_PATH: ++c.paths; break;
+    case GDS_REC_BOUNDARY: ++c.boundaries; break;
+    case GDS_REC_BOX: ++c.boxes; break;
+    case GDS_REC_TEXT: ++c.texts; break;
     default: break;
     }
-    s->m_xyPairs = SatAdd(s->m_xyPairs, SatMul(e.points, copies));
+    s->m_xyPairs = SatAdd(s->m_xyPairs, e.points);
 }
 
 void CGDSScanLib::EndStructure()

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "database/gdsrecords.h"
 #include "database/layerstatus.h"
 
 class CGDSScanLib;
@@ -168,12 +169,12 @@ public:
     // Opens an element of a GDS-II element record type (BOUNDARY 8, PATH 9, SREF 10,
     // AREF 11, TEXT 12, BOX 45); an element still open is dropped uncounted.
     void NewElement(int recordType);
-    void NewBoundary() { NewElement(8); }
-    void NewPath() { NewElement(9); }
-    void NewSRef() { NewElement(10); }
-    void NewARef() { NewElement(11); }
-    void NewText() { NewElement(12); }
-    void NewBox() { NewElement(45); }
+    void NewBoundary() { NewElement(gdsrec::R_BOUNDARY); }
+    void NewPath() { NewElement(gdsrec::R_PATH); }
+    void NewSRef() { NewElement(gdsrec::R_SREF); }
+    void NewARef() { NewElement(gdsrec::R_AREF); }
+    void NewText() { NewElement(gdsrec::R_TEXT); }
+    void NewBox() { NewElement(gdsrec::R_BOX); }
     void SetLayer(int32_t layer);
     void SetDataType(int32_t datatype);
     void SetTextType(int32_t texttype);
@@ -183,14 +184,13 @@ public:
     // a reference element (a stray name) places nothing but still counts as a reference
     // for the root flags.
     void SetSName(const char* name, size_t length);
-    // Counts the open element `copies` times (an OASIS record with a repetition) and
-    // closes it.
-    void EndElement(uint64_t copies = 1);
+    // Counts the open element once and closes it.
+    void EndElement();
     // No structure is current any more.
     void EndStructure();
-    // Records `copies` references of a structure (not necessarily the current one) to the
-    // name: OASIS placements whose cell is named later in the file.
-    void AddReference(CGDSScanStructure* s, std::string_view name, uint64_t copies);
+    // Records `count` reference records of a structure (not necessarily the current one)
+    // to the name: OASIS placements whose cell is named later in the file.
+    void AddReference(CGDSScanStructure* s, std::string_view name, uint64_t count);
 
     // The library is complete: its reference counts go to the document.
     void Complete(ILoadDocument* doc);
@@ -225,7 +225,7 @@ private:
         uint64_t points = 0;
         uint32_t sname = UINT32_MAX;  // the name a reference places
     };
-    void AddRefs(CGDSScanStructure* s, uint32_t index, uint64_t copies);
+    void AddRefs(CGDSScanStructure* s, uint32_t index, uint64_t count);
     uint32_t FindSName(std::string_view name, uint64_t hash) const;
     void GrowSNameHash();
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "formats/gdserror.h"
+#include "database/gdserror.h"
 
 C3DSceneWorker::C3DSceneWorker(Done done) : m_done(std::move(done)) {}
 

@@ -5,7 +5,7 @@
 #include <wx/progdlg.h>
 
 #include "app/mainframe.h"
-#include "formats/gdserror.h"
+#include "database/gdserror.h"
 #include "gui_harness/gui_harness.h"
 
 namespace {

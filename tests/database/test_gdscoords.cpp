@@ -1,6 +1,6 @@
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/layoutheap.h"
-#include "formats/gdserror.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 

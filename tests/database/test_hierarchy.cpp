@@ -7,11 +7,11 @@
 #include <thread>
 #include <string>
 
+#include "database/gdserror.h"
 #include "database/layoutheap.h"
 #include "database/modelbuilder.h"
 #include "database/refplacement.h"
 #include "database/shellservices.h"
-#include "formats/gdserror.h"
 
 namespace {
 

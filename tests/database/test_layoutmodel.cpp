@@ -3,8 +3,8 @@
 
 #include <cstring>
 
+#include "database/gdserror.h"
 #include "database/modelbuilder.h"
-#include "formats/gdserror.h"
 
 namespace {
 

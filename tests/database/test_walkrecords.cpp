@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "database/gdserror.h"
 #include "database/modelbuilder.h"
 #include "database/walkrecords.h"
-#include "formats/gdserror.h"
 
 namespace {
 

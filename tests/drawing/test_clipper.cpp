@@ -6,9 +6,9 @@
 #include <cmath>
 #include <limits>
 
+#include "database/gdserror.h"
 #include "drawing/clipper.h"
 #include "drawing/keyhole.h"
-#include "formats/gdserror.h"
 #include "support_extract.h"
 
 namespace {

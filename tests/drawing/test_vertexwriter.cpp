@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "database/gdserror.h"
 #include "drawing/vertexwriter.h"
-#include "formats/gdserror.h"
 #include "support_flatten.h"
 
 namespace {

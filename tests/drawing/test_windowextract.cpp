@@ -5,7 +5,7 @@
 
 #include <sys/stat.h>
 
-#include "formats/gdserror.h"
+#include "database/gdserror.h"
 #include "support_extract.h"
 
 namespace {

@@ -20,6 +20,7 @@
 
 #include "database/gdslib.h"
 #include "database/layerstyletable.h"
+#include "formats/gdsbody.h"
 #include "formats/gdsstream.h"
 #include "formats/loader.h"
 #include "formats/loadservices.h"
@@ -282,6 +283,16 @@ public:
     int addedFiles = 0;
     CGDSStructure* activeTop = nullptr;
 };
+
+// Loads the file through the loader as File > Open does, with `threads` workers reading
+// structure bodies (instead of the count the loader picks by size).
+inline bool LoadWithBodyThreads(CLoader& loader, FakeLoadDocument& doc, const std::string& path, int threads)
+{
+    CGdsBodyPool::SetDefaultWorkers(threads);
+    const bool ok = loader.LoadFile(&doc, path.c_str(), CLoader::GetFileType(path.c_str()));
+    CGdsBodyPool::SetDefaultWorkers(-1);
+    return ok;
+}
 
 // The main frame side: records what a load shows and answers Cancel as told.
 class FakeLoadFrame : public ILoadFrame {

@@ -7,11 +7,11 @@
 #include <sstream>
 
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "formats/byteinput.h"
 #include "formats/gdsbody.h"
-#include "formats/gdserror.h"
 #include "formats/gdsreader.h"
 #include "formats/gdswriter.h"
 #include "formats/loader.h"
@@ -94,6 +94,7 @@ TEST(GdsBodyThreads, OddFilesReadAsOnOneThread)
     struct Case {
         const char* what;
         GdsBuilder g;
+        const char* holds = "";  // a line of the dump
     };
     std::vector<Case> cases;
     cases.push_back({"plain", Many(6, 6000)});
@@ -119,10 +120,30 @@ TEST(GdsBodyThreads, OddFilesReadAsOnOneThread)
         g.Boundary(9, 9, {0, 0, 1, 0, 1, 1, 0, 0});
         cases.push_back({"open", g});
     }
+    {
+        // A structure with a reference left open, then a second library: the first
+        // library goes, the open structure with it.
+        GdsBuilder g = Many(2, 4000);
+        g.Struct("OPEN").SRef("S1", 0, 0);
+        g.Dates(1).Str(2, "LIB2").Real(3, {0.001, 1e-9});
+        g.Struct("SUB").Boundary(1, 0, {0, 0, 10, 0, 10, 10, 0, 10, 0, 0}).EndStruct();
+        cases.push_back({"second library after an open structure", g});
+    }
+    {
+        // The second library places a name the first one placed last: it must resolve in
+        // its own library.
+        GdsBuilder g = Many(2, 4000);
+        g.Struct("OPEN").Boundary(1, 0, {0, 0, 1, 0, 1, 1, 0, 0}).SRef("S1", 0, 0).EndStruct();
+        g.Dates(1).Str(2, "LIB2").Real(3, {0.001, 1e-9});
+        g.Struct("S1").Boundary(2, 0, {0, 0, 1, 0, 1, 1, 0, 0}).EndStruct();
+        g.Struct("TOP2").SRef("S1", 5, 5).EndStruct();
+        cases.push_back({"second library placing the same name", g, "-> S1 5 5\n"});
+    }
     for (Case& c : cases) {
         c.g.End();
         const std::string one = Read(c.g.b, 0);
         EXPECT_NE(one.rfind("error:", 0), 0u) << c.what << ": " << one.substr(0, 200);
+        EXPECT_NE(one.find(c.holds), std::string::npos) << c.what;
         for (int threads : {1, 3})
             EXPECT_EQ(Read(c.g.b, threads), one) << c.what << " on " << threads << " threads";
     }
@@ -174,12 +195,9 @@ namespace {
 // Loads the file through the loader with `threads` body workers and writes it again.
 Bytes LoadAndWrite(const std::string& path, int threads)
 {
-    CGdsBodyPool::SetDefaultWorkers(threads);
     CLoader loader;
     FakeLoadDocument doc(&loader);
-    const bool ok = loader.LoadFile(&doc, path.c_str(), CLoader::GetFileType(path.c_str()));
-    CGdsBodyPool::SetDefaultWorkers(-1);
-    if (!ok)
+    if (!LoadWithBodyThreads(loader, doc, path, threads))
         return {};
     const std::string out = TempPath("threads" + std::to_string(threads) + ".gds");
     CDBGDSWriter writer;

@@ -8,11 +8,12 @@
 #include <random>
 
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "formats/byteinput.h"
-#include "formats/gdserror.h"
 #include "formats/gdsreader.h"
+#include "formats/gdsscanner.h"
 #include "formats/gdswriter.h"
 #include "formats/loader.h"
 #include "gdsfixture.h"
@@ -173,4 +174,87 @@ TEST(GdsDamagedFiles, CorruptCompressedData)
         }
     }
     EXPECT_GT(refused, 0);
+}
+
+namespace {
+
+// The names of the structures a read or a scan gave, or the error it ended with.
+template <class Structure>
+std::string Names(const std::vector<Structure*>& structures)
+{
+    std::string out;
+    for (const Structure* s : structures)
+        out += (out.empty() ? "" : " ") + std::string(s->GetName());
+    return out;
+}
+
+template <class Fn>
+std::string NamesOrError(const Fn& fn)
+{
+    try {
+        return fn();
+    } catch (const CGDSError& e) {
+        return "error: " + e.GetMessage();
+    }
+}
+
+}  // namespace
+
+TEST(GdsDamagedFiles, FoundFilesAreReadCleanlyOrRefused)
+{
+    // Damaged files that once made a reader misbehave. A .gds goes through the loader as
+    // File > Open reads it; a file without HEADER (the loader does not take it) through the
+    // reader's input. Both on one thread and with body workers, and through the scanner.
+    struct Case {
+        const char* file;
+        const char* result;  // the names read, or the start of the error
+    };
+    const Case cases[] = {
+        // A structure holding a reference, never ended, then a second library: the first
+        // library is dropped with it, as a library never ended is.
+        {"found/second_bgnlib_open_structure.gds", "SUB"},
+        // The same records without HEADER, cut after the second BGNLIB.
+        {"found/second_bgnlib_open_structure_noheader.bin",
+         "error: File found/second_bgnlib_open_structure_noheader.bin is truncated"},
+    };
+    LogCapture log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = std::string(QVR_TESTDATA_DIR) + "/" + c.file;
+        const Bytes bytes = ReadFile(path);
+        ASSERT_FALSE(bytes.empty());
+        for (int threads : {0, 3}) {
+            SCOPED_TRACE(threads);
+            const std::string read = NamesOrError([&] {
+                std::vector<CGDSStructure*> structures;
+                if (HasSuffix(path, ".gds")) {
+                    CLoader loader;
+                    FakeLoadDocument doc(&loader);
+                    if (!LoadWithBodyThreads(loader, doc, path, threads))
+                        throw CGDSError(log.All());
+                    loader.GetStructures(path.c_str(), structures, LOAD_TYPE_GDS);
+                    return Names(structures);
+                }
+                CGDSReader r;
+                r.SetBodyThreads(threads);
+                CMemoryInput in(bytes.data(), bytes.size());
+                r.ParseInput(in, c.file, bytes.size());
+                r.CheckReferenceCycles();
+                r.CollectStructures(structures);
+                return Names(structures);
+            });
+            EXPECT_EQ(read.rfind(c.result, 0), 0u) << read;
+        }
+        const std::string scanned = NamesOrError([&] {
+            FakeLoadDocument doc;
+            CGDSScanner scanner;
+            scanner.SetDocument(&doc);
+            CMemoryInput in(bytes.data(), bytes.size());
+            scanner.ScanInput(in, c.file, bytes.size());
+            std::vector<CGDSScanStructure*> structures;
+            scanner.CollectStructures(structures);
+            return Names(structures);
+        });
+        EXPECT_EQ(scanned.rfind(c.result, 0), 0u) << scanned;
+    }
 }

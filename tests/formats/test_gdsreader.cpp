@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "formats/byteinput.h"
-#include "formats/gdserror.h"
 #include "formats/gdsreader.h"
 #include "formats/loadservices.h"
 #include "gdsfixture.h"

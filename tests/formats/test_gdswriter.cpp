@@ -10,10 +10,10 @@
 #include <algorithm>
 
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "database/layerstatus.h"
-#include "formats/gdserror.h"
 #include "formats/gdsreader.h"
 #include "formats/gdswriter.h"
 #include "formats/loader.h"

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "formats/gdserror.h"
+#include "database/gdserror.h"
 #include "formats/gdsreader.h"
 #include "formats/loader.h"
 #include "oastestutil.h"

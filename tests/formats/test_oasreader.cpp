@@ -7,8 +7,8 @@
 #include <functional>
 #include <zlib.h>
 
+#include "database/gdserror.h"
 #include "database/support_fakeshelldoc.h"
-#include "formats/gdserror.h"
 #include "oastestutil.h"
 
 using namespace oastest;

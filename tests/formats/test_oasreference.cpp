@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "formats/gdserror.h"
+#include "database/gdserror.h"
 #include "oastestutil.h"
 
 using namespace oastest;

@@ -8,10 +8,10 @@
 #include <set>
 
 #include "database/gdselement.h"
+#include "database/gdserror.h"
 #include "database/gdslib.h"
 #include "database/gdsstructure.h"
 #include "formats/byteinput.h"
-#include "formats/gdserror.h"
 #include "formats/gdsscanner.h"
 #include "formats/loader.h"
 #include "formats/oasscanner.h"
@@ -285,7 +285,7 @@ TEST(ScanCatalogue, SecondLibraryReplacesTheFirstInTheDocument)
     EXPECT_TRUE(s->doc.scanNames.IsEmpty());
 }
 
-TEST(ScanCatalogue, OasisCellsNamedAtTheEndAndElementsAsTheReaderBuildsThem)
+TEST(ScanCatalogue, OasisCellsNamedAtTheEndAndEachRecordCountedOnce)
 {
     using oastest::OasBytes;
     OasBytes o;
@@ -297,8 +297,11 @@ TEST(ScanCatalogue, OasisCellsNamedAtTheEndAndElementsAsTheReaderBuildsThem)
         o.U(0);
     o.U(13).U(0);                                                    // CELL by number 0
     o.U(20).Raw({0x7B}).U(1).U(0).U(10).U(10).S(0).S(0);             // RECTANGLE
+    o.U(20).Raw({0x7F}).U(1).U(0).U(10).U(10).S(0).S(0).U(1).U(3).U(3).U(20).U(20); // in a 5 x 5 lattice
     o.U(27).Raw({0x3B}).U(1).U(0).U(5).S(0).S(0);                    // CIRCLE
     o.U(23).Raw({0x7B}).U(1).U(0).U(10).U(5).S(1).S(1).S(0).S(0);    // TRAPEZOID
+    o.U(21).Raw({0x3F}).U(1).U(0).U(0).U(2).U(10).U(10).S(50).S(0).U(4).U(1).U(5).U(5); // POLYGON, 3 positions
+    o.U(19).Raw({0x5F}).Str("T").U(1).U(0).S(0).S(0).U(4).U(1).U(5).U(5); // TEXT, 3 positions
     o.U(17).Raw({0xF0}).U(1).S(0).S(0);                              // PLACEMENT of cell 1
     o.U(17).Raw({0x30}).S(5).S(5);                                   // the modal cell again
     o.U(17).Raw({0x38}).S(0).S(0).U(1).U(1).U(0).U(10).U(10);        // a 3 x 2 lattice
@@ -313,32 +316,33 @@ TEST(ScanCatalogue, OasisCellsNamedAtTheEndAndElementsAsTheReaderBuildsThem)
     const CGDSScanStructure* top = s->Find("TOP");
     ASSERT_TRUE(top);
     EXPECT_EQ(s->Roots(), std::set<std::string>{"TOP"});
-    EXPECT_EQ(top->GetSRefCount(), 1u + 1 + 3 + 1);
-    EXPECT_EQ(top->GetARefCount(), 1u);
+    // A repeated placement is one array reference, whatever its positions.
+    EXPECT_EQ(top->GetSRefCount(), 3u);
+    EXPECT_EQ(top->GetARefCount(), 2u);
     ASSERT_EQ(top->GetChildren().size(), 1u);
-    EXPECT_EQ(top->GetChildren()[0].refs, 7u);
-
-    // The same counts as the elements the reader builds from the file.
-    auto reader = oastest::ReadBytes(o.data);
-    std::map<int, uint64_t> kinds;
-    for (CGDSStructure* st : reader->GetLibrary()->GetStructures())
-        if (std::string(st->GetName()) == "TOP") {
-            for (const LayerElemList* l : *st->GetLayerLists())
-                for (const CGDSElement* e : l->elements)
-                    ++kinds[e->GetKind()];
-            for (const CGDSElement* e : *st->GetReferences())
-                ++kinds[e->GetKind()];
-        }
+    EXPECT_EQ(top->GetChildren()[0].refs, 5u);
+    // Rectangles count as boxes; trapezoids, circles and polygons as boundaries; every
+    // record once; no vertices.
     const std::vector<ScanLayerCounts> c = top->GetLayerCounts();
     ASSERT_EQ(c.size(), 1u);
-    EXPECT_EQ(c[0].boundaries, kinds[ELEM_BOUNDARY]);
-    EXPECT_EQ(top->GetSRefCount(), kinds[ELEM_SREF]);
-    EXPECT_EQ(top->GetARefCount(), kinds[ELEM_AREF]);
+    EXPECT_EQ(c[0].boxes, 2u);
+    EXPECT_EQ(c[0].boundaries, 3u);
+    EXPECT_EQ(c[0].texts, 1u);
+    EXPECT_EQ(top->GetXYPairs(), 0u);
+    ScanTotals t;
+    top->GetStatistics(t, nullptr);
+    EXPECT_EQ(t.boxes, 2u + 5);
+    EXPECT_EQ(t.xyPairs, 0u);
 
-    // A cell of circles only is not empty.
+    // A cell of circles or trapezoids only is not empty.
     OasBytes circles;
     circles.Header().U(14).Str("ROUND").U(27).Raw({0x3B}).U(1).U(0).U(5).S(0).S(0).End();
     EXPECT_FALSE(ScanOas(circles.data)->Find("ROUND")->IsEmpty());
+    OasBytes trapezoids;
+    trapezoids.Header().U(14).Str("TRAP").U(24).Raw({0x7B}).U(1).U(0).U(10).U(5).S(1).S(0).S(0).End();
+    auto trap = ScanOas(trapezoids.data);
+    EXPECT_FALSE(trap->Find("TRAP")->IsEmpty());
+    EXPECT_EQ(trap->Find("TRAP")->GetLayerCounts().at(0).boundaries, 1u);
 }
 
 TEST(ScanCatalogue, DamagedOasisInput)
@@ -356,12 +360,32 @@ TEST(ScanCatalogue, DamagedOasisInput)
     twice.Header().U(14).Str("A").U(14).Str("A").End();
     OasBytes unnamed;
     unnamed.Header().U(13).U(7).End();
+    // A geometry record without a layer or datatype before any was given in its cell.
+    auto cell = [](std::initializer_list<int> record) {
+        OasBytes b;
+        b.Header().U(14).Str("A").Raw(record).End();
+        return b;
+    };
     const std::pair<OasBytes, const char*> cases[] = {
         {flag2, "unknown table offset value 2"},
         {type35, "record type 35 is unknown"},
         {noEnd, "ends without an END record"},
         {twice, "Structure A repeated again!"},
         {unnamed, "could not find accoc.str name for refnum 7"},
+        {cell({21, 0x3A, 0, 4, 1, 2, 2}), "COASReader undefined layer at line:1811\n"},
+        {cell({21, 0x39, 1, 4, 1, 2, 2}), "COASReader undefined datatype at line:1815\n"},
+        {cell({20, 0x62, 0, 1, 1}), "COASReader undefined layer at line:2001\n"},
+        {cell({20, 0x61, 1, 1, 1}), "COASReader undefined datatype at line:2004\n"},
+        {cell({22, 0x62, 0, 2}), "COASReader undefined layer at line:2098\n"},
+        {cell({22, 0x61, 1, 2}), "COASReader undefined datatype at line:2101\n"},
+        {cell({23, 0x62, 0, 4, 2, 2, 2}), "COASReader undefined layer at line:2215\n"},
+        {cell({25, 0x61, 1, 4, 2, 2}), "COASReader undefined datatype at line:2219\n"},
+        {cell({26, 0x60, 4, 2}), "COASReader undefined layer at line:2369\n"},
+        {cell({26, 0x61, 1, 4, 2}), "COASReader undefined datatype at line:2372\n"},
+        {cell({27, 0x20, 3}), "COASReader undefined layer at line:2754\n"},
+        {cell({27, 0x21, 1, 3}), "COASReader undefined datatype at line:2757\n"},
+        {cell({33, 0x02, 0, 0, 0}), "COASReader undefined layer at line:2972\n"},
+        {cell({33, 0x01, 0, 1, 0}), "COASReader undefined datatype at line:2975\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.second);
