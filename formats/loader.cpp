@@ -272,7 +272,9 @@ bool CLoader::ReadWhole(std::unique_ptr<Reader> reader, ILoadDocument* doc, cons
     readers.emplace(path, r);
     FreeCoordScratch();
     if (r->GetLayerRegistry().empty()) {
-        // A library of references only (to cells kept elsewhere) is still a valid layout.
+        // Structures without shapes still open: this program writes such files itself
+        // (an extracted window that held nothing, a new layout of cells and placements
+        // saved before anything was drawn) and must be able to open them again.
         std::vector<CGDSStructure*> structures;
         r->CollectStructures(structures);
         wxLogMessage("No layers have been loaded for file:%s!", path);

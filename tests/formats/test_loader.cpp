@@ -157,9 +157,10 @@ TEST(Loader, FailuresSayWhatWentWrong)
         EXPECT_FALSE(loader.LoadFile(&doc, path.c_str(), CLoader::GetFileType(path.c_str()))) << c.what;
         EXPECT_TRUE(log.Contains(c.message)) << c.what << ": " << log.All();
     }
-    // Structures without any layer (references to cells kept elsewhere) still load.
+    // Structures without any shape (references to cells kept elsewhere, an empty cell:
+    // what an extraction of an empty window or a new layout saved early writes) still load.
     GdsBuilder refsOnly;
-    refsOnly.Begin().Struct("A").SRef("ELSEWHERE", 0, 0).EndStruct().End();
+    refsOnly.Begin().Struct("A").SRef("ELSEWHERE", 0, 0).EndStruct().Struct("E").EndStruct().End();
     WriteFile(TempPath("refs_only.gds"), refsOnly.b);
     {
         CLoader loader;
