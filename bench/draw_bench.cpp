@@ -227,7 +227,6 @@ int main(int argc, char** argv)
                 canvas.DrawOrigin(dev, q);
             if (withSelection) {
                 selection->ClearHits();
-                selection->SetBoxEmpty();
                 selection->RecordHits(canvas.hits.hits);
             }
             const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -6,10 +6,11 @@
 // selected: the count in the status bar, the highlight, Delete, moving the
 // selection or one vertex, and the properties dialog.
 //
-// Hits are elements of a top structure (a placed cell is selected as its
-// reference), each recorded with the structure that holds it. One element may be
-// recorded under several pixels (an array reference, one per instance drawn); it
-// is moved or deleted once.
+// Hits are elements of a top structure, each recorded with the structure that holds
+// it. A placed cell is selected as its reference, once for each placement of it that
+// the drawing finds something of to take (an array reference once per copy drawn), at
+// the first vertex of that; one hit is one object selected. An element recorded under
+// several pixels is moved or deleted once.
 //
 // Threads: the user-interface thread only. A drawing thread never touches a
 // selection: it collects its hits in a buffer of its own, which the canvas hands
@@ -36,10 +37,10 @@ public:
 
 // One hit of a drawing, already keyed by its pixel.
 struct SelectionHit {
-    int x = 0, y = 0;                 // client pixel of the element's first vertex
+    int x = 0, y = 0;                 // client pixel of the vertex it was found at
     CGDSElement* element = nullptr;   // a top-level element
     CGDSStructure* owner = nullptr;   // the top structure holding it
-    bool hasBox = false;              // window selection: the box of the vertices drawn
+    bool hasBox = false;              // window selection: the box of what was taken
     double box[4] = {0, 0, 0, 0};
 };
 
@@ -134,7 +135,9 @@ public:
     // The element at the smallest pixel (x first, then y); null without hits.
     CGDSElement* GetFirstSelected() const;
     // With the flag: the element recorded at or near the pixel, searching (x + i, y + j)
-    // then (x - i, y - j) for i, j in 0..3; without it only the pixel itself.
+    // then (x - i, y - j) for i, j in 0..3, else the recorded element whose box holds the
+    // pixel (within 3 pixels; the smallest such box): a placed cell is recorded at one
+    // vertex of what it draws. Without the flag only the pixel itself.
     CGDSElement* GetNextSelected(const int* px, bool near) const;
     // Adds every distinct recorded element not yet in `out`, numbered on from its size,
     // in pixel order.
@@ -154,6 +157,7 @@ public:
     void ClearTested() { m_tested.Clear(); }
     const PointerSet& Tested() const { return m_tested; }
 
+    // The hits go; the condition, the selection box and the tested set stay.
     void ClearHits() { m_hits.clear(); }
     // Deletes every distinct recorded element from its structure (each structure's
     // lists are passed once); then no hits, no picked element and an empty tested set

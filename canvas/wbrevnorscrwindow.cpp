@@ -495,9 +495,10 @@ void CWBrevnorScrWindow::TakeSelectionHits(CCanvasDrawServices* services)
     if (!services)
         return;
     if (sel) {
-        // Every drawing records its own hits: pixels of an earlier view mean nothing now.
+        // Every drawing records its own hits: pixels of an earlier view mean nothing now. The
+        // selection box keeps what earlier drawings found (a zoom onto part of the selection
+        // still moves all of it).
         sel->ClearHits();
-        sel->SetBoxEmpty();
         sel->RecordHits(services->hits.hits);
         ShowSelectionCount();
     }
