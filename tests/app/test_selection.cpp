@@ -85,6 +85,14 @@ protected:
         return n;
     }
     const CGDSElement* Element(int layerList, int i) const { return top->GetLayerLists()->at(size_t(layerList))->elements[size_t(i)]; }
+    // A window round A alone.
+    void SelectA()
+    {
+        Send(ID_TOOL_SELECT_OBJECTS);
+        Drag(Px(-1, -1), Px(11, 11));
+        ASSERT_TRUE(Drawn());
+        ASSERT_EQ(Hits(), 1);
+    }
 
     CWBrevnorDoc* doc = nullptr;
     CGDSStructure* top = nullptr;
@@ -182,10 +190,7 @@ TEST_F(SelectionTest, ContextMenuDeletesEachSelectedElementOnceAndNotWhileDrawin
 
 TEST_F(SelectionTest, MovedElementsAreDrawnWhereTheyWentAwayFromTheOldExtent)
 {
-    Send(ID_TOOL_SELECT_OBJECTS);
-    Drag(Px(-1, -1), Px(11, 11));
-    ASSERT_TRUE(Drawn());
-    ASSERT_EQ(Hits(), 1);
+    ASSERT_NO_FATAL_FAILURE(SelectA());
     const CGDSElement* a = Element(0, 0);
     // Press inside the selection box and drag A right, past the old extent.
     const wxPoint from = Px(5, 5);
@@ -313,10 +318,7 @@ TEST_F(SelectionTest, ExtractBandReturnsToTheModeItStartedFrom)
 
 TEST_F(SelectionTest, DeleteAfterAMoveOntoAnotherElementLeavesNothingSelected)
 {
-    Send(ID_TOOL_SELECT_OBJECTS);
-    Drag(Px(-1, -1), Px(11, 11));
-    ASSERT_TRUE(Drawn());
-    ASSERT_EQ(Hits(), 1);
+    ASSERT_NO_FATAL_FAILURE(SelectA());
     const CGDSElement* a = Element(0, 0);
     const CGDSElement* b = Element(0, 1);
     // A dragged onto B: the window follows A and now covers B too, but only A stays taken.

@@ -129,6 +129,27 @@ inline void AddStyle(FakeShellDocument& doc, int layer, int datatype, unsigned r
     doc.SetLayerStyle(st);
 }
 
+// A window selection from (x0, y0) to (x1, y1), and a point selection, as a drawing gets them.
+inline SelectionQuery WindowSelection(double x0, double y0, double x1, double y1)
+{
+    SelectionQuery q;
+    q.mode = SelectionQuery::kWindow;
+    q.minX = x0;
+    q.minY = y0;
+    q.maxX = x1;
+    q.maxY = y1;
+    return q;
+}
+
+inline SelectionQuery PointSelection(double x, double y)
+{
+    SelectionQuery q;
+    q.mode = SelectionQuery::kPoint;
+    q.minX = q.maxX = x;
+    q.minY = q.maxY = y;
+    return q;
+}
+
 // Parameters that map world (x, y) to device (x - ox) * s, H - (y - oy) * s, identity view.
 inline DrawParams MakeParams(IShellDocument& doc, CGDSStructure* top, int w, int h, double s, double ox, double oy)
 {

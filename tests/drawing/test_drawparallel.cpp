@@ -210,24 +210,11 @@ protected:
         double b[4];
         EXPECT_TRUE(top->GetBBox(&b[0], &b[1], &b[2], &b[3]));
         const double w = b[2] - b[0], h = b[3] - b[1];
-        auto window = [](double x0, double y0, double x1, double y1) {
-            SelectionQuery q;
-            q.mode = SelectionQuery::kWindow;
-            q.minX = x0, q.minY = y0, q.maxX = x1, q.maxY = y1;
-            return q;
-        };
-        auto point = [](std::array<double, 2> at) {
-            SelectionQuery q;
-            q.mode = SelectionQuery::kPoint;
-            q.minX = q.maxX = at[0];
-            q.minY = q.maxY = at[1];
-            return q;
-        };
         const std::pair<const char*, SelectionQuery> selections[] = {
-            {"whole", window(b[0], b[1], b[2], b[3])},
-            {"part", window(b[0] + 0.21 * w, b[1] + 0.33 * h, b[0] + 0.64 * w, b[1] + 0.8 * h)},
-            {"point in a placement", point(inPlacement)},
-            {"point on the top", point(onTop)},
+            {"whole", WindowSelection(b[0], b[1], b[2], b[3])},
+            {"part", WindowSelection(b[0] + 0.21 * w, b[1] + 0.33 * h, b[0] + 0.64 * w, b[1] + 0.8 * h)},
+            {"point in a placement", PointSelection(inPlacement[0], inPlacement[1])},
+            {"point on the top", PointSelection(onTop[0], onTop[1])},
         };
         const double full = 0.98 * std::min(480 / w, 360 / h);
         for (const auto& [name, q] : selections)

@@ -510,9 +510,7 @@ TEST_F(WalkTest, PlacementsWhosePixelsCannotChangeKeepThePictureWithoutTheirShap
                 p.outlineOnly = outline;
                 if (selectElsewhere) {
                     // A window that reaches nothing keeps every short cut.
-                    p.selection.mode = SelectionQuery::kWindow;
-                    p.selection.minX = p.selection.minY = -59;
-                    p.selection.maxX = p.selection.maxY = -55;
+                    p.selection = WindowSelection(-59, -59, -55, -55);
                 }
                 dev.Resize(p.width, p.height);
                 dev.Clear(p.background);
@@ -620,11 +618,7 @@ TEST_F(WalkTest, SelectionWindowHighlightsAndRecordsTheTopLevelElement)
     FakeCanvas canvas;
     DrawParams p = MakeParams(doc, top, 300, 300, 1.0, -20, -20);
     p.axisColour = RasterRGB(0, 0, 0);
-    p.selection.mode = SelectionQuery::kWindow;
-    p.selection.minX = -5;
-    p.selection.minY = -5;
-    p.selection.maxX = 200;
-    p.selection.maxY = 260;
+    p.selection = WindowSelection(-5, -5, 200, 260);
     Draw(dev, p, &canvas);
     ASSERT_EQ(6u, canvas.hitDetails.size());
     std::vector<const CGDSElement*> elements;
@@ -655,9 +649,7 @@ TEST_F(WalkTest, PointSelectionRecordsTheFirstElementNearThePointOnly)
     Finish(top);
     FakeCanvas canvas;
     DrawParams p = MakeParams(doc, top, 300, 300, 2.0, -20, -20);
-    p.selection.mode = SelectionQuery::kPoint;
-    p.selection.minX = p.selection.maxX = 1.5;  // within 4 pixels: 2 user units
-    p.selection.minY = p.selection.maxY = 0.5;
+    p.selection = PointSelection(1.5, 0.5);  // within 4 pixels: 2 user units
     Draw(dev, p, &canvas);
     ASSERT_EQ(1u, canvas.hitDetails.size());
     EXPECT_EQ(first, canvas.hitDetails[0].element);
@@ -685,11 +677,7 @@ TEST_F(WalkTest, AWindowTakesAPlacedCellOnceWhenAnyShapeOfItLiesInside)
     FakeCanvas canvas;
     DrawParams p = MakeParams(doc, top, 500, 300, 1.0, -20, -20);
     p.axisColour = RasterRGB(0, 0, 0);
-    p.selection.mode = SelectionQuery::kWindow;
-    p.selection.minX = -5;
-    p.selection.minY = -5;
-    p.selection.maxX = 150;
-    p.selection.maxY = 150;
+    p.selection = WindowSelection(-5, -5, 150, 150);
     Draw(dev, p, &canvas);
     ASSERT_EQ(3u, canvas.hitDetails.size());
     EXPECT_EQ(c, canvas.hitDetails[0].element);
@@ -733,10 +721,8 @@ TEST_F(WalkTest, APointNearAVertexOfAPlacedCellTakesThePlacingReference)
     Finish(top);
     DrawParams p = MakeParams(doc, top, 300, 300, 2.0, -20, -20);
     p.axisColour = RasterRGB(0, 0, 0);
-    p.selection.mode = SelectionQuery::kPoint;
     // Within 4 pixels (2 user units) of the cell's corner (70, 20).
-    p.selection.minX = p.selection.maxX = 71.5;
-    p.selection.minY = p.selection.maxY = 18.5;
+    p.selection = PointSelection(71.5, 18.5);
     FakeCanvas canvas;
     Draw(dev, p, &canvas);
     ASSERT_EQ(1u, canvas.hitDetails.size());
@@ -749,8 +735,7 @@ TEST_F(WalkTest, APointNearAVertexOfAPlacedCellTakesThePlacingReference)
     // (180, 300 - 40).
     EXPECT_EQ(RasterRGB(0, 0, 0), dev.GetPixel(180 - 3, 260 - 3));
     // An element of the top structure near the point is drawn first and wins.
-    p.selection.minX = p.selection.maxX = 100.5;
-    p.selection.minY = p.selection.maxY = 100.5;
+    p.selection = PointSelection(100.5, 100.5);
     FakeCanvas near;
     Draw(dev, p, &near);
     ASSERT_EQ(1u, near.hitDetails.size());
