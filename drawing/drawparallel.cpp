@@ -548,7 +548,7 @@ void CDrawWalk::Footprints(const std::vector<TopTask>& tasks, const std::vector<
                 const double path = (r->pathWidth * 6 + r->pathExtension) * len + 4;
                 double pen = r->penWidth <= 1 ? 1.0 : r->penWidth * 6.0 + 4;
                 if (SelectionMayShowIn(t.box))
-                    pen = std::max(pen, double(kHighlightReach));
+                    pen = std::max(pen, double(kHighlightReach - 4));  // the 4 added to every side below
                 const double shapes = std::max(path, pen);
                 left = std::max({shapes, across, 8.0}) + 4;
                 right = std::max({shapes, across, flat}) + 4;

@@ -1096,29 +1096,84 @@ bool CDrawWalk::BoxSaturated(const double* box, double reach, RasterColour colou
                      std::max(y0, y1) + reach, colour);
 }
 
-bool CDrawWalk::QuietHighlight(const PlacedItem& it, const double* pts, std::size_t count, double beyond)
+int CDrawWalk::LoudHighlight(short code, const double* whole, std::size_t count)
 {
-    if (it.selCode == 0)
-        return true;
+    if (code == 0 || count == 0)
+        return 0;
+    const int all = count > 1 ? kOutline | kSigns : kSigns;
     if (!skipCovered || m_dev.GetRasterOp() != RasterOp::And)
-        return false;
+        return all;
+    int loud = 0;
+    if (count > 1 && !m_highlights.OutlineRepeat(whole, std::int64_t(count)) && !OutlineSaturated(whole, count))
+        loud |= kOutline;
+    const CHighlightMemo::Sign sign = code == 1 || code == 5   ? CHighlightMemo::kSquare
+                                      : code == 3 || code == 6 ? CHighlightMemo::kCross
+                                                               : CHighlightMemo::kDiamond;
+    const std::size_t signs = code >= 5 && code <= 7 ? count : 1;
+    for (std::size_t i = 0; i < signs; ++i) {
+        const double* v = whole + 2 * i;
+        if (!(std::fabs(v[0]) < 1e9 && std::fabs(v[1]) < 1e9)) {
+            loud |= kSigns;
+            continue;
+        }
+        const int x = int(v[0]), y = int(v[1]);
+        if (!m_highlights.SignRepeat(x, y, sign) &&
+            !Saturated(x - kSignReach, y - kSignReach, x + kSignReach, y + kSignReach, m_ctx.axisColour))
+            loud |= kSigns;
+    }
+    return loud;
+}
+
+void CDrawWalk::DrawHighlight(int parts, short code, const double* whole, std::size_t count)
+{
+    // DrawSelectionHighlight draws the outline alone with no code, a point's sign alone as a
+    // one-point outline.
+    if (parts & kOutline)
+        DrawSelectionHighlight(m_dev, whole, std::int64_t(count), 0, m_ctx.axisColour);
+    if (parts & kSigns) {
+        const std::size_t signs = code >= 5 && code <= 7 ? count : 1;
+        for (std::size_t i = 0; i < signs; ++i)
+            DrawSelectionHighlight(m_dev, whole + 2 * i, 1, code, m_ctx.axisColour);
+    }
+}
+
+const double* CDrawWalk::WholePoints(const double* pts, std::size_t count)
+{
     // The points the painters hand to DrawSelectionHighlight.
     m_wholePts.resize(2 * count);
     for (std::size_t i = 0; i < 2 * count; ++i)
         m_wholePts[i] = std::trunc(pts[i]);
-    return m_highlights.Repeat(m_wholePts.data(), std::int64_t(count), it.selCode) ||
-           BoxSaturated(it.box, kHighlightReach + beyond, m_ctx.axisColour);
+    return m_wholePts.data();
 }
 
-bool CDrawWalk::QuietSign(short selCode, int x, int y)
+bool CDrawWalk::OutlineSaturated(const double* p, std::size_t n) const
 {
-    if (selCode == 0)
-        return true;
-    if (!skipCovered || m_dev.GetRasterOp() != RasterOp::And)
-        return false;
-    const double at[2] = {double(x), double(y)};
-    return m_highlights.Repeat(at, 1, selCode) ||
-           Saturated(x - kSignReach, y - kSignReach, x + kSignReach, y + kSignReach, m_ctx.axisColour);
+    // What the two-pixel outline can ink: a band about every edge (centred on the pixels'
+    // centres), and the mitred corners about the points (little at right angles, up to ten
+    // half-widths at sharp ones).
+    const RasterColour c = m_ctx.axisColour;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const double* a = p + 2 * i;
+        const double* b = a + 2;
+        if (!Saturated(std::min(a[0], b[0]) - 2, std::min(a[1], b[1]) - 2, std::max(a[0], b[0]) + 2,
+                       std::max(a[1], b[1]) + 2, c))
+            return false;
+    }
+    const bool closed = n >= 3 && p[0] == p[2 * n - 2] && p[1] == p[2 * n - 1];
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!(i > 0 && i + 1 < n) && !closed)
+            continue;  // a flat end
+        const double* v = p + 2 * i;
+        const double* u = p + 2 * (i > 0 ? i - 1 : n - 2);
+        const double* w = p + 2 * (i + 1 < n ? i + 1 : 1);
+        // Axis-parallel edges on both sides meet at a right angle (a corner inside their
+        // bands) or run straight on; other corners may reach out.
+        const bool upright = (u[0] == v[0]) != (u[1] == v[1]) && (w[0] == v[0]) != (w[1] == v[1]);
+        const double r = kHighlightReach;
+        if (!upright && !Saturated(v[0] - r, v[1] - r, v[0] + r, v[1] + r, c))
+            return false;
+    }
+    return true;
 }
 
 bool CDrawWalk::PixelsWithin(size_t x0, size_t y0, size_t x1, size_t y1, RasterColour colour) const
@@ -1283,27 +1338,35 @@ void CDrawWalk::PaintPlacedPolygon(PlacedItem& it)
     bool placed = false;
     TestSelection(it, placed);
     // Where every pixel the shape could reach already lies within its colours, AND-drawing it
-    // changes nothing; the same for its highlight in the axis colour.
+    // changes nothing; the same for the parts of its highlight in the axis colour.
     if (it.selCode != 0 && !placed && !(placed = PlaceVertices(it, false)))
         return;
-    const bool quietHighlight = QuietHighlight(it, m_pts.data(), m_pts.size() / 2);
-    if (quietHighlight) {
-        RasterColour c = it.style->outline;
-        if (!m_ctx.outlineOnly) {
-            if (!it.style->fillSolid && !(it.style->drawHatch && it.style->hasPattern))
+    const double* whole = it.selCode != 0 ? WholePoints(m_pts.data(), m_pts.size() / 2) : nullptr;
+    const int loud = LoudHighlight(it.selCode, whole, m_pts.size() / 2);
+    RasterColour c = it.style->outline;
+    bool shapeQuiet = false;
+    if (!m_ctx.outlineOnly) {
+        if (!it.style->fillSolid && !(it.style->drawHatch && it.style->hasPattern)) {
+            if (loud == 0)
                 return;  // nothing is drawn in filled mode without a fill
-            c &= it.style->fill;
+            shapeQuiet = true;
         }
-        if (BoxSaturated(it.box, it.style->penWidth / 2.0 + 1, c)) {
-            ++m_stats.elementsDrawn;
-            return;
-        }
+        c &= it.style->fill;
+    }
+    shapeQuiet = shapeQuiet || BoxSaturated(it.box, it.style->penWidth / 2.0 + 1, c);
+    if (shapeQuiet && loud == 0) {
+        ++m_stats.elementsDrawn;
+        return;
     }
     if (!placed && !PlaceVertices(it, false))
         return;
-    m_dev.SetPen(it.style->OutlinePen());
-    CPaintPolygon poly(m_pts.data(), std::uint32_t(m_pts.size() / 2), &m_scratch);
-    poly.Draw(m_dev, m_ctx, m_identity, *it.style, quietHighlight ? 0 : it.selCode);
+    const std::size_t n = m_pts.size() / 2;
+    if (!shapeQuiet) {
+        m_dev.SetPen(it.style->OutlinePen());
+        CPaintPolygon poly(m_pts.data(), std::uint32_t(n), &m_scratch);
+        poly.Draw(m_dev, m_ctx, m_identity, *it.style, 0);
+    }
+    DrawHighlight(loud, it.selCode, whole, n);
     ++m_stats.elementsDrawn;
     ++m_stats.polygons;
 }
@@ -1343,13 +1406,14 @@ void CDrawWalk::PaintPlacedPath(PlacedItem& it)
         if (zero)
             m_pts[2] += 1.0;
     }
-    // The highlight follows the points, extensions included.
-    const double ext = type == 4 ? std::max(std::fabs(it.e->GetBgnExtn()), std::fabs(it.e->GetEndExtn())) * len : 0.0;
-    const bool quietHighlight = QuietHighlight(it, m_pts.data(), std::size_t(n), ext + 1);
+    // The highlight follows the points as drawn, extensions included.
+    const double* whole = it.selCode != 0 ? WholePoints(m_pts.data(), std::size_t(n)) : nullptr;
+    const int loud = LoudHighlight(it.selCode, whole, std::size_t(n));
     CPaintPath path(m_pts.data(), n);
     path.m_width = it.e->GetWidth() * len;
     path.m_pathType = type;
-    path.Draw(m_dev, m_ctx, m_identity, *it.style, quietHighlight ? 0 : it.selCode);
+    path.Draw(m_dev, m_ctx, m_identity, *it.style, 0);
+    DrawHighlight(loud, it.selCode, whole, std::size_t(n));
     ++m_stats.elementsDrawn;
     ++m_stats.paths;
 }
@@ -1402,10 +1466,9 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
     }
     const bool near = std::fabs(m_pts[0]) < 1e9 && std::fabs(m_pts[1]) < 1e9;
     // The highlight is a sign where CPaintFastText puts the label's origin.
-    const bool quietSign =
-        it.selCode == 0 ||
-        (near && QuietSign(it.selCode, int(std::trunc(m_pts[0])), int(std::trunc(m_pts[1])) - ink.rise / 2));
-    if (!ink.cached && quietSign && near) {
+    const double sign[2] = {std::trunc(m_pts[0]), std::trunc(m_pts[1]) - ink.rise / 2};
+    const int loud = LoudHighlight(it.selCode, sign, 1);
+    if (!ink.cached && loud == 0 && near) {
         // Glyphs stay within the measured box turned about the anchor (a small margin for overhangs).
         const double ax = std::trunc(m_pts[0]), ay = std::trunc(m_pts[1]);
         const double r = double(std::max(w, h)) + 2;
@@ -1423,10 +1486,7 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
         const int H = ink.rise;
         const int ax = int(std::trunc(m_pts[0])), ay = int(std::trunc(m_pts[1])) - H / 2;
         DrawInk(m_inkStore[ink.pixels], ax, ay, it.style->fill);
-        if (!quietSign) {
-            const double at[2] = {double(ax), double(ay)};
-            DrawSelectionHighlight(m_dev, at, 1, it.selCode, m_ctx.axisColour);
-        }
+        DrawHighlight(loud, it.selCode, sign, 1);
         ++m_stats.elementsDrawn;
         ++m_stats.texts;
         return;
@@ -1435,7 +1495,8 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
     CPaintFastText text(anchor, m_p.textFont);
     text.SetAngle(angle);
     text.SetExtent(w, h);
-    text.Draw(m_dev, m_ctx, m_identity, label, *it.style, quietSign ? 0 : it.selCode);
+    text.Draw(m_dev, m_ctx, m_identity, label, *it.style, 0);
+    DrawHighlight(loud, it.selCode, sign, 1);
     ++m_stats.elementsDrawn;
     ++m_stats.texts;
 }

@@ -298,11 +298,15 @@ private:
     // The same for a placed box widened by `reach` pixels (false for a large box: reading
     // it would cost more than drawing).
     bool BoxSaturated(const double* box, double reach, RasterColour colour) const;
-    // Whether the item's highlight through these device points would change nothing: it
-    // has none, drew the same before, or every pixel it could reach (`beyond` pixels past the
-    // box for a path's extensions; a sign alone reaches less) lies within the axis colour.
-    bool QuietHighlight(const PlacedItem& it, const double* pts, std::size_t count, double beyond = 0);
-    bool QuietSign(short selCode, int x, int y);
+    // The highlight of an item (its code) through whole-pixel points: the parts that could
+    // change a pixel, those not drawn before whose pixels do not all lie within the axis
+    // colour yet; and drawing those parts. A one-point outline is a sign alone.
+    enum HighlightPart { kOutline = 1, kSigns = 2 };
+    int LoudHighlight(short code, const double* whole, std::size_t count);
+    void DrawHighlight(int parts, short code, const double* whole, std::size_t count);
+    // The device points truncated, as the painters hand them to DrawSelectionHighlight.
+    const double* WholePoints(const double* pts, std::size_t count);
+    bool OutlineSaturated(const double* whole, std::size_t count) const;
     // Whether every pixel of the device rectangle (inclusive, within the picture) already
     // lies within the colour's bits.
     bool PixelsWithin(size_t x0, size_t y0, size_t x1, size_t y1, RasterColour colour) const;

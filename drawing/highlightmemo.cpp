@@ -1,18 +1,17 @@
 #include "drawing/highlightmemo.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace {
 
-// A truncated coordinate as a 32-bit value; false when it is none.
+// A truncated coordinate as a 32-bit value; false when it does not fit.
 bool Whole(double v, std::int32_t& out)
 {
     if (!(v >= -2147483648.0 && v <= 2147483647.0))
         return false;
     out = std::int32_t(v);
-    return double(out) == v;
+    return true;
 }
 
 }  // namespace
@@ -27,11 +26,11 @@ void CHighlightMemo::Reset(int width, int height)
     m_outlines.clear();
 }
 
-bool CHighlightMemo::SignRepeat(int x, int y, short code)
+bool CHighlightMemo::SignRepeat(int x, int y, Sign sign)
 {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         return false;
-    std::vector<std::uint64_t>& bits = m_signs[code == 1 ? 0 : code == 3 ? 1 : 2];
+    std::vector<std::uint64_t>& bits = m_signs[sign];
     if (bits.empty())
         bits.assign((std::size_t(m_width) * std::size_t(m_height) + 63) / 64, 0);
     const std::size_t i = std::size_t(y) * std::size_t(m_width) + std::size_t(x);
@@ -42,27 +41,24 @@ bool CHighlightMemo::SignRepeat(int x, int y, short code)
     return false;
 }
 
-bool CHighlightMemo::Repeat(const double* pts, std::int64_t count, short code)
+bool CHighlightMemo::OutlineRepeat(const double* pts, std::int64_t count)
 {
-    if (!pts || count <= 0 || std::size_t(count) > kMaxPoints)
+    if (!pts || count <= 1 || std::size_t(count) > kMaxPoints)
         return false;
     std::int32_t xy[2 * kMaxPoints];
-    for (std::int64_t i = 0; i < 2 * count; ++i)
+    std::uint64_t h = std::uint64_t(count);
+    for (std::int64_t i = 0; i < 2 * count; ++i) {
         if (!Whole(pts[i], xy[i]))
             return false;
-    if (count == 1 && (code == 1 || code == 3 || code == 4))
-        return SignRepeat(xy[0], xy[1], code);
-    std::uint64_t h = std::uint64_t(code) * 0x9E3779B97F4A7C15ull + std::uint64_t(count);
-    for (std::int64_t i = 0; i < 2 * count; ++i)
         h = (h ^ std::uint32_t(xy[i])) * 0x100000001B3ull;
+    }
     if (m_outlines.empty())
         m_outlines.resize(kSlots);
     Outline& slot = m_outlines[(h ^ (h >> 29)) & (kSlots - 1)];
     const std::size_t bytes = std::size_t(2 * count) * sizeof(std::int32_t);
-    if (slot.count == std::uint32_t(count) && slot.code == code && !std::memcmp(slot.xy, xy, bytes))
+    if (slot.count == std::uint32_t(count) && !std::memcmp(slot.xy, xy, bytes))
         return true;
     slot.count = std::uint32_t(count);
-    slot.code = code;
     std::memcpy(slot.xy, xy, bytes);
     return false;
 }
