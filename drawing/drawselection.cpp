@@ -4,10 +4,10 @@
 // its own; below a placement of the top structure it is the placing reference that is
 // recorded, once per placement (each copy of an array is a placement), at the first vertex of
 // the first item drawn of it that qualifies, with the part of the placement's box that lies
-// in the window. Items are highlighted when they qualify. Boxes decide what they can (an item wholly inside
-// the window needs no vertices once its placement is recorded), so that a selection costs
-// what it takes, not what is drawn inside it; what the selection leaves alone keeps every
-// short cut of the plain drawing.
+// in the window. Items are highlighted when they qualify. Boxes decide what they can (an item
+// wholly inside the window needs no vertices once its placement is recorded), so that a
+// selection costs what it takes, not what is drawn inside it; what the selection leaves alone
+// keeps every short cut of the plain drawing.
 #include <algorithm>
 #include <cmath>
 
@@ -16,19 +16,13 @@
 
 namespace {
 
-// A box this close to the window's edge is decided by its vertices: the box and the vertices
-// are placed by the same transform, rounded differently.
-double EdgeSlack(const double* b, const SelectionQuery& q)
+// Whether every point of a box placed by pl surely lies in the window. A box this close to the
+// window's edge is decided by its vertices: the box and the vertices are placed by the same
+// transform, rounded differently, by far less than a billionth of the values involved.
+bool Inside(const double* b, const SelectionQuery& q, const Placement& pl)
 {
-    const double m = std::max({std::fabs(b[0]), std::fabs(b[1]), std::fabs(b[2]), std::fabs(b[3]), std::fabs(q.minX),
-                               std::fabs(q.minY), std::fabs(q.maxX), std::fabs(q.maxY)});
-    return 1e-9 * m;
-}
-
-// Whether every point of the box surely lies in the window.
-bool Inside(const double* b, const SelectionQuery& q)
-{
-    const double e = EdgeSlack(b, q);
+    const double e = 1e-9 * (std::max({std::fabs(q.minX), std::fabs(q.minY), std::fabs(q.maxX), std::fabs(q.maxY)}) +
+                             2 * (std::fabs(pl.m.tx) + std::fabs(pl.m.ty)));
     return b[0] - e >= q.minX && b[2] + e <= q.maxX && b[1] - e >= q.minY && b[3] + e <= q.maxY;
 }
 
@@ -76,7 +70,7 @@ CDrawWalk::SelectionReach CDrawWalk::SelectionReachOf(const PlacedItem& it) cons
     // the point) holds none that could qualify.
     if (!SelectionMayShowIn(it.box))
         return SelectionReach::kNone;
-    if (q.mode == SelectionQuery::kWindow && it.level > 1 && Inside(it.box, q))
+    if (q.mode == SelectionQuery::kWindow && it.level > 1 && Inside(it.box, q, *it.pl))
         return SelectionReach::kInside;
     return SelectionReach::kVertices;
 }
@@ -144,12 +138,10 @@ void CDrawWalk::TestSelection(PlacedItem& it, bool& placed)
     }
 }
 
-bool CDrawWalk::WhollySelected(const double* box) const
+bool CDrawWalk::WhollySelected(const double* box, const Placement& pl) const
 {
     const SelectionQuery& q = m_p.selection;
-    if (q.mode != SelectionQuery::kWindow || !m_placementHit.recorded)
-        return false;
-    return Inside(box, q);
+    return q.mode == SelectionQuery::kWindow && m_placementHit.recorded && Inside(box, q, pl);
 }
 
 

@@ -811,7 +811,7 @@ bool CDrawWalk::ShapesCovered(const CGDSStructure* s, const Placement& pl, const
         !s->GetLayerLists())
         return false;
     const bool highlighted = !SelectionLeavesAlone(placedBox, topElem);
-    if (highlighted && !WhollySelected(placedBox))
+    if (highlighted && !WhollySelected(placedBox, pl))
         return false;
     double x0, y0, x1, y1;
     m_toDevice.Apply(placedBox[0], placedBox[1], x0, y0);

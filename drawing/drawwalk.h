@@ -203,7 +203,7 @@ private:
     void EndPlacementHit();
     // Whether the placement being walked is recorded and everything in this box surely
     // lies in the window (so that all of it is highlighted).
-    bool WhollySelected(const double* box) const;
+    bool WhollySelected(const double* box, const Placement& pl) const;
     void EmitHit(const CGDSElement* e, double x, double y, const double* box);
     bool PointHitTaken() const;
     void TakePointHit();

@@ -3,19 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-// A truncated coordinate as a 32-bit value; false when it does not fit.
-bool Whole(double v, std::int32_t& out)
-{
-    if (!(v >= -2147483648.0 && v <= 2147483647.0))
-        return false;
-    out = std::int32_t(v);
-    return true;
-}
-
-}  // namespace
-
 void CHighlightMemo::Reset(int width, int height)
 {
     m_width = std::max(width, 0);
@@ -45,20 +32,24 @@ bool CHighlightMemo::OutlineRepeat(const double* pts, std::int64_t count)
 {
     if (!pts || count <= 1 || std::size_t(count) > kMaxPoints)
         return false;
-    std::int32_t xy[2 * kMaxPoints];
-    std::uint64_t h = std::uint64_t(count);
-    for (std::int64_t i = 0; i < 2 * count; ++i) {
-        if (!Whole(pts[i], xy[i]))
-            return false;
-        h = (h ^ std::uint32_t(xy[i])) * 0x100000001B3ull;
+    Outline key;
+    key.count = std::uint32_t(count);
+    bool fits = true;
+    for (std::size_t i = 0; i < 2 * kMaxPoints; ++i) {
+        const double v = i < std::size_t(2 * count) ? pts[i] : 0.0;
+        fits = fits && v >= -2147483648.0 && v <= 2147483647.0;
+        key.xy[i] = fits ? std::int32_t(v) : 0;
     }
+    if (!fits)
+        return false;
+    std::uint64_t h = key.count;
+    for (std::size_t i = 0; i < 2 * kMaxPoints; i += 2)
+        h = (h ^ (std::uint64_t(std::uint32_t(key.xy[i])) << 32 | std::uint32_t(key.xy[i + 1]))) * 0x9E3779B97F4A7C15ull;
     if (m_outlines.empty())
         m_outlines.resize(kSlots);
-    Outline& slot = m_outlines[(h ^ (h >> 29)) & (kSlots - 1)];
-    const std::size_t bytes = std::size_t(2 * count) * sizeof(std::int32_t);
-    if (slot.count == std::uint32_t(count) && !std::memcmp(slot.xy, xy, bytes))
+    Outline& slot = m_outlines[(h >> 40) & (kSlots - 1)];
+    if (!std::memcmp(&slot, &key, sizeof key))
         return true;
-    slot.count = std::uint32_t(count);
-    std::memcpy(slot.xy, xy, bytes);
+    slot = key;
     return false;
 }

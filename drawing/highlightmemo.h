@@ -28,7 +28,7 @@ private:
     static constexpr std::size_t kSlots = std::size_t(1) << 14;
     struct Outline {
         std::uint32_t count = 0;  // 0: empty
-        std::int32_t xy[2 * kMaxPoints];
+        std::int32_t xy[2 * kMaxPoints] = {};  // unused points 0
     };
 
     int m_width = 0, m_height = 0;
