@@ -105,6 +105,7 @@ CDrawWalk::CDrawWalk(CRasterDevice& dev, const DrawParams& params, ICanvasServic
     int w = 0, h = 0;
     m_dev.GetTextExtent("WWW", &w, &h);
     m_textHeight = h;
+    m_selecting = params.selection.mode != SelectionQuery::kNone;
     m_highlights.Reset(dev.GetWidth(), dev.GetHeight());
 }
 
@@ -579,7 +580,7 @@ void CDrawWalk::DrawInstance(CGDSStructure* top, CGDSStructure* target, const Pl
     if (Culled(box, target))
         return;
     ++m_stats.instancesWalked;
-    if (depth != 2) {
+    if (depth != 2 || !m_selecting) {
         WalkStructureHierarchy(top, target, child, depth, topElem, box);
         return;
     }
@@ -810,7 +811,7 @@ bool CDrawWalk::ShapesCovered(const CGDSStructure* s, const Placement& pl, const
     if (!skipCovered || !placedBox || pl.spread || onElement || m_dev.GetRasterOp() != RasterOp::And ||
         !s->GetLayerLists())
         return false;
-    const bool highlighted = !SelectionLeavesAlone(placedBox, topElem);
+    const bool highlighted = m_selecting && !SelectionLeavesAlone(placedBox, topElem);
     if (highlighted && !WhollySelected(placedBox, pl))
         return false;
     double x0, y0, x1, y1;
@@ -1336,13 +1337,14 @@ void CDrawWalk::PaintPlacedPolygon(PlacedItem& it)
     if (DrawnShort(it, it.box, true))
         return;
     bool placed = false;
-    TestSelection(it, placed);
+    if (m_selecting)
+        TestSelection(it, placed);
     // Where every pixel the shape could reach already lies within its colours, AND-drawing it
     // changes nothing; the same for the parts of its highlight in the axis colour.
     if (it.selCode != 0 && !placed && !(placed = PlaceVertices(it, false)))
         return;
     const double* whole = it.selCode != 0 ? WholePoints(m_pts.data(), m_pts.size() / 2) : nullptr;
-    const int loud = LoudHighlight(it.selCode, whole, m_pts.size() / 2);
+    const int loud = whole ? LoudHighlight(it.selCode, whole, m_pts.size() / 2) : 0;
     RasterColour c = it.style->outline;
     bool shapeQuiet = false;
     if (!m_ctx.outlineOnly) {
@@ -1366,7 +1368,8 @@ void CDrawWalk::PaintPlacedPolygon(PlacedItem& it)
         CPaintPolygon poly(m_pts.data(), std::uint32_t(n), &m_scratch);
         poly.Draw(m_dev, m_ctx, m_identity, *it.style, 0);
     }
-    DrawHighlight(loud, it.selCode, whole, n);
+    if (loud)
+        DrawHighlight(loud, it.selCode, whole, n);
     ++m_stats.elementsDrawn;
     ++m_stats.polygons;
 }
@@ -1378,7 +1381,8 @@ void CDrawWalk::PaintPlacedPath(PlacedItem& it)
     if (DrawnShort(it, it.box, true))
         return;
     bool placed = false;
-    TestSelection(it, placed);
+    if (m_selecting)
+        TestSelection(it, placed);
     if (!placed && !PlaceVertices(it, false))
         return;
     const int n = int(m_pts.size() / 2);
@@ -1408,12 +1412,13 @@ void CDrawWalk::PaintPlacedPath(PlacedItem& it)
     }
     // The highlight follows the points as drawn, extensions included.
     const double* whole = it.selCode != 0 ? WholePoints(m_pts.data(), std::size_t(n)) : nullptr;
-    const int loud = LoudHighlight(it.selCode, whole, std::size_t(n));
+    const int loud = whole ? LoudHighlight(it.selCode, whole, std::size_t(n)) : 0;
     CPaintPath path(m_pts.data(), n);
     path.m_width = it.e->GetWidth() * len;
     path.m_pathType = type;
     path.Draw(m_dev, m_ctx, m_identity, *it.style, 0);
-    DrawHighlight(loud, it.selCode, whole, std::size_t(n));
+    if (loud)
+        DrawHighlight(loud, it.selCode, whole, std::size_t(n));
     ++m_stats.elementsDrawn;
     ++m_stats.paths;
 }
@@ -1431,7 +1436,8 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
     if (DrawnShort(it, wide, true))
         return;
     bool placed = false;
-    TestSelection(it, placed);
+    if (m_selecting)
+        TestSelection(it, placed);
     if (placed) {
         // The selection has placed its vertices.
     } else if (it.e->GetNumPoints() == 1 && it.box[0] == it.box[2] && it.box[1] == it.box[3]) {
@@ -1467,7 +1473,7 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
     const bool near = std::fabs(m_pts[0]) < 1e9 && std::fabs(m_pts[1]) < 1e9;
     // The highlight is a sign where CPaintFastText puts the label's origin.
     const double sign[2] = {std::trunc(m_pts[0]), std::trunc(m_pts[1]) - ink.rise / 2};
-    const int loud = LoudHighlight(it.selCode, sign, 1);
+    const int loud = it.selCode != 0 ? LoudHighlight(it.selCode, sign, 1) : 0;
     if (!ink.cached && loud == 0 && near) {
         // Glyphs stay within the measured box turned about the anchor (a small margin for overhangs).
         const double ax = std::trunc(m_pts[0]), ay = std::trunc(m_pts[1]);
@@ -1486,7 +1492,8 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
         const int H = ink.rise;
         const int ax = int(std::trunc(m_pts[0])), ay = int(std::trunc(m_pts[1])) - H / 2;
         DrawInk(m_inkStore[ink.pixels], ax, ay, it.style->fill);
-        DrawHighlight(loud, it.selCode, sign, 1);
+        if (loud)
+            DrawHighlight(loud, it.selCode, sign, 1);
         ++m_stats.elementsDrawn;
         ++m_stats.texts;
         return;
@@ -1496,7 +1503,8 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
     text.SetAngle(angle);
     text.SetExtent(w, h);
     text.Draw(m_dev, m_ctx, m_identity, label, *it.style, 0);
-    DrawHighlight(loud, it.selCode, sign, 1);
+    if (loud)
+        DrawHighlight(loud, it.selCode, sign, 1);
     ++m_stats.elementsDrawn;
     ++m_stats.texts;
 }

@@ -390,6 +390,7 @@ private:
     CHighlightMemo m_highlights;
     bool m_reportedCycle = false;
     CGDSStructure* m_currentTop = nullptr;   // the top structure being drawn
+    bool m_selecting = false;                // the drawing has a selection to evaluate
     // The selection's hit of the placement of the top structure being walked.
     struct PlacementHit {
         const CGDSElement* ref = nullptr;  // null: no placement being walked
