@@ -42,6 +42,9 @@ struct SelectionHit {
     CGDSStructure* owner = nullptr;   // the top structure holding it
     bool hasBox = false;              // window selection: the box of what was taken
     double box[4] = {0, 0, 0, 0};
+    // Pixels where a placed cell is recorded instead when this one is taken (x, y pairs in
+    // the batch's list of fallbacks).
+    std::uint32_t fallbackFirst = 0, fallbackCount = 0;
 };
 
 // The hits of one drawing, as the drawing thread finds them: keyed by the pixel the
@@ -52,7 +55,8 @@ public:
     explicit CSelectionHitBuffer(const CCanvasMapping& mapping) : m_mapping(mapping) {}
     // The layout is only read while drawing; the selection that edits it later holds
     // the same records.
-    void Add(const CGDSElement* element, const CGDSStructure* owner, double x, double y, const double* box)
+    void Add(const CGDSElement* element, const CGDSStructure* owner, double x, double y, const double* box,
+             const double* others = nullptr, int otherCount = 0)
     {
         SelectionHit h;
         m_mapping.WorldToDeviceInt(x, y, h.x, h.y);
@@ -63,10 +67,19 @@ public:
             for (int i = 0; i < 4; ++i)
                 h.box[i] = box[i];
         }
+        h.fallbackFirst = std::uint32_t(fallbacks.size() / 2);
+        for (int i = 0; others && i < otherCount; ++i) {
+            int px = 0, py = 0;
+            m_mapping.WorldToDeviceInt(others[2 * i], others[2 * i + 1], px, py);
+            fallbacks.push_back(px);
+            fallbacks.push_back(py);
+            ++h.fallbackCount;
+        }
         hits.push_back(h);
     }
     const CCanvasMapping& Mapping() const { return m_mapping; }
     std::vector<SelectionHit> hits;
+    std::vector<int> fallbacks;
 
 private:
     CCanvasMapping m_mapping;
@@ -128,8 +141,10 @@ public:
     // recorded at a pixel stays); a given box widens the selection box in every case
     // but the first two. False without a point or a canvas.
     bool RecordHit(const double* pt, CGDSElement* e, const double* box, CGDSStructure* owner = nullptr);
-    // A drawing's hits, in the order it met them, by the same rules.
-    void RecordHits(const std::vector<SelectionHit>& hits);
+    // A drawing's hits, in the order it met them, by the same rules; a hit whose pixel is
+    // taken is recorded at the first of its fallbacks (x, y pairs in `fallbacks`) that is
+    // free.
+    void RecordHits(const std::vector<SelectionHit>& hits, const std::vector<int>* fallbacks = nullptr);
     bool BoxContains(const double* pt) const;
     int GetCount() const { return int(m_hits.size()); }
     // The element at the smallest pixel (x first, then y); null without hits.

@@ -96,13 +96,16 @@ public:
     // (an element of it, or a placement of a cell, once per placement): (x, y) is the
     // first vertex of the first shape that qualified (window mode) or the vertex near
     // the point (point mode) in user units, box (window mode only, else null) the box of
-    // the element's vertices, or the part of the placement's box inside the window. Hits come in the order one thread
-    // drawing alone finds them. The canvas keeps the hits of a drawing in a buffer of
-    // its own and hands them to the selection when the drawing has ended.
+    // the element's vertices, or the part of the placement's box inside the window. A
+    // placement also gives the first vertices of further shapes that qualified (x, y
+    // pairs, a few at most), where it may be recorded when the pixel of (x, y) is taken.
+    // Hits come in the order one thread drawing alone finds them. The canvas keeps the
+    // hits of a drawing in a buffer of its own and hands them to the selection when the
+    // drawing has ended.
     virtual void RecordSelectionHit(const CGDSElement* element, const CGDSStructure* owner, double x, double y,
-                                    const double* box)
+                                    const double* box, const double* fallbacks = nullptr, int fallbackCount = 0)
     {
-        (void)element, (void)owner, (void)x, (void)y, (void)box;
+        (void)element, (void)owner, (void)x, (void)y, (void)box, (void)fallbacks, (void)fallbackCount;
     }
     // The background (and grid) are in the picture: it may be shown as it is.
     virtual void ShowPictureSoFar() {}

@@ -710,6 +710,6 @@ bool CDrawWalk::DrawReferencesInParallel(CGDSStructure* top)
     m_pointHitTaken = run.pointHit.load();
     for (const std::vector<FoundHit>& hits : run.taskHits)
         for (const FoundHit& h : hits)
-            EmitHit(h.element, h.x, h.y, h.hasBox ? h.box : nullptr);
+            EmitHit(h.element, h.x, h.y, h.hasBox ? h.box : nullptr, h.fallbacks.data(), int(h.fallbacks.size() / 2));
     return true;
 }

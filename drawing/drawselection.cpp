@@ -94,8 +94,9 @@ void CDrawWalk::TestSelection(PlacedItem& it, bool& placed)
         return;
     const SelectionQuery& q = m_p.selection;
     const bool below = it.level > 1;
-    // Below a recorded placement an item wholly inside the window is told by its box.
-    const bool byBox = below && reach == SelectionReach::kInside && m_placementHit.recorded;
+    // Below a placement recorded with all its pixels an item wholly inside the window is told
+    // by its box.
+    const bool byBox = below && reach == SelectionReach::kInside && m_placementHit.Complete();
     if (!byBox && !(placed = PlaceVertices(it, true)))
         return;
     const double* v = m_userPts.data();
@@ -131,19 +132,26 @@ void CDrawWalk::TestSelection(PlacedItem& it, bool& placed)
     }
     it.selCode = it.topElem->GetKind() == ELEM_AREF ? 4 : 3;
     PlacementHit& h = m_placementHit;
-    if (!h.recorded) {
-        h.recorded = true;
-        h.x = v[0];
-        h.y = v[1];
-    }
+    if (h.Complete())
+        return;
+    // The placement is recorded at this first vertex, or, when another hit holds its pixel,
+    // at the first vertex of one of the next shapes (each on a pixel of its own).
+    const int px = int(std::trunc(m_pts[0])), py = int(std::trunc(m_pts[1]));
+    for (int k = 0; k < h.count; ++k)
+        if (h.pixel[2 * k] == px && h.pixel[2 * k + 1] == py)
+            return;
+    h.pixel[2 * h.count] = px;
+    h.pixel[2 * h.count + 1] = py;
+    h.at[2 * h.count] = v[0];
+    h.at[2 * h.count + 1] = v[1];
+    ++h.count;
 }
 
 bool CDrawWalk::WhollySelected(const double* box, const Placement& pl) const
 {
     const SelectionQuery& q = m_p.selection;
-    return q.mode == SelectionQuery::kWindow && m_placementHit.recorded && Inside(box, q, pl);
+    return q.mode == SelectionQuery::kWindow && m_placementHit.Complete() && Inside(box, q, pl);
 }
-
 
 void CDrawWalk::BeginPlacementHit(const CGDSElement* topElem, const double* box)
 {
@@ -157,25 +165,28 @@ void CDrawWalk::BeginPlacementHit(const CGDSElement* topElem, const double* box)
 void CDrawWalk::EndPlacementHit()
 {
     const PlacementHit& h = m_placementHit;
-    if (h.ref && h.recorded) {
+    if (h.ref && h.count > 0) {
         // What a window takes of a placement lies in the placement and in the window.
         const SelectionQuery& q = m_p.selection;
         const double b[4] = {std::max(h.box[0], q.minX), std::max(h.box[1], q.minY), std::min(h.box[2], q.maxX),
                              std::min(h.box[3], q.maxY)};
-        EmitHit(h.ref, h.x, h.y, q.mode == SelectionQuery::kWindow ? b : nullptr);
+        EmitHit(h.ref, h.at[0], h.at[1], q.mode == SelectionQuery::kWindow ? b : nullptr, h.at + 2, h.count - 1);
     }
     m_placementHit = PlacementHit();
 }
 
-void CDrawWalk::EmitHit(const CGDSElement* e, double x, double y, const double* box)
+void CDrawWalk::EmitHit(const CGDSElement* e, double x, double y, const double* box, const double* fallbacks,
+                        int fallbackCount)
 {
     if (m_hitSink) {
-        FoundHit h{e, x, y, box != nullptr, {0, 0, 0, 0}};
+        FoundHit h{e, x, y, box != nullptr, {0, 0, 0, 0}, {}};
         if (box)
             std::copy(box, box + 4, h.box);
+        if (fallbacks)
+            h.fallbacks.assign(fallbacks, fallbacks + 2 * fallbackCount);
         m_hitSink->push_back(h);
         return;
     }
     if (m_services)
-        m_services->RecordSelectionHit(e, m_currentTop, x, y, box);
+        m_services->RecordSelectionHit(e, m_currentTop, x, y, box, fallbacks, fallbackCount);
 }

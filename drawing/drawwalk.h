@@ -201,10 +201,11 @@ private:
     // vertex of its first item that qualifies.
     void BeginPlacementHit(const CGDSElement* topElem, const double* box);
     void EndPlacementHit();
-    // Whether the placement being walked is recorded and everything in this box surely
-    // lies in the window (so that all of it is highlighted).
+    // Whether the placement being walked has all the pixels it may be recorded at and
+    // everything in this box surely lies in the window (so that all of it is highlighted).
     bool WhollySelected(const double* box, const Placement& pl) const;
-    void EmitHit(const CGDSElement* e, double x, double y, const double* box);
+    void EmitHit(const CGDSElement* e, double x, double y, const double* box, const double* fallbacks = nullptr,
+                 int fallbackCount = 0);
     bool PointHitTaken() const;
     void TakePointHit();
     // Whether the selection could record or highlight anything in this placed box (the
@@ -393,10 +394,15 @@ private:
     bool m_selecting = false;                // the drawing has a selection to evaluate
     // The selection's hit of the placement of the top structure being walked.
     struct PlacementHit {
+        // Pixels it may be recorded at: the first vertices of the first shapes that qualify,
+        // each on a pixel of its own.
+        static constexpr int kPixels = 8;
         const CGDSElement* ref = nullptr;  // null: no placement being walked
         double box[4] = {0, 0, 0, 0};      // where the placement lands
-        bool recorded = false;
-        double x = 0, y = 0;               // the vertex it is recorded at
+        int count = 0;
+        double at[2 * kPixels];            // user units
+        int pixel[2 * kPixels];            // device pixels
+        bool Complete() const { return count == kPixels; }
     };
     PlacementHit m_placementHit;
     bool m_pointHitTaken = false;            // a point selection's one hit was met
@@ -409,6 +415,7 @@ private:
         double x, y;
         bool hasBox;
         double box[4];
+        std::vector<double> fallbacks;
     };
     std::vector<FoundHit>* m_hitSink = nullptr;
 

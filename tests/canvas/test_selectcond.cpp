@@ -223,6 +223,35 @@ TEST(SelectCond, APointOffTheHitsFindsTheSmallestRecordedElementUnderIt)
     EXPECT_EQ(nullptr, sel->GetNextSelected(off, false));
 }
 
+TEST(SelectCond, APlacedCellWhosePixelIsTakenIsRecordedAtTheNextFreeOneOfItsShapes)
+{
+    ModelBuilder m;
+    m.Begin("C");
+    m.Rect(1, 0, 0, 1, 1);
+    m.End();
+    m.Begin("T");
+    CGDSElement* a = m.Rect(1, 0, 0, 1, 1);
+    CGDSElement* b = m.Rect(1, 5, 5, 6, 6);
+    CGDSElement* cell = m.SRef("C", 0, 0);
+    CGDSElement* other = m.SRef("C", 9, 9);
+    m.End();
+    FixedCanvas canvas;
+    auto sel = Window(canvas, -100, -100, 100, 100);
+    // The cell's first shape lies on a's pixel, its second on b's: it takes its third. The
+    // other cell finds every pixel of its taken (the last by the cell) and is not recorded.
+    std::vector<SelectionHit> hits = {HitAt(0, 0, a), HitAt(5, 5, b), HitAt(0, 0, cell), HitAt(5, 5, other)};
+    const std::vector<int> fallbacks = {5, 5, 7, 7, 0, 0, 7, 7};
+    hits[2].fallbackFirst = 0;
+    hits[2].fallbackCount = 2;
+    hits[3].fallbackFirst = 2;
+    hits[3].fallbackCount = 2;
+    sel->RecordHits(hits, &fallbacks);
+    EXPECT_EQ(3, sel->GetCount());
+    const int at[] = {7, 7};
+    EXPECT_EQ(cell, sel->GetNextSelected(at, false));
+    EXPECT_EQ(3u, sel->Distinct().size());
+}
+
 TEST(SelectCond, ClearingTheHitsKeepsTheConditionTheBoxAndTheTestedSet)
 {
     ModelBuilder m;

@@ -34,13 +34,15 @@ public:
         Add("create style " + std::to_string(layer) + " " + std::to_string(datatype));
     }
     void RecordSelectionHit(const CGDSElement* e, const CGDSStructure* owner, double x, double y,
-                            const double* box) override
+                            const double* box, const double* fallbacks, int fallbackCount) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         hits.push_back(e);
-        Hit h{e, owner, x, y, box != nullptr, {0, 0, 0, 0}};
+        Hit h{e, owner, x, y, box != nullptr, {0, 0, 0, 0}, {}};
         if (box)
             std::copy(box, box + 4, h.box);
+        if (fallbacks)
+            h.fallbacks.assign(fallbacks, fallbacks + 2 * fallbackCount);
         hitDetails.push_back(h);
     }
     void ShowPictureSoFar() override { Add("picture"); }
@@ -103,6 +105,7 @@ public:
         double x, y;
         bool hasBox;
         double box[4];
+        std::vector<double> fallbacks;  // x, y pairs
     };
     std::vector<Hit> hitDetails;
 

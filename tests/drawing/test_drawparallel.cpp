@@ -63,6 +63,10 @@ std::string HitText(const std::vector<FakeCanvas::Hit>& hits)
             std::snprintf(line, sizeof line, " [%.17g %.17g %.17g %.17g]", h.box[0], h.box[1], h.box[2], h.box[3]);
             text += line;
         }
+        for (double v : h.fallbacks) {
+            std::snprintf(line, sizeof line, " %.17g", v);
+            text += line;
+        }
         text += "\n";
     }
     return text;
