@@ -25,7 +25,7 @@ public:
 
 private:
     static constexpr std::size_t kMaxPoints = 5;  // a rectangle's ring
-    static constexpr std::size_t kSlots = std::size_t(1) << 14;
+    static constexpr std::size_t kSlots = std::size_t(1) << 10;  // repeats come close together
     struct Outline {
         std::uint32_t count = 0;  // 0: empty
         std::int32_t xy[2 * kMaxPoints] = {};  // unused points 0
