@@ -64,9 +64,9 @@ public:
     void CreateMissingLayerStyle(std::int32_t, std::int32_t) override {}
     // As the canvas does: the hits of a drawing wait in a buffer, keyed by their pixel.
     void RecordSelectionHit(const CGDSElement* e, const CGDSStructure* owner, double x, double y,
-                            const double* box) override
+                            const double* box, const double* fallbacks, int fallbackCount) override
     {
-        hits.Add(e, owner, x, y, box);
+        hits.Add(e, owner, x, y, box, fallbacks, fallbackCount);
     }
     void WorldToDevice(const double* p, int* out) const override
     {
@@ -212,6 +212,7 @@ int main(int argc, char** argv)
         for (int run = 0; run < repeat; ++run) {
             walkPtr.reset();
             canvas.hits.hits.clear();
+            canvas.hits.fallbacks.clear();
             timespec c0{}, c1{};
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
             const auto t0 = std::chrono::steady_clock::now();
@@ -227,8 +228,7 @@ int main(int argc, char** argv)
                 canvas.DrawOrigin(dev, q);
             if (withSelection) {
                 selection->ClearHits();
-                selection->SetBoxEmpty();
-                selection->RecordHits(canvas.hits.hits);
+                selection->RecordHits(canvas.hits.hits, &canvas.hits.fallbacks);
             }
             const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);

@@ -9,6 +9,47 @@
 #include "database/gdsstructure.h"
 #include "drawing/drawwalk.h"
 
+namespace {
+
+// Pixel keys taken, for a batch of hits: open addressing over a power of two of slots.
+class KeySet {
+public:
+    explicit KeySet(std::size_t n)
+    {
+        std::size_t slots = 16;
+        while (slots < 2 * n + 16)
+            slots <<= 1;
+        m_slots.assign(slots, kFree);
+        m_mask = slots - 1;
+    }
+    // True when the key was not there.
+    bool Insert(std::int64_t k)
+    {
+        if (k == kFree) {
+            const bool was = m_hasFree;
+            m_hasFree = true;
+            return !was;
+        }
+        for (std::size_t i = std::size_t((std::uint64_t(k) * 0x9E3779B97F4A7C15ull) >> 20) & m_mask;;
+             i = (i + 1) & m_mask) {
+            if (m_slots[i] == k)
+                return false;
+            if (m_slots[i] == kFree) {
+                m_slots[i] = k;
+                return true;
+            }
+        }
+    }
+
+private:
+    static constexpr std::int64_t kFree = INT64_MIN;
+    std::vector<std::int64_t> m_slots;
+    std::size_t m_mask = 0;
+    bool m_hasFree = false;  // the key that marks free slots is itself taken
+};
+
+}  // namespace
+
 CSelectCond::CSelectCond(const ISelectionCanvas* canvas) : m_canvas(canvas) {}
 
 CSelectCond::~CSelectCond() = default;
@@ -153,11 +194,16 @@ bool CSelectCond::RecordHit(const double* pt, CGDSElement* e, const double* b, C
     return true;
 }
 
-void CSelectCond::RecordHits(const std::vector<SelectionHit>& hits)
+void CSelectCond::RecordHits(const std::vector<SelectionHit>& hits, const std::vector<int>* fallbacks)
 {
     if (hits.empty() || !m_canvas)
         return;
     state = kStateRecorded;
+    // The first element met at a pixel stays: the hits take their pixels in the drawing's
+    // order, after those already held.
+    KeySet taken(m_hits.size() + hits.size());
+    for (const Hit& h : m_hits)
+        taken.Insert(h.key);
     std::vector<Hit> fresh;
     fresh.reserve(hits.size());
     for (const SelectionHit& h : hits) {
@@ -165,19 +211,23 @@ void CSelectCond::RecordHits(const std::vector<SelectionHit>& hits)
             continue;
         if (h.hasBox)
             WidenBox(h.box);
-        fresh.push_back(Hit{Key(h.x, h.y), h.element, h.owner});
+        std::int64_t k = Key(h.x, h.y);
+        bool free = taken.Insert(k);
+        for (std::uint32_t i = 0; !free && fallbacks && i < h.fallbackCount; ++i) {
+            const std::size_t at = 2 * (std::size_t(h.fallbackFirst) + i);
+            if (at + 1 >= fallbacks->size())
+                break;
+            k = Key((*fallbacks)[at], (*fallbacks)[at + 1]);
+            free = taken.Insert(k);
+        }
+        if (free)
+            fresh.push_back(Hit{k, h.element, h.owner});
     }
-    // The first element met at a pixel stays: a stable sort keeps the drawing's
-    // order among equal keys, and hits already held come first.
-    std::stable_sort(fresh.begin(), fresh.end(), [](const Hit& a, const Hit& b) { return a.key < b.key; });
-    std::vector<Hit> merged;
-    merged.reserve(m_hits.size() + fresh.size());
-    auto a = m_hits.begin(), b = fresh.begin();
-    while (a != m_hits.end() || b != fresh.end()) {
-        const Hit& next = (b == fresh.end() || (a != m_hits.end() && a->key <= b->key)) ? *a++ : *b++;
-        if (merged.empty() || merged.back().key != next.key)
-            merged.push_back(next);
-    }
+    // The keys are all different now.
+    auto byKey = [](const Hit& a, const Hit& b) { return a.key < b.key; };
+    std::sort(fresh.begin(), fresh.end(), byKey);
+    std::vector<Hit> merged(m_hits.size() + fresh.size());
+    std::merge(m_hits.begin(), m_hits.end(), fresh.begin(), fresh.end(), merged.begin(), byKey);
     m_hits.swap(merged);
 }
 
@@ -207,7 +257,28 @@ CGDSElement* CSelectCond::GetNextSelected(const int* px, bool near) const
             if (const Hit* h = Find(px[0] - i, px[1] - j))
                 return h->element;
     }
-    return nullptr;
+    if (!m_canvas)
+        return nullptr;
+    CGDSElement* best = nullptr;
+    double bestArea = 0;
+    for (const Hit& h : m_hits) {
+        double b[4];
+        if (h.element == best || !h.element || !h.element->GetBBox(b[0], b[1], b[2], b[3]))
+            continue;
+        int p0[2], p1[2];
+        m_canvas->WorldToDevice(b, p0);
+        m_canvas->WorldToDevice(b + 2, p1);
+        const int x0 = std::min(p0[0], p1[0]), x1 = std::max(p0[0], p1[0]);
+        const int y0 = std::min(p0[1], p1[1]), y1 = std::max(p0[1], p1[1]);
+        if (px[0] < x0 - 3 || px[0] > x1 + 3 || px[1] < y0 - 3 || px[1] > y1 + 3)
+            continue;
+        const double area = (double(x1) - x0 + 1) * (double(y1) - y0 + 1);
+        if (!best || area < bestArea) {
+            best = h.element;
+            bestArea = area;
+        }
+    }
+    return best;
 }
 
 void CSelectCond::CollectSelected(std::map<CGDSElement*, int>& out) const

@@ -6,10 +6,11 @@
 // selected: the count in the status bar, the highlight, Delete, moving the
 // selection or one vertex, and the properties dialog.
 //
-// Hits are elements of a top structure (a placed cell is selected as its
-// reference), each recorded with the structure that holds it. One element may be
-// recorded under several pixels (an array reference, one per instance drawn); it
-// is moved or deleted once.
+// Hits are elements of a top structure, each recorded with the structure that holds
+// it. A placed cell is selected as its reference, once for each placement of it that
+// the drawing finds something of to take (an array reference once per copy drawn), at
+// the first vertex of that; one hit is one object selected. An element recorded under
+// several pixels is moved or deleted once.
 //
 // Threads: the user-interface thread only. A drawing thread never touches a
 // selection: it collects its hits in a buffer of its own, which the canvas hands
@@ -36,11 +37,14 @@ public:
 
 // One hit of a drawing, already keyed by its pixel.
 struct SelectionHit {
-    int x = 0, y = 0;                 // client pixel of the element's first vertex
+    int x = 0, y = 0;                 // client pixel of the vertex it was found at
     CGDSElement* element = nullptr;   // a top-level element
     CGDSStructure* owner = nullptr;   // the top structure holding it
-    bool hasBox = false;              // window selection: the box of the vertices drawn
+    bool hasBox = false;              // window selection: the box of what was taken
     double box[4] = {0, 0, 0, 0};
+    // Pixels where a placed cell is recorded instead when this one is taken (x, y pairs in
+    // the batch's list of fallbacks).
+    std::uint32_t fallbackFirst = 0, fallbackCount = 0;
 };
 
 // The hits of one drawing, as the drawing thread finds them: keyed by the pixel the
@@ -51,7 +55,8 @@ public:
     explicit CSelectionHitBuffer(const CCanvasMapping& mapping) : m_mapping(mapping) {}
     // The layout is only read while drawing; the selection that edits it later holds
     // the same records.
-    void Add(const CGDSElement* element, const CGDSStructure* owner, double x, double y, const double* box)
+    void Add(const CGDSElement* element, const CGDSStructure* owner, double x, double y, const double* box,
+             const double* others = nullptr, int otherCount = 0)
     {
         SelectionHit h;
         m_mapping.WorldToDeviceInt(x, y, h.x, h.y);
@@ -62,10 +67,19 @@ public:
             for (int i = 0; i < 4; ++i)
                 h.box[i] = box[i];
         }
+        h.fallbackFirst = std::uint32_t(fallbacks.size() / 2);
+        for (int i = 0; others && i < otherCount; ++i) {
+            int px = 0, py = 0;
+            m_mapping.WorldToDeviceInt(others[2 * i], others[2 * i + 1], px, py);
+            fallbacks.push_back(px);
+            fallbacks.push_back(py);
+            ++h.fallbackCount;
+        }
         hits.push_back(h);
     }
     const CCanvasMapping& Mapping() const { return m_mapping; }
     std::vector<SelectionHit> hits;
+    std::vector<int> fallbacks;
 
 private:
     CCanvasMapping m_mapping;
@@ -127,14 +141,18 @@ public:
     // recorded at a pixel stays); a given box widens the selection box in every case
     // but the first two. False without a point or a canvas.
     bool RecordHit(const double* pt, CGDSElement* e, const double* box, CGDSStructure* owner = nullptr);
-    // A drawing's hits, in the order it met them, by the same rules.
-    void RecordHits(const std::vector<SelectionHit>& hits);
+    // A drawing's hits, in the order it met them, by the same rules; a hit whose pixel is
+    // taken is recorded at the first of its fallbacks (x, y pairs in `fallbacks`) that is
+    // free.
+    void RecordHits(const std::vector<SelectionHit>& hits, const std::vector<int>* fallbacks = nullptr);
     bool BoxContains(const double* pt) const;
     int GetCount() const { return int(m_hits.size()); }
     // The element at the smallest pixel (x first, then y); null without hits.
     CGDSElement* GetFirstSelected() const;
     // With the flag: the element recorded at or near the pixel, searching (x + i, y + j)
-    // then (x - i, y - j) for i, j in 0..3; without it only the pixel itself.
+    // then (x - i, y - j) for i, j in 0..3, else the recorded element whose box holds the
+    // pixel (within 3 pixels; the smallest such box): a placed cell is recorded at one
+    // vertex of what it draws. Without the flag only the pixel itself.
     CGDSElement* GetNextSelected(const int* px, bool near) const;
     // Adds every distinct recorded element not yet in `out`, numbered on from its size,
     // in pixel order.
@@ -154,6 +172,7 @@ public:
     void ClearTested() { m_tested.Clear(); }
     const PointerSet& Tested() const { return m_tested; }
 
+    // The hits go; the condition, the selection box and the tested set stay.
     void ClearHits() { m_hits.clear(); }
     // Deletes every distinct recorded element from its structure (each structure's
     // lists are passed once); then no hits, no picked element and an empty tested set

@@ -136,9 +136,9 @@ public:
     // Drawing thread: the hits stay in this drawing's buffer until the canvas takes them
     // after the end.
     void RecordSelectionHit(const CGDSElement* element, const CGDSStructure* owner, double x, double y,
-                            const double* box) override
+                            const double* box, const double* fallbacks, int fallbackCount) override
     {
-        hits.Add(element, owner, x, y, box);
+        hits.Add(element, owner, x, y, box, fallbacks, fallbackCount);
     }
     void ShowPictureSoFar() override
     {
@@ -495,13 +495,15 @@ void CWBrevnorScrWindow::TakeSelectionHits(CCanvasDrawServices* services)
     if (!services)
         return;
     if (sel) {
-        // Every drawing records its own hits: pixels of an earlier view mean nothing now.
+        // Every drawing records its own hits: pixels of an earlier view mean nothing now. The
+        // selection box keeps what earlier drawings found (a zoom onto part of the selection
+        // still moves all of it).
         sel->ClearHits();
-        sel->SetBoxEmpty();
-        sel->RecordHits(services->hits.hits);
+        sel->RecordHits(services->hits.hits, &services->hits.fallbacks);
         ShowSelectionCount();
     }
     std::vector<SelectionHit>().swap(services->hits.hits);
+    std::vector<int>().swap(services->hits.fallbacks);
 }
 
 void CWBrevnorScrWindow::OnDrawingEnd()

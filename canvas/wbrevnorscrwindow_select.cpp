@@ -162,6 +162,10 @@ void CWBrevnorScrWindow::MoveSelectedVertex(const wxPoint& release, CSelectCond*
     }
     CGDSStructure* owner = sel->GetOwnerOf(e);
     sel->ClearHits();
+    // The point now lies on the moved vertex, and maybe on another element's drawn earlier:
+    // the repaint records the moved element again, and only it.
+    sel->ClearTested();
+    sel->AddTested(e);
     sel->world[0] = w[0];
     sel->world[1] = w[1];
     int d[2];
@@ -184,7 +188,8 @@ void CWBrevnorScrWindow::MoveSelection(const wxPoint& release, CSelectCond* sel)
     if (!sel || !m_document)
         return;
     BeginEdit();
-    sel->ClearTested();
+    // The tested set becomes the moved elements; a refused move keeps the one of the last
+    // move, so that the repaint takes nothing the window now happens to cover.
     sel->state = CSelectCond::kStateRecorded;
     CGDSElement* first = sel->GetFirstSelected();
     const double u = first ? first->GetUnit() : 0;
@@ -254,6 +259,9 @@ void CWBrevnorScrWindow::DeleteSelection()
     BeginEdit();
     std::vector<CGDSStructure*> touched;
     sel->DeleteSelected(&touched);
+    // Nothing is selected until the user selects again: the condition would otherwise take
+    // whatever the window or the point now finds, and a second Delete would delete it.
+    m_document->DeleteSelectCond();
     AfterEdit(touched);
     Invalidate();
 }

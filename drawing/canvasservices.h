@@ -106,15 +106,20 @@ public:
     virtual void OnDrawingEnd() = 0;
     // A pair without a style was met: create its default style in the document's table.
     virtual void CreateMissingLayerStyle(std::int32_t layer, std::int32_t datatype) = 0;
-    // The selection test hit the top-level element `element` of the top structure
-    // `owner`: (x, y) is the first vertex (window mode) or the vertex near the point
-    // (point mode) in user units, box the box of the vertices drawn (window mode
-    // only, else null). The canvas keeps the hits of a drawing in a buffer of its own
-    // and hands them to the selection when the drawing has ended.
+    // The selection took the top-level element `element` of the top structure `owner`
+    // (an element of it, or a placement of a cell, once per placement): (x, y) is the
+    // first vertex of the first shape that qualified (window mode) or the vertex near
+    // the point (point mode) in user units, box (window mode only, else null) the box of
+    // the element's vertices, or the part of the placement's box inside the window. A
+    // placement also gives the first vertices of further shapes that qualified (x, y
+    // pairs, a few at most), where it may be recorded when the pixel of (x, y) is taken.
+    // Hits come in the order one thread drawing alone finds them. The canvas keeps the
+    // hits of a drawing in a buffer of its own and hands them to the selection when the
+    // drawing has ended.
     virtual void RecordSelectionHit(const CGDSElement* element, const CGDSStructure* owner, double x, double y,
-                                    const double* box)
+                                    const double* box, const double* fallbacks = nullptr, int fallbackCount = 0)
     {
-        (void)element, (void)owner, (void)x, (void)y, (void)box;
+        (void)element, (void)owner, (void)x, (void)y, (void)box, (void)fallbacks, (void)fallbackCount;
     }
     // The background (and grid) are in the picture: it may be shown as it is.
     virtual void ShowPictureSoFar() {}

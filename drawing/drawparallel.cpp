@@ -136,6 +136,11 @@ struct CDrawWalk::ParallelRun {
     std::uint64_t finishedElements = 0;  // counted by workers that have ended
     Relay relay;
     DrawStats stats;
+    // The selection's hits of each placement, handed on in their order once all are drawn;
+    // the point selection's one hit, taken by whichever placement comes first (those that
+    // could take it wait for each other: their footprints share the point's pixel).
+    std::vector<std::vector<FoundHit>> taskHits;
+    std::atomic<bool> pointHit{false};
 
     ParallelRun(CDrawWalk& w, CGDSStructure* t, const std::vector<TopTask>& list) : owner(w), top(t), tasks(list) {}
 
@@ -180,6 +185,7 @@ struct CDrawWalk::ParallelRun {
             walk.m_sharedMap = true;
             walk.m_currentTop = top;
             walk.m_reportedCycle = owner.m_reportedCycle;
+            walk.m_sharedPointHit = &pointHit;
             {
                 std::lock_guard<std::mutex> lock(m);
                 stops.push_back(&stopTest);
@@ -197,6 +203,7 @@ struct CDrawWalk::ParallelRun {
                     inTask = true;
                 }
                 walk.m_path.assign(1, top);
+                walk.m_hitSink = taskHits.empty() ? nullptr : &taskHits[t];
                 walk.RunTask(tasks[t]);
                 ++walk.m_stats.placementsOnThreads;
                 if (lastOfTarget[t])
@@ -286,9 +293,9 @@ void CDrawWalk::SetStopTestIntervalForTest(int milliseconds)
 
 bool CDrawWalk::ParallelPossible() const
 {
-    // The selection records hits in drawing order and an observer expects one thread.
-    return m_hasMap && !onElement && m_p.selection.mode == SelectionQuery::kNone &&
-           m_dev.GetRasterOp() == RasterOp::And && m_dev.GetWidth() > 0 && m_dev.GetHeight() > 0;
+    // An observer expects one thread.
+    return m_hasMap && !onElement && m_dev.GetRasterOp() == RasterOp::And && m_dev.GetWidth() > 0 &&
+           m_dev.GetHeight() > 0;
 }
 
 void CDrawWalk::ReadOwnReach(const CGDSStructure* s, SubtreeReach& r, const double* byteWidth)
@@ -500,6 +507,14 @@ void CDrawWalk::Footprints(const std::vector<TopTask>& tasks, const std::vector<
 {
     const double W = m_dev.GetWidth(), H = m_dev.GetHeight();
     rects.assign(tasks.size() * 4, 0);
+    const SelectionQuery& sel = m_p.selection;
+    const bool clickPixel = sel.mode == SelectionQuery::kPoint;
+    double clickX = 0, clickY = 0;
+    if (clickPixel) {
+        m_toDevice.Apply(sel.minX, sel.minY, clickX, clickY);
+        clickX = std::isfinite(clickX) ? std::clamp(std::floor(clickX), 0.0, W - 1) : 0;
+        clickY = std::isfinite(clickY) ? std::clamp(std::floor(clickY), 0.0, H - 1) : 0;
+    }
     for (std::size_t k = 0; k < tasks.size(); ++k) {
         const TopTask& t = tasks[k];
         int* q = &rects[4 * k];
@@ -531,7 +546,9 @@ void CDrawWalk::Footprints(const std::vector<TopTask>& tasks, const std::vector<
                 const double along = std::max(quarter > 0 ? 1.5 * quarter : 0.0, 2.0 * other);
                 const double len = t.pl.m.LinearScale() * m_pixelScale;
                 const double path = (r->pathWidth * 6 + r->pathExtension) * len + 4;
-                const double pen = r->penWidth <= 1 ? 1.0 : r->penWidth * 6.0 + 4;
+                double pen = r->penWidth <= 1 ? 1.0 : r->penWidth * 6.0 + 4;
+                if (SelectionMayShowIn(t.box))
+                    pen = std::max(pen, double(kHighlightReach - 4));  // the 4 added to every side below
                 const double shapes = std::max(path, pen);
                 left = std::max({shapes, across, 8.0}) + 4;
                 right = std::max({shapes, across, flat}) + 4;
@@ -547,6 +564,11 @@ void CDrawWalk::Footprints(const std::vector<TopTask>& tasks, const std::vector<
                 bx = W - 1;
                 by = H - 1;
             }
+        }
+        if (clickPixel && walked[k] && SelectionMayShowIn(t.box)) {
+            // Placements that could take the point selection's one hit meet at its pixel.
+            ax = std::min(ax, clickX), bx = std::max(bx, clickX);
+            ay = std::min(ay, clickY), by = std::max(by, clickY);
         }
         ax = std::max(ax, 0.0);
         ay = std::max(ay, 0.0);
@@ -630,6 +652,9 @@ bool CDrawWalk::DrawReferencesInParallel(CGDSStructure* top)
     const double W = m_dev.GetWidth(), H = m_dev.GetHeight();
 
     ParallelRun run(*this, top, tasks);
+    if (m_p.selection.mode != SelectionQuery::kNone)
+        run.taskHits.resize(tasks.size());
+    run.pointHit = m_pointHitTaken;
     // Most top-level placements are of blocks placed once: what a walk keeps of such a
     // block is dropped when it is done, so that the threads hold only the blocks in hand.
     {
@@ -682,5 +707,9 @@ bool CDrawWalk::DrawReferencesInParallel(CGDSStructure* top)
         return runHere();  // no thread could be started
     m_reportedCycle = m_reportedCycle || run.stats.cyclesFound > 0;
     AddDrawStats(m_stats, run.stats);
+    m_pointHitTaken = run.pointHit.load();
+    for (const std::vector<FoundHit>& hits : run.taskHits)
+        for (const FoundHit& h : hits)
+            EmitHit(h.element, h.x, h.y, h.hasBox ? h.box : nullptr, h.fallbacks.data(), int(h.fallbacks.size() / 2));
     return true;
 }

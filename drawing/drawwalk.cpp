@@ -80,16 +80,6 @@ void ComputeVisibleWorldBox(DrawParams& p)
     p.visible[3] = std::max(wy0, wy1);
 }
 
-struct CDrawWalk::PlacedItem {
-    const CGDSElement* e;
-    const DrawStyle* style;
-    const Placement* pl;
-    double box[4];
-    int level;
-    short selCode;
-    const CGDSElement* topElem;
-};
-
 CDrawWalk::CDrawWalk(CRasterDevice& dev, const DrawParams& params, ICanvasServices* services, IDrawStopTest* stop)
     : m_dev(dev), m_p(params), m_services(services), m_stop(stop)
 {
@@ -110,6 +100,8 @@ CDrawWalk::CDrawWalk(CRasterDevice& dev, const DrawParams& params, ICanvasServic
     int w = 0, h = 0;
     m_dev.GetTextExtent("WWW", &w, &h);
     m_textHeight = h;
+    m_selecting = params.selection.mode != SelectionQuery::kNone;
+    m_highlights.Reset(dev.GetWidth(), dev.GetHeight());
 }
 
 CDrawWalk::~CDrawWalk() = default;
@@ -583,7 +575,14 @@ void CDrawWalk::DrawInstance(CGDSStructure* top, CGDSStructure* target, const Pl
     if (Culled(box, target))
         return;
     ++m_stats.instancesWalked;
+    if (depth != 2 || !m_selecting) {
+        WalkStructureHierarchy(top, target, child, depth, topElem, box);
+        return;
+    }
+    // A placement of the top structure itself: the selection records it once.
+    BeginPlacementHit(topElem, box);
     WalkStructureHierarchy(top, target, child, depth, topElem, box);
+    EndPlacementHit();
 }
 
 const CDrawWalk::BigList& CDrawWalk::BigElementsOf(const CGDSStructure* s, double tau)
@@ -800,10 +799,15 @@ const CDrawWalk::ShapeReach& CDrawWalk::ShapeReachOf(const CGDSStructure* s)
 bool CDrawWalk::ShapesCovered(const CGDSStructure* s, const Placement& pl, const double* placedBox,
                               const CGDSElement* topElem)
 {
-    // Only plain drawing: no observer of the elements, nothing below that the selection
-    // could record or highlight, AND mixing, and no array folded into one box.
-    if (!skipCovered || !placedBox || pl.spread || onElement || SelectionCode(topElem) != 0 ||
-        m_dev.GetRasterOp() != RasterOp::And || !s->GetLayerLists())
+    // Only plain drawing: no observer of the elements, AND mixing, and no array folded into
+    // one box. Below a placement of the top structure that the selection has recorded, one
+    // wholly inside the window has every shape highlighted and nothing more to record;
+    // elsewhere the selection must leave the shapes alone.
+    if (!skipCovered || !placedBox || pl.spread || onElement || m_dev.GetRasterOp() != RasterOp::And ||
+        !s->GetLayerLists())
+        return false;
+    const bool highlighted = m_selecting && !SelectionLeavesAlone(placedBox, topElem);
+    if (highlighted && !WhollySelected(placedBox, pl))
         return false;
     double x0, y0, x1, y1;
     m_toDevice.Apply(placedBox[0], placedBox[1], x0, y0);
@@ -820,7 +824,12 @@ bool CDrawWalk::ShapesCovered(const CGDSStructure* s, const Placement& pl, const
     const double len = pl.m.LinearScale() * m_pixelScale;
     const double pathPen = r.pathWidth * len;
     const double pathReach = (pathPen < 2 ? 1.0 : pathPen * 6 + 4) + r.pathExtension * len;
-    const double reach = std::max(r.polygonReach, pathReach) + 1;
+    double reach = std::max(r.polygonReach, pathReach) + 1;
+    RasterColour floor = r.floor;
+    if (highlighted) {
+        reach = std::max(reach, kHighlightReach + r.pathExtension * len + 1);
+        floor &= m_ctx.axisColour;
+    }
     if (!(reach < 16))
         return false;
     const double ax = std::max(0.0, std::floor(std::min(x0, x1) - reach));
@@ -829,7 +838,7 @@ bool CDrawWalk::ShapesCovered(const CGDSStructure* s, const Placement& pl, const
     const double by = std::min(H - 1, std::floor(std::max(y0, y1) + reach));
     if (!(ax <= bx && ay <= by))
         return false;  // off the picture: the usual culling handles it
-    return PixelsWithin(size_t(ax), size_t(ay), size_t(bx), size_t(by), r.floor);
+    return PixelsWithin(size_t(ax), size_t(ay), size_t(bx), size_t(by), floor);
 }
 
 std::vector<std::uint8_t> CDrawWalk::OccupancyMap() const
@@ -1071,6 +1080,98 @@ bool CDrawWalk::Saturated(double x0, double y0, double x1, double y1, RasterColo
     return PixelsWithin(size_t(x0), size_t(y0), size_t(x1), size_t(y1), colour);
 }
 
+bool CDrawWalk::BoxSaturated(const double* box, double reach, RasterColour colour) const
+{
+    double x0, y0, x1, y1;
+    m_toDevice.Apply(box[0], box[1], x0, y0);
+    m_toDevice.Apply(box[2], box[3], x1, y1);
+    // Reading a large area costs more than drawing it.
+    if (!(std::fabs(x1 - x0) * std::fabs(y1 - y0) < 4096))
+        return false;
+    return Saturated(std::min(x0, x1) - reach, std::min(y0, y1) - reach, std::max(x0, x1) + reach,
+                     std::max(y0, y1) + reach, colour);
+}
+
+int CDrawWalk::LoudHighlight(short code, const double* whole, std::size_t count)
+{
+    if (code == 0 || count == 0)
+        return 0;
+    const int all = count > 1 ? kOutline | kSigns : kSigns;
+    if (!skipCovered || m_dev.GetRasterOp() != RasterOp::And)
+        return all;
+    int loud = 0;
+    if (count > 1 && !m_highlights.OutlineRepeat(whole, std::int64_t(count)) && !OutlineSaturated(whole, count))
+        loud |= kOutline;
+    const CHighlightMemo::Sign sign = code == 1 || code == 5   ? CHighlightMemo::kSquare
+                                      : code == 3 || code == 6 ? CHighlightMemo::kCross
+                                                               : CHighlightMemo::kDiamond;
+    const std::size_t signs = code >= 5 && code <= 7 ? count : 1;
+    for (std::size_t i = 0; i < signs; ++i) {
+        const double* v = whole + 2 * i;
+        if (!(std::fabs(v[0]) < 1e9 && std::fabs(v[1]) < 1e9)) {
+            loud |= kSigns;
+            continue;
+        }
+        const int x = int(v[0]), y = int(v[1]);
+        if (!m_highlights.SignRepeat(x, y, sign) &&
+            !Saturated(x - kSignReach, y - kSignReach, x + kSignReach, y + kSignReach, m_ctx.axisColour))
+            loud |= kSigns;
+    }
+    return loud;
+}
+
+void CDrawWalk::DrawHighlight(int parts, short code, const double* whole, std::size_t count)
+{
+    // DrawSelectionHighlight draws the outline alone with no code, a point's sign alone as a
+    // one-point outline.
+    if (parts & kOutline)
+        DrawSelectionHighlight(m_dev, whole, std::int64_t(count), 0, m_ctx.axisColour);
+    if (parts & kSigns) {
+        const std::size_t signs = code >= 5 && code <= 7 ? count : 1;
+        for (std::size_t i = 0; i < signs; ++i)
+            DrawSelectionHighlight(m_dev, whole + 2 * i, 1, code, m_ctx.axisColour);
+    }
+}
+
+const double* CDrawWalk::WholePoints(const double* pts, std::size_t count)
+{
+    // The points the painters hand to DrawSelectionHighlight.
+    m_wholePts.resize(2 * count);
+    for (std::size_t i = 0; i < 2 * count; ++i)
+        m_wholePts[i] = std::trunc(pts[i]);
+    return m_wholePts.data();
+}
+
+bool CDrawWalk::OutlineSaturated(const double* p, std::size_t n) const
+{
+    // What the two-pixel outline can ink: a band about every edge (centred on the pixels'
+    // centres), and the mitred corners about the points (little at right angles, up to ten
+    // half-widths at sharp ones).
+    const RasterColour c = m_ctx.axisColour;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const double* a = p + 2 * i;
+        const double* b = a + 2;
+        if (!Saturated(std::min(a[0], b[0]) - 2, std::min(a[1], b[1]) - 2, std::max(a[0], b[0]) + 2,
+                       std::max(a[1], b[1]) + 2, c))
+            return false;
+    }
+    const bool closed = n >= 3 && p[0] == p[2 * n - 2] && p[1] == p[2 * n - 1];
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!(i > 0 && i + 1 < n) && !closed)
+            continue;  // a flat end
+        const double* v = p + 2 * i;
+        const double* u = p + 2 * (i > 0 ? i - 1 : n - 2);
+        const double* w = p + 2 * (i + 1 < n ? i + 1 : 1);
+        // Axis-parallel edges on both sides meet at a right angle (a corner inside their
+        // bands) or run straight on; other corners may reach out.
+        const bool upright = (u[0] == v[0]) != (u[1] == v[1]) && (w[0] == v[0]) != (w[1] == v[1]);
+        const double r = kHighlightReach;
+        if (!upright && !Saturated(v[0] - r, v[1] - r, v[0] + r, v[1] + r, c))
+            return false;
+    }
+    return true;
+}
+
 bool CDrawWalk::PixelsWithin(size_t x0, size_t y0, size_t x1, size_t y1, RasterColour colour) const
 {
     const std::uint32_t* px = m_dev.GetPixels();
@@ -1087,45 +1188,6 @@ bool CDrawWalk::PixelsWithin(size_t x0, size_t y0, size_t x1, size_t y1, RasterC
             return false;
     }
     return true;
-}
-
-short CDrawWalk::SelectionCode(const CGDSElement* topElem)
-{
-    // A placed cell is selected as its reference, when all of it lies in the window.
-    const SelectionQuery& q = m_p.selection;
-    if (q.mode != SelectionQuery::kWindow || !topElem)
-        return 0;
-    if (topElem == m_selTopElem)
-        return m_selTopCode;
-    m_selTopElem = topElem;
-    m_selTopCode = 0;
-    double b[4];
-    if (!topElem->GetBBox(b[0], b[1], b[2], b[3]) || (q.only && !q.only->Empty() && !q.only->Contains(topElem)))
-        return 0;
-    if (b[0] >= q.minX && b[2] <= q.maxX && b[1] >= q.minY && b[3] <= q.maxY)
-        m_selTopCode = topElem->GetKind() == ELEM_AREF ? 4 : 3;
-    return m_selTopCode;
-}
-
-bool CDrawWalk::MaySelect(const PlacedItem& it) const
-{
-    const SelectionQuery& q = m_p.selection;
-    if (q.mode == SelectionQuery::kNone)
-        return false;
-    if (it.level > 1)
-        return it.selCode != 0;
-    if (q.only && !q.only->Empty() && !q.only->Contains(it.e))
-        return false;
-    // The element's box holds its vertices: a box that misses the window (or the square
-    // about the point) holds no vertex that could qualify.
-    if (q.mode == SelectionQuery::kWindow)
-        return it.box[0] <= q.maxX && it.box[2] >= q.minX && it.box[1] <= q.maxY && it.box[3] >= q.minY;
-    if (q.mode == SelectionQuery::kPoint) {
-        const double t = m_pixelScale > 0 ? 4.0 / m_pixelScale : 4.0;
-        return it.box[0] - t <= q.minX && it.box[2] + t >= q.minX && it.box[1] - t <= q.minY &&
-               it.box[3] + t >= q.minY;
-    }
-    return false;
 }
 
 void CDrawWalk::DrawPlacedElement(const CGDSElement* e, const Placement& pl, int level, const CGDSElement* topElem)
@@ -1163,7 +1225,7 @@ void CDrawWalk::DrawPlacedElement(const CGDSElement* e, const Placement& pl, int
     AddSpread(pl, it.box);
     it.level = level;
     it.topElem = topElem;
-    it.selCode = level > 1 ? SelectionCode(topElem) : 0;
+    it.selCode = 0;
     switch (kind) {
     case ELEM_BOUNDARY:
     case ELEM_BOX:
@@ -1228,7 +1290,7 @@ void CDrawWalk::DrawCrossedBox(const double* b, const DrawStyle& style)
     ++m_stats.elementsDrawn;
 }
 
-bool CDrawWalk::PlaceVertices(const PlacedItem& it)
+bool CDrawWalk::PlaceVertices(const PlacedItem& it, bool user)
 {
     const int n = it.e->GetNumPoints();
     const std::int32_t* xy = n > 0 ? it.e->GetXY() : nullptr;
@@ -1242,54 +1304,12 @@ bool CDrawWalk::PlaceVertices(const PlacedItem& it)
     m_pts.resize(size_t(n) * 2);
     for (int k = 0; k < n; ++k)
         devM.Apply(xy[2 * k], xy[2 * k + 1], m_pts[2 * k], m_pts[2 * k + 1]);
-    if (MaySelect(it)) {
+    if (user) {
         m_userPts.resize(size_t(n) * 2);
         for (int k = 0; k < n; ++k)
             userM.Apply(xy[2 * k], xy[2 * k + 1], m_userPts[2 * k], m_userPts[2 * k + 1]);
     }
     return true;
-}
-
-void CDrawWalk::TestSelection(PlacedItem& it)
-{
-    if (!MaySelect(it))
-        return;
-    const SelectionQuery& q = m_p.selection;
-    const std::int64_t n = std::int64_t(m_userPts.size() / 2);
-    const double* v = m_userPts.data();
-    if (n <= 0)
-        return;
-    const CGDSElement* hit = it.level == 1 ? it.e : it.topElem;
-    if (q.mode == SelectionQuery::kPoint) {
-        // The first vertex within the square about the point; a point selection holds
-        // one hit, so only the first element found is highlighted.
-        if (it.level > 1 || m_pointHitTaken)
-            return;
-        const double t = m_pixelScale > 0 ? 4.0 / m_pixelScale : 4.0;
-        for (std::int64_t i = 0; i < n; ++i)
-            if (std::fabs(v[2 * i] - q.minX) <= t && std::fabs(v[2 * i + 1] - q.minY) <= t) {
-                m_pointHitTaken = true;
-                it.selCode = 5;
-                if (m_services)
-                    m_services->RecordSelectionHit(hit, m_currentTop, v[2 * i], v[2 * i + 1], nullptr);
-                return;
-            }
-        return;
-    }
-    // Window: every vertex inside, edges included.
-    const short code = SelectTestPolygon(q, v, n, &m_pixelScale, it.e->GetKind());
-    if (it.level == 1)
-        it.selCode = code;  // elements of the top structure: the test decides the highlight
-    if (!code || !m_services)
-        return;
-    double b[4] = {v[0], v[1], v[0], v[1]};
-    for (std::int64_t i = 1; i < n; ++i) {
-        b[0] = std::min(b[0], v[2 * i]);
-        b[1] = std::min(b[1], v[2 * i + 1]);
-        b[2] = std::max(b[2], v[2 * i]);
-        b[3] = std::max(b[3], v[2 * i + 1]);
-    }
-    m_services->RecordSelectionHit(hit, m_currentTop, v[0], v[1], b);
 }
 
 bool CDrawWalk::DrawnShort(const PlacedItem& it, const double* reach, bool lodUsesMap)
@@ -1311,29 +1331,40 @@ void CDrawWalk::PaintPlacedPolygon(PlacedItem& it)
 {
     if (DrawnShort(it, it.box, true))
         return;
-    if (!MaySelect(it)) {
-        RasterColour c = it.style->outline;
-        if (!m_ctx.outlineOnly) {
-            if (!it.style->fillSolid && !(it.style->drawHatch && it.style->hasPattern))
-                return;  // nothing is drawn in filled mode without a fill
-            c &= it.style->fill;
-        }
-        double x0, y0, x1, y1;
-        m_toDevice.Apply(it.box[0], it.box[1], x0, y0);
-        m_toDevice.Apply(it.box[2], it.box[3], x1, y1);
-        const double r = it.style->penWidth / 2.0 + 1;
-        if (std::fabs(x1 - x0) * std::fabs(y1 - y0) < 4096 &&
-            Saturated(std::min(x0, x1) - r, std::min(y0, y1) - r, std::max(x0, x1) + r, std::max(y0, y1) + r, c)) {
-            ++m_stats.elementsDrawn;
-            return;
-        }
-    }
-    if (!PlaceVertices(it))
+    bool placed = false;
+    if (m_selecting)
+        TestSelection(it, placed);
+    // Where every pixel the shape could reach already lies within its colours, AND-drawing it
+    // changes nothing; the same for the parts of its highlight in the axis colour.
+    if (it.selCode != 0 && !placed && !(placed = PlaceVertices(it, false)))
         return;
-    TestSelection(it);
-    m_dev.SetPen(it.style->OutlinePen());
-    CPaintPolygon poly(m_pts.data(), std::uint32_t(m_pts.size() / 2), &m_scratch);
-    poly.Draw(m_dev, m_ctx, m_identity, *it.style, it.selCode);
+    const double* whole = it.selCode != 0 ? WholePoints(m_pts.data(), m_pts.size() / 2) : nullptr;
+    const int loud = whole ? LoudHighlight(it.selCode, whole, m_pts.size() / 2) : 0;
+    RasterColour c = it.style->outline;
+    bool shapeQuiet = false;
+    if (!m_ctx.outlineOnly) {
+        if (!it.style->fillSolid && !(it.style->drawHatch && it.style->hasPattern)) {
+            if (loud == 0)
+                return;  // nothing is drawn in filled mode without a fill
+            shapeQuiet = true;
+        }
+        c &= it.style->fill;
+    }
+    shapeQuiet = shapeQuiet || BoxSaturated(it.box, it.style->penWidth / 2.0 + 1, c);
+    if (shapeQuiet && loud == 0) {
+        ++m_stats.elementsDrawn;
+        return;
+    }
+    if (!placed && !PlaceVertices(it, false))
+        return;
+    const std::size_t n = m_pts.size() / 2;
+    if (!shapeQuiet) {
+        m_dev.SetPen(it.style->OutlinePen());
+        CPaintPolygon poly(m_pts.data(), std::uint32_t(n), &m_scratch);
+        poly.Draw(m_dev, m_ctx, m_identity, *it.style, 0);
+    }
+    if (loud)
+        DrawHighlight(loud, it.selCode, whole, n);
     ++m_stats.elementsDrawn;
     ++m_stats.polygons;
 }
@@ -1344,9 +1375,11 @@ void CDrawWalk::PaintPlacedPath(PlacedItem& it)
     // whatever its kind.
     if (DrawnShort(it, it.box, true))
         return;
-    if (!PlaceVertices(it))
+    bool placed = false;
+    if (m_selecting)
+        TestSelection(it, placed);
+    if (!placed && !PlaceVertices(it, false))
         return;
-    TestSelection(it);
     const int n = int(m_pts.size() / 2);
     // Pixels per user unit of the element, magnification of the chain included.
     const double len = it.pl->m.LinearScale() * m_pixelScale;
@@ -1372,10 +1405,15 @@ void CDrawWalk::PaintPlacedPath(PlacedItem& it)
         if (zero)
             m_pts[2] += 1.0;
     }
+    // The highlight follows the points as drawn, extensions included.
+    const double* whole = it.selCode != 0 ? WholePoints(m_pts.data(), std::size_t(n)) : nullptr;
+    const int loud = whole ? LoudHighlight(it.selCode, whole, std::size_t(n)) : 0;
     CPaintPath path(m_pts.data(), n);
     path.m_width = it.e->GetWidth() * len;
     path.m_pathType = type;
-    path.Draw(m_dev, m_ctx, m_identity, *it.style, it.selCode);
+    path.Draw(m_dev, m_ctx, m_identity, *it.style, 0);
+    if (loud)
+        DrawHighlight(loud, it.selCode, whole, std::size_t(n));
     ++m_stats.elementsDrawn;
     ++m_stats.paths;
 }
@@ -1392,12 +1430,16 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
     const double wide[4] = {it.box[0] - t, it.box[1] - t, it.box[2] + t, it.box[3] + t};
     if (DrawnShort(it, wide, true))
         return;
-    const bool maySelect = MaySelect(it);
-    if (!maySelect && it.e->GetNumPoints() == 1 && it.box[0] == it.box[2] && it.box[1] == it.box[3]) {
+    bool placed = false;
+    if (m_selecting)
+        TestSelection(it, placed);
+    if (placed) {
+        // The selection has placed its vertices.
+    } else if (it.e->GetNumPoints() == 1 && it.box[0] == it.box[2] && it.box[1] == it.box[3]) {
         // A one-point text's box is its point: no need to decode it.
         m_pts.resize(2);
         m_toDevice.Apply(it.box[0], it.box[1], m_pts[0], m_pts[1]);
-    } else if (!maySelect && it.e->GetNumPoints() == 1) {
+    } else if (it.e->GetNumPoints() == 1) {
         // The usual one-point text: its point read as it is stored, placed as PlaceVertices
         // places it, without decoding into the vertex array.
         std::int32_t x, y;
@@ -1408,10 +1450,8 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
         unit.a = unit.d = u;
         m_pts.resize(2);
         m_toDevice.Then(it.pl->m.Then(unit)).Apply(x, y, m_pts[0], m_pts[1]);
-    } else {
-        if (!PlaceVertices(it))
-            return;
-        TestSelection(it);
+    } else if (!PlaceVertices(it, false)) {
+        return;
     }
     // A text is a point when its larger side, over the zoom entry's scale, is below the
     // minimum feature: the same comparison the canvas makes for the top structure's own
@@ -1425,8 +1465,11 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
         DrawLodPoint(ux, uy, *it.style, true);
         return;
     }
-    if (!ink.cached && it.selCode == 0 && !maySelect && std::fabs(m_pts[0]) < 1e9 &&
-        std::fabs(m_pts[1]) < 1e9) {
+    const bool near = std::fabs(m_pts[0]) < 1e9 && std::fabs(m_pts[1]) < 1e9;
+    // The highlight is a sign where CPaintFastText puts the label's origin.
+    const double sign[2] = {std::trunc(m_pts[0]), std::trunc(m_pts[1]) - ink.rise / 2};
+    const int loud = it.selCode != 0 ? LoudHighlight(it.selCode, sign, 1) : 0;
+    if (!ink.cached && loud == 0 && near) {
         // Glyphs stay within the measured box turned about the anchor (a small margin for overhangs).
         const double ax = std::trunc(m_pts[0]), ay = std::trunc(m_pts[1]);
         const double r = double(std::max(w, h)) + 2;
@@ -1444,10 +1487,8 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
         const int H = ink.rise;
         const int ax = int(std::trunc(m_pts[0])), ay = int(std::trunc(m_pts[1])) - H / 2;
         DrawInk(m_inkStore[ink.pixels], ax, ay, it.style->fill);
-        if (it.selCode != 0) {
-            const double at[2] = {double(ax), double(ay)};
-            DrawSelectionHighlight(m_dev, at, 1, it.selCode, m_ctx.axisColour);
-        }
+        if (loud)
+            DrawHighlight(loud, it.selCode, sign, 1);
         ++m_stats.elementsDrawn;
         ++m_stats.texts;
         return;
@@ -1456,7 +1497,9 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
     CPaintFastText text(anchor, m_p.textFont);
     text.SetAngle(angle);
     text.SetExtent(w, h);
-    text.Draw(m_dev, m_ctx, m_identity, label, *it.style, it.selCode);
+    text.Draw(m_dev, m_ctx, m_identity, label, *it.style, 0);
+    if (loud)
+        DrawHighlight(loud, it.selCode, sign, 1);
     ++m_stats.elementsDrawn;
     ++m_stats.texts;
 }

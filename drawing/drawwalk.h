@@ -1,6 +1,7 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "drawing/affine.h"
 #include "drawing/canvasservices.h"
 #include "drawing/drawstyle.h"
+#include "drawing/highlightmemo.h"
 #include "drawing/paintobjects.h"
 
 class CGDSElement;
@@ -103,12 +105,14 @@ public:
     std::function<void(const CGDSElement*, const Placement&, int level)> onElement;
     const DrawStats& Stats() const { return m_stats; }
     // Passing over what cannot change the picture: runs of elements that cannot reach a free
-    // pixel, and the shapes of placements whose pixels their colours cannot change any more.
-    // On by default; tests turn it off to compare with the element-by-element walk.
+    // pixel, the shapes of placements whose pixels their colours cannot change any more, and
+    // selection highlights that would change nothing. On by default; tests turn it off to
+    // compare with the element-by-element walk.
     bool skipCovered = true;
     // Threads that draw the top structure's placements side by side (0: this thread alone).
     // Placements whose pixels could meet keep their order, so the picture is the one a
-    // single thread draws; drawings with a selection or an element observer stay on one.
+    // single thread draws, and the selection's hits are handed on in the order one thread
+    // finds them; drawings with an element observer stay on one.
     int drawThreads = 0;
     // The occupancy map of the current top structure (width x height bytes, 1 = taken).
     std::vector<std::uint8_t> OccupancyMap() const;
@@ -118,7 +122,16 @@ public:
     const DrawStyle* StyleFor(std::int32_t layer, std::int32_t datatype);
 
 private:
-    struct PlacedItem;
+    // One element placed for the painters.
+    struct PlacedItem {
+        const CGDSElement* e;
+        const DrawStyle* style;
+        const Placement* pl;
+        double box[4];   // where it lands (user units of the top structure)
+        int level;       // 1: an element of the top structure itself
+        short selCode;   // its selection highlight
+        const CGDSElement* topElem;  // the top structure's reference it lies below
+    };
     struct TopTask;
     struct ParallelRun;
     friend struct ParallelRun;
@@ -168,16 +181,36 @@ private:
     void DrawLodPoint(double x, double y, const DrawStyle& style, bool useMap);
     double UnitOf(const CGDSElement* e);
     void DrawCrossedBox(const double* box, const DrawStyle& style);
-    bool PlaceVertices(const PlacedItem& it);
-    // The highlight of everything placed below the top-level reference topElem: 3 (an
-    // SREF) or 4 (an AREF) when the whole placed cell lies in the selection window, else 0
-    // (nothing below it can be recorded). Remembered for the reference being walked.
-    short SelectionCode(const CGDSElement* topElem);
-    // Whether the selection could record or highlight the item (a cheap test of its box);
-    // the paths that pass over elements without drawing them are kept for the others.
-    bool MaySelect(const PlacedItem& it) const;
-    // The selection test of the placed vertices; records a hit and sets the highlight.
-    void TestSelection(PlacedItem& it);
+    // The item's device vertices (m_pts), and with `user` its vertices in user units
+    // (m_userPts) for the selection.
+    bool PlaceVertices(const PlacedItem& it, bool user);
+    // --- the selection (drawselection.cpp)
+    // What the selection may make of an item, told from its box: nothing, every vertex
+    // surely inside the window, or a test of its vertices.
+    enum class SelectionReach { kNone, kInside, kVertices };
+    SelectionReach SelectionReachOf(const PlacedItem& it) const;
+    // Whether nothing placed in this box below the top-level element can be recorded or
+    // highlighted, so that the paths passing over shapes without drawing them may be taken.
+    bool SelectionLeavesAlone(const double* box, const CGDSElement* topElem) const;
+    // The selection test of a drawn item, before it is drawn: sets its highlight and
+    // records what it selects (an element of the top structure itself, or the placement of
+    // the top structure it lies in). Places the vertices (m_userPts too) when its box cannot
+    // tell, and then sets `placed`.
+    void TestSelection(PlacedItem& it, bool& placed);
+    // A placement of the top structure (its box) is walked: it is recorded once, at the first
+    // vertex of its first item that qualifies.
+    void BeginPlacementHit(const CGDSElement* topElem, const double* box);
+    void EndPlacementHit();
+    // Whether the placement being walked has all the pixels it may be recorded at and
+    // everything in this box surely lies in the window (so that all of it is highlighted).
+    bool WhollySelected(const double* box, const Placement& pl) const;
+    void EmitHit(const CGDSElement* e, double x, double y, const double* box, const double* fallbacks = nullptr,
+                 int fallbackCount = 0);
+    bool PointHitTaken() const;
+    void TakePointHit();
+    // Whether the selection could record or highlight anything in this placed box (the
+    // threads widen its footprint by the highlight then).
+    bool SelectionMayShowIn(const double* box) const;
     void Log(const std::string& text, int level);
     const DrawStyle* StructureStyle(CGDSStructure* s);
     // The style StyleFor gives the pair, without creating or reporting one (scratch holds it
@@ -263,6 +296,18 @@ private:
     // Whether every pixel of the device rectangle (inclusive, clipped) already lies within
     // the colour's bits, so that AND-drawing the colour there changes nothing.
     bool Saturated(double x0, double y0, double x1, double y1, RasterColour colour) const;
+    // The same for a placed box widened by `reach` pixels (false for a large box: reading
+    // it would cost more than drawing).
+    bool BoxSaturated(const double* box, double reach, RasterColour colour) const;
+    // The highlight of an item (its code) through whole-pixel points: the parts that could
+    // change a pixel, those not drawn before whose pixels do not all lie within the axis
+    // colour yet; and drawing those parts. A one-point outline is a sign alone.
+    enum HighlightPart { kOutline = 1, kSigns = 2 };
+    int LoudHighlight(short code, const double* whole, std::size_t count);
+    void DrawHighlight(int parts, short code, const double* whole, std::size_t count);
+    // The device points truncated, as the painters hand them to DrawSelectionHighlight.
+    const double* WholePoints(const double* pts, std::size_t count);
+    bool OutlineSaturated(const double* whole, std::size_t count) const;
     // Whether every pixel of the device rectangle (inclusive, within the picture) already
     // lies within the colour's bits.
     bool PixelsWithin(size_t x0, size_t y0, size_t x1, size_t y1, RasterColour colour) const;
@@ -342,11 +387,37 @@ private:
     std::vector<double> m_pts;       // placed vertices (device)
     std::vector<double> m_userPts;   // placed vertices (user units), for selection
     std::vector<double> m_scratch;   // polygon painter buffer
+    std::vector<double> m_wholePts;  // a highlight's points, truncated
+    CHighlightMemo m_highlights;
     bool m_reportedCycle = false;
     CGDSStructure* m_currentTop = nullptr;   // the top structure being drawn
-    const CGDSElement* m_selTopElem = nullptr;
-    short m_selTopCode = 0;
+    bool m_selecting = false;                // the drawing has a selection to evaluate
+    // The selection's hit of the placement of the top structure being walked.
+    struct PlacementHit {
+        // Pixels it may be recorded at: the first vertices of the first shapes that qualify,
+        // each on a pixel of its own.
+        static constexpr int kPixels = 8;
+        const CGDSElement* ref = nullptr;  // null: no placement being walked
+        double box[4] = {0, 0, 0, 0};      // where the placement lands
+        int count = 0;
+        double at[2 * kPixels];            // user units
+        int pixel[2 * kPixels];            // device pixels
+        bool Complete() const { return count == kPixels; }
+    };
+    PlacementHit m_placementHit;
     bool m_pointHitTaken = false;            // a point selection's one hit was met
+    // Walks on worker threads: the point selection's flag of the whole drawing, and where
+    // the hits of the task in hand wait to be handed on in drawing order.
+    std::atomic<bool>* m_sharedPointHit = nullptr;
+    // One hit as the walk found it (the top structure is the one being drawn).
+    struct FoundHit {
+        const CGDSElement* element;
+        double x, y;
+        bool hasBox;
+        double box[4];
+        std::vector<double> fallbacks;
+    };
+    std::vector<FoundHit>* m_hitSink = nullptr;
 
     // Drawing the top structure's placements on several threads (drawparallel.cpp).
     // Set while the placements of the top structure are gathered instead of walked.

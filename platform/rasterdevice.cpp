@@ -831,6 +831,72 @@ void CRasterDevice::AddJoin(Pt prev, Pt v, Pt next, double r)
     AddContour(t, 3, true);
 }
 
+bool CRasterDevice::AxisSegmentQuad(Pt a, Pt b, bool extA, bool extB, double r)
+{
+    if ((a.x != b.x && a.y != b.y) || !std::isfinite(a.x + a.y + b.x + b.y))
+        return false;
+    // AddSegmentQuad's arithmetic, which leaves the quad of an axis-parallel edge a rectangle.
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len = std::hypot(dx, dy);
+    if (len == 0)
+        return true;
+    const double ux = dx / len, uy = dy / len;
+    if (extA)
+        a.x -= ux * r, a.y -= uy * r;
+    if (extB)
+        b.x += ux * r, b.y += uy * r;
+    const double nx = -uy * r, ny = ux * r;
+    const Pt q[4] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
+    FillQuadBounds(q);
+    return true;
+}
+
+bool CRasterDevice::AxisJoin(Pt prev, Pt v, Pt next, double r)
+{
+    const bool axis1 = (prev.x == v.x) != (prev.y == v.y), axis2 = (next.x == v.x) != (next.y == v.y);
+    if (!axis1 || !axis2 || m_pen.join == LineJoin::Round || !std::isfinite(v.x + v.y))
+        return false;
+    // AddJoin's arithmetic: edges running straight on, or back, meet without a corner of
+    // their own; at a right angle the mitre is a square (a bevel is a triangle, left to it).
+    double d1x = v.x - prev.x, d1y = v.y - prev.y, d2x = next.x - v.x, d2y = next.y - v.y;
+    const double l1 = std::hypot(d1x, d1y), l2 = std::hypot(d2x, d2y);
+    d1x /= l1, d1y /= l1, d2x /= l2, d2y /= l2;
+    const double cross = d1x * d2y - d1y * d2x;
+    if (cross == 0)
+        return true;
+    if (m_pen.join != LineJoin::Miter)
+        return false;
+    const double side = cross > 0 ? -1.0 : 1.0;
+    const Pt p1{v.x - d1y * r * side, v.y + d1x * r * side};
+    const Pt p2{v.x - d2y * r * side, v.y + d2x * r * side};
+    const double ux = p1.x + p2.x - 2 * v.x, uy = p1.y + p2.y - 2 * v.y;
+    const double uu = ux * ux + uy * uy;
+    const double f = 2 * r * r / uu;
+    if (!(uu > 1e-12 * r * r) || !(std::sqrt(uu) * f <= kMiterLimit * r))
+        return false;
+    const Pt q[4] = {v, p1, {v.x + ux * f, v.y + uy * f}, p2};
+    FillQuadBounds(q);
+    return true;
+}
+
+void CRasterDevice::FillQuadBounds(const Pt* q)
+{
+    // The rectangle's two upright edges as AddEdge keeps them and FillPath fills between
+    // them: the rows whose centres lie in [top, bottom), the pixels whose centres lie in
+    // [left, right).
+    const double x0 = std::min({q[0].x, q[1].x, q[2].x, q[3].x}), x1 = std::max({q[0].x, q[1].x, q[2].x, q[3].x});
+    const double y0 = std::min({q[0].y, q[1].y, q[2].y, q[3].y}), y1 = std::max({q[0].y, q[1].y, q[2].y, q[3].y});
+    if (y0 == y1 || y1 <= m_cy0 + 0.5 || y0 > m_cy1 - 0.5 || m_cx0 >= m_cx1)
+        return;
+    const int rowStart = ClampToInt(PixelFrom(y0), m_cy0, m_cy1);
+    const int rowEnd = ClampToInt(PixelFrom(y1), m_cy0, m_cy1);
+    for (int y = rowStart; y < rowEnd; ++y) {
+        const double yc = y + 0.5;
+        if (y0 <= yc && y1 > yc)
+            Span(y, x0, x1, SpanKind::Pen);
+    }
+}
+
 void CRasterDevice::StrokeSolid(const Pt* pts, size_t n, bool closed, bool capStart, bool capEnd)
 {
     const double r = m_pen.width / 2.0;
@@ -838,6 +904,10 @@ void CRasterDevice::StrokeSolid(const Pt* pts, size_t n, bool closed, bool capSt
     const double bx0 = m_cx0 - margin, by0 = m_cy0 - margin, bx1 = m_cx1 + margin, by1 = m_cy1 + margin;
     auto inBox = [&](const Pt& p) { return p.x >= bx0 && p.x <= bx1 && p.y >= by0 && p.y <= by1; };
     const bool square = m_pen.cap == LineCap::Square, round = m_pen.cap == LineCap::Round;
+    // Where a pixel drawn twice is as a pixel drawn once, the rectangles of axis-parallel
+    // edges and of the mitred corners between them are filled at once: the pixels are those
+    // the fill of the whole outline gives them (the same bounds, the same centre rule).
+    const bool direct = m_op == RasterOp::Copy || m_op == RasterOp::And || m_op == RasterOp::Or;
     const size_t segs = closed ? n : n - 1;
     for (size_t i = 0; i < segs; ++i) {
         Pt ca = pts[i], cb = pts[(i + 1) % n];
@@ -846,17 +916,22 @@ void CRasterDevice::StrokeSolid(const Pt* pts, size_t n, bool closed, bool capSt
             continue;
         const bool extA = square && !closed && capStart && i == 0 && !cutA;
         const bool extB = square && !closed && capEnd && i + 1 == n - 1 && !cutB;
-        AddSegmentQuad(ca, cb, extA, extB, r);
+        if (!(direct && AxisSegmentQuad(ca, cb, extA, extB, r)))
+            AddSegmentQuad(ca, cb, extA, extB, r);
     }
+    auto join = [&](const Pt& prev, const Pt& v, const Pt& next) {
+        if (!(direct && AxisJoin(prev, v, next, r)))
+            AddJoin(prev, v, next, r);
+    };
     if (closed) {
         for (size_t i = 0; i < n; ++i)
             if (inBox(pts[i]))
-                AddJoin(pts[(i + n - 1) % n], pts[i], pts[(i + 1) % n], r);
+                join(pts[(i + n - 1) % n], pts[i], pts[(i + 1) % n]);
         return;
     }
     for (size_t i = 1; i + 1 < n; ++i)
         if (inBox(pts[i]))
-            AddJoin(pts[i - 1], pts[i], pts[i + 1], r);
+            join(pts[i - 1], pts[i], pts[i + 1]);
     if (round) {
         if (capStart && inBox(pts[0]))
             AddDisc(pts[0], r);

@@ -199,6 +199,11 @@ private:
     void StrokeSolid(const Pt* pts, size_t n, bool closed, bool capStart, bool capEnd);
     void AddSegmentQuad(Pt a, Pt b, bool extA, bool extB, double r);
     void AddJoin(Pt prev, Pt v, Pt next, double r);
+    // The same for an axis-parallel edge, and for the corner between two of them, filled at
+    // once when they are rectangles (false: not done, left to the two above).
+    bool AxisSegmentQuad(Pt a, Pt b, bool extA, bool extB, double r);
+    bool AxisJoin(Pt prev, Pt v, Pt next, double r);
+    void FillQuadBounds(const Pt* q);
     void AddDisc(Pt c, double r);
     bool PenDashed(const int** lengths, int* count) const;
     void ApplyMask(const uint8_t* mask, int mw, int mh, int ox, int oy, uint32_t colour);

@@ -23,6 +23,7 @@
 #include "canvas/wbrevnorscrwindow.h"
 #include "database/gdselement.h"
 #include "database/gdsstructure.h"
+#include "dialogs/wdlgselobjprops.h"
 #include "formats/gdsfixture.h"
 #include "gui_harness/gui_harness.h"
 #include "support_frametest.h"
@@ -84,6 +85,14 @@ protected:
         return n;
     }
     const CGDSElement* Element(int layerList, int i) const { return top->GetLayerLists()->at(size_t(layerList))->elements[size_t(i)]; }
+    // A window round A alone.
+    void SelectA()
+    {
+        Send(ID_TOOL_SELECT_OBJECTS);
+        Drag(Px(-1, -1), Px(11, 11));
+        ASSERT_TRUE(Drawn());
+        ASSERT_EQ(Hits(), 1);
+    }
 
     CWBrevnorDoc* doc = nullptr;
     CGDSStructure* top = nullptr;
@@ -121,10 +130,14 @@ TEST_F(SelectionTest, WindowSelectionCountsEveryPlacementAndSurvivesARefresh)
     EXPECT_EQ(Hits(), 4);
     EXPECT_EQ(Status(2), "Selected 4 objects");
     EXPECT_GT(Highlighted(), before);
-    // A zoom records the hits of the new view: no stale pixel stays.
-    Send(ID_ZOOM_IN);
+    // A zoom records the hits of the new view: no stale pixel stays. A view of A alone
+    // records A alone, and the selection box still holds the whole selection (a press on
+    // the array, seen again, moves it too).
+    ASSERT_TRUE(c->ZoomToArea(5, 5, 12, 12));
     ASSERT_TRUE(Drawn());
-    EXPECT_LE(Hits(), 4);
+    EXPECT_EQ(Hits(), 1);
+    EXPECT_NEAR(sel->box[2], 12, 1e-9);
+    EXPECT_NEAR(sel->box[3], 22, 1e-9);
 }
 
 TEST_F(SelectionTest, ContextMenuDeletesEachSelectedElementOnceAndNotWhileDrawing)
@@ -157,7 +170,7 @@ TEST_F(SelectionTest, ContextMenuDeletesEachSelectedElementOnceAndNotWhileDrawin
     EXPECT_EQ(top->GetElementCount(), 1);  // B
     EXPECT_TRUE(top->GetReferences()->empty());
     ASSERT_TRUE(Drawn());
-    EXPECT_EQ(Hits(), 0);
+    EXPECT_EQ(doc->GetSelectCond(), nullptr);  // nothing is selected until the user selects
     // The extent shrank to B.
     double b[4];
     ASSERT_TRUE(top->GetBBox(&b[0], &b[1], &b[2], &b[3]));
@@ -177,10 +190,7 @@ TEST_F(SelectionTest, ContextMenuDeletesEachSelectedElementOnceAndNotWhileDrawin
 
 TEST_F(SelectionTest, MovedElementsAreDrawnWhereTheyWentAwayFromTheOldExtent)
 {
-    Send(ID_TOOL_SELECT_OBJECTS);
-    Drag(Px(-1, -1), Px(11, 11));
-    ASSERT_TRUE(Drawn());
-    ASSERT_EQ(Hits(), 1);
+    ASSERT_NO_FATAL_FAILURE(SelectA());
     const CGDSElement* a = Element(0, 0);
     // Press inside the selection box and drag A right, past the old extent.
     const wxPoint from = Px(5, 5);
@@ -304,6 +314,121 @@ TEST_F(SelectionTest, ExtractBandReturnsToTheModeItStartedFrom)
     EXPECT_TRUE(dlg->IsShown());
     Send(ID_CLEAR_EXTRACT);
     EXPECT_EQ(doc->GetExtractBand(), nullptr);
+}
+
+TEST_F(SelectionTest, DeleteAfterAMoveOntoAnotherElementLeavesNothingSelected)
+{
+    ASSERT_NO_FATAL_FAILURE(SelectA());
+    const CGDSElement* a = Element(0, 0);
+    const CGDSElement* b = Element(0, 1);
+    // A dragged onto B: the window follows A and now covers B too, but only A stays taken.
+    Drag(Px(5, 5), Px(25, 5));
+    ASSERT_TRUE(Drawn());
+    ASSERT_EQ(Hits(), 1);
+    EXPECT_EQ(doc->GetSelectCond()->GetFirstSelected(), a);
+    ASSERT_EQ(top->GetElementCount(), 3);
+    wxCommandEvent del(wxEVT_MENU, ID_CANVAS_DELETE);
+    c->ProcessWindowEvent(del);
+    EXPECT_EQ(top->GetElementCount(), 2);
+    ASSERT_TRUE(Drawn());
+    EXPECT_EQ(doc->GetSelectCond(), nullptr);
+    EXPECT_NE(Status(2), "Selected 1 objects");
+    // A second Delete finds nothing to delete: B stays.
+    c->ProcessWindowEvent(del);
+    EXPECT_EQ(top->GetElementCount(), 2);
+    EXPECT_EQ(Element(0, 0), b);
+}
+
+TEST_F(SelectionTest, AVertexDraggedOntoAnotherElementsVertexKeepsItsElementSelected)
+{
+    Send(ID_TOOL_MOVE_CORNER);
+    Click(Px(20, 0));
+    ASSERT_TRUE(Drawn());
+    const CGDSElement* b = Element(0, 1);
+    ASSERT_EQ(Hits(), 1);
+    ASSERT_EQ(doc->GetSelectCond()->GetFirstSelected(), b);
+    // B's first vertex onto A's, which is drawn first.
+    Drag(Px(20, 0), Px(0, 0));
+    ASSERT_TRUE(Drawn());
+    EXPECT_NEAR(b->GetXY()[0] * 0.001, 0, 0.2);
+    ASSERT_EQ(Hits(), 1);
+    EXPECT_EQ(doc->GetSelectCond()->GetFirstSelected(), b);
+}
+
+TEST_F(SelectionTest, MoveCornerTakesAPlacedCellForPropertiesAndDelete)
+{
+    CGDSElement* array = top->GetReferences()->at(0);
+    Send(ID_TOOL_MOVE_CORNER);
+    // Near the top-left corner of the array's second copy, (5, 22).
+    Click(Px(5, 22) + wxPoint(2, 2));
+    ASSERT_TRUE(Drawn());
+    ASSERT_EQ(Hits(), 1);
+    EXPECT_EQ(doc->GetSelectCond()->GetFirstSelected(), array);
+    EXPECT_EQ(Status(2), "Selected 1 objects");
+
+    // Properties, opened on the copy away from the vertex, shows the array.
+    CWBrevnorScrWindow::SetContextMenuHook([](wxMenu&, const wxPoint&) {});
+    Mouse(wxEVT_RIGHT_UP, Px(6, 21), false);
+    const CGDSElement* shown = nullptr;
+    int count = 0;
+    qvrtest::Dialogs().SetResponder([&](wxDialog* d) {
+        if (auto* dlg = dynamic_cast<CWDlgSelObjProps*>(d)) {
+            shown = dlg->GetElement();
+            count = dlg->GetCount();
+        }
+        return int(wxID_CANCEL);
+    });
+    wxCommandEvent props(wxEVT_MENU, ID_CANVAS_PROPERTIES);
+    c->ProcessWindowEvent(props);
+    qvrtest::Dialogs().SetResponder(nullptr);
+    EXPECT_EQ(shown, array);
+    EXPECT_EQ(count, 1);
+
+    wxCommandEvent del(wxEVT_MENU, ID_CANVAS_DELETE);
+    c->ProcessWindowEvent(del);
+    EXPECT_TRUE(top->GetReferences()->empty());
+    EXPECT_EQ(top->GetElementCount(), 2);  // A and B stay
+    ASSERT_TRUE(Drawn());
+    EXPECT_EQ(doc->GetSelectCond(), nullptr);
+}
+
+TEST_F(SelectionTest, AMoveRefusedAfterAMoveOntoAnotherElementTakesNothingNew)
+{
+    // FAR: A and B near the end of the 32-bit coordinates, B right of A.
+    gdstest::GdsBuilder g;
+    g.Begin(0.001, 1e-9);
+    g.Struct("FAR");
+    g.Boundary(1, 0, {2147470000, 0, 2147470000, 5000, 2147475000, 5000, 2147475000, 0, 2147470000, 0});
+    g.Boundary(1, 0, {2147476000, 1000, 2147476000, 4000, 2147479000, 4000, 2147479000, 1000, 2147476000, 1000});
+    g.EndStruct();
+    g.End();
+    const std::string path = std::string((qvrtest::TestHome() + "/far.gds").fn_str());
+    gdstest::WriteFile(path, g.b);
+    c = OpenPath(path);
+    ASSERT_NE(c, nullptr);
+    m_drawings = 0;
+    doc = wxDynamicCast(manager->GetDocumentsVector().back(), CWBrevnorDoc);
+    ASSERT_TRUE(Drawn());
+    top = doc->GetActiveTopStructure();
+    const double x0 = 2147470;
+    Send(ID_TOOL_SELECT_OBJECTS);
+    Drag(Px(x0 - 1, -1), Px(x0 + 5.5, 6));
+    ASSERT_TRUE(Drawn());
+    ASSERT_EQ(Hits(), 1);
+    // A onto B, then on past the end of the coordinates: refused, and only A stays taken
+    // although the window now covers B.
+    Drag(Px(x0 + 2, 2), Px(x0 + 8, 2));
+    ASSERT_TRUE(Drawn());
+    ASSERT_EQ(Hits(), 1);
+    const CGDSElement* a = Element(0, 0);
+    ASSERT_NEAR(a->BoxXMin() * 0.001, x0 + 6, 0.5);
+    qvrtest::Logs().Clear();
+    Drag(Px(x0 + 8, 2), Px(x0 + 18, 2));
+    ASSERT_TRUE(Drawn());
+    EXPECT_TRUE(qvrtest::Logs().Contains("out of the coordinate range"));
+    EXPECT_NEAR(a->BoxXMin() * 0.001, x0 + 6, 0.5);
+    EXPECT_EQ(Hits(), 1);
+    EXPECT_EQ(doc->GetSelectCond()->GetFirstSelected(), a);
 }
 
 TEST_F(SelectionTest, DialogOpenersMakeEachDialogOnceAndCloseThemWithTheDocument)

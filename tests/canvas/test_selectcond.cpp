@@ -189,6 +189,89 @@ TEST(SelectCond, NearHitsAreFoundAroundThePointAndNumberedInPixelOrder)
     EXPECT_EQ(2u, sel->Distinct().size());
 }
 
+TEST(SelectCond, APointOffTheHitsFindsTheSmallestRecordedElementUnderIt)
+{
+    ModelBuilder m;
+    m.Begin("C");
+    m.Rect(1, 0, 0, 10, 10);
+    m.End();
+    CGDSStructure* top = m.Begin("T");
+    CGDSElement* big = m.Rect(1, 0, 0, 100, 100);
+    CGDSElement* cell = m.SRef("C", 50, 50);
+    m.End();
+    m.lib.CalcBBoxesByDepth(top);
+    FixedCanvas canvas;
+    auto sel = Window(canvas, -1000, -1000, 1000, 1000);
+    // A placed cell is recorded at one vertex of what it draws.
+    sel->RecordHits({HitAt(0, 0, big), HitAt(50, -50, cell)});
+    struct Case {
+        int x, y;
+        CGDSElement* want;
+    };
+    const Case cases[] = {
+        {1, -1, big},     // near a recorded vertex: the pixel search
+        {62, -62, cell},  // on the cell, away from its vertex: the smaller box
+        {30, -80, big},   // on the big rectangle only
+        {62, -57, cell},  // within 3 pixels of the cell's box
+        {200, -200, nullptr},
+    };
+    for (const Case& c : cases) {
+        const int at[] = {c.x, c.y};
+        EXPECT_EQ(c.want, sel->GetNextSelected(at, true)) << c.x << " " << c.y;
+    }
+    const int off[] = {62, -62};
+    EXPECT_EQ(nullptr, sel->GetNextSelected(off, false));
+}
+
+TEST(SelectCond, APlacedCellWhosePixelIsTakenIsRecordedAtTheNextFreeOneOfItsShapes)
+{
+    ModelBuilder m;
+    m.Begin("C");
+    m.Rect(1, 0, 0, 1, 1);
+    m.End();
+    m.Begin("T");
+    CGDSElement* a = m.Rect(1, 0, 0, 1, 1);
+    CGDSElement* b = m.Rect(1, 5, 5, 6, 6);
+    CGDSElement* cell = m.SRef("C", 0, 0);
+    CGDSElement* other = m.SRef("C", 9, 9);
+    m.End();
+    FixedCanvas canvas;
+    auto sel = Window(canvas, -100, -100, 100, 100);
+    // The cell's first shape lies on a's pixel, its second on b's: it takes its third. The
+    // other cell finds every pixel of its taken (the last by the cell) and is not recorded.
+    std::vector<SelectionHit> hits = {HitAt(0, 0, a), HitAt(5, 5, b), HitAt(0, 0, cell), HitAt(5, 5, other)};
+    const std::vector<int> fallbacks = {5, 5, 7, 7, 0, 0, 7, 7};
+    hits[2].fallbackFirst = 0;
+    hits[2].fallbackCount = 2;
+    hits[3].fallbackFirst = 2;
+    hits[3].fallbackCount = 2;
+    sel->RecordHits(hits, &fallbacks);
+    EXPECT_EQ(3, sel->GetCount());
+    const int at[] = {7, 7};
+    EXPECT_EQ(cell, sel->GetNextSelected(at, false));
+    EXPECT_EQ(3u, sel->Distinct().size());
+}
+
+TEST(SelectCond, ClearingTheHitsKeepsTheConditionTheBoxAndTheTestedSet)
+{
+    ModelBuilder m;
+    m.Begin("T");
+    CGDSElement* a = m.Rect(1, 0, 0, 10, 10);
+    CGDSElement* b = m.Rect(1, 50, 50, 60, 60);
+    m.End();
+    FixedCanvas canvas;
+    auto sel = Window(canvas, -5, -5, 70, 70);
+    sel->RecordHits({HitAt(0, 0, a, {0, 0, 10, 10}), HitAt(50, -50, b, {50, 50, 60, 60})});
+    sel->AddTested(a);
+    sel->ClearHits();
+    EXPECT_EQ(0, sel->GetCount());
+    EXPECT_TRUE(sel->Tested().Contains(a));
+    EXPECT_EQ((std::vector<double>{-5, -5, 70, 70}), std::vector<double>(sel->world, sel->world + 4));
+    // A view of part of the selection records part of it: the box stays whole.
+    sel->RecordHits({HitAt(0, 0, a, {0, 0, 10, 10})});
+    EXPECT_EQ((std::vector<double>{0, 0, 60, 60}), std::vector<double>(sel->box, sel->box + 4));
+}
+
 TEST(SelectCond, MoveAndDeleteActOnceOnEveryElementRecordedAnywhere)
 {
     ModelBuilder m;

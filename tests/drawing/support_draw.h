@@ -34,13 +34,15 @@ public:
         Add("create style " + std::to_string(layer) + " " + std::to_string(datatype));
     }
     void RecordSelectionHit(const CGDSElement* e, const CGDSStructure* owner, double x, double y,
-                            const double* box) override
+                            const double* box, const double* fallbacks, int fallbackCount) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         hits.push_back(e);
-        Hit h{e, owner, x, y, box != nullptr, {0, 0, 0, 0}};
+        Hit h{e, owner, x, y, box != nullptr, {0, 0, 0, 0}, {}};
         if (box)
             std::copy(box, box + 4, h.box);
+        if (fallbacks)
+            h.fallbacks.assign(fallbacks, fallbacks + 2 * fallbackCount);
         hitDetails.push_back(h);
     }
     void ShowPictureSoFar() override { Add("picture"); }
@@ -103,6 +105,7 @@ public:
         double x, y;
         bool hasBox;
         double box[4];
+        std::vector<double> fallbacks;  // x, y pairs
     };
     std::vector<Hit> hitDetails;
 
@@ -127,6 +130,27 @@ inline void AddStyle(FakeShellDocument& doc, int layer, int datatype, unsigned r
     st->m_outlineColour = wxColour(r, g, b);
     st->m_visible = true;
     doc.SetLayerStyle(st);
+}
+
+// A window selection from (x0, y0) to (x1, y1), and a point selection, as a drawing gets them.
+inline SelectionQuery WindowSelection(double x0, double y0, double x1, double y1)
+{
+    SelectionQuery q;
+    q.mode = SelectionQuery::kWindow;
+    q.minX = x0;
+    q.minY = y0;
+    q.maxX = x1;
+    q.maxY = y1;
+    return q;
+}
+
+inline SelectionQuery PointSelection(double x, double y)
+{
+    SelectionQuery q;
+    q.mode = SelectionQuery::kPoint;
+    q.minX = q.maxX = x;
+    q.minY = q.maxY = y;
+    return q;
 }
 
 // Parameters that map world (x, y) to device (x - ox) * s, H - (y - oy) * s, identity view.

@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <string>
@@ -30,21 +31,45 @@ constexpr RasterColour kWhite = RasterRGB(255, 255, 255);
 struct Picture {
     std::vector<std::uint32_t> pixels;
     DrawStats stats;
+    std::vector<FakeCanvas::Hit> hits;  // the selection's, in the order the canvas got them
 };
 
 Picture Draw(DrawParams& p, int threads, bool skipCovered = true)
 {
     CRasterDevice dev(p.width, p.height);
     dev.Clear(p.background);
-    FakeCanvas quiet;
-    CDrawWalk walk(dev, p, &quiet, nullptr);
+    FakeCanvas canvas;
+    CDrawWalk walk(dev, p, &canvas, nullptr);
     walk.drawThreads = threads;
     walk.skipCovered = skipCovered;
     walk.DrawLayout();
     Picture pic;
     pic.pixels.assign(dev.GetPixels(), dev.GetPixels() + size_t(p.width) * size_t(p.height));
     pic.stats = walk.Stats();
+    pic.hits = canvas.hitDetails;
     return pic;
+}
+
+// Every field of every hit, in order; `boxes` false leaves the boxes out.
+std::string HitText(const std::vector<FakeCanvas::Hit>& hits)
+{
+    std::string text;
+    char line[256];
+    for (const FakeCanvas::Hit& h : hits) {
+        std::snprintf(line, sizeof line, "%p %p %.17g %.17g", static_cast<const void*>(h.element),
+                      static_cast<const void*>(h.owner), h.x, h.y);
+        text += line;
+        if (h.hasBox) {
+            std::snprintf(line, sizeof line, " [%.17g %.17g %.17g %.17g]", h.box[0], h.box[1], h.box[2], h.box[3]);
+            text += line;
+        }
+        for (double v : h.fallbacks) {
+            std::snprintf(line, sizeof line, " %.17g", v);
+            text += line;
+        }
+        text += "\n";
+    }
+    return text;
 }
 
 CGDSElement* Label(ModelBuilder& m, int layer, int x, int y, const char* s, double angle)
@@ -179,6 +204,65 @@ protected:
         }
     }
 
+    // Window and point selections of the layout, drawn on one thread and on three: the same
+    // pictures and the same hits, and the same pictures when every highlight is drawn. The
+    // two points are on a vertex of a shape of a placement and of the top's own; each takes
+    // that element. Returns the whole view selected.
+    Picture ExpectSameSelections(const std::string& what, std::array<double, 2> inPlacement,
+                                 std::array<double, 2> onTop)
+    {
+        double b[4];
+        EXPECT_TRUE(top->GetBBox(&b[0], &b[1], &b[2], &b[3]));
+        const double w = b[2] - b[0], h = b[3] - b[1];
+        const std::pair<const char*, SelectionQuery> selections[] = {
+            {"whole", WindowSelection(b[0], b[1], b[2], b[3])},
+            {"part", WindowSelection(b[0] + 0.21 * w, b[1] + 0.33 * h, b[0] + 0.64 * w, b[1] + 0.8 * h)},
+            {"point in a placement", PointSelection(inPlacement[0], inPlacement[1])},
+            {"point on the top", PointSelection(onTop[0], onTop[1])},
+        };
+        const double full = 0.98 * std::min(480 / w, 360 / h);
+        for (const auto& [name, q] : selections)
+            for (double scale : {full, full * 3})
+                for (int mode = 0; mode < 3; ++mode)
+                    for (bool fill : {false, true}) {
+                        DrawParams p = MakeParams(doc, top, 480, 360, scale, b[0] + (scale > full ? 0.2 * w : 0),
+                                                  b[1] + (scale > full ? 0.3 * h : 0));
+                        p.arrayMode = mode;
+                        p.outlineOnly = !fill;
+                        p.textFont.pixelSize = 11;
+                        p.axisColour = RasterRGB(0, 0, 128);
+                        p.selection = q;
+                        const std::string where = what + " " + name + " scale " + std::to_string(scale) + " mode " +
+                                                  std::to_string(mode) + (fill ? " filled" : "");
+                        const Picture one = Draw(p, 0), three = Draw(p, 3);
+                        EXPECT_TRUE(one.pixels == three.pixels) << where;
+                        EXPECT_EQ(HitText(one.hits), HitText(three.hits)) << where;
+                        if (scale == full) {
+                            EXPECT_GT(three.stats.placementsOnThreads, 10u) << where;
+                        }
+                        // The highlights passed over (drawn before, or on pixels they cannot
+                        // change) and the shapes of covered placements leave the picture and
+                        // the hits as they are.
+                        const Picture each = Draw(p, 0, false);
+                        EXPECT_TRUE(one.pixels == each.pixels) << where;
+                        EXPECT_EQ(HitText(one.hits), HitText(each.hits)) << where;
+                        if (!fill && mode != kArrayDrawBorder)
+                            ExpectInkWithinFootprints(p, where);
+                    }
+        DrawParams p = MakeParams(doc, top, 480, 360, full, b[0], b[1]);
+        p.axisColour = RasterRGB(0, 0, 128);
+        for (int k : {2, 3}) {
+            p.selection = selections[k].second;
+            const Picture pic = Draw(p, 3);
+            EXPECT_EQ(1u, pic.hits.size()) << what << " " << selections[k].first;
+            if (!pic.hits.empty()) {
+                EXPECT_EQ(k == 2, pic.hits[0].element->IsReference()) << what << " " << selections[k].first;
+            }
+        }
+        p.selection = selections[0].second;
+        return Draw(p, 3);
+    }
+
     ModelBuilder m;
     FakeShellDocument doc;
     CGDSStructure* top = nullptr;
@@ -239,19 +323,42 @@ TEST_F(DrawParallelTest, PicturesAreThoseOfOneThreadWithWidePensOrPathsAndNoLabe
     }
 }
 
-TEST_F(DrawParallelTest, OnlyPlainDrawingsUseThreads)
+TEST_F(DrawParallelTest, SelectionsDrawOnThreadsWithThePictureAndHitsOfOneThread)
 {
-    double b[4];
-    top->GetBBox(&b[0], &b[1], &b[2], &b[3]);
-    DrawParams p = MakeParams(doc, top, 640, 480, 0.98 * std::min(640 / (b[2] - b[0]), 480 / (b[3] - b[1])), b[0], b[1]);
-    p.selection.mode = SelectionQuery::kWindow;
-    p.selection.minX = b[0];
-    p.selection.minY = b[1];
-    p.selection.maxX = (b[0] + b[2]) / 2;
-    p.selection.maxY = (b[1] + b[3]) / 2;
-    const Picture selecting = Draw(p, 3);
-    EXPECT_EQ(0u, selecting.stats.placementsOnThreads);
-    EXPECT_TRUE(selecting.pixels == Draw(p, 0).pixels);
+    // A corner of a shape of the block placed at the origin, and one of the top's own.
+    const Picture whole = ExpectSameSelections("labelled", {90, 111}, {-100, -100});
+    EXPECT_GT(whole.hits.size(), 30u);
+    // Rows of tiles of one colour on a ground of it, with thin pens and no labels (the
+    // narrowest footprints there are), packed closer than a highlight reaches; the tiles'
+    // spikes turn the highlight's mitred corners far out, and the tiles piled on each other
+    // give covered placements below a selected one.
+    AddStyle(doc, 5, 0, 255, 0, 0);
+    doc.GetLayerStyle(5, 0)->m_fillSolid = true;
+    m.Begin("TILE");
+    m.Rect(5, 0, 0, 40, 30);
+    m.Rect(5, 10, 10, 14, 14);
+    m.Boundary(5, 0, {{0, 0}, {80, 9}, {0, 18}, {0, 0}});
+    m.Boundary(5, 0, {{0, 20}, {130, 34}, {0, 48}, {0, 20}});
+    m.Boundary(5, 0, {{0, 50}, {130, 65}, {0, 80}, {0, 50}});
+    m.End();
+    m.Begin("ROW");
+    m.Rect(5, -30, -30, 230, 90);
+    for (int i = 0; i < 4; ++i) {
+        m.SRef("TILE", 3 * i, 2 * i);
+        m.SRef("TILE", 100 + 3 * i, 2 * i, 180.0);
+    }
+    m.End();
+    top = m.Begin("TILES");
+    m.Rect(5, 0, -200, 100, -160);
+    for (int r = 0; r < 6; ++r) {
+        for (int c = 0; c < 4; ++c)
+            m.SRef("ROW", c * 262, r * 122, 90.0 * ((r + c) % 4 == 3));
+        m.SRef("TILE", 2 * 262 - 100 + 10 * r, r * 122 + 95, 180.0 * (r % 3 == 1));
+    }
+    m.ARef("ROW", 2, 2, {0, 800}, {2 * 262, 800}, {0, 800 + 2 * 122});
+    m.End();
+    m.lib.CalcBBoxesByDepth(top);
+    ExpectSameSelections("tiles", {10, 10}, {100, -160});
 }
 
 // A grid of blocks large enough for the drawing thread to be paused and stopped while its

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/gdslib.h"
+#include "database/pointerset.h"
 #include "drawing/drawwalk.h"
 #include "drawing/paintobjects.h"
 #include "platform/rasterfont.h"
@@ -509,9 +510,7 @@ TEST_F(WalkTest, PlacementsWhosePixelsCannotChangeKeepThePictureWithoutTheirShap
                 p.outlineOnly = outline;
                 if (selectElsewhere) {
                     // A window that reaches nothing keeps every short cut.
-                    p.selection.mode = SelectionQuery::kWindow;
-                    p.selection.minX = p.selection.minY = -59;
-                    p.selection.maxX = p.selection.maxY = -55;
+                    p.selection = WindowSelection(-59, -59, -55, -55);
                 }
                 dev.Resize(p.width, p.height);
                 dev.Clear(p.background);
@@ -619,11 +618,7 @@ TEST_F(WalkTest, SelectionWindowHighlightsAndRecordsTheTopLevelElement)
     FakeCanvas canvas;
     DrawParams p = MakeParams(doc, top, 300, 300, 1.0, -20, -20);
     p.axisColour = RasterRGB(0, 0, 0);
-    p.selection.mode = SelectionQuery::kWindow;
-    p.selection.minX = -5;
-    p.selection.minY = -5;
-    p.selection.maxX = 200;
-    p.selection.maxY = 260;
+    p.selection = WindowSelection(-5, -5, 200, 260);
     Draw(dev, p, &canvas);
     ASSERT_EQ(6u, canvas.hitDetails.size());
     std::vector<const CGDSElement*> elements;
@@ -654,13 +649,99 @@ TEST_F(WalkTest, PointSelectionRecordsTheFirstElementNearThePointOnly)
     Finish(top);
     FakeCanvas canvas;
     DrawParams p = MakeParams(doc, top, 300, 300, 2.0, -20, -20);
-    p.selection.mode = SelectionQuery::kPoint;
-    p.selection.minX = p.selection.maxX = 1.5;  // within 4 pixels: 2 user units
-    p.selection.minY = p.selection.maxY = 0.5;
+    p.selection = PointSelection(1.5, 0.5);  // within 4 pixels: 2 user units
     Draw(dev, p, &canvas);
     ASSERT_EQ(1u, canvas.hitDetails.size());
     EXPECT_EQ(first, canvas.hitDetails[0].element);
     EXPECT_FALSE(canvas.hitDetails[0].hasBox);
+}
+
+TEST_F(WalkTest, AWindowTakesAPlacedCellOnceWhenAnyShapeOfItLiesInside)
+{
+    // C: two squares inside a window round its corner and a bar reaching out of it.
+    m.Begin("C");
+    m.Rect(1, 0, 0, 20, 20);
+    m.Rect(1, 0, 30, 10, 40);
+    m.Rect(2, 30, 0, 400, 10);
+    m.End();
+    m.Begin("D");  // nothing of it inside
+    m.Rect(1, 0, 0, 300, 300);
+    m.End();
+    CGDSStructure* top = m.Begin("T");
+    CGDSElement* d = m.SRef("D", -15, -15);
+    CGDSElement* c = m.SRef("C", 0, 0);
+    // Two copies: the second one's squares lie inside too, the third's do not.
+    CGDSElement* arr = m.ARef("C", 3, 1, {0, 100}, {330, 100}, {0, 100});
+    m.End();
+    Finish(top);
+    FakeCanvas canvas;
+    DrawParams p = MakeParams(doc, top, 500, 300, 1.0, -20, -20);
+    p.axisColour = RasterRGB(0, 0, 0);
+    p.selection = WindowSelection(-5, -5, 150, 150);
+    Draw(dev, p, &canvas);
+    ASSERT_EQ(3u, canvas.hitDetails.size());
+    EXPECT_EQ(c, canvas.hitDetails[0].element);
+    EXPECT_EQ(arr, canvas.hitDetails[1].element);
+    EXPECT_EQ(arr, canvas.hitDetails[2].element);
+    // At the first vertex of the first square, with the placement's box inside the window;
+    // the second square's first vertex is where it goes when that pixel is taken.
+    EXPECT_DOUBLE_EQ(0, canvas.hitDetails[0].x);
+    EXPECT_DOUBLE_EQ(0, canvas.hitDetails[0].y);
+    EXPECT_EQ((std::vector<double>{0, 30}), canvas.hitDetails[0].fallbacks);
+    const double want[4] = {0, 0, 150, 40};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_DOUBLE_EQ(want[i], canvas.hitDetails[0].box[i]) << i;
+    EXPECT_DOUBLE_EQ(110, canvas.hitDetails[2].x);
+    EXPECT_DOUBLE_EQ(100, canvas.hitDetails[2].y);
+    // Crosses (a single reference) on what lies inside; the bar's far end keeps its colour.
+    EXPECT_EQ(RasterRGB(0, 0, 0), dev.GetPixel(20, 280));
+    for (int x = 320; x <= 420; ++x)
+        for (int y = 269; y <= 281; ++y)
+            EXPECT_NE(RasterRGB(0, 0, 0), dev.GetPixel(x, y)) << x << " " << y;
+    (void)d;
+
+    // After a move only the moved elements are taken.
+    PointerSet moved;
+    moved.Insert(arr);
+    p.selection.only = &moved;
+    FakeCanvas again;
+    Draw(dev, p, &again);
+    ASSERT_EQ(2u, again.hitDetails.size());
+    EXPECT_EQ(arr, again.hitDetails[0].element);
+}
+
+TEST_F(WalkTest, APointNearAVertexOfAPlacedCellTakesThePlacingReference)
+{
+    m.Begin("C");
+    m.Rect(1, 0, 0, 20, 20);
+    m.End();
+    CGDSStructure* top = m.Begin("T");
+    CGDSElement* own = m.Rect(2, 100, 100, 150, 150);
+    CGDSElement* ref = m.SRef("C", 50, 0);
+    m.SRef("C", 99, 99);  // its corner is as near, but it comes later
+    m.End();
+    Finish(top);
+    DrawParams p = MakeParams(doc, top, 300, 300, 2.0, -20, -20);
+    p.axisColour = RasterRGB(0, 0, 0);
+    // Within 4 pixels (2 user units) of the cell's corner (70, 20).
+    p.selection = PointSelection(71.5, 18.5);
+    FakeCanvas canvas;
+    Draw(dev, p, &canvas);
+    ASSERT_EQ(1u, canvas.hitDetails.size());
+    EXPECT_EQ(ref, canvas.hitDetails[0].element);
+    EXPECT_EQ(top, canvas.hitDetails[0].owner);
+    EXPECT_DOUBLE_EQ(70, canvas.hitDetails[0].x);
+    EXPECT_DOUBLE_EQ(20, canvas.hitDetails[0].y);
+    EXPECT_FALSE(canvas.hitDetails[0].hasBox);
+    // Squares on every vertex of the square that was found: the one at (70, 0) maps to
+    // (180, 300 - 40).
+    EXPECT_EQ(RasterRGB(0, 0, 0), dev.GetPixel(180 - 3, 260 - 3));
+    // An element of the top structure near the point is drawn first and wins.
+    p.selection = PointSelection(100.5, 100.5);
+    FakeCanvas near;
+    Draw(dev, p, &near);
+    ASSERT_EQ(1u, near.hitDetails.size());
+    EXPECT_EQ(own, near.hitDetails[0].element);
 }
 
 TEST_F(WalkTest, TextsTurnIntoPointsByTheZoomEntrysScaleAndShareTheOccupancyMap)

@@ -381,6 +381,78 @@ TEST_F(RasterTest, StrokesTouchEachPixelOnceInXor)
     EXPECT_EQ(Count(RasterRGB(0, 255, 255)), 6 * 4);
 }
 
+// Under AND, COPY and OR the rectangles of axis-parallel edges and right-angled corners are
+// filled one by one; XOR fills the outline whole, each pixel once. Both touch the same pixels,
+// for every pen, dash, cap and join, whether the points lie on pixels or between them, on the
+// picture or off it, with edges askew among the upright ones.
+TEST(RasterStrokes, AxisParallelEdgesInkWhatTheWholeOutlineInks)
+{
+    uint64_t seed = 0x2545F4914F6CDD1Dull;
+    auto next = [&]() {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    const RasterColour white = RasterRGB(255, 255, 255);
+    CRasterDevice andDev(64, 48), xorDev(64, 48), copyDev(64, 48);
+    std::vector<double> xy;
+    for (int i = 0; i < 4000; ++i) {
+        RasterPen pen;
+        pen.width = 2 + static_cast<int>(next() % 7);
+        pen.style = next() % 2 ? RasterPenSolid : 100 + static_cast<int>(next() % 5);
+        pen.cap = static_cast<LineCap>(next() % 3);
+        pen.join = static_cast<LineJoin>(next() % 3);
+        const bool half = next() % 2 == 0;
+        const size_t n = 2 + next() % 6;
+        xy.clear();
+        double x = static_cast<double>(next() % 80) - 8, y = static_cast<double>(next() % 64) - 8;
+        for (size_t k = 0; k < n; ++k) {
+            xy.push_back(half ? x + 0.5 : x);
+            xy.push_back(half ? y + 0.25 : y);
+            const double step = static_cast<double>(next() % 30) - 12;
+            switch (next() % 5) {
+            case 0: x += step; break;
+            case 1: y += step; break;
+            case 2: x += step, y += static_cast<double>(next() % 9) - 4; break;  // askew
+            default: (k % 2 ? x : y) += step; break;
+            }
+        }
+        if (next() % 3 == 0) {
+            xy.push_back(xy[0]);  // closed
+            xy.push_back(xy[1]);
+        }
+        const size_t count = xy.size() / 2;
+        const bool clip = next() % 4 == 0;
+        const int cx = static_cast<int>(next() % 30), cy = static_cast<int>(next() % 20);
+        for (CRasterDevice* d : {&andDev, &xorDev, &copyDev}) {
+            d->Clear(white);
+            if (clip)
+                d->SetClipRect(cx, cy, 25, 19);
+            else
+                d->ResetClipRect();
+        }
+        pen.colour = RasterRGB(0, 0, 0);
+        andDev.SetPen(pen);
+        andDev.SetRasterOp(RasterOp::And);
+        andDev.DrawLines(xy.data(), count);
+        copyDev.SetPen(pen);
+        copyDev.DrawLines(xy.data(), count);
+        pen.colour = RasterRGB(255, 0, 255);
+        xorDev.SetPen(pen);
+        xorDev.SetRasterOp(RasterOp::Xor);
+        xorDev.DrawLines(xy.data(), count);
+        size_t differ = 0;
+        for (int py = 0; py < 48; ++py)
+            for (int px = 0; px < 64; ++px) {
+                const bool a = andDev.GetPixel(px, py) != white, b = xorDev.GetPixel(px, py) != white;
+                differ += a != b || a != (copyDev.GetPixel(px, py) != white);
+            }
+        ASSERT_EQ(0u, differ) << "stroke " << i << " width " << pen.width << " style " << pen.style << " cap "
+                              << int(pen.cap) << " join " << int(pen.join) << " points " << count;
+    }
+}
+
 // Thin solid lines in every direction, cut by the clip rectangle or not: exactly the pixels
 // from the start towards the end, the end itself left out, within the clip.
 TEST_F(RasterTest, ThinLinesInEveryDirectionAndUnderTheClip)

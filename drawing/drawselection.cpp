@@ -1,0 +1,192 @@
+// What a drawing offers to the selection.
+//
+// Every item the walk draws is tested. An element of the top structure itself is recorded on
+// its own; below a placement of the top structure it is the placing reference that is
+// recorded, once per placement (each copy of an array is a placement), at the first vertex of
+// the first item drawn of it that qualifies, with the part of the placement's box that lies
+// in the window. Items are highlighted when they qualify. Boxes decide what they can (an item
+// wholly inside the window needs no vertices once its placement is recorded), so that a
+// selection costs what it takes, not what is drawn inside it; what the selection leaves alone
+// keeps every short cut of the plain drawing.
+#include <algorithm>
+#include <cmath>
+
+#include "database/gdselement.h"
+#include "drawing/drawwalk.h"
+
+namespace {
+
+// Whether every point of a box placed by pl surely lies in the window. A box this close to the
+// window's edge is decided by its vertices: the box and the vertices are placed by the same
+// transform, rounded differently, by far less than a billionth of the values involved.
+bool Inside(const double* b, const SelectionQuery& q, const Placement& pl)
+{
+    const double e = 1e-9 * (std::max({std::fabs(q.minX), std::fabs(q.minY), std::fabs(q.maxX), std::fabs(q.maxY)}) +
+                             2 * (std::fabs(pl.m.tx) + std::fabs(pl.m.ty)));
+    return b[0] - e >= q.minX && b[2] + e <= q.maxX && b[1] - e >= q.minY && b[3] + e <= q.maxY;
+}
+
+bool Excluded(const SelectionQuery& q, const CGDSElement* e)
+{
+    return q.only && !q.only->Empty() && !q.only->Contains(e);
+}
+
+}  // namespace
+
+bool CDrawWalk::SelectionMayShowIn(const double* box) const
+{
+    const SelectionQuery& q = m_p.selection;
+    if (q.mode == SelectionQuery::kWindow)
+        return box[0] <= q.maxX && box[2] >= q.minX && box[1] <= q.maxY && box[3] >= q.minY;
+    if (q.mode == SelectionQuery::kPoint) {
+        const double t = m_pixelScale > 0 ? 4.0 / m_pixelScale : 4.0;
+        return box[0] - t <= q.minX && box[2] + t >= q.minX && box[1] - t <= q.minY && box[3] + t >= q.minY;
+    }
+    return false;
+}
+
+bool CDrawWalk::SelectionLeavesAlone(const double* box, const CGDSElement* topElem) const
+{
+    const SelectionQuery& q = m_p.selection;
+    if (q.mode == SelectionQuery::kNone || !m_placementHit.ref || Excluded(q, topElem))
+        return true;
+    if (q.mode == SelectionQuery::kPoint && PointHitTaken())
+        return true;
+    return !SelectionMayShowIn(box);
+}
+
+CDrawWalk::SelectionReach CDrawWalk::SelectionReachOf(const PlacedItem& it) const
+{
+    const SelectionQuery& q = m_p.selection;
+    if (q.mode == SelectionQuery::kNone)
+        return SelectionReach::kNone;
+    // What the item would select: itself, or the placement of the top structure it lies in.
+    const CGDSElement* recorded = it.level == 1 ? it.e : m_placementHit.ref;
+    if (!recorded || (it.level > 1 && recorded != it.topElem) || Excluded(q, recorded))
+        return SelectionReach::kNone;
+    if (q.mode == SelectionQuery::kPoint && PointHitTaken())
+        return SelectionReach::kNone;
+    // The item's box holds its vertices: a box that misses the window (or the square about
+    // the point) holds none that could qualify.
+    if (!SelectionMayShowIn(it.box))
+        return SelectionReach::kNone;
+    if (q.mode == SelectionQuery::kWindow && it.level > 1 && Inside(it.box, q, *it.pl))
+        return SelectionReach::kInside;
+    return SelectionReach::kVertices;
+}
+
+bool CDrawWalk::PointHitTaken() const
+{
+    return m_sharedPointHit ? m_sharedPointHit->load(std::memory_order_relaxed) : m_pointHitTaken;
+}
+
+void CDrawWalk::TakePointHit()
+{
+    m_pointHitTaken = true;
+    if (m_sharedPointHit)
+        m_sharedPointHit->store(true, std::memory_order_relaxed);
+}
+
+void CDrawWalk::TestSelection(PlacedItem& it, bool& placed)
+{
+    const SelectionReach reach = SelectionReachOf(it);
+    if (reach == SelectionReach::kNone)
+        return;
+    const SelectionQuery& q = m_p.selection;
+    const bool below = it.level > 1;
+    // Below a placement recorded with all its pixels an item wholly inside the window is told
+    // by its box.
+    const bool byBox = below && reach == SelectionReach::kInside && m_placementHit.Complete();
+    if (!byBox && !(placed = PlaceVertices(it, true)))
+        return;
+    const double* v = m_userPts.data();
+    const std::int64_t n = byBox ? 0 : std::int64_t(m_userPts.size() / 2);
+    if (q.mode == SelectionQuery::kPoint) {
+        // The first vertex within the square about the point; a point selection holds one
+        // hit, so only the first item found is highlighted.
+        const double t = m_pixelScale > 0 ? 4.0 / m_pixelScale : 4.0;
+        for (std::int64_t i = 0; i < n; ++i)
+            if (std::fabs(v[2 * i] - q.minX) <= t && std::fabs(v[2 * i + 1] - q.minY) <= t) {
+                TakePointHit();
+                it.selCode = 5;
+                EmitHit(below ? it.topElem : it.e, v[2 * i], v[2 * i + 1], nullptr);
+                return;
+            }
+        return;
+    }
+    // Window: every vertex inside, edges included.
+    const short code = byBox ? 1 : SelectTestPolygon(q, v, n, &m_pixelScale, it.e->GetKind());
+    if (code == 0)
+        return;
+    if (!below) {
+        it.selCode = code;
+        double b[4] = {v[0], v[1], v[0], v[1]};
+        for (std::int64_t i = 1; i < n; ++i) {
+            b[0] = std::min(b[0], v[2 * i]);
+            b[1] = std::min(b[1], v[2 * i + 1]);
+            b[2] = std::max(b[2], v[2 * i]);
+            b[3] = std::max(b[3], v[2 * i + 1]);
+        }
+        EmitHit(it.e, v[0], v[1], b);
+        return;
+    }
+    it.selCode = it.topElem->GetKind() == ELEM_AREF ? 4 : 3;
+    PlacementHit& h = m_placementHit;
+    if (h.Complete())
+        return;
+    // The placement is recorded at this first vertex, or, when another hit holds its pixel,
+    // at the first vertex of one of the next shapes (each on a pixel of its own).
+    const int px = int(std::trunc(m_pts[0])), py = int(std::trunc(m_pts[1]));
+    for (int k = 0; k < h.count; ++k)
+        if (h.pixel[2 * k] == px && h.pixel[2 * k + 1] == py)
+            return;
+    h.pixel[2 * h.count] = px;
+    h.pixel[2 * h.count + 1] = py;
+    h.at[2 * h.count] = v[0];
+    h.at[2 * h.count + 1] = v[1];
+    ++h.count;
+}
+
+bool CDrawWalk::WhollySelected(const double* box, const Placement& pl) const
+{
+    const SelectionQuery& q = m_p.selection;
+    return q.mode == SelectionQuery::kWindow && m_placementHit.Complete() && Inside(box, q, pl);
+}
+
+void CDrawWalk::BeginPlacementHit(const CGDSElement* topElem, const double* box)
+{
+    m_placementHit = PlacementHit();
+    if (m_p.selection.mode == SelectionQuery::kNone)
+        return;
+    m_placementHit.ref = topElem;
+    std::copy(box, box + 4, m_placementHit.box);
+}
+
+void CDrawWalk::EndPlacementHit()
+{
+    const PlacementHit& h = m_placementHit;
+    if (h.ref && h.count > 0) {
+        // What a window takes of a placement lies in the placement and in the window.
+        const SelectionQuery& q = m_p.selection;
+        const double b[4] = {std::max(h.box[0], q.minX), std::max(h.box[1], q.minY), std::min(h.box[2], q.maxX),
+                             std::min(h.box[3], q.maxY)};
+        EmitHit(h.ref, h.at[0], h.at[1], q.mode == SelectionQuery::kWindow ? b : nullptr, h.at + 2, h.count - 1);
+    }
+    m_placementHit = PlacementHit();
+}
+
+void CDrawWalk::EmitHit(const CGDSElement* e, double x, double y, const double* box, const double* fallbacks,
+                        int fallbackCount)
+{
+    if (m_hitSink) {
+        FoundHit h{e, x, y, box != nullptr, {0, 0, 0, 0}, {}};
+        if (box)
+            std::copy(box, box + 4, h.box);
+        if (fallbacks)
+            h.fallbacks.assign(fallbacks, fallbacks + 2 * fallbackCount);
+        m_hitSink->push_back(h);
+        return;
+    }
+    if (m_services)
+        m_services->RecordSelectionHit(e, m_currentTop, x, y, box, fallbacks, fallbackCount);
+}
