@@ -289,7 +289,9 @@ TEST_F(View3DTest, TheBackBufferShowsTheLitRectangle)
 
     // A flat layer is one face; heights are taken at every paint, without a new scene.
     EXPECT_TRUE(c->HandleKey('l'));
-    doc->GetLayerStyle(1, 0)->m_height3D = 0.0f;
+    LayerStatus* l1 = doc->GetLayerStyle(1, 0);
+    ASSERT_NE(nullptr, l1);
+    l1->m_height3D = 0.0f;
     const wxImage flat = c->CaptureFrame();
     EXPECT_NEAR(33, flat.GetRed(320, 240), 2);
     EXPECT_NEAR(8, flat.GetGreen(320, 240), 2);
@@ -460,8 +462,11 @@ TEST_F(View3DTest, OneClickOnVisibleTogglesItOnceAndTheTwoDimensionalViewFollows
         afterClick = dlg.Rows()[0]->m_visible;
     });
     EXPECT_FALSE(afterClick);
-    EXPECT_FALSE(doc->GetLayerStyle(1, 0)->m_visible);
-    EXPECT_TRUE(doc->GetLayerStyle(2, 0)->m_visible);
+    const LayerStatus* l1 = doc->GetLayerStyle(1, 0);
+    const LayerStatus* l2 = doc->GetLayerStyle(2, 0);
+    ASSERT_TRUE(l1 && l2);
+    EXPECT_FALSE(l1->m_visible);
+    EXPECT_TRUE(l2->m_visible);
     CW3DCanvas* c = Ready(doc);
     ASSERT_NE(nullptr, c);
     EXPECT_EQ(2u, c->GetScene()->shown);  // the hidden layer is not in the scene
