@@ -780,20 +780,30 @@ void CRasterDevice::AddDisc(Pt c, double r)
     AddContour(ring, static_cast<size_t>(n), true);
 }
 
-void CRasterDevice::AddSegmentQuad(Pt a, Pt b, bool extA, bool extB, double r)
+bool CRasterDevice::SegmentQuad(Pt a, Pt b, bool extA, bool extB, double r, Pt* q)
 {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double len = std::hypot(dx, dy);
     if (len == 0)
-        return;
+        return false;
     const double ux = dx / len, uy = dy / len;
     if (extA)
         a.x -= ux * r, a.y -= uy * r;
     if (extB)
         b.x += ux * r, b.y += uy * r;
     const double nx = -uy * r, ny = ux * r;
-    const Pt q[4] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
-    AddContour(q, 4, true);
+    q[0] = {a.x + nx, a.y + ny};
+    q[1] = {b.x + nx, b.y + ny};
+    q[2] = {b.x - nx, b.y - ny};
+    q[3] = {a.x - nx, a.y - ny};
+    return true;
+}
+
+void CRasterDevice::AddSegmentQuad(Pt a, Pt b, bool extA, bool extB, double r)
+{
+    Pt q[4];
+    if (SegmentQuad(a, b, extA, extB, r, q))
+        AddContour(q, 4, true);
 }
 
 void CRasterDevice::AddJoin(Pt prev, Pt v, Pt next, double r)
@@ -835,19 +845,10 @@ bool CRasterDevice::AxisSegmentQuad(Pt a, Pt b, bool extA, bool extB, double r)
 {
     if ((a.x != b.x && a.y != b.y) || !std::isfinite(a.x + a.y + b.x + b.y))
         return false;
-    // AddSegmentQuad's arithmetic, which leaves the quad of an axis-parallel edge a rectangle.
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double len = std::hypot(dx, dy);
-    if (len == 0)
-        return true;
-    const double ux = dx / len, uy = dy / len;
-    if (extA)
-        a.x -= ux * r, a.y -= uy * r;
-    if (extB)
-        b.x += ux * r, b.y += uy * r;
-    const double nx = -uy * r, ny = ux * r;
-    const Pt q[4] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
-    FillQuadBounds(q);
+    // The quad of an axis-parallel edge is a rectangle.
+    Pt q[4];
+    if (SegmentQuad(a, b, extA, extB, r, q))
+        FillQuadBounds(q);
     return true;
 }
 

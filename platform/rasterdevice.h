@@ -197,6 +197,9 @@ private:
     void ThinLine(double x0, double y0, double x1, double y1, bool lastPixel);
     void StrokePolyline(std::vector<Pt>& pts, bool closed);
     void StrokeSolid(const Pt* pts, size_t n, bool closed, bool capStart, bool capEnd);
+    // The quad a pen of half-width r covers along a..b, ends stretched by r where asked
+    // (false: a zero-length edge, no quad).
+    static bool SegmentQuad(Pt a, Pt b, bool extA, bool extB, double r, Pt* q);
     void AddSegmentQuad(Pt a, Pt b, bool extA, bool extB, double r);
     void AddJoin(Pt prev, Pt v, Pt next, double r);
     // The same for an axis-parallel edge, and for the corner between two of them, filled at
