@@ -821,24 +821,34 @@ void CRasterDevice::AddJoin(Pt prev, Pt v, Pt next, double r)
         AddDisc(v, r);
         return;
     }
+    Pt q[4];
+    if (JoinCorner(v, d1x, d1y, d2x, d2y, cross, r, q) && m_pen.join == LineJoin::Miter) {
+        AddContour(q, 4, true);
+        return;
+    }
+    const Pt t[3] = {q[0], q[1], q[3]};
+    AddContour(t, 3, true);
+}
+
+bool CRasterDevice::JoinCorner(Pt v, double d1x, double d1y, double d2x, double d2y, double cross, double r, Pt* q)
+{
     // The outer side is the one the path turns away from.
     const double side = cross > 0 ? -1.0 : 1.0;
     const Pt p1{v.x - d1y * r * side, v.y + d1x * r * side};
     const Pt p2{v.x - d2y * r * side, v.y + d2x * r * side};
-    if (m_pen.join == LineJoin::Miter) {
-        const double ux = p1.x + p2.x - 2 * v.x, uy = p1.y + p2.y - 2 * v.y;
-        const double uu = ux * ux + uy * uy;
-        if (uu > 1e-12 * r * r) {
-            const double f = 2 * r * r / uu;  // scales u to the miter point
-            if (std::sqrt(uu) * f <= kMiterLimit * r) {
-                const Pt q[4] = {v, p1, {v.x + ux * f, v.y + uy * f}, p2};
-                AddContour(q, 4, true);
-                return;
-            }
-        }
-    }
-    const Pt t[3] = {v, p1, p2};
-    AddContour(t, 3, true);
+    q[0] = v;
+    q[1] = p1;
+    q[2] = v;
+    q[3] = p2;
+    const double ux = p1.x + p2.x - 2 * v.x, uy = p1.y + p2.y - 2 * v.y;
+    const double uu = ux * ux + uy * uy;
+    if (!(uu > 1e-12 * r * r))
+        return false;
+    const double f = 2 * r * r / uu;  // scales u to the miter point
+    if (!(std::sqrt(uu) * f <= kMiterLimit * r))
+        return false;
+    q[2] = {v.x + ux * f, v.y + uy * f};
+    return true;
 }
 
 bool CRasterDevice::AxisSegmentQuad(Pt a, Pt b, bool extA, bool extB, double r)
@@ -865,17 +875,9 @@ bool CRasterDevice::AxisJoin(Pt prev, Pt v, Pt next, double r)
     const double cross = d1x * d2y - d1y * d2x;
     if (cross == 0)
         return true;
-    if (m_pen.join != LineJoin::Miter)
+    Pt q[4];
+    if (m_pen.join != LineJoin::Miter || !JoinCorner(v, d1x, d1y, d2x, d2y, cross, r, q))
         return false;
-    const double side = cross > 0 ? -1.0 : 1.0;
-    const Pt p1{v.x - d1y * r * side, v.y + d1x * r * side};
-    const Pt p2{v.x - d2y * r * side, v.y + d2x * r * side};
-    const double ux = p1.x + p2.x - 2 * v.x, uy = p1.y + p2.y - 2 * v.y;
-    const double uu = ux * ux + uy * uy;
-    const double f = 2 * r * r / uu;
-    if (!(uu > 1e-12 * r * r) || !(std::sqrt(uu) * f <= kMiterLimit * r))
-        return false;
-    const Pt q[4] = {v, p1, {v.x + ux * f, v.y + uy * f}, p2};
     FillQuadBounds(q);
     return true;
 }

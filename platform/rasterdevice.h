@@ -202,6 +202,11 @@ private:
     static bool SegmentQuad(Pt a, Pt b, bool extA, bool extB, double r, Pt* q);
     void AddSegmentQuad(Pt a, Pt b, bool extA, bool extB, double r);
     void AddJoin(Pt prev, Pt v, Pt next, double r);
+    // The corner of a join at v between unit directions d1 and d2 (cross their cross
+    // product): q = v, the outer corner of the first edge, the mitre point, the outer corner
+    // of the second. False when the mitre is past the limit (or the edges turn straight
+    // back); q[2] is then v and {q[0], q[1], q[3]} the bevel.
+    static bool JoinCorner(Pt v, double d1x, double d1y, double d2x, double d2y, double cross, double r, Pt* q);
     // The same for an axis-parallel edge, and for the corner between two of them, filled at
     // once when they are rectangles (false: not done, left to the two above).
     bool AxisSegmentQuad(Pt a, Pt b, bool extA, bool extB, double r);
