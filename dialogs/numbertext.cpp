@@ -27,14 +27,22 @@ bool ParseFieldInteger(const wxString& text, long long& value)
 }
 
 namespace {
-// "%.*g" in the C locale.
-std::string CText(double v, int digits)
+// "%.*g" in the C locale with the fewest digits (6 and up) whose text reads back as `ok`
+// accepts; false, with the 17-digit text, when none does.
+template <class ReadsBack>
+bool ShortestText(double v, ReadsBack ok, std::string& s)
 {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out.precision(digits);
-    out << v;
-    return out.str();
+    for (int digits = 6; digits <= 17; ++digits) {
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        out.precision(digits);
+        out << v;
+        s = out.str();
+        double back = 0;
+        if (ParseFieldDouble(s, back) && ok(back))
+            return true;
+    }
+    return false;
 }
 }  // namespace
 
@@ -42,12 +50,7 @@ wxString FormatFieldDouble(double v)
 {
     // As few digits as reading back exactly needs.
     std::string s;
-    for (int digits = 6; digits <= 17; ++digits) {
-        s = CText(v, digits);
-        double back = 0;
-        if (ParseFieldDouble(s, back) && back == v)
-            break;
-    }
+    ShortestText(v, [v](double back) { return back == v; }, s);
     return wxString(s);
 }
 
@@ -58,11 +61,8 @@ wxString FormatFieldLength(double db, double unit)
         return FormatFieldDouble(v);
     // The product carries float noise (567002 x 0.001 is 567.0020000000001): the text
     // only has to come back to the same whole number of database units.
-    for (int digits = 6; digits <= 17; ++digits) {
-        const std::string s = CText(v, digits);
-        double back = 0;
-        if (ParseFieldDouble(s, back) && std::nearbyint(back / unit) == db)
-            return wxString(s);
-    }
+    std::string s;
+    if (ShortestText(v, [db, unit](double back) { return std::nearbyint(back / unit) == db; }, s))
+        return wxString(s);
     return FormatFieldDouble(v);
 }
