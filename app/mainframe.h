@@ -50,7 +50,7 @@ constexpr long kQvrProgressStyle = wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_AUTO_H
 
 class CWMainFrame : public wxDocMDIParentFrame {
 public:
-    enum { kToolBarCount = 10, kCursorCount = 12, kStatusFields = 3 };
+    enum { kToolBarCount = 10, kCursorCount = 12, kStatusFields = 3, kDepthRangeAtStart = 20 };
     // Indexes of the tool bars.
     enum ToolBarIndex {
         TB_FILE, TB_NAVIG, TB_DISPLAY, TB_DRAWPRC, TB_VIEWSTY, TB_ARRVIEW, TB_GRID, TB_RULER,
@@ -124,6 +124,8 @@ public:
     void SetDepth(int n);
     void SetDepthValue(int n);
     int GetDepthValue() const;
+    // The Depth control as at start, when no document is left to show.
+    void ResetDepth();
     // The canvas of the current view, or null.
     CWBrevnorScrWindow* GetCurrentViewCanvas() const;
     // The open Preferences sheet (not owned; null when closed or never opened).
@@ -281,6 +283,9 @@ private:
     void OnWindowMenu(wxCommandEvent& event);
     // Takes the frame's own Window menu out of the bar and deletes it.
     void DropTabWindowMenu();
+    // Each open canvas draws anew at its next size change (the menu bar came back).
+    void RedrawCanvasesWhenResized();
+    void OnCanvasResizedByBar(wxSizeEvent& event);
 
     // Remote control: socket events (ids 286, 287), one handler per command.
     void OnServerEvent(wxSocketEvent& event);

@@ -48,8 +48,10 @@ void CWMainFrame::UpdateToolsForDocuments(const wxDocument* going)
         }
     EnableTools(has);
     wxGetApp().EnableDocumentMenus(has, this);
-    if (!has)
+    if (!has) {
         SetStatusMessage(" ", 1);
+        ResetDepth();
+    }
     // A document that still draws keeps the tools and menus of a running drawing.
     if (IsAnyDocumentDrawing(going))
         SetDrawingState(true);
@@ -119,6 +121,12 @@ void CWMainFrame::SetDepthValue(int n)
     m_hierarchyDepth = n;
     if (m_depthText)
         m_depthText->SetLabel(wxString::Format("%d", n));
+}
+
+void CWMainFrame::ResetDepth()
+{
+    SetDepthRange(kDepthRangeAtStart);
+    SetDepth(1);
 }
 
 int CWMainFrame::GetDepthValue() const

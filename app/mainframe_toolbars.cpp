@@ -107,7 +107,7 @@ void CWMainFrame::BuildToolBars()
                                    wxST_NO_AUTORESIZE | wxALIGN_CENTRE | wxSUNKEN_BORDER,
                                    "staticText");
     bar->AddControl(m_depthText, "");
-    m_depthSlider = new wxSlider(bar, ID_DEPTH_SLIDER, 1, 1, 20, wxDefaultPosition, wxSize(70, 16),
+    m_depthSlider = new wxSlider(bar, ID_DEPTH_SLIDER, 1, 1, kDepthRangeAtStart, wxDefaultPosition, wxSize(70, 16),
                                  wxSL_HORIZONTAL | wxSL_AUTOTICKS | wxSL_BOTTOM,
                                  wxDefaultValidator, "slider");
     m_depthSlider->SetToolTip("Depth");

@@ -6,6 +6,7 @@
 
 #include "app/mainframe.h"
 #include "app/wbrevnorapp.h"
+#include "app/wbrevnorview.h"
 #include "canvas/wbrevnorscrwindow.h"
 
 void CWMainFrame::CloseView(wxView* view)
@@ -45,6 +46,8 @@ void CWMainFrame::ToggleMenuBar()
         m_menuBarHidden = true;
         bar->Show(false);
     } else {
+        // The whole bar comes back, the Window menu included.
+        SetWindowStyleFlag(GetWindowStyleFlag() & ~wxFRAME_NO_WINDOW_MENU);
         CWBrevnorApp& app = wxGetApp();
         app.DeleteMenus();
         app.CreateMenus(false);
@@ -61,8 +64,37 @@ void CWMainFrame::ToggleMenuBar()
             app.UpdateViewMenuChecks(canvas->GetArrayMode(), !canvas->IsOutlineMode(), canvas->IsShowText());
         if (wxMenu* view = app.GetViewMenu())
             view->Check(ID_STATUS_BAR, GetStatusBar() && GetStatusBar()->IsShown());
+        RedrawCanvasesWhenResized();
     }
     SendSizeEvent();
+}
+
+void CWMainFrame::RedrawCanvasesWhenResized()
+{
+    // The bar takes its height from every canvas once the toolkit lays the
+    // frame out again. A canvas that gets smaller keeps its picture and shows
+    // part of it, which would leave the axis along its bottom edge cut off.
+    wxDocManager* manager = GetDocumentManager();
+    if (!manager)
+        return;
+    for (wxDocument* d : manager->GetDocumentsVector()) {
+        auto* view = wxDynamicCast(d->GetFirstView(), CWBrevnorView);
+        if (CWBrevnorScrWindow* canvas = view ? view->GetCanvas() : nullptr) {
+            canvas->Unbind(wxEVT_SIZE, &CWMainFrame::OnCanvasResizedByBar, this);
+            canvas->Bind(wxEVT_SIZE, &CWMainFrame::OnCanvasResizedByBar, this);
+        }
+    }
+}
+
+void CWMainFrame::OnCanvasResizedByBar(wxSizeEvent& event)
+{
+    event.Skip();
+    auto* canvas = dynamic_cast<CWBrevnorScrWindow*>(event.GetEventObject());
+    if (!canvas)
+        return;
+    canvas->Unbind(wxEVT_SIZE, &CWMainFrame::OnCanvasResizedByBar, this);
+    if (!canvas->IsDrawing())
+        canvas->Invalidate();
 }
 
 void CWMainFrame::OnInternalIdle()

@@ -614,9 +614,16 @@ void CWBrevnorDoc::ShowUnitsInStatus()
     CWMainFrame* f = GetMainFrame();
     if (!f)
         return;
-    const double m = GetMetersPerUserUnit();
-    // The micro sign is shown as the character it stands for.
-    f->SetStatusMessage(m == 0.000001 ? wxString::FromUTF8("[\xC2\xB5m]") : wxString::Format("[%g m]", m), 1);
+    f->SetStatusMessage(UnitStatusText(GetMetersPerUserUnit()), 1);
+}
+
+wxString UnitStatusText(double metersPerUserUnit)
+{
+    const wxString metres = wxString::Format("%g", metersPerUserUnit);
+    // A unit computed from the file's (an OASIS unit, 1e-9 / 0.001) is a rounding away
+    // from 1e-6: whatever reads as a micrometre is one. The micro sign is shown as
+    // the character it stands for.
+    return metres == "1e-06" ? wxString::FromUTF8("[\xC2\xB5m]") : "[" + metres + " m]";
 }
 
 void CWBrevnorDoc::CreateSelectCond(CWBrevnorScrWindow* canvas, int mouseMode, const double* w1, const double* w2,

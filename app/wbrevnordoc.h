@@ -115,6 +115,16 @@ public:
     // outside the list): its boxes, depth, title and zoom limits; the canvas
     // then fits it (`resetView`) or redraws where it is.
     void SetActiveTopStructure(int index, bool resetView);
+    // The deepest level of the active and the overlay structure (at least 1).
+    int DrawnDepth();
+    // The depth this document's canvas draws to. The Depth control shows it when
+    // this document is the one in front: another document's stays as it is.
+    void SetCanvasDepth(int depth);
+    // Whether this document's view is the one shown (or no view is).
+    bool IsInFront() const;
+    // The Depth control and the unit field show this document (its view came to
+    // the front).
+    void ShowInFrame();
     const char* GetActiveLibModDate();
     const char* GetActiveLibAccessDate();
 
@@ -289,3 +299,7 @@ private:
 
     wxDECLARE_DYNAMIC_CLASS(CWBrevnorDoc);
 };
+
+// Status field 1 for a unit of `metersPerUserUnit` metres: "[µm]" for any value
+// that prints as 1e-06, else "[%g m]".
+wxString UnitStatusText(double metersPerUserUnit);

@@ -1,4 +1,4 @@
-// Switching the document's active top structure.
+// Switching the document's active top structure, and the depth its canvas draws to.
 #include <algorithm>
 
 #include <wx/log.h>
@@ -45,14 +45,12 @@ void CWBrevnorDoc::SetActiveTopStructure(int index, bool resetView)
         wxLogError("%s", wxString::FromUTF8(e.GetMessage().c_str()));
         return;
     }
-    if (CWMainFrame* frame = GetMainFrame()) {
-        int depth = std::max(1, int(s->GetDepth()));
-        if (CGDSStructure* o = GetOverlayTopStructure())
-            depth = std::max(depth, int(o->GetDepth()));
-        frame->SetDepthRange(std::max(depth, 2));
-        frame->SetDepth(depth);
-        frame->UpdateModeTools(canvas);
-    }
+    // The depth goes to this document's canvas, which draws to it whether it is
+    // in front now or comes there later.
+    SetCanvasDepth(DrawnDepth());
+    if (CWMainFrame* frame = GetMainFrame())
+        if (IsInFront())
+            frame->UpdateModeTools(canvas);
     UpdateViewTitle(s);
     ComputeZoomLimits();
     if (!canvas)
@@ -63,4 +61,45 @@ void CWBrevnorDoc::SetActiveTopStructure(int index, bool resetView)
         canvas->DiscardBackingDC();
         canvas->Refresh();
     }
+}
+
+int CWBrevnorDoc::DrawnDepth()
+{
+    CGDSStructure* s = GetActiveTopStructure();
+    int depth = s ? std::max(1, int(s->GetDepth())) : 1;
+    if (CGDSStructure* o = GetOverlayTopStructure())
+        depth = std::max(depth, int(o->GetDepth()));
+    return depth;
+}
+
+bool CWBrevnorDoc::IsInFront() const
+{
+    CWMainFrame* frame = GetMainFrame();
+    CWBrevnorScrWindow* front = frame ? frame->GetCurrentViewCanvas() : nullptr;
+    return !front || front == GetCanvas();
+}
+
+void CWBrevnorDoc::SetCanvasDepth(int depth)
+{
+    if (CWBrevnorScrWindow* canvas = GetCanvas())
+        canvas->SetDisplayDepthQuiet(depth);
+    CWMainFrame* frame = GetMainFrame();
+    if (!frame || !IsInFront())
+        return;
+    frame->SetDepthRange(std::max(depth, 2));
+    frame->SetDepth(depth);
+}
+
+void CWBrevnorDoc::ShowInFrame()
+{
+    CWMainFrame* frame = GetMainFrame();
+    if (!frame || !m_loaded || !GetActiveTopStructure())
+        return;
+    // The depth this document's canvas draws to, not the one of the tab left.
+    const int full = DrawnDepth();
+    CWBrevnorScrWindow* canvas = GetCanvas();
+    const int depth = canvas && canvas->GetDisplayDepth() > 0 ? canvas->GetDisplayDepth() : full;
+    frame->SetDepthRange(std::max({full, depth, 2}));
+    frame->SetDepth(depth);
+    ShowUnitsInStatus();
 }

@@ -113,6 +113,14 @@ bool CWBrevnorView::OnClose(bool deleteWindow)
     return true;
 }
 
+void CWBrevnorView::OnActivateView(bool activate, wxView*, wxView*)
+{
+    if (!activate || !m_canvas)
+        return;
+    if (auto* doc = wxDynamicCast(GetDocument(), CWBrevnorDoc))
+        doc->ShowInFrame();
+}
+
 CWBrevnorScrWindow* CWBrevnorView::IdleCanvas() const
 {
     return m_canvas && !m_canvas->IsDrawing() ? m_canvas : nullptr;

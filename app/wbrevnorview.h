@@ -23,6 +23,8 @@ public:
     void OnDraw(wxDC* dc) override;
     void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
+    // Brought to the front, the view's document shows its depth and unit in the frame.
+    void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
     // The child frame keeps its "file:structure" title when the document changes.
     void OnChangeFilename() override {}
 

@@ -109,24 +109,44 @@ TEST_F(FileCommandTest, TheMenuBarHiddenAndShownAgainWorksAsBefore)
 {
     CWBrevnorDoc* doc = Open("a.gds", "A");
     ASSERT_NE(doc, nullptr);
+    CWBrevnorScrWindow* canvas = doc->GetCanvas();
+    ASSERT_NE(canvas, nullptr);
     wxMenuBar* bar = frame->GetMenuBar();
     const size_t menus = bar->GetMenuCount();
     ASSERT_NE(bar->FindMenu("Window"), wxNOT_FOUND);
-    frame->ToggleMenuBar();
-    EXPECT_FALSE(frame->IsMenuBarShown());
-    EXPECT_EQ(frame->GetMenuBar()->GetMenuCount(), 0u);
-    qvrtest::PumpEvents(5);
-    EXPECT_FALSE(bar->IsShown());
-    // (the idle time let the layout's first drawing start: its end first)
-    ASSERT_TRUE(WaitFor([doc] { return doc->GetCanvas() && !doc->GetCanvas()->IsDrawing(); }, 60));
-    frame->ToggleMenuBar();
-    EXPECT_TRUE(frame->IsMenuBarShown());
-    EXPECT_TRUE(bar->IsShown());
-    // Every menu but the Window menu, which the frame's style now leaves out.
-    ASSERT_EQ(frame->GetMenuBar()->GetMenuCount(), menus - 1);
-    EXPECT_EQ(bar->FindMenu("Window"), wxNOT_FOUND);
-    EXPECT_EQ(frame->GetTabWindowMenu(), nullptr);
-    // The rebuilt menus follow the open document, and their commands still arrive.
+    // The picture fills the canvas, whatever size the bar leaves it.
+    auto fits = [canvas] {
+        return !canvas->IsDrawing() && canvas->HasBacking() && canvas->GetPictureImage().GetSize() == canvas->GetClientSize();
+    };
+    // Twice: the second round starts from a bar that was rebuilt once.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        frame->ToggleMenuBar();
+        EXPECT_FALSE(frame->IsMenuBarShown());
+        EXPECT_EQ(frame->GetMenuBar()->GetMenuCount(), 0u);
+        qvrtest::PumpEvents(5);
+        EXPECT_FALSE(bar->IsShown());
+        const wxSize tall = canvas->GetClientSize();
+        ASSERT_TRUE(WaitFor(fits, 60));
+        frame->ToggleMenuBar();
+        EXPECT_TRUE(frame->IsMenuBarShown());
+        EXPECT_TRUE(bar->IsShown());
+        // Every menu, the Window menu in front of Help.
+        ASSERT_EQ(frame->GetMenuBar()->GetMenuCount(), menus);
+        EXPECT_EQ(bar->FindMenu("Window") + 1, bar->FindMenu("Help"));
+        EXPECT_NE(frame->GetTabWindowMenu(), nullptr);
+        // The canvas, smaller again, draws anew at its size: nothing of it is cut off.
+        ASSERT_TRUE(WaitFor([&] { return canvas->GetClientSize() != tall && fits(); }, 60))
+            << "canvas " << canvas->GetClientSize().x << "x" << canvas->GetClientSize().y << ", picture "
+            << canvas->GetPictureImage().GetWidth() << "x" << canvas->GetPictureImage().GetHeight();
+    }
+    // The Window menu's commands arrive: Previous steps back to the first layout.
+    CWBrevnorDoc* other = Open("b.gds", "B");
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(manager->GetCurrentDocument(), other);
+    Send(wxID_MDI_WINDOW_PREV);
+    EXPECT_TRUE(WaitFor([&] { return manager->GetCurrentDocument() == doc; }, 10));
+    // The rebuilt menus follow the open documents, and their commands still arrive.
     EXPECT_TRUE(MenuEnabled(ID_CLOSE_ALL));
     Send(ID_CLOSE_ALL);
     EXPECT_TRUE(manager->GetDocumentsVector().empty());

@@ -19,7 +19,9 @@
 #include <wx/docview.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/weakref.h>
 
@@ -30,6 +32,7 @@
 #include "canvas/wbrevnorscrwindow.h"
 #include "database/gdsstructure.h"
 #include "dialogs/dlgremotenotice.h"
+#include "formats/gdsfixture.h"
 #include "gui_harness/gui_harness.h"
 #include "remote/remoteprotocol.h"
 #include "remote/remoteserver.h"
@@ -648,13 +651,92 @@ TEST_F(RemoteControl, BarsAndTheMenusRebuiltAfterThem)
     c.Send(std::string{char(kRcSetMenuBar), 1});
     EXPECT_EQ(1, AskFlag(c, std::string(1, char(kRcGetMenuBar))));
     EXPECT_TRUE(bar->IsShown());
-    // The five menus; the Window menu went with the first hide, as the frame's style now says.
-    EXPECT_EQ(5u, bar->GetMenuCount());
-    EXPECT_EQ(wxNOT_FOUND, bar->FindMenu("Window"));
+    // The whole bar: the five menus and the Window menu in front of Help.
+    EXPECT_EQ(6u, bar->GetMenuCount());
+    EXPECT_EQ(bar->FindMenu("Help") - 1, bar->FindMenu("Window"));
     // With a document open, its menus are on in the rebuilt bar.
     wxMenu* settings = wxGetApp().GetSettingsMenu();
     ASSERT_NE(nullptr, settings);
     EXPECT_TRUE(settings->IsEnabled(ID_LAYERS));
+    // Hidden and shown once more: still the whole bar.
+    c.Send(std::string{char(kRcSetMenuBar), 0});
+    EXPECT_EQ(0, AskFlag(c, std::string(1, char(kRcGetMenuBar))));
+    c.Send(std::string{char(kRcSetMenuBar), 1});
+    EXPECT_EQ(1, AskFlag(c, std::string(1, char(kRcGetMenuBar))));
+    EXPECT_EQ(6u, bar->GetMenuCount());
+    EXPECT_NE(wxNOT_FOUND, bar->FindMenu("Window"));
+}
+
+// Over remote control a layout behind the one in front switches to a structure
+// deeper than the one it showed. Its tab, once chosen, draws the new structure
+// to that structure's depth; the layout in front keeps its depth meanwhile.
+TEST_F(RemoteControl, ASwitchBehindTheLayoutInFrontDrawsTheNewStructureToItsDepth)
+{
+    // The load shows the first structure, LEAF, to depth 1. TOP has no shapes of
+    // its own: drawn to depth 1 it would show nothing.
+    gdstest::GdsBuilder g;
+    g.Begin(0.001, 1e-9);
+    g.Struct("LEAF");
+    g.Boundary(1, 0, {0, 0, 0, 10000, 10000, 10000, 10000, 0, 0, 0});
+    g.EndStruct();
+    g.Struct("TOP");
+    g.SRef("LEAF", 50000, 50000);
+    g.EndStruct();
+    g.End();
+    const std::string behind = std::string((qvrtest::TestHome() + "/behind.gds").fn_str());
+    gdstest::WriteFile(behind, g.b);
+    frame->m_topStructureChoice = 2;
+
+    Client c(port);
+    AskText(c, kRcLoadFileQuiet, behind);
+    CWBrevnorDoc* doc = Newest();
+    ASSERT_NE(nullptr, doc) << "the layout did not load";
+    ASSERT_STREQ("LEAF", doc->GetActiveTopStructureName());
+    CWBrevnorScrWindow* canvas = doc->GetCanvas();
+    ASSERT_NE(nullptr, canvas);
+    ASSERT_TRUE(WaitFor([canvas] { return canvas->GetDrawingsFinished() >= 1 && !canvas->IsDrawing(); }, 30));
+    AskText(c, kRcLoadFileQuiet, t9);
+    CWBrevnorDoc* front = Newest();
+    ASSERT_NE(doc, front);
+    CWBrevnorScrWindow* frontCanvas = front->GetCanvas();
+    ASSERT_NE(nullptr, frontCanvas);
+    ASSERT_TRUE(WaitFor([&] { return frontCanvas->GetDrawingsFinished() >= 1 && !frontCanvas->IsDrawing(); }, 30));
+    const int frontDepth = frame->GetDepthValue();
+    ASSERT_EQ(frontDepth, frontCanvas->GetDisplayDepth());
+
+    const std::string info = AskText(c, kRcSetActiveTopStructure,
+                                     Named(behind, "<ActiveTopStructure StructureName=\"TOP\"/>"));
+    EXPECT_NE(std::string::npos, info.find("<ActiveTopStructure StructureName=\"TOP\"><DataRange XLowerLeft=\"50\" "
+                                           "YLowerLeft=\"50\" XUpperRight=\"60\" YUpperRight=\"60\" />"))
+        << info;
+    // The Depth control still shows the layout in front.
+    EXPECT_EQ(frontDepth, frame->GetDepthValue());
+    EXPECT_EQ(wxString::Format("%d", frontDepth), frame->GetDepthText()->GetLabel());
+
+    // Window > Previous brings the switched layout to the front: TOP with LEAF in it.
+    const int drawn = canvas->GetDrawingsFinished();
+    wxCommandEvent previous(wxEVT_MENU, wxID_MDI_WINDOW_PREV);
+    frame->GetEventHandler()->ProcessEvent(previous);
+    ASSERT_TRUE(WaitFor([&] { return manager->GetCurrentDocument() == doc; }, 10));
+    EXPECT_EQ(2, frame->GetDepthValue());
+    ASSERT_TRUE(WaitFor([&] { return canvas->GetDrawingsFinished() > drawn && !canvas->IsDrawing(); }, 30));
+    // The middle of LEAF's square is drawn (the fit puts the square across the canvas).
+    int lo[2], hi[2];
+    const double a[2] = {52.5, 52.5}, b[2] = {57.5, 57.5};
+    canvas->WorldToDevice(a, lo);
+    canvas->WorldToDevice(b, hi);
+    const wxRect middle(wxPoint(std::min(lo[0], hi[0]), std::min(lo[1], hi[1])),
+                        wxPoint(std::max(lo[0], hi[0]), std::max(lo[1], hi[1])));
+    const wxImage picture = canvas->GetPictureImage();
+    ASSERT_TRUE(wxRect(picture.GetSize()).Contains(middle));
+    EXPECT_GT(qvrtest::CountInk(picture.GetSubImage(middle), canvas->GetBackgroundColour()), middle.width * middle.height / 8);
+
+    // Back in front, t9 shows its own depth again.
+    wxCommandEvent next(wxEVT_MENU, wxID_MDI_WINDOW_NEXT);
+    frame->GetEventHandler()->ProcessEvent(next);
+    ASSERT_TRUE(WaitFor([&] { return manager->GetCurrentDocument() == front; }, 10));
+    EXPECT_EQ(frontDepth, frame->GetDepthValue());
+    EXPECT_EQ(frontDepth, frontCanvas->GetDisplayDepth());
 }
 
 // Vetoes the frame's close and remembers that it was asked.
