@@ -136,7 +136,7 @@ public:
     wxFont m_textFont;
     wxFont m_axisFont;
     wxFont m_rulerFont;
-    wxWindow* m_currentCanvas = nullptr;  // not owned
+    wxWindow* m_currentCanvas = nullptr;  // of the view in front; not owned
     int m_topStructureChoice = 1;
     bool m_interactiveLoadSelection = true;
     bool m_onlyLoad = false;

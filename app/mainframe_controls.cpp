@@ -127,6 +127,7 @@ void CWMainFrame::ResetDepth()
 {
     SetDepthRange(kDepthRangeAtStart);
     SetDepth(1);
+    m_hierarchyDepth = 0;  // no document's depth
 }
 
 int CWMainFrame::GetDepthValue() const

@@ -1,5 +1,6 @@
 #include "app/wbrevnorapp.h"
 
+#include <wx/apptrait.h>
 #include <wx/cmndata.h>
 #include <wx/config.h>
 #include <wx/docview.h>
@@ -10,6 +11,7 @@
 #include "app/documentdialogs.h"
 #include "app/fatalsignal.h"
 #include "app/mainframe.h"
+#include "app/messagelog.h"
 #include "app/serveroption.h"
 #include "app/wbrdocmdichildframe.h"
 #include "app/wbrevnordoc.h"
@@ -40,7 +42,22 @@
 wxBEGIN_EVENT_TABLE(CWBrevnorApp, wxApp)
 wxEND_EVENT_TABLE()
 
-CWBrevnorApp::CWBrevnorApp() = default;
+namespace {
+
+class CAppTraits : public wxGUIAppTraits {
+public:
+    wxLog* CreateLogTarget() override { return new CMessageLog; }
+};
+
+}  // namespace
+
+CWBrevnorApp::CWBrevnorApp()
+{
+    // Message boxes take their title from the display name; the settings file is
+    // named apart from it and stays where it is.
+    SetAppName(kQvrAppName);
+    SetAppDisplayName(kQvrAppName);
+}
 
 CWBrevnorApp::~CWBrevnorApp() = default;
 
@@ -116,6 +133,11 @@ int CWBrevnorApp::OnExit()
     m_accelEntries.clear();
     wxApp::OnExit();
     return 0;
+}
+
+wxAppTraits* CWBrevnorApp::CreateTraits()
+{
+    return new CAppTraits;
 }
 
 void CWBrevnorApp::OnFatalException()

@@ -38,6 +38,8 @@ public:
     // Writes the signal's text to stderr and ends the process with code 3;
     // runs inside a signal handler, so it opens no dialog.
     void OnFatalException() override;
+    // The toolkit's traits, whose default log is the program's message log.
+    wxAppTraits* CreateTraits() override;
 
     wxDocManager* GetDocManager() const { return m_docManager; }
     wxConfigBase* GetConfig() const { return m_config; }

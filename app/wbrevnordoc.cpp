@@ -591,20 +591,10 @@ CWBrevnorScrWindow* CWBrevnorDoc::GetCanvas() const
 
 void CWBrevnorDoc::ActivateCanvas(CWBrevnorScrWindow* canvas, bool reset)
 {
-    CWMainFrame* frame = GetMainFrame();
     CGDSStructure* s = GetActiveTopStructure();
-    if (!canvas || !s || !frame || frame->m_currentCanvas == canvas)
-        return;
-    frame->m_currentCanvas = canvas;
-    const int depth = std::max(1, int(s->GetDepth()));
-    frame->SetDepthRange(std::max(depth, 2));
-    if (reset)
-        frame->SetDepth(depth);
-    else if (canvas->GetDisplayDepth() > 0)
-        frame->SetDepth(canvas->GetDisplayDepth());
-    if (reset)
-        canvas->SetDisplayDepthQuiet(depth);
-    wxGetApp().UpdateViewMenuChecks(canvas->GetArrayMode(), !canvas->IsOutlineMode(), canvas->IsShowText());
+    // The first drawing of a canvas goes down the whole hierarchy.
+    if (canvas && s && reset && canvas == GetCanvas())
+        SetCanvasDepth(std::max(1, int(s->GetDepth())));
 }
 
 // ------------------------------------------------------------------ canvas services

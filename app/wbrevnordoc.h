@@ -120,10 +120,10 @@ public:
     // The depth this document's canvas draws to. The Depth control shows it when
     // this document is the one in front: another document's stays as it is.
     void SetCanvasDepth(int depth);
-    // Whether this document's view is the one shown (or no view is).
+    // Whether this document's canvas is the one in front (or none is).
     bool IsInFront() const;
-    // The Depth control and the unit field show this document (its view came to
-    // the front).
+    // This document's view came to the front: its canvas is the frame's current
+    // one, and the Depth control, the view menu's ticks and the unit field show it.
     void ShowInFrame();
     const char* GetActiveLibModDate();
     const char* GetActiveLibAccessDate();

@@ -4,6 +4,7 @@
 #include <wx/log.h>
 
 #include "app/mainframe.h"
+#include "app/wbrevnorapp.h"
 #include "app/wbrevnordoc.h"
 #include "canvas/wbrevnorscrwindow.h"
 #include "database/gdserror.h"
@@ -75,8 +76,7 @@ int CWBrevnorDoc::DrawnDepth()
 bool CWBrevnorDoc::IsInFront() const
 {
     CWMainFrame* frame = GetMainFrame();
-    CWBrevnorScrWindow* front = frame ? frame->GetCurrentViewCanvas() : nullptr;
-    return !front || front == GetCanvas();
+    return frame && (!frame->m_currentCanvas || frame->m_currentCanvas == GetCanvas());
 }
 
 void CWBrevnorDoc::SetCanvasDepth(int depth)
@@ -93,13 +93,18 @@ void CWBrevnorDoc::SetCanvasDepth(int depth)
 void CWBrevnorDoc::ShowInFrame()
 {
     CWMainFrame* frame = GetMainFrame();
-    if (!frame || !m_loaded || !GetActiveTopStructure())
+    if (!frame)
+        return;
+    CWBrevnorScrWindow* canvas = GetCanvas();
+    frame->m_currentCanvas = canvas;
+    if (!m_loaded || !GetActiveTopStructure())
         return;
     // The depth this document's canvas draws to, not the one of the tab left.
     const int full = DrawnDepth();
-    CWBrevnorScrWindow* canvas = GetCanvas();
     const int depth = canvas && canvas->GetDisplayDepth() > 0 ? canvas->GetDisplayDepth() : full;
     frame->SetDepthRange(std::max({full, depth, 2}));
     frame->SetDepth(depth);
+    if (canvas)
+        wxGetApp().UpdateViewMenuChecks(canvas->GetArrayMode(), !canvas->IsOutlineMode(), canvas->IsShowText());
     ShowUnitsInStatus();
 }

@@ -35,8 +35,8 @@ public:
     virtual double GetMaxZoomScale() const = 0;
     // The layer styles and units the drawing reads.
     virtual IShellDocument* GetShellDocument() = 0;
-    // The canvas starts drawing: make it the frame's current canvas (reset: with
-    // the full hierarchy depth).
+    // The canvas starts drawing; reset: its first drawing, which goes down the
+    // whole hierarchy.
     virtual void ActivateCanvas(CWBrevnorScrWindow* canvas, bool reset) = 0;
     // Recomputes the active structure's box (the Fit command).
     virtual void RefreshActiveStructureBBox() = 0;

@@ -309,7 +309,8 @@ bool CWBrevnorScrWindow::BuildParams(DrawParams& p)
     p.arrayMode = m_arrayMode;
     p.showText = m_showText;
     p.outlineOnly = m_outlineMode;
-    const int depth = f ? f->GetHierarchyDepth() : 0;
+    // This canvas's own depth: the Depth control shows the canvas in front only.
+    const int depth = m_displayDepth > 0 ? m_displayDepth : f ? f->GetHierarchyDepth() : 0;
     p.hierarchyDepth = depth > 0 ? depth : (1 << 30);
     // The text font follows the zoom; a far zoom must not overflow the size.
     const double pt = f ? f->GetTextFontPointSize() : 10;

@@ -94,9 +94,10 @@ public:
     void SetArrayModeFill();
     void SetArrayModeEdges();
     void SetArrayModeOutline();
+    // The deepest hierarchy level this canvas draws (0: the frame's Depth control's).
     void SetDisplayDepth(int depth);
     int GetDisplayDepth() const { return m_displayDepth; }
-    // Remembers the depth without redrawing (the canvas becomes the current one).
+    // Sets the depth without redrawing (for the next drawing).
     void SetDisplayDepthQuiet(int depth) { m_displayDepth = depth; }
     bool IsOutlineMode() const { return m_outlineMode; }
     bool IsShowText() const { return m_showText; }

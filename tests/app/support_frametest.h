@@ -41,8 +41,7 @@ protected:
             combo->Clear();
             combo->SetValue("");
         }
-        frame->SetDepthRange(20);
-        frame->SetDepth(1);
+        frame->ResetDepth();
         for (int i = 0; i < 3; ++i)
             frame->GetStatusBar()->SetStatusText("", i);
         frame->DisableAllTools();

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <wx/apptrait.h>
 #include <wx/config.h>
 #include <wx/docview.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/wfstream.h>
 
 #include "app/configstore.h"
@@ -116,4 +118,39 @@ TEST_F(ConfigTest, DefaultStoreLivesInTheHomeDirectory)
     const wxString path = wxFileConfig::GetLocalFileName("QVREdit");
     EXPECT_TRUE(path.StartsWith(qvrtest::TestHome())) << path;
     EXPECT_TRUE(wxFileExists(path)) << path;
+}
+
+// The program's boxes carry its name, "QVREdit" (the toolkit would make "Qvredit"
+// of the executable's); the settings stay in the file they always were in, also for
+// toolkit code that names the file after the application.
+TEST_F(ConfigTest, TheProgramsNameTitlesItsBoxesAndLeavesTheSettingsWhereTheyWere)
+{
+    EXPECT_EQ(wxTheApp->GetAppName(), "QVREdit");
+    EXPECT_EQ(wxTheApp->GetAppDisplayName(), "QVREdit");
+
+    // A message through the log the program shows its messages with.
+    wxLog* log = wxTheApp->GetTraits()->CreateLogTarget();
+    ASSERT_NE(log, nullptr);
+    wxLog* recorder = wxLog::SetActiveTarget(log);
+    wxLogMessage("File %s holds no structures.", "empty.gds");
+    wxLog::FlushActive();
+    wxLog::SetActiveTarget(recorder);
+    delete log;
+    const auto& seen = qvrtest::Dialogs().Seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, "QVREdit Information");
+    EXPECT_EQ(seen[0].message, "File empty.gds holds no structures.");
+
+    QvrSetConfigFiles("", "");
+    ASSERT_TRUE(wxGetApp().CreateConfig());
+    ClearHistory();
+    wxGetApp().GetDocManager()->AddFileToHistory("/srv/layouts/named.gds");
+    wxGetApp().SaveRecentFiles();
+    const wxString file = InHome(".QVREdit");
+    EXPECT_EQ(wxFileConfig::GetLocalFileName(wxTheApp->GetAppName()), file);
+    ASSERT_TRUE(wxFileExists(file));
+    wxFileConfig stored("", "", file, "", wxCONFIG_USE_LOCAL_FILE);
+    EXPECT_EQ(stored.Read("file1", ""), "/srv/layouts/named.gds");
+    ClearHistory();
+    wxGetApp().SaveRecentFiles();
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cfloat>
+#include <cmath>
 #include <fstream>
 
 #include <wx/docview.h>
@@ -177,3 +178,28 @@ TEST_F(DocumentStateTest, LibraryWithoutStructuresIsReportedNotShown)
 }
 
 }  // namespace
+
+// Status field 1: a unit that prints as a micrometre shows as one, however it was
+// computed; every other unit shows in metres.
+TEST(UnitStatus, EveryValueShownAsAMicrometreIsOne)
+{
+    const wxString micro = wxString::FromUTF8("[\xC2\xB5m]");
+    volatile double oasisMetres = 1e-9, oasisUnits = 0.001;  // computed at run time, as from a file
+    const struct {
+        double metres;
+        wxString text;
+    } cases[] = {
+        {1e-6, micro},
+        {oasisMetres / oasisUnits, micro},
+        {std::nextafter(1e-6, 0.0), micro},
+        {std::nextafter(1e-6, 1.0), micro},
+        {1e-10 / 1e-4, micro},
+        {1.00001e-6, "[1.00001e-06 m]"},
+        {1e-7, "[1e-07 m]"},
+        {0.001, "[0.001 m]"},
+        {1, "[1 m]"},
+        {0, "[0 m]"},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(UnitStatusText(k.metres), k.text) << k.metres;
+}

@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <wx/msgdlg.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
 
 #include "app/wbrevnordoc.h"
 #include "database/gdslib.h"
+#include "formats/gdsfixture.h"
 #include "support_frametest.h"
 
 namespace {
@@ -151,6 +154,80 @@ TEST_F(FileCommandTest, TheMenuBarHiddenAndShownAgainWorksAsBefore)
     Send(ID_CLOSE_ALL);
     EXPECT_TRUE(manager->GetDocumentsVector().empty());
     EXPECT_EQ(Status(1).Strip(wxString::both), "");  // no unit to show any more
+}
+
+// The Depth control and the unit field show the layout in front as soon as its tab
+// comes to the front (no mouse move needed), and go back to their first values when
+// the last layout closes.
+TEST_F(FileCommandTest, DepthAndUnitFollowTheLayoutInFront)
+{
+    // A: three levels deep, in micrometres. B: one level, in units of 0.1 um.
+    gdstest::GdsBuilder a;
+    a.Begin(0.001, 1e-9);
+    a.Struct("TOP").SRef("MID", 0, 0).EndStruct();
+    a.Struct("MID").SRef("LEAF", 0, 0).EndStruct();
+    a.Struct("LEAF").Boundary(1, 0, {0, 0, 0, 1000, 1000, 1000, 1000, 0, 0, 0}).EndStruct();
+    a.End();
+    const std::string pathA = std::string((qvrtest::TestHome() + "/deep.gds").fn_str());
+    gdstest::WriteFile(pathA, a.b);
+    CWBrevnorScrWindow* canvasA = OpenDrawn(pathA);
+    ASSERT_NE(canvasA, nullptr);
+    CWBrevnorDoc* docA = wxDynamicCast(manager->GetDocumentsVector().back(), CWBrevnorDoc);
+    ASSERT_STREQ(docA->GetActiveTopStructureName(), "TOP");
+    const wxString micro = wxString::FromUTF8("[\xC2\xB5m]");
+    EXPECT_EQ(frame->GetDepthValue(), 3);
+    EXPECT_EQ(Status(1), micro);
+
+    gdstest::GdsBuilder b;
+    b.Begin(0.001, 1e-10);
+    b.Struct("FLAT").Boundary(1, 0, {0, 0, 0, 1000, 1000, 1000, 1000, 0, 0, 0}).EndStruct();
+    b.End();
+    const std::string pathB = std::string((qvrtest::TestHome() + "/flat.gds").fn_str());
+    gdstest::WriteFile(pathB, b.b);
+    ASSERT_NE(OpenDrawn(pathB), nullptr);
+    EXPECT_EQ(frame->GetDepthValue(), 1);
+    EXPECT_EQ(Status(1), "[1e-07 m]");
+
+    // Window > Previous: A in front again, and A drawn to depth 2 from the Depth control.
+    Send(wxID_MDI_WINDOW_PREV);
+    ASSERT_TRUE(WaitFor([&] { return manager->GetCurrentDocument() == docA; }, 10));
+    EXPECT_EQ(frame->GetDepthValue(), 3);
+    EXPECT_EQ(frame->GetDepthText()->GetLabel(), "3");
+    EXPECT_EQ(Status(1), micro);
+    ASSERT_TRUE(WaitFor([&] { return !canvasA->IsDrawing(); }, 60));
+    wxSlider* slider = frame->GetDepthSlider();
+    slider->SetValue(2);
+    wxScrollEvent moved(wxEVT_SCROLL_CHANGED, ID_DEPTH_SLIDER, 2, wxHORIZONTAL);
+    moved.SetEventObject(slider);
+    slider->GetEventHandler()->ProcessEvent(moved);
+    EXPECT_EQ(canvasA->GetDisplayDepth(), 2);
+    ASSERT_TRUE(WaitFor([&] { return !canvasA->IsDrawing(); }, 60));
+
+    // B and back: each shows its own.
+    Send(wxID_MDI_WINDOW_NEXT);
+    ASSERT_TRUE(WaitFor([&] { return manager->GetCurrentDocument() != docA; }, 10));
+    EXPECT_EQ(frame->GetDepthValue(), 1);
+    EXPECT_EQ(Status(1), "[1e-07 m]");
+    Send(wxID_MDI_WINDOW_PREV);
+    ASSERT_TRUE(WaitFor([&] { return manager->GetCurrentDocument() == docA; }, 10));
+    EXPECT_EQ(frame->GetDepthValue(), 2);
+    EXPECT_EQ(Status(1), micro);
+
+    // A closes: B is in front and shows its values.
+    Send(ID_CLOSE_DOC);
+    ASSERT_EQ(manager->GetDocumentsVector().size(), 1u);
+    qvrtest::PumpEvents(5);
+    EXPECT_EQ(frame->GetDepthValue(), 1);
+    EXPECT_EQ(Status(1), "[1e-07 m]");
+
+    // The last one closes: nothing of it stays.
+    Send(ID_CLOSE_DOC);
+    ASSERT_TRUE(manager->GetDocumentsVector().empty());
+    EXPECT_EQ(frame->GetDepthValue(), 1);
+    EXPECT_EQ(frame->GetDepthText()->GetLabel(), "1");
+    EXPECT_EQ(frame->GetDepthSlider()->GetMax(), int(CWMainFrame::kDepthRangeAtStart));
+    EXPECT_EQ(frame->GetHierarchyDepth(), 0);
+    EXPECT_EQ(Status(1).Strip(wxString::both), "");
 }
 
 }  // namespace

@@ -7,14 +7,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
+#include <wx/apptrait.h>
 #include <wx/combobox.h>
+#include <wx/display.h>
 #include <wx/dir.h>
 #include <wx/slider.h>
 #include <wx/docview.h>
 #include <wx/filehistory.h>
 #include <wx/filename.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include "app/commandids.h"
@@ -26,6 +30,8 @@
 #include "canvas/wbrevnorscrwindow.h"
 #include "database/gdsstructure.h"
 #include "dialogs/dlgloadselection.h"
+#include "dialogs/dlgmessagelist.h"
+#include "formats/gdsfixture.h"
 #include "formats/loader.h"
 #include "gui_harness/gui_harness.h"
 
@@ -61,10 +67,7 @@ protected:
         frame->ClearZoomPercents();
         if (wxComboBox* c = frame->GetScaleCombo())
             c->SetValue("");
-        if (wxSlider* s = frame->GetDepthSlider()) {
-            s->SetRange(1, 20);
-            s->SetValue(1);
-        }
+        frame->ResetDepth();
         frame->DisableAllTools();
         GuiTest::TearDown();
     }
@@ -351,6 +354,105 @@ TEST_F(OpenLayoutTest, BigLayoutOpenToFirstPicture)
     CWBrevnorScrWindow::SetDrawingEndHook(nullptr);
     std::printf("big200: open %.2f s, open to first picture %.2f s, canvas %dx%d\n", opened, endSeconds,
                 CanvasOf(doc)->GetClientSize().x, CanvasOf(doc)->GetClientSize().y);
+}
+
+// Lines of `text` that are not "Structure '...' is referenced but not defined.".
+int OtherLines(const wxString& text, int& lines)
+{
+    int other = 0;
+    lines = 0;
+    for (const wxString& line : wxSplit(text, '\n', '\0')) {
+        ++lines;
+        if (!(line.StartsWith("Structure '") && line.EndsWith("' is referenced but not defined.")))
+            ++other;
+    }
+    return other;
+}
+
+// A layout that places hundreds of structures it does not hold lists them all in a
+// text that scrolls, in a window well inside the screen; a short list stays a
+// message box with every line in it.
+TEST_F(OpenLayoutTest, ALongListOfMissingStructuresScrolls)
+{
+    gdstest::GdsBuilder g;
+    g.Begin(0.001, 1e-9);
+    g.Struct("TOP");
+    g.Boundary(1, 0, {0, 0, 0, 1000, 1000, 1000, 1000, 0, 0, 0});
+    for (const char* name : {"M1", "M2", "M3"})
+        g.SRef(name, 0, 0);
+    g.EndStruct();
+    g.End();
+    const std::string few = std::string((qvrtest::TestHome() + "/three_missing.gds").fn_str());
+    gdstest::WriteFile(few, g.b);
+
+    // The log the program shows its messages with.
+    std::unique_ptr<wxLog> log(wxTheApp->GetTraits()->CreateLogTarget());
+    wxLog* recorder = wxLog::SetActiveTarget(log.get());
+    frame->m_interactiveLoadSelection = false;
+    wxString listed;
+    wxSize size;
+    long style = 0;
+    qvrtest::Dialogs().SetLoopDriver([&](wxDialog* d) -> qvrtest::InLoopAction {
+        if (!dynamic_cast<CDlgMessageList*>(d))
+            return qvrtest::InLoopAction();
+        return [&](wxDialog* dlg) {
+            auto* list = dynamic_cast<CDlgMessageList*>(dlg);
+            listed = list->GetText();
+            size = list->GetSize();
+            style = list->GetTextCtrl()->GetWindowStyle();
+            wxWindow* ok = list->FindWindow(wxID_OK);
+            ASSERT_NE(ok, nullptr);
+            wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+            press.SetEventObject(ok);
+            ok->GetEventHandler()->ProcessEvent(press);
+        };
+    });
+    CWBrevnorDoc* many = Open(TestPath("gz/klayout/blend_crash_au.gds.gz"));
+    wxLog::FlushActive();
+    ASSERT_NE(many, nullptr);
+    ASSERT_FALSE(qvrtest::Dialogs().Seen().empty());
+    const qvrtest::SeenDialog longList = qvrtest::Dialogs().Seen().back();
+    CWBrevnorDoc* three = Open(few);
+    wxLog::FlushActive();
+    qvrtest::Dialogs().SetLoopDriver(nullptr);
+    wxLog::SetActiveTarget(recorder);
+    ASSERT_NE(three, nullptr);
+
+    EXPECT_EQ(longList.className, "CDlgMessageList");
+    EXPECT_EQ(longList.title, "QVREdit Information");
+    EXPECT_TRUE(longList.ranLoop);
+    EXPECT_EQ(longList.answer, wxID_OK);
+    int lines = 0;
+    EXPECT_EQ(OtherLines(listed, lines), 0) << listed;
+    EXPECT_GT(lines, 100);
+    EXPECT_TRUE((style & wxTE_MULTILINE) && (style & wxTE_READONLY));
+    const wxRect screen = wxDisplay(frame).GetClientArea();
+    EXPECT_LT(size.y, screen.height * 2 / 3) << "a window " << size.y << " px tall";
+
+    const qvrtest::SeenDialog box = qvrtest::Dialogs().Seen().back();
+    EXPECT_NE(box.className, "CDlgMessageList");
+    EXPECT_EQ(OtherLines(box.message, lines), 0) << box.message;
+    EXPECT_EQ(lines, 3);
+    for (const char* name : {"'M1'", "'M2'", "'M3'"})
+        EXPECT_TRUE(box.message.Contains(name)) << name;
+}
+
+// An OASIS layout in micrometres computes its unit from the file's: the status bar
+// shows it as the micrometre it is.
+TEST_F(OpenLayoutTest, OasisLayoutsShowTheirMicrometreUnit)
+{
+    frame->m_interactiveLoadSelection = false;
+    bool rounded = false;
+    for (const char* rel : {"oasis/ihp/SP01.oas", "oasis/klayout/issue_152.oas", "oasis/gdstk/min_length_path.oas"}) {
+        SCOPED_TRACE(rel);
+        CWBrevnorDoc* doc = Open(TestPath(rel));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(Status(1), wxString::FromUTF8("[\xC2\xB5m]"));
+        rounded = rounded || doc->GetMetersPerUserUnit() != 1e-6;
+        manager->CloseDocuments(true);
+        qvrtest::PumpEvents(2);
+    }
+    EXPECT_TRUE(rounded) << "no layout whose unit is a rounding away from 1e-6";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <wx/display.h>
 #include <wx/docview.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -23,6 +24,7 @@
 #include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 #include <wx/weakref.h>
 
 #include "app/commandids.h"
@@ -737,6 +739,33 @@ TEST_F(RemoteControl, ASwitchBehindTheLayoutInFrontDrawsTheNewStructureToItsDept
     ASSERT_TRUE(WaitFor([&] { return manager->GetCurrentDocument() == front; }, 10));
     EXPECT_EQ(frontDepth, frame->GetDepthValue());
     EXPECT_EQ(frontDepth, frontCanvas->GetDisplayDepth());
+}
+
+// A remote load of a layout that places hundreds of structures it does not hold:
+// the notice lists them all in a text that scrolls, in a window well inside the
+// screen. The next, short notice is plain text again.
+TEST_F(RemoteControl, ALongNoticeScrolls)
+{
+    Client c(port);
+    EXPECT_NE("", AskText(c, kRcLoadFileQuiet, TestPath("gz/klayout/blend_crash_au.gds.gz")));
+    ASSERT_TRUE(WaitFor([this] { return !NoticeText().empty(); }, 10));
+    CDlgRemoteNotice* notice = frame->GetRemoteNotice();
+    wxTextCtrl* list = notice->GetListText();
+    ASSERT_NE(nullptr, list) << "a notice of " << notice->GetMessage().Freq('\n') + 1 << " lines";
+    EXPECT_TRUE(list->IsMultiLine());
+    EXPECT_FALSE(list->IsEditable());
+    const wxArrayString lines = wxSplit(notice->GetMessage(), '\n', '\0');
+    EXPECT_GT(lines.size(), 100u);
+    for (const wxString& line : lines)
+        EXPECT_TRUE(line.StartsWith("Structure '") && line.EndsWith("' is referenced but not defined.")) << line;
+    const int tall = notice->GetSize().y;
+    EXPECT_LT(tall, wxDisplay(notice).GetClientArea().height * 2 / 3) << "a notice " << tall << " px tall";
+
+    c.Send(TextRequest(kRcCloseView, "<tns:ViewSetup/>"));
+    ExpectNothingBefore(c);
+    EXPECT_EQ("Attention|No file name was provided to CloseView!", NoticeText());
+    EXPECT_EQ(nullptr, notice->GetListText());
+    EXPECT_LT(notice->GetSize().y, tall);
 }
 
 // Vetoes the frame's close and remembers that it was asked.
