@@ -27,17 +27,23 @@ bool ParseFieldInteger(const wxString& text, long long& value)
 }
 
 namespace {
+// "%.*g" in the C locale.
+std::string GeneralText(double v, int digits)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.precision(digits);
+    out << v;
+    return out.str();
+}
+
 // "%.*g" in the C locale with the fewest digits (6 and up) whose text reads back as `ok`
 // accepts; false, with the 17-digit text, when none does.
 template <class ReadsBack>
 bool ShortestText(double v, ReadsBack ok, std::string& s)
 {
     for (int digits = 6; digits <= 17; ++digits) {
-        std::ostringstream out;
-        out.imbue(std::locale::classic());
-        out.precision(digits);
-        out << v;
-        s = out.str();
+        s = GeneralText(v, digits);
         double back = 0;
         if (ParseFieldDouble(s, back) && ok(back))
             return true;
@@ -52,6 +58,11 @@ wxString FormatFieldDouble(double v)
     std::string s;
     ShortestText(v, [v](double back) { return back == v; }, s);
     return wxString(s);
+}
+
+wxString FormatFieldShort(double v)
+{
+    return wxString(GeneralText(v, 6));
 }
 
 wxString FormatFieldLength(double db, double unit)

@@ -10,6 +10,8 @@ bool ParseFieldDouble(const wxString& text, double& value);
 bool ParseFieldInteger(const wxString& text, long long& value);
 // The shortest "%g" text (6 to 17 significant digits) that reads back as v exactly.
 wxString FormatFieldDouble(double v);
+// "%g" in the C locale: six significant digits, for a value read at a glance.
+wxString FormatFieldShort(double v);
 // A whole number `db` of database units shown in user units (`unit` user units each):
 // the shortest "%g" text (6 to 17 significant digits) that, divided by `unit` and
 // rounded, reads back as `db`. Any other value is shown as FormatFieldDouble(db * unit).

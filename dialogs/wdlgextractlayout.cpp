@@ -19,6 +19,7 @@
 #include "drawing/windowextract.h"
 #include "formats/loadservices.h"
 #include "dialogs/dialogsupport.h"
+#include "dialogs/numbertext.h"
 
 namespace {
 
@@ -96,10 +97,12 @@ void CWDlgExtractLayout::SetWindowRect(const double* box)
     const double values[4] = {(box[0] + box[2]) * 0.5, (box[1] + box[3]) * 0.5, std::fabs(box[2] - box[0]),
                               std::fabs(box[3] - box[1])};
     for (int i = 0; i < 4; ++i) {
+        m_bandValues[i] = values[i];
+        m_bandTexts[i] = FormatFieldShort(values[i]);
         auto* field = wxDynamicCast(FindWindow(XRCID(kNumberFields[i])), wxTextCtrl);
         if (!field)
             return;
-        field->ChangeValue(NumberText(values[i]));
+        field->ChangeValue(m_bandTexts[i]);
     }
 }
 
@@ -124,6 +127,12 @@ bool CWDlgExtractLayout::Extract()
     for (int i = 0; i < 4; ++i) {
         auto* field = wxDynamicCast(FindWindow(XRCID(kNumberFields[i])), wxTextCtrl);
         wxString text = field ? field->GetValue() : wxString();
+        // Six digits would move the band's edges: a field left as it was shown keeps
+        // the band's own value.
+        if (field && !m_bandTexts[i].empty() && text == m_bandTexts[i]) {
+            v[i] = m_bandValues[i];
+            continue;
+        }
         text.Trim(true).Trim(false);
         // "nan", "inf" and what overflows to them make no window.
         if (!text.ToCDouble(&v[i]) || !std::isfinite(v[i])) {

@@ -26,8 +26,9 @@ public:
     // The structure to extract, as bytes (the name field shows it).
     void SetStructureName(const char* name) override;
     const std::string& GetStructureName() const { return m_name; }
-    // X and Y the centre, Width and Height the size of the box (x0, y0, x1, y1), in digits
-    // that read back as the same numbers; nothing for a null box.
+    // X and Y the centre, Width and Height the size of the box (x0, y0, x1, y1), in six
+    // digits; a field the user leaves as it is stands for its exact value. Nothing for a
+    // null box.
     void SetWindowRect(const double* box);
 
     // What OK does: refused with a box while the canvas draws; otherwise hidden, and the
@@ -48,6 +49,9 @@ private:
     std::unique_ptr<IStructuresDocument> m_document;
     CWBrevnorScrWindow* m_canvas = nullptr;
     std::string m_name;  // bytes of the structure in the name field
+    // X, Y, Width and Height of the band, and the texts the fields were given for them.
+    double m_bandValues[4] = {0, 0, 0, 0};
+    wxString m_bandTexts[4];
 
     wxDECLARE_EVENT_TABLE();
 };

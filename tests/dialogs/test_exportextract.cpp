@@ -2,9 +2,12 @@
 // extraction band), driven as a user does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include <wx/checkbox.h>
 #include <wx/radiobox.h>
@@ -128,7 +131,27 @@ protected:
     }
 };
 
-TEST_F(ExtractTest, BandFieldsEitherWayAndDigitsThatReadBack)
+// The smallest and largest x of the XY records of a GDS-II file, in database units.
+std::pair<std::int64_t, std::int64_t> XRange(const std::string& bytes)
+{
+    std::int64_t lo = INT64_MAX, hi = INT64_MIN;
+    auto u = [&bytes](size_t at) { return std::uint32_t(static_cast<unsigned char>(bytes[at])); };
+    for (size_t at = 0; at + 4 <= bytes.size();) {
+        const size_t length = (u(at) << 8) | u(at + 1);
+        if (length < 4 || at + length > bytes.size())
+            break;
+        if (u(at + 2) == 0x10)  // XY
+            for (size_t p = at + 4; p + 8 <= at + length; p += 8) {
+                const auto x = std::int32_t((u(p) << 24) | (u(p + 1) << 16) | (u(p + 2) << 8) | u(p + 3));
+                lo = std::min<std::int64_t>(lo, x);
+                hi = std::max<std::int64_t>(hi, x);
+            }
+        at += length;
+    }
+    return {lo, hi};
+}
+
+TEST_F(ExtractTest, BandFieldsEitherWayInSixDigitsThatKeepTheBand)
 {
     CWDlgExtractLayout* dlg = Band(30, 5, -1, -1);
     ASSERT_NE(dlg, nullptr);
@@ -138,11 +161,85 @@ TEST_F(ExtractTest, BandFieldsEitherWayAndDigitsThatReadBack)
     EXPECT_EQ(Fields(dlg), (std::vector<wxString>{"14.5", "2", "31", "6"}));
     EXPECT_EQ(Band(-1, -1, 30, 5), dlg);
     EXPECT_EQ(Fields(dlg), (std::vector<wxString>{"14.5", "2", "31", "6"}));
-    // "%g" would shift this band by 0.3.
-    Band(100000.3, 0, 100001.1, 1);
-    double x = 0;
-    ASSERT_TRUE(Fields(dlg)[0].ToCDouble(&x));
-    EXPECT_EQ(x, (100000.3 + 100001.1) * 0.5);
+
+    // A square far out, where six digits are a few nanometres off the band's edge.
+    gdstest::GdsBuilder g;
+    g.Begin(0.001, 1e-9);
+    g.Struct("FAR");
+    g.Boundary(1, 0, {1000000, 0, 1000000, 10000, 1010000, 10000, 1010000, 0, 1000000, 0});
+    g.EndStruct();
+    g.End();
+    const std::string far = Temp("far.gds");
+    gdstest::WriteFile(far, g.b);
+    c = OpenPath(far);
+    ASSERT_NE(c, nullptr);
+    m_drawings = 0;
+    ASSERT_TRUE(Drawn());
+    dlg = Band(1001.23456, 2, 1008, 8);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(Fields(dlg), (std::vector<wxString>{"1004.62", "5", "6.76544", "6"}));
+    const std::string out = Temp("far_window.gds");
+    Text(dlg, "extrlyt_output_fname")->SetValue(out);
+
+    // Left as shown, the fields stand for the band: the left edge is the band's, not
+    // 1004.62 - 6.76544 / 2 = 1001.23728.
+    ASSERT_TRUE(dlg->Accept());
+    ASSERT_EQ(Boxes().size(), 1u);
+    auto x = XRange(Slurp(out));
+    EXPECT_NEAR(double(x.first), 1001234.56, 1.0);
+    EXPECT_NEAR(double(x.second), 1008000, 1.0);
+
+    // A field the user typed in is read; the others keep the band's values.
+    Band(1001.23456, 2, 1008, 8);
+    Text(dlg, "extrlyt_out_width_txtctrl")->SetValue("6");
+    ASSERT_TRUE(dlg->Accept());
+    ASSERT_EQ(Boxes().size(), 1u);
+    x = XRange(Slurp(out));
+    EXPECT_NEAR(double(x.first), 1001617.28, 1.0);
+    EXPECT_NEAR(double(x.second), 1007617.28, 1.0);
+}
+
+// Dragged on the canvas in the extract-region mode, the band opens the dialog, which
+// stays open beside the canvas with its fields in six digits.
+TEST_F(ExtractTest, ADraggedBandShowsItsFieldsInSixDigits)
+{
+    Send(ID_EXTRACT_REGION);
+    ASSERT_EQ(frame->GetMouseMode(), MM_EXTRACT_REGION);
+    const wxSize size = c->GetClientSize();
+    const wxPoint from(size.x / 7, size.y / 5), to(size.x * 5 / 7, size.y * 3 / 4);
+    auto mouse = [this](wxEventType type, wxPoint at, bool held) {
+        wxMouseEvent ev(type);
+        ev.SetEventObject(c);
+        ev.SetPosition(at);
+        ev.m_leftDown = held;
+        c->ProcessWindowEvent(ev);
+        qvrtest::PumpEvents(1);
+    };
+    mouse(wxEVT_LEFT_DOWN, from, true);
+    mouse(wxEVT_MOTION, (from + to) / 2, true);
+    mouse(wxEVT_MOTION, to, true);
+    mouse(wxEVT_LEFT_UP, to, false);
+    const double* band = doc->GetExtractBand();
+    ASSERT_NE(band, nullptr);
+    auto* dlg = Dialog<CWDlgExtractLayout>(CanvasDialogKind::kExtractLayout);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(dlg->IsShown());
+    ASSERT_FALSE(dlg->IsModal());
+    // The event loop runs on with the dialog open.
+    ASSERT_TRUE(Drawn());
+    qvrtest::PumpEvents(5);
+    EXPECT_TRUE(dlg->IsShown());
+
+    const double values[4] = {(band[0] + band[2]) * 0.5, (band[1] + band[3]) * 0.5, band[2] - band[0],
+                              band[3] - band[1]};
+    const std::vector<wxString> fields = Fields(dlg);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(fields[i], wxString::Format("%g", values[i]));
+        double shown = 0;
+        ASSERT_TRUE(fields[i].ToCDouble(&shown));
+        EXPECT_NEAR(shown, values[i], std::fabs(values[i]) * 5e-6);
+    }
 }
 
 TEST_F(ExtractTest, RefusedFieldsKeepTheDialogAndAFileIsWritten)
