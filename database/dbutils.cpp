@@ -22,17 +22,6 @@ const char* const kQvrWebAddress = "https://www.korvanex.com/download";
 const char* const kQvrSupportAddress = "support@korvanex.com";
 const char* const kQvrHomePage = "https://www.korvanex.com";
 
-std::string NumberText(double v)
-{
-    char buf[40];
-    for (int digits = 6; digits <= 17; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-        if (std::strtod(buf, nullptr) == v)
-            break;
-    }
-    return buf;
-}
-
 const char* GetFileExtension(const char* path)
 {
     const char* name = GetFileNameFromPath(path);

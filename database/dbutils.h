@@ -24,9 +24,6 @@ bool ParseFiniteNumber(const wxString& text, double* value);
 // Latin-1, so that no byte is lost. Empty for null.
 wxString TextFromBytes(const char* bytes);
 
-// The shortest "%g" text of v that reads back as exactly v (up to 17 digits).
-std::string NumberText(double v);
-
 // 0 when the first n bytes are equal; else at the first difference 1 or -1, the bytes
 // compared as signed 8-bit values.
 int32_t CompareBytes(const void* data, const void* pattern, int n);
