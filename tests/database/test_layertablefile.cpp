@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "database/csvreader.h"
+#include "tempfile.h"
 
 namespace {
 
@@ -35,19 +36,6 @@ struct OwnedMap {
     }
     LayerStatus* At(int layer, int datatype) { return map.at(MakeLayerKey(layer, datatype)); }
 };
-
-std::string TempPath(const std::string& name)
-{
-    const char* dir = std::getenv("TMPDIR");
-    std::string base = std::string(dir && *dir ? dir : "/tmp") + "/qvr_layertable_" + std::to_string(getpid());
-    static bool made = false;
-    if (!made) {
-        std::string cmd = "mkdir -p '" + base + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
-        made = true;
-    }
-    return base + "/" + name;
-}
 
 std::string ReadAll(const std::string& path)
 {
@@ -292,7 +280,8 @@ TEST(LayerTableFile, FilesAreWrittenWholeOrNotAtAll)
     for (int l = 0; l < 2000; ++l)
         m.Add(l % 256, l / 256);
     LayerTableError err;
-    const std::string missing = TempPath("no_such_dir") + "/x.csv";
+    const gdstest::TempFile targetFile("full.csv");
+    const std::string missing = targetFile.Folder() + "no_such_dir/x.csv";
     EXPECT_FALSE(WriteLayerTableFile(missing, m.map, LayerTableForm::Form2D, err));
     EXPECT_EQ(err.message, "Error opening file:" + missing);
     std::vector<LayerTableRow> rows;
@@ -300,7 +289,7 @@ TEST(LayerTableFile, FilesAreWrittenWholeOrNotAtAll)
     EXPECT_EQ(err.message, "Error opening file:" + missing);
 
     // A full disk, simulated by a file size limit: reported, the old file intact.
-    const std::string target = TempPath("full.csv");
+    const std::string target = targetFile;
     WriteAll(target, "old");
     EXPECT_EXIT(
         {
@@ -314,7 +303,7 @@ TEST(LayerTableFile, FilesAreWrittenWholeOrNotAtAll)
         },
         ::testing::ExitedWithCode(0), "");
     int leftovers = 0;
-    if (DIR* d = opendir(TempPath("").c_str())) {
+    if (DIR* d = opendir(targetFile.Folder().c_str())) {
         while (dirent* ent = readdir(d))
             leftovers += std::string(ent->d_name).rfind("full.csv.", 0) == 0;
         closedir(d);

@@ -34,12 +34,12 @@ protected:
     static std::unique_ptr<ReadBack> ExtractFrom(ModelDoc& d, CGDSStructure* top, const WindowRecord& w,
                                                  ExtractResult* r = nullptr)
     {
-        static int files = 0;
         d.Show(top);
         ExtractRequest req;
         req.window = w;
         req.structureName = top->GetName();
-        req.outputPath = gdstest::TempPath("extract_" + std::to_string(++files) + ".gds");
+        const gdstest::TempFile file("extract.gds");
+        req.outputPath = file;
         const ExtractResult res = ExtractLayoutWindow(&d.doc, req);
         if (r)
             *r = res;

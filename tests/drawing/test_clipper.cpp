@@ -124,7 +124,8 @@ TEST_F(ClipperTest, WindowsAndUnitsThatAreNotFiniteAreRefusedWithoutAFile)
         ExtractRequest req;
         req.window = c.window;
         req.structureName = "T";
-        req.outputPath = gdstest::TempPath("refused.gds");
+        const gdstest::TempFile refused("refused.gds");
+        req.outputPath = refused;
         EXPECT_THROW(ExtractLayoutWindow(&md.doc, req), CGDSError);
         EXPECT_TRUE(gdstest::ReadFile(req.outputPath).empty());
         CMClipper clipper;

@@ -42,7 +42,7 @@ protected:
     {
         m.lib.CalcBBoxesByDepth(top);
         VertexExportOptions o;
-        o.path = gdstest::TempPath("vertices.txt");
+        o.path = file;
         o.orientation = orientation;
         o.precision = precision;
         o.flatten = flatten;
@@ -54,6 +54,7 @@ protected:
     ModelDoc md;
     ModelBuilder& m = md.m;
     std::int64_t count = 0;
+    const gdstest::TempFile file{"vertices.txt"};
 };
 
 TEST_F(VertexWriterTest, TheFileHoldsEveryStructureWithItsBoundariesAndBoxes)
@@ -124,7 +125,8 @@ TEST_F(VertexWriterTest, RingsAreWrittenAsTheirCountSaysInTheOrientationAsked)
         d.m.End();
         d.m.lib.CalcBBoxesByDepth(d.m.Find("T"));
         VertexExportOptions o;
-        o.path = gdstest::TempPath("ring.txt");
+        const gdstest::TempFile ring("ring.txt");
+        o.path = ring;
         o.orientation = c.orientation;
         o.precision = 0;
         ExportPolygonVertices(&d.m.lib, &d.doc, o);
@@ -149,7 +151,8 @@ TEST_F(VertexWriterTest, RingsAreWrittenAsTheirCountSaysInTheOrientationAsked)
     d.m.End();
     d.m.lib.CalcBBoxesByDepth(d.m.Find("T"));
     VertexExportOptions o;
-    o.path = gdstest::TempPath("precision.txt");
+    const gdstest::TempFile precision("precision.txt");
+    o.path = precision;
     o.precision = 2;
     ExportPolygonVertices(&d.m.lib, &d.doc, o);
     const std::string text = Read(o.path);
@@ -190,7 +193,8 @@ TEST_F(VertexWriterTest, WriteErrorsAreReportedAndLeaveNoFile)
     VertexExportOptions o;
     // A full disk, simulated by a file size limit in a child process: the error is
     // reported and the old file stays as it was.
-    o.path = gdstest::TempPath("full.txt");
+    const gdstest::TempFile full("full.txt");
+    o.path = full;
     gdstest::WriteFile(o.path, {'o', 'l', 'd'});
     EXPECT_EXIT(
         {
@@ -207,7 +211,8 @@ TEST_F(VertexWriterTest, WriteErrorsAreReportedAndLeaveNoFile)
             _exit(reported && Read(o.path) == "old" ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
-    o.path = gdstest::TempPath("no_such_folder/v.txt");
+    const gdstest::TempFile missing("no_such_folder/v.txt");
+    o.path = missing;
     try {
         ExportPolygonVertices(&m.lib, &md.doc, o);
         FAIL() << "no error";

@@ -125,7 +125,7 @@ TEST_F(ExtractTest, RequestsThatCannotBeMetAreRefusedAndWriteNothing)
     m.End();
     CGDSStructure* top = m.Find("A");
     md.Show(top);
-    const std::string out = gdstest::TempPath("refused.gds");
+    const gdstest::TempFile out("refused.gds");
     gdstest::WriteFile(out, {'o', 'l', 'd'});
     ExtractRequest req;
     req.window = Win(0, 0, 10, 10);
@@ -140,7 +140,8 @@ TEST_F(ExtractTest, RequestsThatCannotBeMetAreRefusedAndWriteNothing)
     EXPECT_THROW(ExtractLayoutWindow(&md.doc, req), CGDSError);
     // A folder that does not exist.
     md.doc.activeTop = top;
-    req.outputPath = gdstest::TempPath("no_such_folder/x.gds");
+    const gdstest::TempFile missing("no_such_folder/x.gds");
+    req.outputPath = missing;
     try {
         ExtractLayoutWindow(&md.doc, req);
         FAIL() << "no error";
@@ -148,7 +149,7 @@ TEST_F(ExtractTest, RequestsThatCannotBeMetAreRefusedAndWriteNothing)
         EXPECT_NE(e.GetMessage().find("Cannot open file"), std::string::npos);
     }
     struct stat st;
-    EXPECT_NE(stat(gdstest::TempPath("no_such_folder").c_str(), &st), 0);
+    EXPECT_NE(stat((missing.Folder() + "no_such_folder").c_str(), &st), 0);
     // The request met: the old file is replaced.
     req.outputPath = out;
     const ExtractResult r = ExtractLayoutWindow(&md.doc, req);

@@ -12,8 +12,6 @@
 #include <tuple>
 #include <vector>
 
-#include <ftw.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <wx/log.h>
@@ -25,6 +23,7 @@
 #include "formats/loader.h"
 #include "formats/loadservices.h"
 #include "formats/scancatalogue.h"
+#include "tempfile.h"
 
 namespace gdstest {
 
@@ -115,34 +114,6 @@ public:
 
     Bytes b;
 };
-
-// A folder of this process's own, removed with everything in it at exit.
-inline std::string TempDir()
-{
-    struct Folder {
-        std::string path;
-        Folder()
-        {
-            std::string pattern = ::testing::TempDir() + "qvr_gds_XXXXXX";
-            std::vector<char> buf(pattern.begin(), pattern.end());
-            buf.push_back('\0');
-            path = mkdtemp(buf.data()) ? std::string(buf.data()) + "/" : std::string();
-        }
-        ~Folder()
-        {
-            if (!path.empty())
-                nftw(path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
-                     FTW_DEPTH | FTW_PHYS);
-        }
-    };
-    static Folder folder;
-    return folder.path.empty() ? ::testing::TempDir() : folder.path;
-}
-
-inline std::string TempPath(const std::string& name)
-{
-    return TempDir() + name;
-}
 
 inline void WriteFile(const std::string& path, const Bytes& b)
 {

@@ -199,7 +199,7 @@ Bytes LoadAndWrite(const std::string& path, int threads)
     FakeLoadDocument doc(&loader);
     if (!LoadWithBodyThreads(loader, doc, path, threads))
         return {};
-    const std::string out = TempPath("threads" + std::to_string(threads) + ".gds");
+    const TempFile out("threads" + std::to_string(threads) + ".gds");
     CDBGDSWriter writer;
     writer.SetDocument(&doc);
     writer.WriteFile(out.c_str());

@@ -80,7 +80,7 @@ TEST_P(GdsTestFile, LoadsAndRoundTrips)
     LayerMap layers;
     loader.CollectLayers(&doc, layers);
 
-    const std::string out = TempPath("roundtrip.gds");
+    const TempFile out("roundtrip.gds");
     CDBGDSWriter writer;
     writer.SetDocument(&doc);
     writer.WriteFile(out.c_str());
@@ -162,7 +162,7 @@ TEST(GdsDamagedFiles, CorruptCompressedData)
             b.resize(std::uniform_int_distribution<size_t>(20, b.size() - 1)(rng));
         else
             b[20 + rng() % (b.size() - 20)] ^= 0x5a;
-        const std::string path = TempPath("damaged.gds.gz");
+        const TempFile path("damaged.gds.gz");
         WriteFile(path, b);
         CGDSReader r;
         r.SetFileType(3);

@@ -253,7 +253,7 @@ TEST(GdsReader, ProgressStatusAndCancel)
     {
         // Compressed input reports the compressed bytes consumed.
         FakeLoadFrame frame;
-        const std::string gz = TempPath("progress.gds.gz");
+        const TempFile gz("progress.gds.gz");
         WriteGzip(gz, g.b);
         CGDSReader r;
         r.SetFileType(3);

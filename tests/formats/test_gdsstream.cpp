@@ -13,7 +13,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using gdstest::ReadFile;
-using gdstest::TempPath;
+using gdstest::TempFile;
 using gdstest::WriteFile;
 
 double ReadReal(const Bytes& b)
@@ -124,7 +124,7 @@ TEST(GdsReal, InPlaceConversions)
 
 TEST(GdsFstream, PutsBigEndianAndReadsBack)
 {
-    const std::string path = TempPath("fstream.bin");
+    const TempFile path("fstream.bin");
     {
         CGDSfstream out(path, std::ios::out | std::ios::trunc);
         ASSERT_TRUE(out.is_open());
@@ -157,7 +157,7 @@ TEST(GdsFstream, PutsBigEndianAndReadsBack)
 
 TEST(GdsFile, ReadsValuesAndReportsShortReads)
 {
-    const std::string path = TempPath("values.bin");
+    const TempFile path("values.bin");
     WriteFile(path, {0x00, 0x06, 0x12, 0x34, 0x56, 0x78, 0x41, 0x10, 0, 0, 0, 0, 0, 0, 0xAA});
     FILE* f = std::fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
@@ -192,7 +192,7 @@ TEST(GdsFile, FetchesRecordsAcrossRefills)
     data.insert(data.end(), xy.begin(), xy.end());
     const Bytes endlib = {0x00, 0x04, 0x04, 0x00};
     data.insert(data.end(), endlib.begin(), endlib.end());
-    const std::string path = TempPath("records.gds");
+    const TempFile path("records.gds");
 
     // Buffer sizes below, at and above the record sizes.
     for (size_t bufSize : {16u, 44u, 4096u}) {
@@ -240,7 +240,8 @@ TEST(GdsFile, FetchesRecordsAcrossRefills)
 TEST(GdsFile, OpenFailsOnMissingFile)
 {
     CGDSfile in;
-    EXPECT_FALSE(in.Open(TempPath("does_not_exist.gds")));
+    const TempFile missing("does_not_exist.gds");
+    EXPECT_FALSE(in.Open(missing));
     EXPECT_FALSE(in.IsOpen());
     EXPECT_TRUE(in.AtEnd());
 }

@@ -24,11 +24,12 @@ using namespace gdstest;
 
 namespace {
 
-// A loaded document with a style for every pair, all visible.
+// A loaded document with a style for every pair, all visible; the files it writes go
+// beside its own.
 struct Loaded {
-    explicit Loaded(const Bytes& bytes, const std::string& name) : doc(&loader)
+    explicit Loaded(const Bytes& bytes, const std::string& name) : file(name), doc(&loader)
     {
-        path = TempPath(name);
+        path = file;
         WriteFile(path, bytes);
         ok = loader.LoadFile(&doc, path.c_str(), 1);
         loader.CollectLayers(&doc, layers);
@@ -36,13 +37,14 @@ struct Loaded {
     CGDSLib* Lib() { return loader.FindGDSReader(path.c_str())->GetLibrary(); }
     std::string Write(const std::string& name)
     {
-        const std::string out = TempPath(name);
+        const std::string out = file.Folder() + name;
         CDBGDSWriter w;
         w.SetDocument(&doc);
         w.WriteFile(out.c_str());
         bytesWritten = w.GetBytesWritten();
         return out;
     }
+    const TempFile file;
     CLoader loader;
     FakeLoadDocument doc;
     LayerMap layers;
@@ -66,16 +68,16 @@ std::vector<int32_t> Points(const CGDSElement* e)
     return xy ? std::vector<int32_t>(xy, xy + 2 * e->GetNumPoints()) : std::vector<int32_t>();
 }
 
-// Writes a loaded document (its layers collected first) to a temporary file: its path.
-std::string WriteLoaded(CLoader& loader, FakeLoadDocument& doc, const std::string& name)
+// The bytes a loaded document (its layers collected first) writes.
+Bytes WrittenBytes(CLoader& loader, FakeLoadDocument& doc)
 {
     LayerMap layers;
     loader.CollectLayers(&doc, layers);
-    const std::string out = TempPath(name);
+    const TempFile out("written.gds");
     CDBGDSWriter w;
     w.SetDocument(&doc);
     w.WriteFile(out.c_str());
-    return out;
+    return ReadFile(out);
 }
 
 }  // namespace
@@ -274,7 +276,7 @@ TEST(GdsWriter, PathsOfRealFilesKeepTheirRecords)
         FakeLoadDocument doc(&loader);
         const int type = CLoader::GetFileType(path.c_str());
         ASSERT_TRUE(loader.LoadFile(&doc, path.c_str(), type)) << log.All();
-        std::vector<PathRecords> written = ScanPaths(ReadFile(WriteLoaded(loader, doc, "paths_out.gds")));
+        std::vector<PathRecords> written = ScanPaths(WrittenBytes(loader, doc));
 
         std::vector<PathRecords> want;
         if (type == 1 || type == 3) {
@@ -387,7 +389,7 @@ TEST(GdsWriter, NoActiveStructureGivesUnknownLibraryAndCurrentDate)
     CLoader loader;
     FakeLoadDocument doc(&loader);
     doc.units = 0.001;
-    const std::string out = TempPath("empty_out.gds");
+    const TempFile out("empty_out.gds");
     CDBGDSWriter w;
     w.SetDocument(&doc);
     w.WriteFile(out.c_str());
@@ -410,7 +412,7 @@ TEST(GdsWriter, FailedWritesKeepTheOldFile)
     try {
         CDBGDSWriter w;
         w.SetDocument(&a.doc);
-        w.WriteFile((TempPath("no_such_dir") + "/x.gds").c_str());
+        w.WriteFile((a.file.Folder() + "no_such_dir/x.gds").c_str());
         FAIL() << "no error";
     } catch (const CGDSError& e) {
         EXPECT_NE(e.GetMessage().find("Cannot open file"), std::string::npos);
@@ -418,7 +420,7 @@ TEST(GdsWriter, FailedWritesKeepTheOldFile)
     }
     // A full disk, simulated by a file size limit: the error is reported and the old
     // file stays as it was.
-    const std::string target = TempPath("fail_target.gds");
+    const std::string target = a.file.Folder() + "fail_target.gds";
     WriteFile(target, Bytes{'o', 'l', 'd'});
     EXPECT_EXIT(
         {
@@ -440,7 +442,7 @@ TEST(GdsWriter, FailedWritesKeepTheOldFile)
         ::testing::ExitedWithCode(0), "");
     // No temporary file is left behind.
     int leftovers = 0;
-    if (DIR* d = opendir(TempDir().c_str())) {
+    if (DIR* d = opendir(a.file.Folder().c_str())) {
         while (dirent* ent = readdir(d))
             leftovers += std::string(ent->d_name).rfind("fail_target.gds.", 0) == 0;
         closedir(d);
@@ -487,7 +489,7 @@ TEST(GdsWriter, CirclesOfOasisFilesWriteTheirPolygons)
                 for (const CGDSElement* e : Elements(st))
                     circles += e->IsCircleForm() ? 1 : 0;
             EXPECT_EQ(circles > 0, compress);
-            written[compress] = records(ReadFile(WriteLoaded(loader, doc, "circles_out.gds")));
+            written[compress] = records(WrittenBytes(loader, doc));
         }
         ASSERT_GT(written[0].size(), 10u);
         EXPECT_TRUE(written[0] == written[1]);

@@ -15,7 +15,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using gdstest::ReadFile;
-using gdstest::TempPath;
+using gdstest::TempFile;
 using gdstest::WriteFile;
 
 uint64_t FileSize(const std::string& path)
@@ -24,7 +24,8 @@ uint64_t FileSize(const std::string& path)
     return stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
 }
 
-void WriteGzip(const std::string& path, const Bytes& data)
+// Compressed by the program's own zipper.
+void WriteThroughZipper(const std::string& path, const Bytes& data)
 {
     zlib::CGZip gz;
     ASSERT_TRUE(gz.Open(path, zlib::CZipper::ModeWrite));
@@ -58,8 +59,8 @@ Bytes MakeRecords(int n)
 TEST(GZip, ReadsGzipRecordsWithProgress)
 {
     const Bytes data = MakeRecords(20000);
-    const std::string path = TempPath("records.gds.gz");
-    WriteGzip(path, data);
+    const TempFile path("records.gds.gz");
+    WriteThroughZipper(path, data);
     const uint64_t compressedSize = FileSize(path);
     ASSERT_GT(compressedSize, 1000u);
 
@@ -104,10 +105,10 @@ TEST(GZip, ReadsGzipRecordsWithProgress)
 
 TEST(GZip, OpenStatesAndReadBuffer)
 {
-    const std::string path = TempPath("small.gz");
-    const std::string other = TempPath("other.gz");
-    WriteGzip(path, {1, 2, 3, 4, 5});
-    WriteGzip(other, {9, 9});
+    const TempFile path("small.gz");
+    const TempFile other("other.gz");
+    WriteThroughZipper(path, {1, 2, 3, 4, 5});
+    WriteThroughZipper(other, {9, 9});
 
     zlib::CGZip gz;
     uint8_t buf[8] = {};
@@ -123,24 +124,22 @@ TEST(GZip, OpenStatesAndReadBuffer)
     EXPECT_TRUE(gz.IsEof());
     EXPECT_TRUE(gz.Close());
 
-    ASSERT_TRUE(gz.Open(TempPath("written.gz"), zlib::CZipper::ModeWrite));
+    const TempFile written("written.gz");
+    ASSERT_TRUE(gz.Open(written, zlib::CZipper::ModeWrite));
     EXPECT_EQ(gz.ReadBuffer(buf, 8), 0);  // not open for reading
     EXPECT_TRUE(gz.WriteString("abc"));
     EXPECT_TRUE(gz.Close());
-    EXPECT_FALSE(gz.Open(TempPath("no_such_dir/x.gz"), zlib::CZipper::ModeRead));
+    EXPECT_FALSE(gz.Open(written.Folder() + "no_such_dir/x.gz", zlib::CZipper::ModeRead));
     EXPECT_FALSE(gz.IsOpen());
-    std::remove(path.c_str());
-    std::remove(other.c_str());
-    std::remove(TempPath("written.gz").c_str());
 }
 
 TEST(GZip, ReadAll)
 {
-    const std::string path = TempPath("all.gz");
+    const TempFile path("all.gz");
     Bytes data(2500);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = uint8_t(i * 7);
-    WriteGzip(path, data);
+    WriteThroughZipper(path, data);
     zlib::CGZip gz;
     ASSERT_TRUE(gz.Open(path, zlib::CZipper::ModeRead));
     Bytes out;
@@ -148,7 +147,7 @@ TEST(GZip, ReadAll)
     EXPECT_EQ(out, data);
     gz.Close();
 
-    WriteGzip(path, {});
+    WriteThroughZipper(path, {});
     ASSERT_TRUE(gz.Open(path, zlib::CZipper::ModeRead));
     EXPECT_FALSE(gz.ReadAll(out));
     EXPECT_TRUE(out.empty());
@@ -157,7 +156,7 @@ TEST(GZip, ReadAll)
 
 TEST(GZip, PlainFileReadsTransparently)
 {
-    const std::string path = TempPath("plain.gds");
+    const TempFile path("plain.gds");
     const Bytes data = {0x00, 0x06, 0x00, 0x02, 0x02, 0x58, 0x00, 0x04, 0x04, 0x00};
     WriteFile(path, data);
     CGZipGDS gz;
@@ -217,8 +216,8 @@ TEST(GZip, ReadsGzippedTestdata)
 TEST(GZip, DamagedDataIsAnError)
 {
     Bytes data = MakeRecords(3000);
-    const std::string good = TempPath("good.gz");
-    WriteGzip(good, data);
+    const TempFile good("good.gz");
+    WriteThroughZipper(good, data);
     const Bytes gzBytes = ReadFile(good);
 
     // Cut in the middle of the deflate data, and with bytes overwritten.
@@ -228,7 +227,7 @@ TEST(GZip, DamagedDataIsAnError)
         corrupt[i] = 0xFF;
 
     for (const Bytes* damaged : {&cut, &corrupt}) {
-        const std::string path = TempPath("damaged.gz");
+        const TempFile path("damaged.gz");
         WriteFile(path, *damaged);
         zlib::CGZip gz;
         ASSERT_TRUE(gz.Open(path, zlib::CZipper::ModeRead));
@@ -312,10 +311,10 @@ TEST(ReadAhead, DeliversExactlyTheBytesOfAPlainRead)
 {
     const Bytes data = MakeRecords(30000);   // a few MB: many read-ahead blocks
     ASSERT_GT(data.size(), size_t(3) << 20);
-    const std::string plain = TempPath("ahead.gds");
-    const std::string packed = TempPath("ahead.gds.gz");
+    const TempFile plain("ahead.gds");
+    const TempFile packed("ahead.gds.gz");
     WriteFile(plain, data);
-    WriteGzip(packed, data);
+    WriteThroughZipper(packed, data);
 
     for (bool gzip : {false, true}) {
         SCOPED_TRACE(gzip ? "gzip" : "plain");
@@ -363,10 +362,10 @@ TEST(ReadAhead, DeliversExactlyTheBytesOfAPlainRead)
 TEST(ReadAhead, DamagedGzipFailsWhereTheDataEnds)
 {
     const Bytes data = MakeRecords(30000);
-    const std::string good = TempPath("ahead_good.gz");
-    WriteGzip(good, data);
+    const TempFile good("ahead_good.gz");
+    WriteThroughZipper(good, data);
     const Bytes gzBytes = ReadFile(good);
-    const std::string path = TempPath("ahead_cut.gz");
+    const TempFile path("ahead_cut.gz");
     WriteFile(path, Bytes(gzBytes.begin(), gzBytes.begin() + gzBytes.size() * 3 / 4));
 
     // Without read-ahead: what a reader gets before the error, and the error.
@@ -404,7 +403,7 @@ TEST(ReadAhead, DamagedGzipFailsWhereTheDataEnds)
 TEST(ReadAhead, StopsOnCloseAndWhenAReaderThrows)
 {
     const Bytes data = MakeRecords(30000);
-    const std::string path = TempPath("ahead_stop.gds");
+    const TempFile path("ahead_stop.gds");
     WriteFile(path, data);
     // An exception out of the reader: the scope joins the thread before the input goes.
     EXPECT_THROW(

@@ -27,9 +27,9 @@ const double kInf = std::numeric_limits<double>::infinity();
 
 // A layout read through the loader, with an editor on its reader's registry.
 struct Layout {
-    explicit Layout(const Bytes& bytes, const std::string& name) : doc(&loader)
+    explicit Layout(const Bytes& bytes, const std::string& name) : file(name), doc(&loader)
     {
-        path = TempPath(name);
+        path = file;
         WriteFile(path, bytes);
         ok = loader.LoadFile(&doc, path.c_str(), 1);
         loader.CollectLayers(&doc, layers);
@@ -37,16 +37,17 @@ struct Layout {
     }
     CGDSLib* Lib() { return loader.FindGDSReader(path.c_str())->GetLibrary(); }
     CGDSStructure* S(const char* name) { return Lib()->FindStructure(name); }
-    // The whole library written and read back into `back`.
+    // The whole library written beside the layout's file: its path.
     std::string Save(const std::string& name)
     {
-        const std::string out = TempPath(name);
+        const std::string out = file.Folder() + name;
         CDBGDSWriter w;
         w.SetDocument(&doc);
         w.WriteFile(out.c_str());
         return out;
     }
 
+    const TempFile file;
     CLoader loader;
     FakeLoadDocument doc;
     LayerMap layers;

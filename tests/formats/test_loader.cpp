@@ -45,7 +45,7 @@ TEST(Loader, FileTypeFromContent)
         {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!', '!'}, false, 0},
     };
     for (const Case& c : cases) {
-        const std::string path = TempPath(std::string("type_") + c.name);
+        const TempFile path(std::string("type_") + c.name);
         if (c.gzip)
             WriteGzip(path, c.bytes);
         else
@@ -56,13 +56,14 @@ TEST(Loader, FileTypeFromContent)
     Bytes o(oasis.begin(), oasis.end());
     o.push_back(0);
     o.push_back(1);
-    WriteFile(TempPath("type_oas16"), Bytes(o.begin(), o.begin() + 16));
-    WriteFile(TempPath("type_oas15"), Bytes(o.begin(), o.begin() + 15));
+    const TempFile oas16("type_oas16"), oas15("type_oas15"), oasgz("type_oasgz");
+    WriteFile(oas16, Bytes(o.begin(), o.begin() + 16));
+    WriteFile(oas15, Bytes(o.begin(), o.begin() + 15));
     o.resize(20, 0);
-    WriteGzip(TempPath("type_oasgz"), o);
-    EXPECT_EQ(CLoader::GetFileType(TempPath("type_oas16").c_str()), 2);
-    EXPECT_EQ(CLoader::GetFileType(TempPath("type_oas15").c_str()), 0);
-    EXPECT_EQ(CLoader::GetFileType(TempPath("type_oasgz").c_str()), 4);
+    WriteGzip(oasgz, o);
+    EXPECT_EQ(CLoader::GetFileType(oas16.c_str()), 2);
+    EXPECT_EQ(CLoader::GetFileType(oas15.c_str()), 0);
+    EXPECT_EQ(CLoader::GetFileType(oasgz.c_str()), 4);
 
     // Real files: the type comes from the content, not the name.
     const std::string data = QVR_TESTDATA_DIR;
@@ -72,12 +73,13 @@ TEST(Loader, FileTypeFromContent)
     EXPECT_EQ(CLoader::GetFileType((data + "/gds/klayout/t9.gds").c_str()), 1);
 
     LogCapture log;
-    WriteFile(TempPath("type_empty"), {});
-    EXPECT_EQ(CLoader::GetFileType(TempPath("type_empty").c_str()), 0);
-    EXPECT_EQ(CLoader::GetFileType(TempPath("type_missing").c_str()), 0);
+    const TempFile empty("type_empty");
+    WriteFile(empty, {});
+    EXPECT_EQ(CLoader::GetFileType(empty.c_str()), 0);
+    EXPECT_EQ(CLoader::GetFileType((empty.Folder() + "type_missing").c_str()), 0);
     EXPECT_EQ(CLoader::GetFileType(nullptr), 0);
-    EXPECT_EQ(CLoader::GetFileType(TempDir().c_str()), 0);
-    const std::string fifo = TempPath("type_fifo");
+    EXPECT_EQ(CLoader::GetFileType(empty.Folder().c_str()), 0);
+    const TempFile fifo("type_fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(CLoader::GetFileType(fifo.c_str()), 0);  // must not wait for a writer
     EXPECT_TRUE(log.Contains("Empty file:")) << log.All();
@@ -89,7 +91,8 @@ TEST(Loader, LoadsPlainAndGzipOnceAndCollectsLayers)
     GdsBuilder g;
     g.Begin().Struct("A").Boundary(5, 0, {0, 0, 1, 0, 1, 1, 0, 0}).Boundary(1, 2, {0, 0, 1, 0, 1, 1, 0, 0});
     g.Boundary(1, 0, {0, 0, 1, 0, 1, 1, 0, 0}).Boundary(300, 1000, {0, 0, 1, 0, 1, 1, 0, 0}).EndStruct().End();
-    const std::string plain = TempPath("load_plain.gds"), gz = TempPath("load_gz.gds.gz");
+    const TempFile plainFile("load_plain.gds"), gzFile("load_gz.gds.gz");
+    const std::string plain = plainFile, gz = gzFile;
     WriteFile(plain, g.b);
     WriteGzip(gz, g.b);
     for (const std::string& path : {plain, gz}) {
@@ -149,7 +152,7 @@ TEST(Loader, FailuresSayWhatWentWrong)
         {"cycle", cycle.b, "Reference cycle"},
     };
     for (const Case& c : cases) {
-        const std::string path = TempPath(std::string("fail_") + c.what + ".gds");
+        const TempFile path(std::string("fail_") + c.what + ".gds");
         WriteFile(path, c.bytes);
         CLoader loader;
         FakeLoadDocument doc(&loader);
@@ -161,25 +164,27 @@ TEST(Loader, FailuresSayWhatWentWrong)
     // what an extraction of an empty window or a new layout saved early writes) still load.
     GdsBuilder refsOnly;
     refsOnly.Begin().Struct("A").SRef("ELSEWHERE", 0, 0).EndStruct().Struct("E").EndStruct().End();
-    WriteFile(TempPath("refs_only.gds"), refsOnly.b);
+    const TempFile refsOnlyFile("refs_only.gds");
+    WriteFile(refsOnlyFile, refsOnly.b);
     {
         CLoader loader;
         FakeLoadDocument doc(&loader);
-        EXPECT_TRUE(loader.LoadFile(&doc, TempPath("refs_only.gds").c_str(), 1));
+        EXPECT_TRUE(loader.LoadFile(&doc, refsOnlyFile.c_str(), 1));
     }
     CLoader loader;
     FakeLoadDocument doc(&loader);
     LogCapture log;
-    EXPECT_FALSE(loader.LoadFile(&doc, TempPath("fail_missing.gds").c_str(), 1));
+    const TempFile wrongType("fail_type.gds");
+    EXPECT_FALSE(loader.LoadFile(&doc, (wrongType.Folder() + "fail_missing.gds").c_str(), 1));
     EXPECT_TRUE(log.Contains("File not found")) << log.All();
-    WriteFile(TempPath("fail_type.gds"), SimpleLib("A"));
-    EXPECT_FALSE(loader.LoadFile(&doc, TempPath("fail_type.gds").c_str(), 7));
+    WriteFile(wrongType, SimpleLib("A"));
+    EXPECT_FALSE(loader.LoadFile(&doc, wrongType.c_str(), 7));
     EXPECT_TRUE(log.Contains("Unsupported file type:7")) << log.All();
 }
 
 TEST(Loader, AddFileMergesAllOrNothing)
 {
-    const std::string base = TempPath("add_base.gds");
+    const TempFile base("add_base.gds");
     WriteFile(base, SimpleLib("A"));
     CLoader loader;
     FakeLoadDocument doc(&loader);
@@ -208,7 +213,7 @@ TEST(Loader, AddFileMergesAllOrNothing)
         {"damaged", damaged.b, "Incorrect number of layers"},
     };
     for (const Case& c : cases) {
-        const std::string path = TempPath(std::string("add_") + c.what + ".gds");
+        const TempFile path(std::string("add_") + c.what + ".gds");
         WriteFile(path, c.bytes);
         LogCapture log;
         EXPECT_FALSE(loader.AddFile(path.c_str(), &doc)) << c.what;
@@ -219,7 +224,7 @@ TEST(Loader, AddFileMergesAllOrNothing)
     }
     EXPECT_EQ(doc.addedFiles, 0);
 
-    const std::string good = TempPath("add_good.gds.gz");
+    const TempFile good("add_good.gds.gz");
     WriteGzip(good, SimpleLib("E", 9));
     ASSERT_TRUE(loader.AddFile(good.c_str(), &doc));
     EXPECT_NE(lib->FindStructure("E"), nullptr);

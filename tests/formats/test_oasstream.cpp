@@ -12,15 +12,13 @@
 
 #include "formats/gzstream.h"
 #include "formats/oasstream.h"
+#include "tempfile.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string TempPath(const std::string& name)
-{
-    return ::testing::TempDir() + "oasstream_" + std::to_string(getpid()) + "_" + name;
-}
+using gdstest::TempFile;
 
 // Runs fn on an in-memory source of the bytes and expects the error message.
 void ExpectError(const Bytes& bytes, const std::function<void(COASMemStream&)>& fn, const std::string& message,
@@ -278,8 +276,8 @@ TEST(OasSources, SameResultsFromFileGzipAndMemory)
     }
     data.push_back(0x80);  // ends inside an integer
 
-    const std::string plainPath = TempPath("prims.oas");
-    const std::string gzPath = TempPath("prims.oas.gz");
+    const TempFile plainPath("prims.oas");
+    const TempFile gzPath("prims.oas.gz");
     {
         std::ofstream f(plainPath, std::ios::binary);
         f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
@@ -350,8 +348,6 @@ TEST(OasSources, SameResultsFromFileGzipAndMemory)
     ASSERT_TRUE(gz.Open(gzPath, zlib::CZipper::ModeRead));
     std::string t;
     EXPECT_THROW(gz.ReadBString(t), COASError);
-    std::remove(plainPath.c_str());
-    std::remove(gzPath.c_str());
 }
 
 TEST(OasSources, StartUnitsOfTestFiles)

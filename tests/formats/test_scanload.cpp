@@ -54,7 +54,7 @@ std::set<std::string> ReadNames(CLoader& loader, const std::string& path, int ty
 
 TEST(ScanLoad, ContinueReadsExactlyTheChosenStructureAndWhatLiesBelow)
 {
-    const std::string path = TempPath("scan_hier.gds");
+    const TempFile path("scan_hier.gds");
     WriteFile(path, Hierarchy());
     FakeLoadFrame frame;
     frame.skipScan = false;
@@ -94,7 +94,7 @@ TEST(ScanLoad, ContinueReadsExactlyTheChosenStructureAndWhatLiesBelow)
 
 TEST(ScanLoad, CancelAndEmptyChoicesEndTheLoad)
 {
-    const std::string path = TempPath("scan_cancel.gds");
+    const TempFile path("scan_cancel.gds");
     WriteFile(path, Hierarchy());
     LogCapture log;
     {
@@ -125,7 +125,7 @@ TEST(ScanLoad, CancelAndEmptyChoicesEndTheLoad)
         // Continue without a structure (an empty library): nothing is read.
         GdsBuilder g;
         g.Begin().End();
-        const std::string empty = TempPath("scan_empty.gds");
+        const TempFile empty("scan_empty.gds");
         WriteFile(empty, g.b);
         FakeLoadFrame frame;
         frame.skipScan = false;
@@ -150,7 +150,7 @@ TEST(ScanLoad, ScanProgressOfASmallFileComesInOnePercentSteps)
         g.None(60);
     g.End();
     ASSERT_EQ(g.b.size(), 1000u);
-    const std::string path = TempPath("scan_1000.gds");
+    const TempFile path("scan_1000.gds");
     WriteFile(path, g.b);
     FakeLoadFrame frame;
     FakeLoadDocument doc;

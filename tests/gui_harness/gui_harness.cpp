@@ -1,9 +1,13 @@
 #include "gui_harness/gui_harness.h"
 
 #include <cstdio>
+#include <set>
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
@@ -232,11 +236,27 @@ void PumpEvents(int rounds)
     }
 }
 
+namespace {
+
+std::set<wxString> HomeEntries()
+{
+    std::set<wxString> out;
+    wxDir home(TestHome());
+    wxString name;
+    for (bool more = home.IsOpened() && home.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+         more; more = home.GetNext(&name))
+        out.insert(name);
+    return out;
+}
+
+}  // namespace
+
 void GuiTest::SetUp()
 {
     Dialogs().Reset();
     Logs().Clear();
     Choosers().Reset();
+    m_homeBefore = HomeEntries();
 }
 
 void GuiTest::TearDown()
@@ -245,6 +265,16 @@ void GuiTest::TearDown()
     EXPECT_EQ(Choosers().PendingAnswers(), 0u) << "a scripted file or colour answer was never used";
     Dialogs().Reset();
     Choosers().Reset();
+    // What the test wrote into the home goes with it: the next test finds none of it.
+    for (const wxString& name : HomeEntries()) {
+        if (m_homeBefore.count(name))
+            continue;
+        const wxString path = TestHome() + "/" + name;
+        if (wxDirExists(path))
+            wxFileName::Rmdir(path, wxPATH_RMDIR_RECURSIVE);
+        else
+            wxRemoveFile(path);
+    }
 }
 
 }  // namespace qvrtest

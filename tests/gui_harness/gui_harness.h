@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include <wx/colour.h>
@@ -179,11 +180,15 @@ wxString TestHome();
 
 // Fixture base: starts each test with empty records and checks at the end
 // that every scripted answer was used (an unused one means an expected
-// dialog never appeared).
+// dialog never appeared). What the test wrote into the test home is removed
+// at its end.
 class GuiTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+private:
+    std::set<wxString> m_homeBefore;
 };
 
 }  // namespace qvrtest

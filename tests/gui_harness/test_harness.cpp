@@ -5,6 +5,9 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/file.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
@@ -171,4 +174,27 @@ TEST_F(HarnessTest, ADrivenDialogLeftOpenFailsTheTestAndEnds)
     int returned = 0;
     EXPECT_NONFATAL_FAILURE(returned = dlg.ShowModal(), "was still open after the test's action");
     EXPECT_EQ(returned, wxID_ABORT);
+}
+
+// A test's files in the home go at its end; what was there before it stays.
+TEST(HarnessHome, WhatATestWroteGoesWithIt)
+{
+    struct Probe : qvrtest::GuiTest {
+        void TestBody() override {}
+        using qvrtest::GuiTest::SetUp;
+        using qvrtest::GuiTest::TearDown;
+    };
+    const wxString home = qvrtest::TestHome();
+    const wxString kept = home + "/kept.txt";
+    wxFile(kept, wxFile::write).Write("kept");
+    Probe probe;
+    probe.SetUp();
+    wxFile(home + "/written.gds", wxFile::write).Write("x");
+    ASSERT_TRUE(wxFileName::Mkdir(home + "/folder/inner", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    wxFile(home + "/folder/inner/deep.txt", wxFile::write).Write("y");
+    probe.TearDown();
+    EXPECT_FALSE(wxFileExists(home + "/written.gds"));
+    EXPECT_FALSE(wxDirExists(home + "/folder"));
+    EXPECT_TRUE(wxFileExists(kept));
+    wxRemoveFile(kept);
 }

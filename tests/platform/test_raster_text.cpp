@@ -12,6 +12,7 @@
 #include "platform/pngwrite.h"
 #include "platform/rasterdevice.h"
 #include "platform/rasterfont.h"
+#include "tempfile.h"
 
 namespace {
 
@@ -236,7 +237,7 @@ TEST(RasterPng, WritesAValidRgbImageAndFailsCleanly)
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x)
             dev.SetPixel(x, y, RasterRGB(x * 30, y * 50, 200));
-    const std::string path = ::testing::TempDir() + "qvr_raster_test.png";
+    const gdstest::TempFile path("raster.png");
     ASSERT_TRUE(WritePng(path, dev));
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -276,8 +277,7 @@ TEST(RasterPng, WritesAValidRgbImageAndFailsCleanly)
             EXPECT_EQ(raw[y * 22 + 3 + x * 3], 200);
         }
     }
-    std::remove(path.c_str());
-    EXPECT_FALSE(WritePng("/nonexistent/dir/x.png", dev));
+    EXPECT_FALSE(WritePng(path.Folder() + "no_such_dir/x.png", dev));
     CRasterDevice empty;
     EXPECT_FALSE(WritePng(path, empty));
 }

@@ -46,7 +46,7 @@ std::string WriteLayout(const std::string& name, bool threeLayers)
         b.Boundary(3, 0, {0, 0, 0, 1000, 1000, 1000, 1000, 0, 0, 0});
     }
     b.EndStruct().End();
-    const std::string path = gdstest::TempPath(name);
+    const std::string path = std::string((qvrtest::TestHome() + "/" + wxString::FromUTF8(name.c_str())).fn_str());
     gdstest::WriteFile(path, b.b);
     return path;
 }
@@ -476,9 +476,9 @@ TEST_F(View3DTest, LayerTablesInTheThreeDimensionalFormGoBothWays)
 {
     CWBrevnorDoc* doc = Open(WriteLayout("table.gds", true));
     ASSERT_NE(doc, nullptr);
-    const std::string written = gdstest::TempPath("written3d.csv");
-    const std::string form3d = gdstest::TempPath("read3d.csv");
-    const std::string form2d = gdstest::TempPath("read2d.csv");
+    const gdstest::TempFile written("written3d.csv");
+    const gdstest::TempFile form3d("read3d.csv");
+    const gdstest::TempFile form2d("read2d.csv");
     {
         std::ofstream f(form3d);
         f << LayerTableHeader(LayerTableForm::Form3D) << "\n"
