@@ -37,7 +37,7 @@ wxTextCtrl* NewMessageListText(wxWindow* parent, const wxString& text)
 {
     auto* ctrl = new wxTextCtrl(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize,
                                 wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP | wxHSCROLL);
-    // About twenty lines of sixty characters, never more than half the screen.
+    // About twenty lines of sixty-odd characters, never more than half the screen.
     const int line = ctrl->GetCharHeight();
     const wxRect screen = wxDisplay(parent).GetClientArea();
     const int width = std::min(ctrl->GetCharWidth() * 64, screen.width / 2);

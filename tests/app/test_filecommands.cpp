@@ -119,7 +119,8 @@ TEST_F(FileCommandTest, TheMenuBarHiddenAndShownAgainWorksAsBefore)
     ASSERT_NE(bar->FindMenu("Window"), wxNOT_FOUND);
     // The picture fills the canvas, whatever size the bar leaves it.
     auto fits = [canvas] {
-        return !canvas->IsDrawing() && canvas->HasBacking() && canvas->GetPictureImage().GetSize() == canvas->GetClientSize();
+        return !canvas->IsDrawing() && canvas->HasBacking() &&
+               canvas->GetPictureImage().GetSize() == canvas->GetClientSize();
     };
     // Twice: the second round starts from a bar that was rebuilt once.
     for (int round = 0; round < 2; ++round) {
@@ -185,6 +186,7 @@ TEST_F(FileCommandTest, DepthAndUnitFollowTheLayoutInFront)
     const std::string pathB = std::string((qvrtest::TestHome() + "/flat.gds").fn_str());
     gdstest::WriteFile(pathB, b.b);
     ASSERT_NE(OpenDrawn(pathB), nullptr);
+    CWBrevnorDoc* docB = wxDynamicCast(manager->GetDocumentsVector().back(), CWBrevnorDoc);
     EXPECT_EQ(frame->GetDepthValue(), 1);
     EXPECT_EQ(Status(1), "[1e-07 m]");
 
@@ -205,7 +207,7 @@ TEST_F(FileCommandTest, DepthAndUnitFollowTheLayoutInFront)
 
     // B and back: each shows its own.
     Send(wxID_MDI_WINDOW_NEXT);
-    ASSERT_TRUE(WaitFor([&] { return manager->GetCurrentDocument() != docA; }, 10));
+    ASSERT_TRUE(WaitFor([&] { return manager->GetCurrentDocument() == docB; }, 10));
     EXPECT_EQ(frame->GetDepthValue(), 1);
     EXPECT_EQ(Status(1), "[1e-07 m]");
     Send(wxID_MDI_WINDOW_PREV);

@@ -731,7 +731,8 @@ TEST_F(RemoteControl, ASwitchBehindTheLayoutInFrontDrawsTheNewStructureToItsDept
                         wxPoint(std::max(lo[0], hi[0]), std::max(lo[1], hi[1])));
     const wxImage picture = canvas->GetPictureImage();
     ASSERT_TRUE(wxRect(picture.GetSize()).Contains(middle));
-    EXPECT_GT(qvrtest::CountInk(picture.GetSubImage(middle), canvas->GetBackgroundColour()), middle.width * middle.height / 8);
+    EXPECT_GT(qvrtest::CountInk(picture.GetSubImage(middle), canvas->GetBackgroundColour()),
+              middle.width * middle.height / 8);
 
     // Back in front, t9 shows its own depth again.
     wxCommandEvent next(wxEVT_MENU, wxID_MDI_WINDOW_NEXT);
