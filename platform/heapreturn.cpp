@@ -16,6 +16,7 @@ void FixHeapThresholds()
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, kThresholdBytes);
     mallopt(M_TRIM_THRESHOLD, kThresholdBytes);
+    mallopt(M_MXFAST, 0);
 #endif
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -61,6 +62,40 @@ TEST(HeapReturn, FreePagesUnderABlockInUseGoBackWhenAsked)
     qvr::ReturnFreeHeapPages();
     const uint64_t after = qvr::ResidentBytes();
     std::free(pin);
+    ASSERT_GT(held, after);
+    EXPECT_GE(held - after, 15 * kMiB);
+}
+
+// A worker thread (a reader, a drawing) filled its arena and ended; the user-interface
+// thread frees the small records it left (as a document's close does): then the whole
+// arena goes back, although those records lay between the worker's freed blocks and the
+// arena's top.
+TEST(HeapReturn, AFinishedThreadsArenaGivesItsPagesBack)
+{
+    qvr::FixHeapThresholds();
+    uint64_t held = 0;
+    char* records[64];
+    std::thread worker([&held, &records] {
+        char* large[200];   // on the stack: nothing else of the thread's is freed after them
+        for (char*& p : large)
+            p = Written(100 * 1024);
+        for (char*& p : records)
+            p = Written(32);
+        held = qvr::ResidentBytes();
+        for (char* p : large)
+            std::free(p);
+    });
+    worker.join();
+    // This thread's own cache of such blocks is full, as it is after a load.
+    char* own[8];
+    for (char*& p : own)
+        p = Written(32);
+    for (char* p : own)
+        std::free(p);
+    for (char* p : records)
+        std::free(p);
+    qvr::ReturnFreeHeapPages();
+    const uint64_t after = qvr::ResidentBytes();
     ASSERT_GT(held, after);
     EXPECT_GE(held - after, 15 * kMiB);
 }
