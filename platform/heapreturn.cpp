@@ -11,12 +11,15 @@ namespace {
 constexpr int kThresholdBytes = 1024 * 1024;
 }
 
-void FixHeapThresholds()
+bool FixHeapThresholds()
 {
-#if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, kThresholdBytes);
-    mallopt(M_TRIM_THRESHOLD, kThresholdBytes);
-    mallopt(M_MXFAST, 0);
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const bool mmapSet = mallopt(M_MMAP_THRESHOLD, kThresholdBytes) == 1;
+    const bool trimSet = mallopt(M_TRIM_THRESHOLD, kThresholdBytes) == 1;
+    const bool fastSet = mallopt(M_MXFAST, 0) == 1;
+    return mmapSet && trimSet && fastSet;
+#else
+    return false;
 #endif
 }
 

@@ -17,8 +17,9 @@ namespace qvr {
 // more is mapped and unmapped on its own, and a heap top with 1 MiB free is trimmed.
 // Turns the fast lists off, so that freed small blocks merge at once (loading and
 // drawing measured no slower for it).
-// Call once at start-up, before the threads that allocate start.
-void FixHeapThresholds();
+// Call once at start-up, before the threads that allocate start. False when the
+// allocator in use is not glibc's (a sanitizer's, for one) and nothing was set.
+bool FixHeapThresholds();
 
 // Hands the free pages of every arena back to the system now (they stay mapped and
 // read as new when used again). Takes each arena's lock in turn; meant for an idle

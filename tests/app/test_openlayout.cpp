@@ -30,6 +30,7 @@
 #include "formats/gdsfixture.h"
 #include "formats/loader.h"
 #include "gui_harness/gui_harness.h"
+#include "platform/heapreturn.h"
 #include "platform/memprobe.h"
 
 namespace {
@@ -363,6 +364,9 @@ void WriteManyShapesLayout(const std::string& path, int cells)
 // libraries' own caches and threads (which stay) are in place before the count starts.
 TEST_F(OpenLayoutTest, ClosingADocumentGivesItsMemoryBack)
 {
+    // As the application set it at start-up; a sanitizer's allocator keeps what is freed.
+    if (!qvr::FixHeapThresholds())
+        GTEST_SKIP() << "not glibc's allocator";
     const std::string small = std::string((qvrtest::TestHome() + "/fewshapes.gds").fn_str());
     const std::string big = std::string((qvrtest::TestHome() + "/manyshapes.gds").fn_str());
     struct Files {

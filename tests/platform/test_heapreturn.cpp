@@ -30,7 +30,8 @@ char* Written(size_t bytes)
 // and keep them, having raised its thresholds to the size of the freed buffer).
 TEST(HeapReturn, LargeBlocksKeepMappingsOfTheirOwnAfterALargerOneWasFreed)
 {
-    qvr::FixHeapThresholds();
+    if (!qvr::FixHeapThresholds())
+        GTEST_SKIP() << "not glibc's allocator";
     std::free(Written(24 * kMiB));
     std::vector<char*> blocks;
     for (int i = 0; i < 8; ++i) {
@@ -49,7 +50,8 @@ TEST(HeapReturn, LargeBlocksKeepMappingsOfTheirOwnAfterALargerOneWasFreed)
 // free pages are handed back.
 TEST(HeapReturn, FreePagesUnderABlockInUseGoBackWhenAsked)
 {
-    qvr::FixHeapThresholds();
+    if (!qvr::FixHeapThresholds())
+        GTEST_SKIP() << "not glibc's allocator";
     std::vector<char*> blocks;
     for (int i = 0; i < 200; ++i) {
         blocks.push_back(Written(100 * 1024));
@@ -72,7 +74,8 @@ TEST(HeapReturn, FreePagesUnderABlockInUseGoBackWhenAsked)
 // arena's top.
 TEST(HeapReturn, AFinishedThreadsArenaGivesItsPagesBack)
 {
-    qvr::FixHeapThresholds();
+    if (!qvr::FixHeapThresholds())
+        GTEST_SKIP() << "not glibc's allocator";
     uint64_t held = 0;
     char* records[64];
     std::thread worker([&held, &records] {
