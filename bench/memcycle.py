@@ -8,11 +8,12 @@ the viewer is idle: at start, after each load and draw, and after each close. Wi
 every cycle also opens the 3D view of the document (Ctrl+3 and Enter on the 3D Settings
 dialog, through the X server's test extension) before the close, which closes it too.
 
-    memcycle.py FILE [--cycles 10] [--open-3d] [--viewer build-release/app/qvredit]
+    memcycle.py FILE [--cycles 10] [--open-3d] [--viewer PATH]
 
+The viewer is the Release build's (build-release, else build-rel, else build) unless PATH is
+given; it runs with a HOME of its own (no settings of the user are read or written).
 Prints one JSON line: the sizes in kB, the growth from the first close to the last and the
 spread of the closes, both in % of the first close; "ok" and "error". Exits with 1 on error.
-The viewer runs with a HOME of its own (no settings of the user are read or written).
 """
 import argparse
 import ctypes
@@ -25,12 +26,14 @@ import subprocess
 import sys
 import tempfile
 import time
+from xml.sax.saxutils import escape
 
 here = os.path.dirname(os.path.abspath(__file__))
 root = os.path.dirname(here)
 
 LOAD_QUIET = 0x27
 CLOSE_VIEW = 0x1B
+GET_STRUCTURES = 0x20
 GET_MENU_BAR = 0x1A
 EXIT = 0x26
 
@@ -142,7 +145,7 @@ class Client:
 
 
 def named(path):
-    return "<tns:ViewSetup><GDSFileName>%s</GDSFileName></tns:ViewSetup>" % path
+    return "<tns:ViewSetup><GDSFileName>%s</GDSFileName></tns:ViewSetup>" % escape(path)
 
 
 class Keys:
@@ -247,18 +250,19 @@ def run(a, result):
         if a.open_3d:
             keys = Keys(display)
         for _ in range(a.cycles):
-            t0 = time.monotonic()
             client.send(LOAD_QUIET, path)
             if not client.read_text():
                 raise BenchError("the viewer did not load %s" % path)
             wait_idle(proc)   # the drawing
-            result["loaded_s"].append(round(time.monotonic() - t0, 2))
             if keys:
                 open_3d(keys, display, proc)
                 wait_idle(proc)   # the scene
             result["open_kb"].append(status_kb(proc.pid, "VmRSS"))
             client.send(CLOSE_VIEW, named(path))
-            client.sync()
+            # Answered after the close (one command at a time per client): nothing once it is gone.
+            client.send(GET_STRUCTURES, named(path))
+            if client.read_text():
+                raise BenchError("the viewer did not close %s" % path)
             wait_idle(proc)
             result["closed_kb"].append(status_kb(proc.pid, "VmRSS"))
         closed = result["closed_kb"]
@@ -295,8 +299,7 @@ def main():
     p.add_argument("--open-3d", action="store_true")
     p.add_argument("--viewer")
     a = p.parse_args()
-    result = {"file": a.file, "cycles": a.cycles, "open_3d": a.open_3d, "start_kb": None, "loaded_s": [],
-              "open_kb": [], "closed_kb": [], "growth_pct": None, "spread_pct": None, "ok": False, "error": None}
+    result = {"file": a.file, "cycles": a.cycles, "open_3d": a.open_3d, "start_kb": None, "open_kb": [], "closed_kb": [], "growth_pct": None, "spread_pct": None, "ok": False, "error": None}
     code = 0
     try:
         if a.cycles < 1:
