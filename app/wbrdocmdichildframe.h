@@ -10,7 +10,8 @@ public:
                          const wxString& title, const wxPoint& pos = wxDefaultPosition,
                          const wxSize& size = wxDefaultSize, long style = wxDEFAULT_FRAME_STYLE,
                          const wxString& name = "frame");
-    // The canvas's pictures go with the frame, after the document.
+    // Gives memory back as the document does: the canvas and its pictures go with the
+    // frame, after the document.
     ~CWBrDocMDIChildFrame() override;
 
     // Activates the view, then the child.
