@@ -1,5 +1,6 @@
 #include "app/wbrdocmdichildframe.h"
 
+#include "app/memoryreturn.h"
 #include "app/wbrevnorview.h"
 #include "canvas/wbrevnorscrwindow.h"
 
@@ -13,6 +14,11 @@ CWBrDocMDIChildFrame::CWBrDocMDIChildFrame(wxDocument* doc, wxView* view, wxMDIP
                                            const wxSize& size, long style, const wxString& name)
     : wxDocMDIChildFrame(doc, view, parent, id, title, pos, size, style, name)
 {
+}
+
+CWBrDocMDIChildFrame::~CWBrDocMDIChildFrame()
+{
+    ReturnMemoryWhenIdle();
 }
 
 void CWBrDocMDIChildFrame::Activate()

@@ -10,6 +10,9 @@ public:
                          const wxString& title, const wxPoint& pos = wxDefaultPosition,
                          const wxSize& size = wxDefaultSize, long style = wxDEFAULT_FRAME_STYLE,
                          const wxString& name = "frame");
+    // Gives memory back as the document does: the canvas and its pictures go with the
+    // frame, after the document.
+    ~CWBrDocMDIChildFrame() override;
 
     // Activates the view, then the child.
     void Activate() override;

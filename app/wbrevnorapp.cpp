@@ -25,6 +25,7 @@
 #include "dialogs/wdlglayoutoptions.h"
 #include "dialogs/wdlgruleroptions.h"
 #include "dialogs/wdlgselobjprops.h"
+#include "platform/heapreturn.h"
 
 #if __has_include("XRC_resource/dialogresources.h")
 #include "XRC_resource/dialogresources.h"
@@ -63,6 +64,8 @@ CWBrevnorApp::~CWBrevnorApp() = default;
 
 bool CWBrevnorApp::OnInit()
 {
+    // Before the loader and drawing threads allocate: what a closed document frees can go back.
+    qvr::FixHeapThresholds();
     // Fatal signals end in OnFatalException.
     wxHandleFatalExceptions(true);
     QvrRememberFatalSignals();

@@ -17,6 +17,7 @@
 
 #include "app/framehosts.h"
 #include "app/mainframe.h"
+#include "app/memoryreturn.h"
 #include "app/wbrevnorapp.h"
 #include "app/wbrevnorview.h"
 #include "canvas/selectcond.h"
@@ -72,6 +73,7 @@ CWBrevnorDoc::~CWBrevnorDoc()
         // When the last document goes, the document tools and menus have nothing to act on.
         f->UpdateToolsForDocuments(this);
     }
+    ReturnMemoryWhenIdle();
 }
 
 // ------------------------------------------------------------------ styles

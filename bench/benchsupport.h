@@ -1,5 +1,7 @@
 #pragma once
 // What the bench programs share: a document without a window and the JSON output.
+// Every bench starts with qvr::FixHeapThresholds(), so that its figures come from the
+// allocator settings the viewer runs with.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "formats/loader.h"
 #include "formats/loadservices.h"
 #include "formats/scancatalogue.h"
+#include "platform/heapreturn.h"
 
 namespace bench {
 

@@ -85,6 +85,7 @@ public:
 
 int main(int argc, char** argv)
 {
+    qvr::FixHeapThresholds();
     const char* file = nullptr;
     const char* png = nullptr;
     int width = 1920, height = 1080;

@@ -123,6 +123,7 @@ std::string Stats(std::vector<double> ms)
 
 int main(int argc, char** argv)
 {
+    qvr::FixHeapThresholds();
     const char* file = nullptr;
     const char* out = nullptr;
     int ops = 100;

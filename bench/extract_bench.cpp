@@ -56,6 +56,7 @@ bool ParseWindow(const char* text, WindowRecord& w)
 
 int main(int argc, char** argv)
 {
+    qvr::FixHeapThresholds();
     const char* file = nullptr;
     const char* window = nullptr;
     const char* structure = nullptr;

@@ -52,6 +52,7 @@ std::string Number(double v)
 
 int main(int argc, char** argv)
 {
+    qvr::FixHeapThresholds();
     const char* file = nullptr;
     const char* structure = nullptr;
     const char* overlayName = nullptr;

@@ -147,6 +147,7 @@ DialogFigures TimeDialog(MapDocument& doc, char* program)
 
 int main(int argc, char** argv)
 {
+    qvr::FixHeapThresholds();
     long pairs = kLayerTableSize;
     LayerTableForm form = LayerTableForm::Form2D;
     std::string csv, readPath;

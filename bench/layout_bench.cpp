@@ -127,6 +127,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    qvr::FixHeapThresholds();
     const char* file = nullptr;
     const char* out = nullptr;
     const char* scan = nullptr;

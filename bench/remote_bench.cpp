@@ -80,6 +80,7 @@ CGDSStructure* BuildChain(CGDSLib& lib, int levels)
 
 int main(int argc, char** argv)
 {
+    qvr::FixHeapThresholds();
     const char* file = nullptr;
     int runs = 3;
     int chain = 40;

@@ -41,6 +41,7 @@ std::string TotalsJson(const ScanTotals& t)
 
 int main(int argc, char** argv)
 {
+    qvr::FixHeapThresholds();
     const char* file = nullptr;
     bool dump = false;
     for (int i = 1; i < argc; ++i) {

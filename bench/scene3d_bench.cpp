@@ -29,6 +29,7 @@ using namespace bench;
 
 int main(int argc, char** argv)
 {
+    qvr::FixHeapThresholds();
     const char* file = nullptr;
     const char* topName = nullptr;
     C3DSceneParams params;

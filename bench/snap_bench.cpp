@@ -28,6 +28,7 @@ using namespace bench;
 
 int main(int argc, char** argv)
 {
+    qvr::FixHeapThresholds();
     const char* file = nullptr;
     int width = 1600, height = 1000, points = 0;
     double zoom = 1.0, grid = 0;

@@ -168,6 +168,7 @@ DialogFigures TimeDialogs(BenchDocument& doc, const std::vector<CGDSStructure*>&
 
 int main(int argc, char** argv)
 {
+    qvr::FixHeapThresholds();
     const char* file = nullptr;
     const char* topName = nullptr;
     bool dialogs = false;

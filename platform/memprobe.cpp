@@ -9,17 +9,27 @@ namespace qvr {
 
 static std::atomic<AvailableMemoryFn> g_probe{&SystemAvailableAddressSpace};
 
-static uint64_t CurrentVirtualSize()
+// Field `field` (0: program size, 1: resident) of /proc/self/statm, in bytes; 0 when unread.
+static uint64_t StatmBytes(int field)
 {
-    // First field of statm: total program size in pages.
     FILE* f = std::fopen("/proc/self/statm", "r");
     if (!f)
         return 0;
-    unsigned long long pages = 0;
-    int got = std::fscanf(f, "%llu", &pages);
+    unsigned long long pages[2] = {0, 0};
+    int got = std::fscanf(f, "%llu %llu", &pages[0], &pages[1]);
     std::fclose(f);
     long page = sysconf(_SC_PAGESIZE);
-    return got == 1 && page > 0 ? pages * uint64_t(page) : 0;
+    return got > field && page > 0 ? pages[field] * uint64_t(page) : 0;
+}
+
+static uint64_t CurrentVirtualSize()
+{
+    return StatmBytes(0);
+}
+
+uint64_t ResidentBytes()
+{
+    return StatmBytes(1);
 }
 
 uint64_t SystemAvailableAddressSpace()

@@ -20,4 +20,8 @@ AvailableMemoryFn SetAvailableMemoryProbe(AvailableMemoryFn fn);
 // The system probe itself (RLIMIT_AS minus the current virtual size).
 uint64_t SystemAvailableAddressSpace();
 
+// Bytes of this process resident in memory now (what the system reports as VmRSS); 0
+// when the system does not say.
+uint64_t ResidentBytes();
+
 } // namespace qvr

@@ -29,11 +29,15 @@
 #include "app/wbrevnorview.h"
 #include "canvas/wbrevnorscrwindow.h"
 #include "database/gdsstructure.h"
+#include "database/layoutheap.h"
 #include "dialogs/dlgloadselection.h"
 #include "dialogs/dlgmessagelist.h"
 #include "formats/gdsfixture.h"
+#include "tempfile.h"
 #include "formats/loader.h"
 #include "gui_harness/gui_harness.h"
+#include "platform/heapreturn.h"
+#include "platform/memprobe.h"
 
 namespace {
 
@@ -329,6 +333,74 @@ TEST_F(OpenLayoutTest, ClosingADocumentWhileAnotherDrawsIsClean)
     ASSERT_EQ(manager->GetDocumentsVector().size(), 1u);
     ASSERT_TRUE(WaitFor([&] { return cb->GetDrawingsFinished() >= 1 && !cb->IsDrawing(); }));
     EXPECT_GT(Ink(cb->GetPictureImage(), frame->GetBgColour()), 100);
+}
+
+// A layout of `cells` cells placed by TOP, each of 4000 rectangles on three layers and 1000
+// wires; with 250 cells (about 80 MB) it is read and drawn on several threads.
+void WriteManyShapesLayout(const std::string& path, int cells)
+{
+    gdstest::GdsBuilder g;
+    g.Begin();
+    for (int c = 0; c < cells; ++c) {
+        g.Struct("C" + std::to_string(c));
+        for (int i = 0; i < 4000; ++i) {
+            const int x = (i % 64) * 200, y = (i / 64) * 200;
+            g.Boundary(1 + i % 3, 0, {x, y, x, y + 150, x + 150, y + 150, x + 150, y, x, y});
+        }
+        for (int i = 0; i < 1000; ++i) {
+            const int x = (i % 20) * 600, y = (i / 20) * 250;
+            g.None(9).I16(13, {4}).I16(14, {0}).I32(15, {20});
+            g.I32(16, {x, y, x + 500, y, x + 500, y + 200}).None(17);
+        }
+        g.EndStruct();
+    }
+    g.Struct("TOP");
+    for (int c = 0; c < cells; ++c)
+        g.SRef("C" + std::to_string(c), (c % 10) * 15000, (c / 10) * 15000);
+    g.EndStruct();
+    g.End();
+    gdstest::WriteFile(path, g.b);
+}
+
+// Open, draw and close a big layout as a user does: afterwards the process holds about
+// what it held before the open. A small layout is opened and closed first, so that the
+// libraries' own caches and threads (which stay) are in place before the count starts.
+TEST_F(OpenLayoutTest, ClosingADocumentGivesItsMemoryBack)
+{
+    // As the application set it at start-up; a sanitizer's allocator keeps what is freed.
+    if (!qvr::FixHeapThresholds())
+        GTEST_SKIP() << "not glibc's allocator";
+    const gdstest::TempFile small("fewshapes.gds"), big("manyshapes.gds");
+    WriteManyShapesLayout(small, 2);
+    WriteManyShapesLayout(big, 250);
+    frame->m_interactiveLoadSelection = false;
+    const size_t heapAtStart = LayoutHeapGetStats().mappedBytes;
+    uint64_t before = 0, opened = 0;
+    for (const std::string& path : {small.Path(), big.Path()}) {
+        SCOPED_TRACE(path);
+        before = qvr::ResidentBytes();
+        CWBrevnorDoc* doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        CWBrevnorScrWindow* c = CanvasOf(doc);
+        ASSERT_NE(c, nullptr);
+        c->Update();
+        ASSERT_TRUE(WaitFor([&] { return c->GetDrawingsFinished() >= 1 && !c->IsDrawing(); }));
+        opened = qvr::ResidentBytes();
+        frame->CloseView(doc->GetFirstView());
+        ASSERT_TRUE(manager->GetDocumentsVector().empty());
+        qvrtest::PumpEvents(5);
+    }
+    ASSERT_GT(opened, before + 40 * 1024 * 1024);
+    // About 1 MB stays with the toolkit; glibc raising its thresholds, or keeping its free
+    // pages, left 3 MB or more. The memory goes back at idle, which a loaded machine delays.
+    const uint64_t kept = (opened - before) / 25;
+    WaitFor([&] { return qvr::ResidentBytes() < before + kept; }, 20);
+    const uint64_t after = qvr::ResidentBytes();
+    EXPECT_LT(after, before + kept)
+        << "before " << before / 1024 << " kB, open " << opened / 1024 << " kB, closed " << after / 1024 << " kB";
+    // The layout heap keeps none of the closed documents' segments (free ones stay mapped
+    // until they are handed back).
+    EXPECT_LE(LayoutHeapGetStats().mappedBytes, heapAtStart);
 }
 
 // Open-to-picture time of the generated 200 MB layout; run by hand with
