@@ -157,7 +157,6 @@ void VertexDragEdges::AppendKey(std::vector<double>& key) const
     key.insert(key.end(), ends, ends + 4);
     key.insert(key.end(), vertex, vertex + 2);
     key.insert(key.end(), pointer, pointer + 2);
-    key.push_back(pen.colour);
     key.push_back(pen.width);
     key.push_back(pen.style);
 }
@@ -176,12 +175,13 @@ void DrawVertexDragEdges(CRasterDevice& dev, const VertexDragEdges& d)
         line[5] = d.ends[3];
         return d.neighbours > 1 ? size_t(3) : size_t(2);
     };
+    // Both inverted: the rubber edges show on any colour under them, and where they run
+    // back over the old edges (the pointer still at the vertex) the picture is unchanged.
     double line[6];
     const RasterOp op = dev.GetRasterOp();
     dev.SetPen(d.pen);
     dev.SetRasterOp(RasterOp::Invert);
     dev.DrawLines(line, through(d.vertex, line));
-    dev.SetRasterOp(RasterOp::Copy);
     dev.DrawLines(line, through(d.pointer, line));
     dev.SetRasterOp(op);
 }

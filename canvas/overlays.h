@@ -41,8 +41,8 @@ void DrawOriginSign(CRasterDevice& dev, const DrawParams& p);
 void DrawExtractBandOutline(CRasterDevice& dev, const DrawParams& p);
 
 // A vertex being dragged (pixels): the element's own edges from its neighbours to the
-// vertex are inverted away and the rubber edges from the neighbours to the pointer drawn,
-// both with the rubber pen.
+// vertex and the rubber edges from the neighbours to the pointer, both inverted with the
+// rubber pen (its width and style count, its colour does not).
 struct VertexDragEdges {
     int neighbours = 0;  // 0: no drag; 1 (the end of a path) or 2
     double ends[4] = {0, 0, 0, 0};
@@ -53,7 +53,7 @@ struct VertexDragEdges {
     // The values that decide what is drawn, appended to a cache key.
     void AppendKey(std::vector<double>& key) const;
 };
-// Inverts the old edges, then draws the rubber edges.
+// Inverts the old edges, then the rubber edges.
 void DrawVertexDragEdges(CRasterDevice& dev, const VertexDragEdges& drag);
 
 // The overlays of one showing of the picture.

@@ -315,11 +315,10 @@ TEST_F(DrawToolsTest, ARestyledLayerFillsPathsAlwaysAndRectanglesOnlyWhenFilledS
     EXPECT_EQ(at(65, 40).count(onBackground(green)), 1u);
 }
 
-// Dragging a corner of the square: its own edges at the corner are inverted away and the
-// rubber edges run from the corner's neighbours to the pointer in the chosen layer's pen (a
-// 2-pixel pen of the window's colour without one); the release moves the corner and leaves
-// the picture clean.
-TEST_F(DrawToolsTest, AVertexDragInvertsItsOwnEdgesAndShowsTheRubberEdgesInTheLayersPen)
+// Dragging a corner of the square: its own edges at the corner and the rubber edges from
+// the corner's neighbours to the pointer are inverted, in the width of the chosen layer's
+// pen (a 2-pixel pen without one); the release moves the corner and leaves the picture clean.
+TEST_F(DrawToolsTest, AVertexDragInvertsThePictureUnderItsEdges)
 {
     Send(ID_ZOOM_OUT);
     Settle();
@@ -332,13 +331,19 @@ TEST_F(DrawToolsTest, AVertexDragInvertsItsOwnEdgesAndShowsTheRubberEdgesInTheLa
     auto rgb = [](const wxImage& img, wxPoint p) {
         return wxColour(img.GetRed(p.x, p.y), img.GetGreen(p.x, p.y), img.GetBlue(p.x, p.y));
     };
-    // Pixels of a colour around a point (3 x 3).
-    auto around = [&](const wxImage& img, wxPoint at, const wxColour& k) {
-        int n = 0;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                n += rgb(img, at + wxPoint(dx, dy)) == k;
-        return n;
+    auto inverse = [](const wxColour& k) { return wxColour(255 - k.Red(), 255 - k.Green(), 255 - k.Blue()); };
+    // Along a row through `at`, how many pixels the drag changed, each to the inverse of
+    // what the picture has there.
+    auto invertedAcross = [&](const wxImage& picture, const wxImage& shown, wxPoint at) {
+        int changed = 0;
+        for (int dx = -8; dx <= 8; ++dx) {
+            const wxPoint p = at + wxPoint(dx, 0);
+            if (rgb(shown, p) == rgb(picture, p))
+                continue;
+            EXPECT_EQ(rgb(shown, p), inverse(rgb(picture, p))) << "at " << p.x << "," << p.y;
+            ++changed;
+        }
+        return changed;
     };
     const wxImage picture = c->GetPictureImage();
     wxImage shown = c->GetShownImage();
@@ -346,21 +351,24 @@ TEST_F(DrawToolsTest, AVertexDragInvertsItsOwnEdgesAndShowsTheRubberEdgesInTheLa
     for (const wxPoint mid : {Px(100, 50), Px(50, 0)}) {
         const wxColour was = rgb(picture, mid);
         EXPECT_NE(was, c->GetCanvasBgColour());
-        EXPECT_EQ(rgb(shown, mid), wxColour(255 - was.Red(), 255 - was.Green(), 255 - was.Blue()));
+        EXPECT_EQ(rgb(shown, mid), inverse(was));
         EXPECT_EQ(rgb(shown, mid + wxPoint(3, 3)), rgb(picture, mid + wxPoint(3, 3)));
     }
-    // The rubber edges in the pen of layer 5.
+    // The rubber edges (steep enough that a row crosses as many pixels as the pen is wide).
     const LayerStatus* layer = frame->GetSelectedGlobalLayer();
     ASSERT_TRUE(layer && layer->GetPen());
-    const wxColour layerColour = layer->GetPen()->GetColour();
-    EXPECT_GT(around(shown, Px(90, 65), layerColour), 0);
-    EXPECT_GT(around(shown, Px(40, 15), layerColour), 0);
-    EXPECT_EQ(around(picture, Px(90, 65), layerColour), 0);
-
+    const int width = std::max(1, layer->GetPen()->GetWidth());
+    for (const wxPoint mid : {Px(90, 65), Px(95, 82.5)}) {
+        const int changed = invertedAcross(picture, shown, mid);
+        EXPECT_GE(changed, width);
+        EXPECT_LE(changed, width + 2);
+    }
+    // Another layer's colour changes nothing; without a layer the pen is 2 pixels wide.
     frame->ClearGlobalLayers();
     shown = c->GetShownImage();
-    EXPECT_EQ(around(shown, Px(90, 65), layerColour), 0);
-    EXPECT_GT(around(shown, Px(90, 65), c->GetForegroundColour()), 1);
+    const int changed = invertedAcross(picture, shown, Px(90, 65));
+    EXPECT_GE(changed, 2);
+    EXPECT_LE(changed, 4);
     frame->AddGlobalLayer(5, 0, true);
 
     Mouse(wxEVT_LEFT_UP, Px(80, 30), false);
