@@ -177,7 +177,7 @@ private:
     // wake: set when the segment prepared ahead was taken (the filler makes the next one).
     SpanHeader* TakeSpan(size_t cls, bool& wake);
     Segment* NewSegment(bool& wake);
-    void FillLoop();
+    void FillLoop(uint64_t run);
     void WakeFiller();
     void ReleaseSpan(SpanHeader* s);
     void TrimLocked(bool discardSpans);
@@ -228,7 +228,9 @@ private:
     std::condition_variable m_fillWake;
     std::thread m_filler;
     int m_fillScopes = 0;
-    bool m_fillStop = false;
+    // Which filler runs: a stopped one may still be on its way out when the next scope
+    // starts another, and must not take the new run for its own.
+    uint64_t m_fillRun = 0;
     bool m_fillEnough = false;             // no more segments until the scopes end
 };
 
@@ -478,13 +480,13 @@ void Heap::WakeFiller()
     {
         std::lock_guard<std::mutex> lk(m_fillMutex);
     }
-    m_fillWake.notify_one();
+    m_fillWake.notify_all();
 }
 
-void Heap::FillLoop()
+void Heap::FillLoop(uint64_t run)
 {
     std::unique_lock<std::mutex> lk(m_fillMutex);
-    while (!m_fillStop) {
+    while (m_fillRun == run) {
         if (m_ready.load(std::memory_order_acquire) || m_fillEnough) {
             m_fillWake.wait(lk);
             continue;
@@ -511,14 +513,16 @@ void Heap::StartFillAhead()
     std::lock_guard<std::mutex> lk(m_fillMutex);
     if (m_fillScopes++ > 0)
         return;
-    m_fillStop = false;
+    const uint64_t run = ++m_fillRun;
     m_fillEnough = false;
     try {
-        m_filler = std::thread([this] { FillLoop(); });
+        m_filler = std::thread([this, run] { FillLoop(run); });
     } catch (const std::system_error&) {
         // No thread: the heap populates as it carves, as without fill-ahead.
     }
 }
+
+std::atomic<void (*)()> g_fillStopHook{nullptr};
 
 void Heap::StopFillAhead()
 {
@@ -527,10 +531,12 @@ void Heap::StopFillAhead()
         std::lock_guard<std::mutex> lk(m_fillMutex);
         if (m_fillScopes == 0 || --m_fillScopes > 0)
             return;
-        m_fillStop = true;
+        ++m_fillRun;
         filler.swap(m_filler);
     }
-    m_fillWake.notify_one();
+    if (void (*hook)() = g_fillStopHook.load())
+        hook();
+    m_fillWake.notify_all();
     if (filler.joinable())
         filler.join();
 }
@@ -665,6 +671,11 @@ LayoutHeapThreadCache::~LayoutHeapThreadCache()
 void LayoutHeapFillAheadEnough()
 {
     TheHeap().FillAheadEnough();
+}
+
+void LayoutHeapSetFillStopHook(void (*hook)())
+{
+    g_fillStopHook = hook;
 }
 
 LayoutHeapFillAhead::LayoutHeapFillAhead()

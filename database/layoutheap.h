@@ -55,6 +55,10 @@ public:
 // prepared serves the last records). Until the last LayoutHeapFillAhead ends.
 void LayoutHeapFillAheadEnough();
 
+// Tests only: called when the last LayoutHeapFillAhead has told its helper to stop and
+// before it waits for the helper to end (null: nothing).
+void LayoutHeapSetFillStopHook(void (*hook)());
+
 // While an object of this class lives on a thread, the thread takes record-sized blocks
 // (up to 128 bytes) in batches from the heap's shared spans and keeps the blocks it frees
 // for its next requests: the heap's lock once per batch instead of once per block, for

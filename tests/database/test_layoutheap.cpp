@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <random>
 #include <thread>
 #include <vector>
@@ -161,6 +164,52 @@ TEST(LayoutHeap, TwoThreadsAllocateAndFree)
     b.join();
     EXPECT_TRUE(ok1);
     EXPECT_TRUE(ok2);
+}
+
+// A reader's scope that begins while the last one is stopping its helper gets a helper
+// of its own, and the stopped helper still ends: one that took the new scope for its own
+// kept the stopping reader waiting forever.
+std::thread g_nextReader;
+std::promise<void>* g_nextReaderBegun = nullptr;
+std::future<void>* g_nextReaderMayEnd = nullptr;
+
+TEST(LayoutHeap, AFillAheadScopeBeginningWhileTheLastOneStopsNeverHangs)
+{
+    std::promise<void> begun, mayEnd;
+    std::future<void> mayEndFuture = mayEnd.get_future();
+    g_nextReaderBegun = &begun;
+    g_nextReaderMayEnd = &mayEndFuture;
+    // Between the stop and the wait: the next reader begins, on a thread of its own.
+    LayoutHeapSetFillStopHook([] {
+        LayoutHeapSetFillStopHook(nullptr);
+        g_nextReader = std::thread([] {
+            LayoutHeapFillAhead scope;
+            g_nextReaderBegun->set_value();
+            g_nextReaderMayEnd->wait();
+        });
+        g_nextReaderBegun->get_future().wait();
+    });
+    LayoutHeapTrim();
+    const size_t mapped = LayoutHeapGetStats().mappedBytes;
+    auto first = std::async(std::launch::async, [mapped] {
+        LayoutHeapFillAhead scope;
+        // Until the helper has its segment ready and waits for the next call.
+        for (int i = 0; i < 5000 && LayoutHeapGetStats().mappedBytes == mapped; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    const bool ended = first.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    LayoutHeapSetFillStopHook(nullptr);
+    mayEnd.set_value();
+    if (!ended) {
+        // The first reader waits for good: end here rather than at the test runner's limit.
+        std::fprintf(stderr, "the first reader's helper never ended\n");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    ASSERT_TRUE(g_nextReader.joinable());
+    g_nextReader.join();
+    LayoutHeapTrim();
 }
 
 // Readers fill the heap with a helper thread preparing segments ahead; scopes nest and may
