@@ -26,6 +26,24 @@ bool Inside(const double* b, const SelectionQuery& q, const Placement& pl)
     return b[0] - e >= q.minX && b[2] + e <= q.maxX && b[1] - e >= q.minY && b[3] + e <= q.maxY;
 }
 
+// Whether box a lies within box b.
+bool Within(const double* a, const double* b)
+{
+    return a[0] >= b[0] && a[1] >= b[1] && a[2] <= b[2] && a[3] <= b[3];
+}
+
+void VertexBox(const double* v, std::int64_t n, double* b)
+{
+    b[0] = b[2] = v[0];
+    b[1] = b[3] = v[1];
+    for (std::int64_t i = 1; i < n; ++i) {
+        b[0] = std::min(b[0], v[2 * i]);
+        b[1] = std::min(b[1], v[2 * i + 1]);
+        b[2] = std::max(b[2], v[2 * i]);
+        b[3] = std::max(b[3], v[2 * i + 1]);
+    }
+}
+
 bool Excluded(const SelectionQuery& q, const CGDSElement* e)
 {
     return q.only && !q.only->Empty() && !q.only->Contains(e);
@@ -100,7 +118,7 @@ void CDrawWalk::TestSelection(PlacedItem& it, bool& placed)
     if (!byBox && !(placed = PlaceVertices(it, true)))
         return;
     const double* v = m_userPts.data();
-    const std::int64_t n = byBox ? 0 : std::int64_t(m_userPts.size() / 2);
+    std::int64_t n = byBox ? 0 : std::int64_t(m_userPts.size() / 2);
     if (q.mode == SelectionQuery::kPoint) {
         // The first vertex within the square about the point; a point selection holds one
         // hit, so only the first item found is highlighted.
@@ -120,18 +138,32 @@ void CDrawWalk::TestSelection(PlacedItem& it, bool& placed)
         return;
     if (!below) {
         it.selCode = code;
-        double b[4] = {v[0], v[1], v[0], v[1]};
-        for (std::int64_t i = 1; i < n; ++i) {
-            b[0] = std::min(b[0], v[2 * i]);
-            b[1] = std::min(b[1], v[2 * i + 1]);
-            b[2] = std::max(b[2], v[2 * i]);
-            b[3] = std::max(b[3], v[2 * i + 1]);
-        }
+        double b[4];
+        VertexBox(v, n, b);
         EmitHit(it.e, v[0], v[1], b);
         return;
     }
     it.selCode = it.topElem->GetKind() == ELEM_AREF ? 4 : 3;
     PlacementHit& h = m_placementHit;
+    // What a window takes of a placement is the box of the vertices of its shapes that
+    // qualified; an item whose box lies within what is taken so far adds nothing.
+    if (byBox && !(h.qualified && Within(it.box, h.box))) {
+        if (!(placed = PlaceVertices(it, true)))
+            return;
+        v = m_userPts.data();
+        n = std::int64_t(m_userPts.size() / 2);
+    }
+    if (n > 0) {
+        double b[4];
+        VertexBox(v, n, b);
+        if (!h.qualified)
+            std::copy(b, b + 4, h.box);
+        h.box[0] = std::min(h.box[0], b[0]);
+        h.box[1] = std::min(h.box[1], b[1]);
+        h.box[2] = std::max(h.box[2], b[2]);
+        h.box[3] = std::max(h.box[3], b[3]);
+        h.qualified = true;
+    }
     if (h.Complete())
         return;
     // The placement is recorded at this first vertex, or, when another hit holds its pixel,
@@ -153,25 +185,18 @@ bool CDrawWalk::WhollySelected(const double* box, const Placement& pl) const
     return q.mode == SelectionQuery::kWindow && m_placementHit.Complete() && Inside(box, q, pl);
 }
 
-void CDrawWalk::BeginPlacementHit(const CGDSElement* topElem, const double* box)
+void CDrawWalk::BeginPlacementHit(const CGDSElement* topElem)
 {
     m_placementHit = PlacementHit();
-    if (m_p.selection.mode == SelectionQuery::kNone)
-        return;
-    m_placementHit.ref = topElem;
-    std::copy(box, box + 4, m_placementHit.box);
+    if (m_p.selection.mode != SelectionQuery::kNone)
+        m_placementHit.ref = topElem;
 }
 
 void CDrawWalk::EndPlacementHit()
 {
     const PlacementHit& h = m_placementHit;
-    if (h.ref && h.count > 0) {
-        // What a window takes of a placement lies in the placement and in the window.
-        const SelectionQuery& q = m_p.selection;
-        const double b[4] = {std::max(h.box[0], q.minX), std::max(h.box[1], q.minY), std::min(h.box[2], q.maxX),
-                             std::min(h.box[3], q.maxY)};
-        EmitHit(h.ref, h.at[0], h.at[1], q.mode == SelectionQuery::kWindow ? b : nullptr, h.at + 2, h.count - 1);
-    }
+    if (h.ref && h.count > 0)
+        EmitHit(h.ref, h.at[0], h.at[1], h.qualified ? h.box : nullptr, h.at + 2, h.count - 1);
     m_placementHit = PlacementHit();
 }
 

@@ -580,7 +580,7 @@ void CDrawWalk::DrawInstance(CGDSStructure* top, CGDSStructure* target, const Pl
         return;
     }
     // A placement of the top structure itself: the selection records it once.
-    BeginPlacementHit(topElem, box);
+    BeginPlacementHit(topElem);
     WalkStructureHierarchy(top, target, child, depth, topElem, box);
     EndPlacementHit();
 }

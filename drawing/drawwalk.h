@@ -197,9 +197,9 @@ private:
     // the top structure it lies in). Places the vertices (m_userPts too) when its box cannot
     // tell, and then sets `placed`.
     void TestSelection(PlacedItem& it, bool& placed);
-    // A placement of the top structure (its box) is walked: it is recorded once, at the first
-    // vertex of its first item that qualifies.
-    void BeginPlacementHit(const CGDSElement* topElem, const double* box);
+    // A placement of the top structure is walked: it is recorded once, at the first vertex of
+    // its first item that qualifies, with the box of the vertices of all that qualify.
+    void BeginPlacementHit(const CGDSElement* topElem);
     void EndPlacementHit();
     // Whether the placement being walked has all the pixels it may be recorded at and
     // everything in this box surely lies in the window (so that all of it is highlighted).
@@ -398,7 +398,8 @@ private:
         // each on a pixel of its own.
         static constexpr int kPixels = 8;
         const CGDSElement* ref = nullptr;  // null: no placement being walked
-        double box[4] = {0, 0, 0, 0};      // where the placement lands
+        bool qualified = false;            // an item of it qualified: box holds their vertices
+        double box[4] = {0, 0, 0, 0};
         int count = 0;
         double at[2 * kPixels];            // user units
         int pixel[2 * kPixels];            // device pixels

@@ -3,6 +3,7 @@
 // must leave a selection alone; the extraction band and the dialog openers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -429,6 +430,39 @@ TEST_F(SelectionTest, AMoveRefusedAfterAMoveOntoAnotherElementTakesNothingNew)
     EXPECT_NEAR(a->BoxXMin() * 0.001, x0 + 6, 0.5);
     EXPECT_EQ(Hits(), 1);
     EXPECT_EQ(doc->GetSelectCond()->GetFirstSelected(), a);
+}
+
+TEST_F(SelectionTest, APressJustBelowASelectedCellsShapeStartsANewSelection)
+{
+    // A window round a placed transistor of S387 takes the placement; its selection box is
+    // that of the shapes the window took, not of the part of the placement in the window.
+    c = OpenCanvas("gds/ihp/S387.gds");
+    ASSERT_NE(c, nullptr);
+    m_drawings = 0;
+    doc = wxDynamicCast(manager->GetDocumentsVector().back(), CWBrevnorDoc);
+    ASSERT_TRUE(Drawn());
+    ASSERT_TRUE(c->ZoomToArea(212, 973, 100, 1));
+    ASSERT_TRUE(Drawn());
+    Send(ID_TOOL_SELECT_OBJECTS);
+    Drag(Px(174.5, 969.5), Px(251, 977));
+    ASSERT_TRUE(Drawn());
+    ASSERT_EQ(Hits(), 1);
+    const CSelectCond* sel = doc->GetSelectCond();
+    CGDSElement* placed = sel->GetFirstSelected();
+    ASSERT_NE(placed, nullptr);
+    ASSERT_TRUE(placed->IsReference());
+    EXPECT_GT(sel->box[1], 970.5);
+    const std::vector<std::int32_t> before(placed->GetXY(), placed->GetXY() + 2 * placed->GetNumPoints());
+
+    // A press 1.3 um below the shape that was taken starts a new window.
+    Drag(Px(177, 969.5), Px(251, 977));
+    ASSERT_TRUE(Drawn());
+    const std::vector<std::int32_t> after(placed->GetXY(), placed->GetXY() + 2 * placed->GetNumPoints());
+    EXPECT_EQ(before, after);
+    sel = doc->GetSelectCond();
+    ASSERT_NE(sel, nullptr);
+    EXPECT_NEAR(sel->world[0], 177, 0.2);
+    EXPECT_NEAR(sel->world[1], 969.5, 0.2);
 }
 
 TEST_F(SelectionTest, DialogOpenersMakeEachDialogOnceAndCloseThemWithTheDocument)

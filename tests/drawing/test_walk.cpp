@@ -683,12 +683,13 @@ TEST_F(WalkTest, AWindowTakesAPlacedCellOnceWhenAnyShapeOfItLiesInside)
     EXPECT_EQ(c, canvas.hitDetails[0].element);
     EXPECT_EQ(arr, canvas.hitDetails[1].element);
     EXPECT_EQ(arr, canvas.hitDetails[2].element);
-    // At the first vertex of the first square, with the placement's box inside the window;
-    // the second square's first vertex is where it goes when that pixel is taken.
+    // At the first vertex of the first square, with the box of the squares that lie inside
+    // (not the part of the placement in the window); the second square's first vertex is
+    // where it goes when that pixel is taken.
     EXPECT_DOUBLE_EQ(0, canvas.hitDetails[0].x);
     EXPECT_DOUBLE_EQ(0, canvas.hitDetails[0].y);
     EXPECT_EQ((std::vector<double>{0, 30}), canvas.hitDetails[0].fallbacks);
-    const double want[4] = {0, 0, 150, 40};
+    const double want[4] = {0, 0, 20, 40};
     for (int i = 0; i < 4; ++i)
         EXPECT_DOUBLE_EQ(want[i], canvas.hitDetails[0].box[i]) << i;
     EXPECT_DOUBLE_EQ(110, canvas.hitDetails[2].x);
