@@ -194,7 +194,7 @@ bool CSelectCond::RecordHit(const double* pt, CGDSElement* e, const double* b, C
     return true;
 }
 
-void CSelectCond::RecordHits(const std::vector<SelectionHit>& hits, const std::vector<int>* fallbacks)
+void CSelectCond::RecordHits(const std::vector<SelectionHit>& hits)
 {
     if (hits.empty() || !m_canvas)
         return;
@@ -211,17 +211,10 @@ void CSelectCond::RecordHits(const std::vector<SelectionHit>& hits, const std::v
             continue;
         if (h.hasBox)
             WidenBox(h.box);
-        std::int64_t k = Key(h.x, h.y);
-        bool free = taken.Insert(k);
-        for (std::uint32_t i = 0; !free && fallbacks && i < h.fallbackCount; ++i) {
-            const std::size_t at = 2 * (std::size_t(h.fallbackFirst) + i);
-            if (at + 1 >= fallbacks->size())
-                break;
-            k = Key((*fallbacks)[at], (*fallbacks)[at + 1]);
-            free = taken.Insert(k);
-        }
-        if (free)
-            fresh.push_back(Hit{k, h.element, h.owner});
+        const std::int64_t k = Key(h.px, h.py);
+        // A drawing only reads the layout; the selection that edits it holds the same records.
+        if (h.counted && taken.Insert(k))
+            fresh.push_back(Hit{k, const_cast<CGDSElement*>(h.element), const_cast<CGDSStructure*>(h.owner)});
     }
     // The keys are all different now.
     auto byKey = [](const Hit& a, const Hit& b) { return a.key < b.key; };

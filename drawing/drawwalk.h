@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "drawing/affine.h"
@@ -204,8 +205,8 @@ private:
     // Whether the placement being walked has all the pixels it may be recorded at and
     // everything in this box surely lies in the window (so that all of it is highlighted).
     bool WhollySelected(const double* box, const Placement& pl) const;
-    void EmitHit(const CGDSElement* e, double x, double y, const double* box, const double* fallbacks = nullptr,
-                 int fallbackCount = 0);
+    // Hands a hit on (its owner is the top structure being drawn).
+    void EmitHit(SelectionHit& h);
     bool PointHitTaken() const;
     void TakePointHit();
     // Whether the selection could record or highlight anything in this placed box (the
@@ -394,31 +395,39 @@ private:
     bool m_selecting = false;                // the drawing has a selection to evaluate
     // The selection's hit of the placement of the top structure being walked.
     struct PlacementHit {
-        // Pixels it may be recorded at: the first vertices of the first shapes that qualify,
-        // each on a pixel of its own.
-        static constexpr int kPixels = 8;
         const CGDSElement* ref = nullptr;  // null: no placement being walked
         bool qualified = false;            // an item of it qualified: box holds their vertices
-        double box[4] = {0, 0, 0, 0};
-        int count = 0;
-        double at[2 * kPixels];            // user units
-        int pixel[2 * kPixels];            // device pixels
-        bool Complete() const { return count == kPixels; }
+        bool recorded = false;             // it holds the pixel of hit
+        SelectionHit hit;
     };
     PlacementHit m_placementHit;
     bool m_pointHitTaken = false;            // a point selection's one hit was met
+    // The pixels the window selection's hits of this drawing hold: one bit per pixel of the
+    // picture, set atomically by the walks that draw side by side, and a set under a lock
+    // for pixels off the picture (a shape reaching out of the view).
+    class TakenPixels {
+    public:
+        TakenPixels(int width, int height);
+        // True when the pixel was free; it is held from now on.
+        bool Take(int x, int y);
+
+    private:
+        int m_width, m_height;
+        std::vector<std::uint64_t> m_bits;
+        std::mutex m_offLock;
+        std::unordered_set<std::int64_t> m_off;
+    };
+    std::unique_ptr<TakenPixels> m_ownTaken;
+    TakenPixels* m_taken = nullptr;  // the drawing's (a walk on a worker uses its owner's)
+    // Made at the first hit, or before workers start.
+    TakenPixels& DrawingTakenPixels();
+    // Whether a hit at its point (user units) holds its pixel now: false when an earlier hit
+    // of the drawing holds it. Sets the hit's pixel.
+    bool TakeHitPixel(SelectionHit& h);
     // Walks on worker threads: the point selection's flag of the whole drawing, and where
     // the hits of the task in hand wait to be handed on in drawing order.
     std::atomic<bool>* m_sharedPointHit = nullptr;
-    // One hit as the walk found it (the top structure is the one being drawn).
-    struct FoundHit {
-        const CGDSElement* element;
-        double x, y;
-        bool hasBox;
-        double box[4];
-        std::vector<double> fallbacks;
-    };
-    std::vector<FoundHit>* m_hitSink = nullptr;
+    std::vector<SelectionHit>* m_hitSink = nullptr;
 
     // Drawing the top structure's placements on several threads (drawparallel.cpp).
     // Set while the placements of the top structure are gathered instead of walked.

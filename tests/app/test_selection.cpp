@@ -465,6 +465,53 @@ TEST_F(SelectionTest, APressJustBelowASelectedCellsShapeStartsANewSelection)
     EXPECT_NEAR(sel->world[1], 969.5, 0.2);
 }
 
+TEST_F(SelectionTest, ACellWhoseFirstShapesLieOnOtherHitsIsStillSelectedAndDeleted)
+{
+    // NINE: nine 1 um squares 3 um apart, placed in TOP9, whose own eight rectangles start on
+    // the first vertices of the first eight squares: only the ninth square's pixel is free
+    // for the placement.
+    gdstest::GdsBuilder g;
+    g.Begin(0.001, 1e-9);
+    g.Struct("TOP9");
+    for (int k = 0; k < 8; ++k) {
+        const int x = 3000 * k;
+        g.Boundary(1, 0, {x, 0, x, 2000, x + 500, 2000, x + 500, 0, x, 0});
+    }
+    g.SRef("NINE", 0, 0);
+    g.EndStruct();
+    g.Struct("NINE");
+    for (int k = 0; k < 9; ++k) {
+        const int x = 3000 * k;
+        g.Boundary(2, 0, {x, 0, x, 1000, x + 1000, 1000, x + 1000, 0, x, 0});
+    }
+    g.EndStruct();
+    g.End();
+    const std::string path = std::string((qvrtest::TestHome() + "/nine.gds").fn_str());
+    gdstest::WriteFile(path, g.b);
+    c = OpenPath(path);
+    ASSERT_NE(c, nullptr);
+    m_drawings = 0;
+    doc = wxDynamicCast(manager->GetDocumentsVector().back(), CWBrevnorDoc);
+    ASSERT_TRUE(Drawn());
+    top = doc->GetActiveTopStructure();
+    ASSERT_NE(top, nullptr);
+    ASSERT_STREQ(top->GetName(), "TOP9");
+    ASSERT_EQ(top->GetReferences()->size(), 1u);
+
+    Send(ID_TOOL_SELECT_OBJECTS);
+    Drag(Px(-1, -1), Px(28, 3));
+    ASSERT_TRUE(Drawn());
+    EXPECT_EQ(Hits(), 9);
+    EXPECT_EQ(Status(2), "Selected 9 objects");
+    CWBrevnorScrWindow::SetContextMenuHook([](wxMenu&, const wxPoint&) {});
+    Mouse(wxEVT_RIGHT_UP, Px(10, 1), false);
+    wxCommandEvent del(wxEVT_MENU, ID_CANVAS_DELETE);
+    c->ProcessWindowEvent(del);
+    EXPECT_TRUE(top->GetReferences()->empty());
+    EXPECT_EQ(top->GetElementCount(), 0);
+    ASSERT_TRUE(Drawn());
+}
+
 TEST_F(SelectionTest, DialogOpenersMakeEachDialogOnceAndCloseThemWithTheDocument)
 {
     struct Case {
