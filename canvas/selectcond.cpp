@@ -250,28 +250,7 @@ CGDSElement* CSelectCond::GetNextSelected(const int* px, bool near) const
             if (const Hit* h = Find(px[0] - i, px[1] - j))
                 return h->element;
     }
-    if (!m_canvas)
-        return nullptr;
-    CGDSElement* best = nullptr;
-    double bestArea = 0;
-    for (const Hit& h : m_hits) {
-        double b[4];
-        if (h.element == best || !h.element || !h.element->GetBBox(b[0], b[1], b[2], b[3]))
-            continue;
-        int p0[2], p1[2];
-        m_canvas->WorldToDevice(b, p0);
-        m_canvas->WorldToDevice(b + 2, p1);
-        const int x0 = std::min(p0[0], p1[0]), x1 = std::max(p0[0], p1[0]);
-        const int y0 = std::min(p0[1], p1[1]), y1 = std::max(p0[1], p1[1]);
-        if (px[0] < x0 - 3 || px[0] > x1 + 3 || px[1] < y0 - 3 || px[1] > y1 + 3)
-            continue;
-        const double area = (double(x1) - x0 + 1) * (double(y1) - y0 + 1);
-        if (!best || area < bestArea) {
-            best = h.element;
-            bestArea = area;
-        }
-    }
-    return best;
+    return nullptr;
 }
 
 void CSelectCond::CollectSelected(std::map<CGDSElement*, int>& out) const

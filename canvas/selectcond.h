@@ -100,9 +100,8 @@ public:
     // The element at the smallest pixel (x first, then y); null without hits.
     CGDSElement* GetFirstSelected() const;
     // With the flag: the element recorded at or near the pixel, searching (x + i, y + j)
-    // then (x - i, y - j) for i, j in 0..3, else the recorded element whose box holds the
-    // pixel (within 3 pixels; the smallest such box): a placed cell is recorded at one
-    // vertex of what it draws. Without the flag only the pixel itself.
+    // then (x - i, y - j) for i, j in 0..3; without it only the pixel itself. Null when
+    // none is found there.
     CGDSElement* GetNextSelected(const int* px, bool near) const;
     // Adds every distinct recorded element not yet in `out`, numbered on from its size,
     // in pixel order.

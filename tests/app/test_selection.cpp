@@ -367,7 +367,8 @@ TEST_F(SelectionTest, MoveCornerTakesAPlacedCellForPropertiesAndDelete)
     EXPECT_EQ(doc->GetSelectCond()->GetFirstSelected(), array);
     EXPECT_EQ(Status(2), "Selected 1 objects");
 
-    // Properties, opened on the copy away from the vertex, shows the array.
+    // Properties, opened on the copy away from the vertex, shows the array: nothing is
+    // recorded near that point, and the dialog starts at the first selected element.
     CWBrevnorScrWindow::SetContextMenuHook([](wxMenu&, const wxPoint&) {});
     Mouse(wxEVT_RIGHT_UP, Px(6, 21), false);
     const CGDSElement* shown = nullptr;

@@ -195,7 +195,7 @@ TEST(SelectCond, NearHitsAreFoundAroundThePointAndNumberedInPixelOrder)
     EXPECT_EQ(2u, sel->Distinct().size());
 }
 
-TEST(SelectCond, APointOffTheHitsFindsTheSmallestRecordedElementUnderIt)
+TEST(SelectCond, APointOffTheHitsFindsNothingEvenOnARecordedElementsBox)
 {
     ModelBuilder m;
     m.Begin("C");
@@ -215,18 +215,20 @@ TEST(SelectCond, APointOffTheHitsFindsTheSmallestRecordedElementUnderIt)
         CGDSElement* want;
     };
     const Case cases[] = {
-        {1, -1, big},     // near a recorded vertex: the pixel search
-        {62, -62, cell},  // on the cell, away from its vertex: the smaller box
-        {30, -80, big},   // on the big rectangle only
-        {62, -57, cell},  // within 3 pixels of the cell's box
+        {-1, -1, big},        // a recorded pixel at (x + 1, y + 1)
+        {52, -48, cell},      // one at (x - 2, y - 2)
+        {62, -62, nullptr},   // on the cell, away from its vertex
+        {30, -80, nullptr},   // on the big rectangle, away from its vertex
+        {1, -1, nullptr},     // beside the vertex, but neither way of the search
         {200, -200, nullptr},
     };
     for (const Case& c : cases) {
         const int at[] = {c.x, c.y};
         EXPECT_EQ(c.want, sel->GetNextSelected(at, true)) << c.x << " " << c.y;
     }
-    const int off[] = {62, -62};
+    const int off[] = {52, -48}, on[] = {50, -50};
     EXPECT_EQ(nullptr, sel->GetNextSelected(off, false));
+    EXPECT_EQ(cell, sel->GetNextSelected(on, false));
 }
 
 TEST(SelectCond, ClearingTheHitsKeepsTheConditionTheBoxAndTheTestedSet)
