@@ -298,6 +298,8 @@ int main(int argc, char** argv)
                      (unsigned long long)st.elementsVisited, (unsigned long long)st.instancesWalked,
                      (unsigned long long)st.pointsDrawn, (unsigned long long)st.polygons, (unsigned long long)st.paths,
                      (unsigned long long)st.texts, (unsigned long long)st.refsCulled);
+        std::fprintf(stderr, "highlight outlines %llu signs %llu\n", (unsigned long long)st.highlightOutlines,
+                     (unsigned long long)st.highlightSigns);
     }
     return 0;
 }

@@ -52,6 +52,8 @@ void AddDrawStats(DrawStats& to, const DrawStats& s)
     to.paths += s.paths;
     to.texts += s.texts;
     to.placementsOnThreads += s.placementsOnThreads;
+    to.highlightOutlines += s.highlightOutlines;
+    to.highlightSigns += s.highlightSigns;
 }
 
 }  // namespace

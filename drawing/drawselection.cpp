@@ -73,6 +73,13 @@ bool CDrawWalk::SelectionLeavesAlone(const double* box, const CGDSElement* topEl
     return !SelectionMayShowIn(box);
 }
 
+bool CDrawWalk::SelectionTakesNothingMoreIn(const double* box) const
+{
+    // The placement's box holds only vertices that qualified, all inside the window.
+    return m_p.selection.mode == SelectionQuery::kWindow && m_placementHit.recorded &&
+           Within(box, m_placementHit.hit.box);
+}
+
 CDrawWalk::SelectionReach CDrawWalk::SelectionReachOf(const PlacedItem& it) const
 {
     const SelectionQuery& q = m_p.selection;
@@ -190,12 +197,6 @@ void CDrawWalk::TestSelection(PlacedItem& it, bool& placed)
         h.px = at.px;
         h.py = at.py;
     }
-}
-
-bool CDrawWalk::WhollySelected(const double* box, const Placement& pl) const
-{
-    const SelectionQuery& q = m_p.selection;
-    return q.mode == SelectionQuery::kWindow && m_placementHit.recorded && Inside(box, q, pl);
 }
 
 void CDrawWalk::BeginPlacementHit(const CGDSElement* topElem)

@@ -274,11 +274,25 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
 
     // Where every pixel the shapes of this placement could reach already lies within all of
     // their colours, AND-drawing them changes nothing (and the occupancy map only matters
-    // where a pixel can still change): only texts and references are left.
-    if (ShapesCovered(s, pl, placedBox, topElem)) {
-        for (const CGDSElement* e : ShapeReachOf(s).kept) {
-            if (m_stopped)
-                break;
+    // where a pixel can still change): only texts and references are left. Where the
+    // selection may take or highlight something, the shapes above the minimum feature are
+    // still offered to it (those below are a pixel: never tested, never highlighted), and
+    // only their highlights are drawn, where those can still change a pixel.
+    if (PlacementCovered(s, pl, placedBox, false)) {
+        bool offered = m_selecting && !SelectionLeavesAlone(placedBox, topElem);
+        ShapeInk ink = ShapeInk::kHighlights;
+        if (offered && PlacementCovered(s, pl, placedBox, true)) {
+            ink = ShapeInk::kNothing;
+            // Nor can the selection take more of a placement it holds already with a box
+            // that holds this one.
+            offered = !SelectionTakesNothingMoreIn(placedBox);
+        }
+        const ShapeInkScope scope(m_shapeInk, ink);
+        const std::vector<const CGDSElement*>* kept = offered ? nullptr : &ShapeReachOf(s).kept;
+        const BigList* big = offered ? &BigElementsOf(s, MinimumExtentBelow(pl)) : nullptr;
+        const std::size_t count = offered ? big->entries.size() : kept->size();
+        for (std::size_t k = 0; k < count && !m_stopped; ++k) {
+            const CGDSElement* e = offered ? big->entries[k].element : (*kept)[k];
             ++m_stats.elementsScanned;
             if (e->IsReference()) {
                 DrawReference(top, e, pl, depth, topElem);
@@ -292,6 +306,7 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
         m_path.pop_back();
         return;
     }
+    const ShapeInkScope scope(m_shapeInk, ShapeInk::kAll);
 
     // Every point drawn below this placement lands in its box. Once each pixel of the box
     // is taken, the elements below the minimum feature would draw nothing more: only the
@@ -306,10 +321,7 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
     const std::uint64_t setsAtStart = m_mapSets;
     auto exhausted = [&] { return freeLeft >= 0 && (long long)(m_mapSets - setsAtStart) >= freeLeft; };
     auto bigFrom = [&](size_t ordinal) {
-        double scale = pl.m.LinearScale();
-        if (!(pl.m.b == 0 && pl.m.c == 0) && !(pl.m.a == 0 && pl.m.d == 0))
-            scale *= 1.4142135623730951;
-        const BigList& big = BigElementsOf(s, scale > 0 ? m_f / scale : INFINITY);
+        const BigList& big = BigElementsOf(s, MinimumExtentBelow(pl));
         auto it = std::lower_bound(big.entries.begin(), big.entries.end(), ordinal,
                                    [](const BigList::Entry& e, size_t k) { return e.ordinal < k; });
         for (; it != big.entries.end() && !m_stopped; ++it) {
@@ -796,18 +808,22 @@ const CDrawWalk::ShapeReach& CDrawWalk::ShapeReachOf(const CGDSStructure* s)
     return r;
 }
 
-bool CDrawWalk::ShapesCovered(const CGDSStructure* s, const Placement& pl, const double* placedBox,
-                              const CGDSElement* topElem)
+double CDrawWalk::MinimumExtentBelow(const Placement& pl) const
+{
+    // A turned placement may stretch a box's extent by up to the root of two.
+    double scale = pl.m.LinearScale();
+    if (!(pl.m.b == 0 && pl.m.c == 0) && !(pl.m.a == 0 && pl.m.d == 0))
+        scale *= 1.4142135623730951;
+    return scale > 0 ? m_f / scale : INFINITY;
+}
+
+bool CDrawWalk::PlacementCovered(const CGDSStructure* s, const Placement& pl, const double* placedBox,
+                                 bool highlights)
 {
     // Only plain drawing: no observer of the elements, AND mixing, and no array folded into
-    // one box. Below a placement of the top structure that the selection has recorded, one
-    // wholly inside the window has every shape highlighted and nothing more to record;
-    // elsewhere the selection must leave the shapes alone.
+    // one box.
     if (!skipCovered || !placedBox || pl.spread || onElement || m_dev.GetRasterOp() != RasterOp::And ||
         !s->GetLayerLists())
-        return false;
-    const bool highlighted = m_selecting && !SelectionLeavesAlone(placedBox, topElem);
-    if (highlighted && !WhollySelected(placedBox, pl))
         return false;
     double x0, y0, x1, y1;
     m_toDevice.Apply(placedBox[0], placedBox[1], x0, y0);
@@ -826,7 +842,7 @@ bool CDrawWalk::ShapesCovered(const CGDSStructure* s, const Placement& pl, const
     const double pathReach = (pathPen < 2 ? 1.0 : pathPen * 6 + 4) + r.pathExtension * len;
     double reach = std::max(r.polygonReach, pathReach) + 1;
     RasterColour floor = r.floor;
-    if (highlighted) {
+    if (highlights) {
         reach = std::max(reach, kHighlightReach + r.pathExtension * len + 1);
         floor &= m_ctx.axisColour;
     }
@@ -1099,6 +1115,8 @@ int CDrawWalk::LoudHighlight(short code, const double* whole, std::size_t count)
     const int all = count > 1 ? kOutline | kSigns : kSigns;
     if (!skipCovered || m_dev.GetRasterOp() != RasterOp::And)
         return all;
+    if (m_shapeInk == ShapeInk::kNothing)
+        return 0;
     int loud = 0;
     if (count > 1 && !m_highlights.OutlineRepeat(whole, std::int64_t(count)) && !OutlineSaturated(whole, count))
         loud |= kOutline;
@@ -1113,8 +1131,7 @@ int CDrawWalk::LoudHighlight(short code, const double* whole, std::size_t count)
             continue;
         }
         const int x = int(v[0]), y = int(v[1]);
-        if (!m_highlights.SignRepeat(x, y, sign) &&
-            !Saturated(x - kSignReach, y - kSignReach, x + kSignReach, y + kSignReach, m_ctx.axisColour))
+        if (!m_highlights.SignRepeat(x, y, sign) && !SignSaturated(x, y, code))
             loud |= kSigns;
     }
     return loud;
@@ -1124,12 +1141,15 @@ void CDrawWalk::DrawHighlight(int parts, short code, const double* whole, std::s
 {
     // DrawSelectionHighlight draws the outline alone with no code, a point's sign alone as a
     // one-point outline.
-    if (parts & kOutline)
+    if (parts & kOutline) {
         DrawSelectionHighlight(m_dev, whole, std::int64_t(count), 0, m_ctx.axisColour);
+        ++m_stats.highlightOutlines;
+    }
     if (parts & kSigns) {
         const std::size_t signs = code >= 5 && code <= 7 ? count : 1;
         for (std::size_t i = 0; i < signs; ++i)
             DrawSelectionHighlight(m_dev, whole + 2 * i, 1, code, m_ctx.axisColour);
+        m_stats.highlightSigns += signs;
     }
 }
 
@@ -1144,29 +1164,25 @@ const double* CDrawWalk::WholePoints(const double* pts, std::size_t count)
 
 bool CDrawWalk::OutlineSaturated(const double* p, std::size_t n) const
 {
-    // What the two-pixel outline can ink: a band about every edge (centred on the pixels'
-    // centres), and the mitred corners about the points (little at right angles, up to ten
-    // half-widths at sharp ones).
     const RasterColour c = m_ctx.axisColour;
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        const double* a = p + 2 * i;
-        const double* b = a + 2;
-        if (!Saturated(std::min(a[0], b[0]) - 2, std::min(a[1], b[1]) - 2, std::max(a[0], b[0]) + 2,
-                       std::max(a[1], b[1]) + 2, c))
-            return false;
-    }
-    const bool closed = n >= 3 && p[0] == p[2 * n - 2] && p[1] == p[2 * n - 1];
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!(i > 0 && i + 1 < n) && !closed)
-            continue;  // a flat end
-        const double* v = p + 2 * i;
-        const double* u = p + 2 * (i > 0 ? i - 1 : n - 2);
-        const double* w = p + 2 * (i + 1 < n ? i + 1 : 1);
-        // Axis-parallel edges on both sides meet at a right angle (a corner inside their
-        // bands) or run straight on; other corners may reach out.
-        const bool upright = (u[0] == v[0]) != (u[1] == v[1]) && (w[0] == v[0]) != (w[1] == v[1]);
-        const double r = kHighlightReach;
-        if (!upright && !Saturated(v[0] - r, v[1] - r, v[0] + r, v[1] + r, c))
+    const int W = m_dev.GetWidth(), H = m_dev.GetHeight();
+    return ForEachOutlineInk(p, n, 0, H - 1, [&](int x0, int y0, int x1, int y1) {
+        x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+        x1 = std::min(x1, W - 1), y1 = std::min(y1, H - 1);
+        return !(x0 <= x1 && y0 <= y1) || PixelsWithin(size_t(x0), size_t(y0), size_t(x1), size_t(y1), c);
+    });
+}
+
+bool CDrawWalk::SignSaturated(int x, int y, short code) const
+{
+    const std::vector<std::int8_t>& ink = HighlightSignInk(code);
+    const std::uint32_t* px = m_dev.GetPixels();
+    const std::size_t stride = std::size_t(m_dev.GetStride());
+    const int W = m_dev.GetWidth(), H = m_dev.GetHeight();
+    const std::uint32_t lacking = ~std::uint32_t(m_ctx.axisColour);
+    for (std::size_t k = 0; k < ink.size(); k += 2) {
+        const int X = x + ink[k], Y = y + ink[k + 1];
+        if (X >= 0 && Y >= 0 && X < W && Y < H && (px[std::size_t(Y) * stride + std::size_t(X)] & lacking))
             return false;
     }
     return true;
@@ -1317,7 +1333,10 @@ bool CDrawWalk::DrawnShort(const PlacedItem& it, const double* reach, bool lodUs
     if (!Overlap(reach, m_visible))
         return true;
     if (m_f > Extent(reach)) {
-        DrawLodPoint(it.box[0], it.box[1], *it.style, lodUsesMap);
+        // A shape of a covered placement would be a pixel that changes nothing: it is left
+        // out, as when the selection does not look at the placement.
+        if (m_shapeInk == ShapeInk::kAll || it.e->GetKind() == ELEM_TEXT)
+            DrawLodPoint(it.box[0], it.box[1], *it.style, lodUsesMap);
         return true;
     }
     if (m_p.arrayMode == kArrayDrawOutline && it.level > 1) {
@@ -1350,7 +1369,7 @@ void CDrawWalk::PaintPlacedPolygon(PlacedItem& it)
         }
         c &= it.style->fill;
     }
-    shapeQuiet = shapeQuiet || BoxSaturated(it.box, it.style->penWidth / 2.0 + 1, c);
+    shapeQuiet = shapeQuiet || m_shapeInk != ShapeInk::kAll || BoxSaturated(it.box, it.style->penWidth / 2.0 + 1, c);
     if (shapeQuiet && loud == 0) {
         ++m_stats.elementsDrawn;
         return;
@@ -1378,6 +1397,10 @@ void CDrawWalk::PaintPlacedPath(PlacedItem& it)
     bool placed = false;
     if (m_selecting)
         TestSelection(it, placed);
+    if (m_shapeInk != ShapeInk::kAll && it.selCode == 0) {
+        ++m_stats.elementsDrawn;
+        return;
+    }
     if (!placed && !PlaceVertices(it, false))
         return;
     const int n = int(m_pts.size() / 2);
@@ -1408,10 +1431,12 @@ void CDrawWalk::PaintPlacedPath(PlacedItem& it)
     // The highlight follows the points as drawn, extensions included.
     const double* whole = it.selCode != 0 ? WholePoints(m_pts.data(), std::size_t(n)) : nullptr;
     const int loud = whole ? LoudHighlight(it.selCode, whole, std::size_t(n)) : 0;
-    CPaintPath path(m_pts.data(), n);
-    path.m_width = it.e->GetWidth() * len;
-    path.m_pathType = type;
-    path.Draw(m_dev, m_ctx, m_identity, *it.style, 0);
+    if (m_shapeInk == ShapeInk::kAll) {
+        CPaintPath path(m_pts.data(), n);
+        path.m_width = it.e->GetWidth() * len;
+        path.m_pathType = type;
+        path.Draw(m_dev, m_ctx, m_identity, *it.style, 0);
+    }
     if (loud)
         DrawHighlight(loud, it.selCode, whole, std::size_t(n));
     ++m_stats.elementsDrawn;

@@ -69,6 +69,8 @@ struct DrawStats {
     std::uint64_t instancesWalked = 0;  // structure placements descended into
     std::uint64_t polygons = 0, paths = 0, texts = 0;
     std::uint64_t placementsOnThreads = 0;  // top-level placements drawn by worker threads
+    std::uint64_t highlightOutlines = 0;    // selection outlines drawn
+    std::uint64_t highlightSigns = 0;       // selection signs drawn
 };
 
 // One drawing of the top structures into a raster device: the canvas's top loop,
@@ -193,6 +195,9 @@ private:
     // Whether nothing placed in this box below the top-level element can be recorded or
     // highlighted, so that the paths passing over shapes without drawing them may be taken.
     bool SelectionLeavesAlone(const double* box, const CGDSElement* topElem) const;
+    // Whether the window holds the placement being walked already with a box that holds this
+    // one: what lies in it adds nothing to the hit.
+    bool SelectionTakesNothingMoreIn(const double* box) const;
     // The selection test of a drawn item, before it is drawn: sets its highlight and
     // records what it selects (an element of the top structure itself, or the placement of
     // the top structure it lies in). Places the vertices (m_userPts too) when its box cannot
@@ -202,9 +207,6 @@ private:
     // its first item that qualifies, with the box of the vertices of all that qualify.
     void BeginPlacementHit(const CGDSElement* topElem);
     void EndPlacementHit();
-    // Whether the placement being walked has all the pixels it may be recorded at and
-    // everything in this box surely lies in the window (so that all of it is highlighted).
-    bool WhollySelected(const double* box, const Placement& pl) const;
     // Hands a hit on (its owner is the top structure being drawn).
     void EmitHit(SelectionHit& h);
     bool PointHitTaken() const;
@@ -270,9 +272,26 @@ private:
         std::vector<const CGDSElement*> kept;
     };
     const ShapeReach& ShapeReachOf(const CGDSStructure* s);
-    // True when no shape of s placed by pl (box placedBox) can change a pixel any more.
-    bool ShapesCovered(const CGDSStructure* s, const Placement& pl, const double* placedBox,
-                       const CGDSElement* topElem);
+    // True when no shape of s placed by pl (box placedBox), nor with `highlights` its
+    // selection highlight, can change a pixel any more.
+    bool PlacementCovered(const CGDSStructure* s, const Placement& pl, const double* placedBox, bool highlights);
+    // What the shapes of the structure being walked can still change: everything, their
+    // highlights alone (the shapes of a covered placement offered to the selection), or
+    // nothing (only the selection's test is left). Each walk of a structure sets it for its
+    // own elements.
+    enum class ShapeInk { kAll, kHighlights, kNothing };
+    ShapeInk m_shapeInk = ShapeInk::kAll;
+    struct ShapeInkScope {
+        ShapeInkScope(ShapeInk& ink, ShapeInk value) : m_ink(ink), m_old(ink) { ink = value; }
+        ~ShapeInkScope() { m_ink = m_old; }
+        ShapeInkScope(const ShapeInkScope&) = delete;
+        ShapeInkScope& operator=(const ShapeInkScope&) = delete;
+        ShapeInk& m_ink;
+        ShapeInk m_old;
+    };
+    // The extent below which an element of the structure placed by pl is surely drawn as a
+    // pixel (its own units).
+    double MinimumExtentBelow(const Placement& pl) const;
     // Rendered labels, by the element's string and angle: the ink pixels relative to the
     // drawing origin, so that a label placed many times is rasterised once per walk.
     // A layout may hold a distinct label per text and most are met once, so the entry of a
@@ -308,7 +327,10 @@ private:
     void DrawHighlight(int parts, short code, const double* whole, std::size_t count);
     // The device points truncated, as the painters hand them to DrawSelectionHighlight.
     const double* WholePoints(const double* pts, std::size_t count);
+    // Whether every pixel the outline, or the code's sign at (x, y), can ink already lies
+    // within the axis colour.
     bool OutlineSaturated(const double* whole, std::size_t count) const;
+    bool SignSaturated(int x, int y, short code) const;
     // Whether every pixel of the device rectangle (inclusive, within the picture) already
     // lies within the colour's bits.
     bool PixelsWithin(size_t x0, size_t y0, size_t x1, size_t y1, RasterColour colour) const;
