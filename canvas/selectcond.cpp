@@ -127,11 +127,8 @@ short CSelectCond::TestPolygon(const double* pts, int count, const double* scale
         return code;
     }
     // The vertex that qualified: the first one within the square.
-    const double tol = (scale && *scale > 0) ? 4.0 / *scale : 4.0;
-    for (int i = 0; i < count; ++i)
-        if (std::fabs(pts[2 * i] - world[0]) <= tol && std::fabs(pts[2 * i + 1] - world[1]) <= tol)
-            return RecordHit(pts + 2 * i, e, nullptr, owner) ? 5 : 0;
-    return 0;
+    const std::int64_t i = FirstPointNear(pts, count, world[0], world[1], PickTolerance(scale ? *scale : 0));
+    return i >= 0 && RecordHit(pts + 2 * i, e, nullptr, owner) ? 5 : 0;
 }
 
 short CSelectCond::TestPoints(const std::int32_t* pts, int count, CGDSElement* e, CGDSStructure* owner,

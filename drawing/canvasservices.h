@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,25 @@ struct SelectionQuery {
     // a drawing runs.
     const PointerSet* only = nullptr;
 };
+
+// A click takes what lies within this many pixels of it, both ways (a square, not a circle).
+constexpr double kPickPixels = 4;
+
+// That reach in user units at this many pixels per user unit (as many user units without a
+// scale).
+inline double PickTolerance(double pixelsPerUnit)
+{
+    return pixelsPerUnit > 0 ? kPickPixels / pixelsPerUnit : kPickPixels;
+}
+
+// The first of the points (x, y pairs) within t of (x, y) both ways; -1 when none is.
+inline std::int64_t FirstPointNear(const double* pts, std::int64_t count, double x, double y, double t)
+{
+    for (std::int64_t i = 0; i < count; ++i)
+        if (std::fabs(pts[2 * i] - x) <= t && std::fabs(pts[2 * i + 1] - y) <= t)
+            return i;
+    return -1;
+}
 
 // One hit of the selection, as a drawing finds it: an element of a top structure, or a
 // placement of a cell in it (once per placement; each copy of an array is a placement).

@@ -57,7 +57,7 @@ bool CDrawWalk::SelectionMayShowIn(const double* box) const
     if (q.mode == SelectionQuery::kWindow)
         return box[0] <= q.maxX && box[2] >= q.minX && box[1] <= q.maxY && box[3] >= q.minY;
     if (q.mode == SelectionQuery::kPoint) {
-        const double t = m_pixelScale > 0 ? 4.0 / m_pixelScale : 4.0;
+        const double t = PickTolerance(m_pixelScale);
         return box[0] - t <= q.minX && box[2] + t >= q.minX && box[1] - t <= q.minY && box[3] + t >= q.minY;
     }
     return false;
@@ -135,19 +135,17 @@ void CDrawWalk::TestSelection(PlacedItem& it, bool& placed)
     if (q.mode == SelectionQuery::kPoint) {
         // The first vertex within the square about the point; a point selection holds one
         // hit, so only the first item found is highlighted.
-        const double t = m_pixelScale > 0 ? 4.0 / m_pixelScale : 4.0;
-        for (std::int64_t i = 0; i < n; ++i)
-            if (std::fabs(v[2 * i] - q.minX) <= t && std::fabs(v[2 * i + 1] - q.minY) <= t) {
-                TakePointHit();
-                it.selCode = 5;
-                SelectionHit h;
-                h.element = below ? it.topElem : it.e;
-                h.x = v[2 * i];
-                h.y = v[2 * i + 1];
-                HitPixel(m_p, h.x, h.y, h.px, h.py);
-                EmitHit(h);
-                return;
-            }
+        const std::int64_t i = FirstPointNear(v, n, q.minX, q.minY, PickTolerance(m_pixelScale));
+        if (i < 0)
+            return;
+        TakePointHit();
+        it.selCode = 5;
+        SelectionHit h;
+        h.element = below ? it.topElem : it.e;
+        h.x = v[2 * i];
+        h.y = v[2 * i + 1];
+        HitPixel(m_p, h.x, h.y, h.px, h.py);
+        EmitHit(h);
         return;
     }
     // Window: every vertex inside, edges included.

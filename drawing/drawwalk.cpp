@@ -52,12 +52,9 @@ short SelectTestPolygon(const SelectionQuery& q, const double* pts, std::int64_t
         }
         return kind == ELEM_SREF ? 3 : kind == ELEM_AREF ? 4 : 1;
     }
-    if (q.mode == SelectionQuery::kPoint) {
-        const double tol = (scale && *scale > 0) ? 4.0 / *scale : 4.0;
-        for (std::int64_t i = 0; i < count; ++i)
-            if (std::fabs(pts[2 * i] - q.minX) <= tol && std::fabs(pts[2 * i + 1] - q.minY) <= tol)
-                return 5;
-    }
+    const double t = PickTolerance(scale ? *scale : 0);
+    if (q.mode == SelectionQuery::kPoint && FirstPointNear(pts, count, q.minX, q.minY, t) >= 0)
+        return 5;
     return 0;
 }
 
@@ -1108,7 +1105,7 @@ bool CDrawWalk::BoxSaturated(const double* box, double reach, RasterColour colou
                      std::max(y0, y1) + reach, colour);
 }
 
-int CDrawWalk::LoudHighlight(short code, const double* whole, std::size_t count)
+int CDrawWalk::HighlightPartsToDraw(short code, const double* whole, std::size_t count)
 {
     if (code == 0 || count == 0)
         return 0;
@@ -1117,9 +1114,9 @@ int CDrawWalk::LoudHighlight(short code, const double* whole, std::size_t count)
         return all;
     if (m_shapeInk == ShapeInk::kNothing)
         return 0;
-    int loud = 0;
+    int highlight = 0;
     if (count > 1 && !m_highlights.OutlineRepeat(whole, std::int64_t(count)) && !OutlineSaturated(whole, count))
-        loud |= kOutline;
+        highlight |= kOutline;
     const CHighlightMemo::Sign sign = code == 1 || code == 5   ? CHighlightMemo::kSquare
                                       : code == 3 || code == 6 ? CHighlightMemo::kCross
                                                                : CHighlightMemo::kDiamond;
@@ -1127,14 +1124,14 @@ int CDrawWalk::LoudHighlight(short code, const double* whole, std::size_t count)
     for (std::size_t i = 0; i < signs; ++i) {
         const double* v = whole + 2 * i;
         if (!(std::fabs(v[0]) < 1e9 && std::fabs(v[1]) < 1e9)) {
-            loud |= kSigns;
+            highlight |= kSigns;
             continue;
         }
         const int x = int(v[0]), y = int(v[1]);
         if (!m_highlights.SignRepeat(x, y, sign) && !SignSaturated(x, y, code))
-            loud |= kSigns;
+            highlight |= kSigns;
     }
-    return loud;
+    return highlight;
 }
 
 void CDrawWalk::DrawHighlight(int parts, short code, const double* whole, std::size_t count)
@@ -1153,7 +1150,7 @@ void CDrawWalk::DrawHighlight(int parts, short code, const double* whole, std::s
     }
 }
 
-const double* CDrawWalk::WholePoints(const double* pts, std::size_t count)
+const double* CDrawWalk::HighlightPoints(const double* pts, std::size_t count)
 {
     // The points the painters hand to DrawSelectionHighlight.
     m_wholePts.resize(2 * count);
@@ -1357,33 +1354,34 @@ void CDrawWalk::PaintPlacedPolygon(PlacedItem& it)
     // changes nothing; the same for the parts of its highlight in the axis colour.
     if (it.selCode != 0 && !placed && !(placed = PlaceVertices(it, false)))
         return;
-    const double* whole = it.selCode != 0 ? WholePoints(m_pts.data(), m_pts.size() / 2) : nullptr;
-    const int loud = whole ? LoudHighlight(it.selCode, whole, m_pts.size() / 2) : 0;
+    const double* whole = it.selCode != 0 ? HighlightPoints(m_pts.data(), m_pts.size() / 2) : nullptr;
+    const int highlight = whole ? HighlightPartsToDraw(it.selCode, whole, m_pts.size() / 2) : 0;
     RasterColour c = it.style->outline;
-    bool shapeQuiet = false;
+    bool shapeChangesNothing = false;
     if (!m_ctx.outlineOnly) {
         if (!it.style->fillSolid && !(it.style->drawHatch && it.style->hasPattern)) {
-            if (loud == 0)
+            if (highlight == 0)
                 return;  // nothing is drawn in filled mode without a fill
-            shapeQuiet = true;
+            shapeChangesNothing = true;
         }
         c &= it.style->fill;
     }
-    shapeQuiet = shapeQuiet || m_shapeInk != ShapeInk::kAll || BoxSaturated(it.box, it.style->penWidth / 2.0 + 1, c);
-    if (shapeQuiet && loud == 0) {
+    shapeChangesNothing = shapeChangesNothing || m_shapeInk != ShapeInk::kAll ||
+                          BoxSaturated(it.box, it.style->penWidth / 2.0 + 1, c);
+    if (shapeChangesNothing && highlight == 0) {
         ++m_stats.elementsDrawn;
         return;
     }
     if (!placed && !PlaceVertices(it, false))
         return;
     const std::size_t n = m_pts.size() / 2;
-    if (!shapeQuiet) {
+    if (!shapeChangesNothing) {
         m_dev.SetPen(it.style->OutlinePen());
         CPaintPolygon poly(m_pts.data(), std::uint32_t(n), &m_scratch);
         poly.Draw(m_dev, m_ctx, m_identity, *it.style, 0);
     }
-    if (loud)
-        DrawHighlight(loud, it.selCode, whole, n);
+    if (highlight)
+        DrawHighlight(highlight, it.selCode, whole, n);
     ++m_stats.elementsDrawn;
     ++m_stats.polygons;
 }
@@ -1429,16 +1427,16 @@ void CDrawWalk::PaintPlacedPath(PlacedItem& it)
             m_pts[2] += 1.0;
     }
     // The highlight follows the points as drawn, extensions included.
-    const double* whole = it.selCode != 0 ? WholePoints(m_pts.data(), std::size_t(n)) : nullptr;
-    const int loud = whole ? LoudHighlight(it.selCode, whole, std::size_t(n)) : 0;
+    const double* whole = it.selCode != 0 ? HighlightPoints(m_pts.data(), std::size_t(n)) : nullptr;
+    const int highlight = whole ? HighlightPartsToDraw(it.selCode, whole, std::size_t(n)) : 0;
     if (m_shapeInk == ShapeInk::kAll) {
         CPaintPath path(m_pts.data(), n);
         path.m_width = it.e->GetWidth() * len;
         path.m_pathType = type;
         path.Draw(m_dev, m_ctx, m_identity, *it.style, 0);
     }
-    if (loud)
-        DrawHighlight(loud, it.selCode, whole, std::size_t(n));
+    if (highlight)
+        DrawHighlight(highlight, it.selCode, whole, std::size_t(n));
     ++m_stats.elementsDrawn;
     ++m_stats.paths;
 }
@@ -1493,8 +1491,8 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
     const bool near = std::fabs(m_pts[0]) < 1e9 && std::fabs(m_pts[1]) < 1e9;
     // The highlight is a sign where CPaintFastText puts the label's origin.
     const double sign[2] = {std::trunc(m_pts[0]), std::trunc(m_pts[1]) - ink.rise / 2};
-    const int loud = it.selCode != 0 ? LoudHighlight(it.selCode, sign, 1) : 0;
-    if (!ink.cached && loud == 0 && near) {
+    const int highlight = it.selCode != 0 ? HighlightPartsToDraw(it.selCode, sign, 1) : 0;
+    if (!ink.cached && highlight == 0 && near) {
         // Glyphs stay within the measured box turned about the anchor (a small margin for overhangs).
         const double ax = std::trunc(m_pts[0]), ay = std::trunc(m_pts[1]);
         const double r = double(std::max(w, h)) + 2;
@@ -1512,8 +1510,8 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
         const int H = ink.rise;
         const int ax = int(std::trunc(m_pts[0])), ay = int(std::trunc(m_pts[1])) - H / 2;
         DrawInk(m_inkStore[ink.pixels], ax, ay, it.style->fill);
-        if (loud)
-            DrawHighlight(loud, it.selCode, sign, 1);
+        if (highlight)
+            DrawHighlight(highlight, it.selCode, sign, 1);
         ++m_stats.elementsDrawn;
         ++m_stats.texts;
         return;
@@ -1523,8 +1521,8 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
     text.SetAngle(angle);
     text.SetExtent(w, h);
     text.Draw(m_dev, m_ctx, m_identity, label, *it.style, 0);
-    if (loud)
-        DrawHighlight(loud, it.selCode, sign, 1);
+    if (highlight)
+        DrawHighlight(highlight, it.selCode, sign, 1);
     ++m_stats.elementsDrawn;
     ++m_stats.texts;
 }

@@ -323,10 +323,10 @@ private:
     // change a pixel, those not drawn before whose pixels do not all lie within the axis
     // colour yet; and drawing those parts. A one-point outline is a sign alone.
     enum HighlightPart { kOutline = 1, kSigns = 2 };
-    int LoudHighlight(short code, const double* whole, std::size_t count);
+    int HighlightPartsToDraw(short code, const double* whole, std::size_t count);
     void DrawHighlight(int parts, short code, const double* whole, std::size_t count);
     // The device points truncated, as the painters hand them to DrawSelectionHighlight.
-    const double* WholePoints(const double* pts, std::size_t count);
+    const double* HighlightPoints(const double* pts, std::size_t count);
     // Whether every pixel the outline, or the code's sign at (x, y), can ink already lies
     // within the axis colour.
     bool OutlineSaturated(const double* whole, std::size_t count) const;

@@ -179,13 +179,13 @@ bool ScanConvex(const double* xy, int n, int from, int to, Fn&& fn)
             const double lo = std::min(a[1], b[1]) - kSlack, hi = std::max(a[1], b[1]) + kSlack;
             if (yc < lo || yc > hi)
                 continue;
-            double x;
             if (std::fabs(b[1] - a[1]) < kSlack) {
                 xl = std::min({xl, a[0], b[0]});
                 xr = std::max({xr, a[0], b[0]});
                 continue;
             }
-            x = a[0] + (b[0] - a[0]) * (std::clamp(yc, std::min(a[1], b[1]), std::max(a[1], b[1])) - a[1]) / (b[1] - a[1]);
+            const double at = std::clamp(yc, std::min(a[1], b[1]), std::max(a[1], b[1]));
+            const double x = a[0] + (b[0] - a[0]) * (at - a[1]) / (b[1] - a[1]);
             xl = std::min(xl, x);
             xr = std::max(xr, x);
         }
