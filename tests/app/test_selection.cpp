@@ -85,6 +85,25 @@ protected:
             n += d[0] == 0 && d[1] == 0 && d[2] == 128;
         return n;
     }
+    // A layout of the test home, written from g.
+    static std::string Written(const gdstest::GdsBuilder& g, const std::string& file)
+    {
+        const std::string path = std::string((qvrtest::TestHome() + "/" + file).fn_str());
+        gdstest::WriteFile(path, g.b);
+        return path;
+    }
+    // The canvas of a layout opened after the fixture's takes its place, drawn, with its
+    // document and active structure.
+    void UseOpened(CWBrevnorScrWindow* canvas)
+    {
+        c = canvas;
+        ASSERT_NE(c, nullptr);
+        m_drawings = 0;
+        doc = wxDynamicCast(manager->GetDocumentsVector().back(), CWBrevnorDoc);
+        ASSERT_TRUE(Drawn());
+        top = doc->GetActiveTopStructure();
+        ASSERT_NE(top, nullptr);
+    }
     const CGDSElement* Element(int layerList, int i) const { return top->GetLayerLists()->at(size_t(layerList))->elements[size_t(i)]; }
     // A window round A alone.
     void SelectA()
@@ -404,14 +423,7 @@ TEST_F(SelectionTest, AMoveRefusedAfterAMoveOntoAnotherElementTakesNothingNew)
     g.Boundary(1, 0, {2147476000, 1000, 2147476000, 4000, 2147479000, 4000, 2147479000, 1000, 2147476000, 1000});
     g.EndStruct();
     g.End();
-    const std::string path = std::string((qvrtest::TestHome() + "/far.gds").fn_str());
-    gdstest::WriteFile(path, g.b);
-    c = OpenPath(path);
-    ASSERT_NE(c, nullptr);
-    m_drawings = 0;
-    doc = wxDynamicCast(manager->GetDocumentsVector().back(), CWBrevnorDoc);
-    ASSERT_TRUE(Drawn());
-    top = doc->GetActiveTopStructure();
+    ASSERT_NO_FATAL_FAILURE(UseOpened(OpenPath(Written(g, "far.gds"))));
     const double x0 = 2147470;
     Send(ID_TOOL_SELECT_OBJECTS);
     Drag(Px(x0 - 1, -1), Px(x0 + 5.5, 6));
@@ -437,11 +449,7 @@ TEST_F(SelectionTest, APressJustBelowASelectedCellsShapeStartsANewSelection)
 {
     // A window round a placed transistor of S387 takes the placement; its selection box is
     // that of the shapes the window took, not of the part of the placement in the window.
-    c = OpenCanvas("gds/ihp/S387.gds");
-    ASSERT_NE(c, nullptr);
-    m_drawings = 0;
-    doc = wxDynamicCast(manager->GetDocumentsVector().back(), CWBrevnorDoc);
-    ASSERT_TRUE(Drawn());
+    ASSERT_NO_FATAL_FAILURE(UseOpened(OpenCanvas("gds/ihp/S387.gds")));
     ASSERT_TRUE(c->ZoomToArea(212, 973, 100, 1));
     ASSERT_TRUE(Drawn());
     Send(ID_TOOL_SELECT_OBJECTS);
@@ -487,15 +495,7 @@ TEST_F(SelectionTest, ACellWhoseFirstShapesLieOnOtherHitsIsStillSelectedAndDelet
     }
     g.EndStruct();
     g.End();
-    const std::string path = std::string((qvrtest::TestHome() + "/nine.gds").fn_str());
-    gdstest::WriteFile(path, g.b);
-    c = OpenPath(path);
-    ASSERT_NE(c, nullptr);
-    m_drawings = 0;
-    doc = wxDynamicCast(manager->GetDocumentsVector().back(), CWBrevnorDoc);
-    ASSERT_TRUE(Drawn());
-    top = doc->GetActiveTopStructure();
-    ASSERT_NE(top, nullptr);
+    ASSERT_NO_FATAL_FAILURE(UseOpened(OpenPath(Written(g, "nine.gds"))));
     ASSERT_STREQ(top->GetName(), "TOP9");
     ASSERT_EQ(top->GetReferences()->size(), 1u);
 
