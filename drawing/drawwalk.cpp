@@ -1332,7 +1332,7 @@ bool CDrawWalk::DrawnShort(const PlacedItem& it, const double* reach, bool lodUs
     if (m_f > Extent(reach)) {
         // A shape of a covered placement would be a pixel that changes nothing: it is left
         // out, as when the selection does not look at the placement.
-        if (m_shapeInk == ShapeInk::kAll || it.e->GetKind() == ELEM_TEXT)
+        if (m_shapeInk == ShapeInk::kAll)
             DrawLodPoint(it.box[0], it.box[1], *it.style, lodUsesMap);
         return true;
     }
@@ -1446,6 +1446,9 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
     const char* label = it.e->GetString();
     if (!label || !*label)
         return;
+    // A placement's cover tells of its shapes: a label's ink, and its sign above the anchor,
+    // may reach beyond it.
+    const ShapeInkScope labels(m_shapeInk, ShapeInk::kAll);
     const double angle = it.e->GetAngle();
     TextInk& ink = InkOf(label, angle);
     const int w = ink.width, h = ink.height;

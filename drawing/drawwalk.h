@@ -419,7 +419,7 @@ private:
     struct PlacementHit {
         const CGDSElement* ref = nullptr;  // null: no placement being walked
         bool qualified = false;            // an item of it qualified: box holds their vertices
-        bool recorded = false;             // it holds the pixel of hit
+        bool recorded = false;             // hit holds its pixel (hit.px, hit.py)
         SelectionHit hit;
     };
     PlacementHit m_placementHit;

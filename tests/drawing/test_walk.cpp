@@ -791,6 +791,45 @@ TEST_F(WalkTest, APlacedCellWhoseFirstPixelsAreHeldTakesTheNextFreeOne)
     }
 }
 
+TEST_F(WalkTest, ASelectedLabelShowsItsSignWhereItsPlacementCannotChangeAPixel)
+{
+    // C, a black square and a label, placed well inside P's black rectangle: none of C's
+    // shapes nor their highlights can change a pixel, and P's hit holds C's box already. The
+    // label's sign stands above its anchor by half its height, beyond the black, and is drawn
+    // as when every element is drawn.
+    if (FindDefaultFontFile(false, false).empty())
+        GTEST_SKIP() << "no DejaVu Sans installed";
+    AddStyle(doc, 3, 0, 0, 0, 0);
+    doc.GetLayerStyle(3, 0)->m_fillSolid = true;
+    m.Begin("C");
+    m.Rect(3, 0, 0, 10, 10);
+    m.Text(2, 0, 5, 10, "Hg");
+    m.End();
+    m.Begin("P");
+    m.Rect(3, 0, 0, 60, 73);
+    m.SRef("C", 25, 45);
+    m.End();
+    CGDSStructure* top = m.Begin("T");
+    m.SRef("P", 0, 0);
+    m.End();
+    Finish(top);
+    auto draw = [&](bool skip) {
+        DrawParams p = MakeParams(doc, top, 200, 200, 1.0, -20, -20);
+        p.outlineOnly = false;
+        p.textFont.pixelSize = 40;
+        p.axisColour = RasterRGB(0, 0, 0);
+        p.selection = WindowSelection(-10, -10, 170, 170);
+        dev.Resize(p.width, p.height);
+        dev.Clear(p.background);
+        CDrawWalk walk(dev, p, nullptr, nullptr);
+        walk.skipCovered = skip;
+        walk.DrawLayout();
+        return std::vector<std::uint32_t>(dev.GetPixels(), dev.GetPixels() + 200 * 200);
+    };
+    const std::vector<std::uint32_t> each = draw(false);
+    EXPECT_TRUE(each == draw(true));
+}
+
 TEST_F(WalkTest, APointNearAVertexOfAPlacedCellTakesThePlacingReference)
 {
     m.Begin("C");
