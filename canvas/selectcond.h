@@ -9,7 +9,8 @@
 // Hits are elements of a top structure, each recorded with the structure that holds
 // it. A placed cell is selected as its reference, once for each placement of it that
 // the drawing finds something of to take (an array reference once per copy drawn), at
-// the first vertex of that; one hit is one object selected. An element recorded under
+// the first vertex of the first shape taken whose pixel no earlier hit holds, with the
+// box of the shapes taken; one hit is one object selected. An element recorded under
 // several pixels is moved or deleted once.
 //
 // Threads: the user-interface thread only. A drawing thread never touches a

@@ -128,10 +128,8 @@ void PathCapJoin(int pathType, LineCap& cap, LineJoin& join);
 
 constexpr int kSymbolHalfSize = 3;
 // How far beyond its points a highlight may ink, in pixels: the two-pixel outline's
-// mitred corners (ten half-widths at most) and the truncation of the points; a vertex sign
-// alone, its two-pixel pen and mitred corners included.
+// mitred corners (ten half-widths at most) and the truncation of the points.
 constexpr int kHighlightReach = 12;
-constexpr int kSignReach = kSymbolHalfSize + 2;
 void DrawSelectionHighlight(CRasterDevice& dev, const double* points, std::int64_t count, short selCode,
                             RasterColour axisColour);
 
