@@ -51,7 +51,7 @@ namespace {
 // The canvas side without a window: everything runs on this thread.
 class BenchCanvas : public ICanvasServices, public ISelectionCanvas {
 public:
-    explicit BenchCanvas(const DrawParams& p) : hits(MappingOf(p)) {}
+    explicit BenchCanvas(const DrawParams& p) : m_mapping(MappingOf(p)) {}
     void SetStatusText(const std::string&, int) override {}
     void SetWaitCursor() override {}
     void RestoreModeCursor() override {}
@@ -62,23 +62,21 @@ public:
     }
     void OnDrawingEnd() override {}
     void CreateMissingLayerStyle(std::int32_t, std::int32_t) override {}
-    // As the canvas does: the hits of a drawing wait in a buffer, keyed by their pixel.
-    void RecordSelectionHit(const CGDSElement* e, const CGDSStructure* owner, double x, double y,
-                            const double* box, const double* fallbacks, int fallbackCount) override
-    {
-        hits.Add(e, owner, x, y, box, fallbacks, fallbackCount);
-    }
+    // As the canvas does: the hits of a drawing wait in a buffer.
+    void RecordSelectionHit(const SelectionHit& hit) override { hits.push_back(hit); }
     void WorldToDevice(const double* p, int* out) const override
     {
-        hits.Mapping().WorldToDeviceInt(p[0], p[1], out[0], out[1]);
+        m_mapping.WorldToDeviceInt(p[0], p[1], out[0], out[1]);
     }
     void DrawBackground(CRasterDevice& dev, const DrawParams& p) override { dev.Clear(p.background); }
     void DrawGrid(CRasterDevice& dev, const DrawParams& p) override { DrawGridCrosses(dev, p); }
     void DrawAxes(CRasterDevice& dev, const DrawParams& p) override { DrawCanvasAxes(dev, p); }
     void DrawOrigin(CRasterDevice& dev, const DrawParams& p) override { DrawOriginSign(dev, p); }
 
-    CSelectionHitBuffer hits;
+    std::vector<SelectionHit> hits;
 
+private:
+    CCanvasMapping m_mapping;
 };
 
 }  // namespace
@@ -212,8 +210,7 @@ int main(int argc, char** argv)
         }
         for (int run = 0; run < repeat; ++run) {
             walkPtr.reset();
-            canvas.hits.hits.clear();
-            canvas.hits.fallbacks.clear();
+            canvas.hits.clear();
             timespec c0{}, c1{};
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
             const auto t0 = std::chrono::steady_clock::now();
@@ -229,7 +226,7 @@ int main(int argc, char** argv)
                 canvas.DrawOrigin(dev, q);
             if (withSelection) {
                 selection->ClearHits();
-                selection->RecordHits(canvas.hits.hits, &canvas.hits.fallbacks);
+                selection->RecordHits(canvas.hits);
             }
             const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
@@ -302,6 +299,8 @@ int main(int argc, char** argv)
                      (unsigned long long)st.elementsVisited, (unsigned long long)st.instancesWalked,
                      (unsigned long long)st.pointsDrawn, (unsigned long long)st.polygons, (unsigned long long)st.paths,
                      (unsigned long long)st.texts, (unsigned long long)st.refsCulled);
+        std::fprintf(stderr, "highlight outlines %llu signs %llu\n", (unsigned long long)st.highlightOutlines,
+                     (unsigned long long)st.highlightSigns);
     }
     return 0;
 }

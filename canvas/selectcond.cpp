@@ -127,11 +127,8 @@ short CSelectCond::TestPolygon(const double* pts, int count, const double* scale
         return code;
     }
     // The vertex that qualified: the first one within the square.
-    const double tol = (scale && *scale > 0) ? 4.0 / *scale : 4.0;
-    for (int i = 0; i < count; ++i)
-        if (std::fabs(pts[2 * i] - world[0]) <= tol && std::fabs(pts[2 * i + 1] - world[1]) <= tol)
-            return RecordHit(pts + 2 * i, e, nullptr, owner) ? 5 : 0;
-    return 0;
+    const std::int64_t i = FirstPointNear(pts, count, world[0], world[1], PickTolerance(scale ? *scale : 0));
+    return i >= 0 && RecordHit(pts + 2 * i, e, nullptr, owner) ? 5 : 0;
 }
 
 short CSelectCond::TestPoints(const std::int32_t* pts, int count, CGDSElement* e, CGDSStructure* owner,
@@ -194,7 +191,7 @@ bool CSelectCond::RecordHit(const double* pt, CGDSElement* e, const double* b, C
     return true;
 }
 
-void CSelectCond::RecordHits(const std::vector<SelectionHit>& hits, const std::vector<int>* fallbacks)
+void CSelectCond::RecordHits(const std::vector<SelectionHit>& hits)
 {
     if (hits.empty() || !m_canvas)
         return;
@@ -211,17 +208,10 @@ void CSelectCond::RecordHits(const std::vector<SelectionHit>& hits, const std::v
             continue;
         if (h.hasBox)
             WidenBox(h.box);
-        std::int64_t k = Key(h.x, h.y);
-        bool free = taken.Insert(k);
-        for (std::uint32_t i = 0; !free && fallbacks && i < h.fallbackCount; ++i) {
-            const std::size_t at = 2 * (std::size_t(h.fallbackFirst) + i);
-            if (at + 1 >= fallbacks->size())
-                break;
-            k = Key((*fallbacks)[at], (*fallbacks)[at + 1]);
-            free = taken.Insert(k);
-        }
-        if (free)
-            fresh.push_back(Hit{k, h.element, h.owner});
+        const std::int64_t k = Key(h.px, h.py);
+        // A drawing only reads the layout; the selection that edits it holds the same records.
+        if (h.counted && taken.Insert(k))
+            fresh.push_back(Hit{k, const_cast<CGDSElement*>(h.element), const_cast<CGDSStructure*>(h.owner)});
     }
     // The keys are all different now.
     auto byKey = [](const Hit& a, const Hit& b) { return a.key < b.key; };
@@ -257,28 +247,7 @@ CGDSElement* CSelectCond::GetNextSelected(const int* px, bool near) const
             if (const Hit* h = Find(px[0] - i, px[1] - j))
                 return h->element;
     }
-    if (!m_canvas)
-        return nullptr;
-    CGDSElement* best = nullptr;
-    double bestArea = 0;
-    for (const Hit& h : m_hits) {
-        double b[4];
-        if (h.element == best || !h.element || !h.element->GetBBox(b[0], b[1], b[2], b[3]))
-            continue;
-        int p0[2], p1[2];
-        m_canvas->WorldToDevice(b, p0);
-        m_canvas->WorldToDevice(b + 2, p1);
-        const int x0 = std::min(p0[0], p1[0]), x1 = std::max(p0[0], p1[0]);
-        const int y0 = std::min(p0[1], p1[1]), y1 = std::max(p0[1], p1[1]);
-        if (px[0] < x0 - 3 || px[0] > x1 + 3 || px[1] < y0 - 3 || px[1] > y1 + 3)
-            continue;
-        const double area = (double(x1) - x0 + 1) * (double(y1) - y0 + 1);
-        if (!best || area < bestArea) {
-            best = h.element;
-            bestArea = area;
-        }
-    }
-    return best;
+    return nullptr;
 }
 
 void CSelectCond::CollectSelected(std::map<CGDSElement*, int>& out) const

@@ -9,11 +9,12 @@
 // Hits are elements of a top structure, each recorded with the structure that holds
 // it. A placed cell is selected as its reference, once for each placement of it that
 // the drawing finds something of to take (an array reference once per copy drawn), at
-// the first vertex of that; one hit is one object selected. An element recorded under
+// the first vertex of the first shape taken whose pixel no earlier hit holds, with the
+// box of the shapes taken; one hit is one object selected. An element recorded under
 // several pixels is moved or deleted once.
 //
 // Threads: the user-interface thread only. A drawing thread never touches a
-// selection: it collects its hits in a buffer of its own, which the canvas hands
+// selection: its hits wait in a buffer of the canvas's own, which the canvas hands
 // over (RecordHits) once the drawing has ended. Whatever changes a selection
 // stops the canvas's drawing first.
 #include <cstdint>
@@ -23,6 +24,7 @@
 
 #include "canvas/viewtransform.h"
 #include "database/pointerset.h"
+#include "drawing/canvasservices.h"
 
 class CGDSElement;
 class CGDSStructure;
@@ -33,56 +35,6 @@ public:
     virtual ~ISelectionCanvas() = default;
     // (x, y) in user units to client pixels, truncated toward zero.
     virtual void WorldToDevice(const double* p, int* out) const = 0;
-};
-
-// One hit of a drawing, already keyed by its pixel.
-struct SelectionHit {
-    int x = 0, y = 0;                 // client pixel of the vertex it was found at
-    CGDSElement* element = nullptr;   // a top-level element
-    CGDSStructure* owner = nullptr;   // the top structure holding it
-    bool hasBox = false;              // window selection: the box of what was taken
-    double box[4] = {0, 0, 0, 0};
-    // Pixels where a placed cell is recorded instead when this one is taken (x, y pairs in
-    // the batch's list of fallbacks).
-    std::uint32_t fallbackFirst = 0, fallbackCount = 0;
-};
-
-// The hits of one drawing, as the drawing thread finds them: keyed by the pixel the
-// canvas's mapping gives the point, and kept until the drawing has ended. Written by the
-// drawing alone and read after it: no lock.
-class CSelectionHitBuffer {
-public:
-    explicit CSelectionHitBuffer(const CCanvasMapping& mapping) : m_mapping(mapping) {}
-    // The layout is only read while drawing; the selection that edits it later holds
-    // the same records.
-    void Add(const CGDSElement* element, const CGDSStructure* owner, double x, double y, const double* box,
-             const double* others = nullptr, int otherCount = 0)
-    {
-        SelectionHit h;
-        m_mapping.WorldToDeviceInt(x, y, h.x, h.y);
-        h.element = const_cast<CGDSElement*>(element);
-        h.owner = const_cast<CGDSStructure*>(owner);
-        if (box) {
-            h.hasBox = true;
-            for (int i = 0; i < 4; ++i)
-                h.box[i] = box[i];
-        }
-        h.fallbackFirst = std::uint32_t(fallbacks.size() / 2);
-        for (int i = 0; others && i < otherCount; ++i) {
-            int px = 0, py = 0;
-            m_mapping.WorldToDeviceInt(others[2 * i], others[2 * i + 1], px, py);
-            fallbacks.push_back(px);
-            fallbacks.push_back(py);
-            ++h.fallbackCount;
-        }
-        hits.push_back(h);
-    }
-    const CCanvasMapping& Mapping() const { return m_mapping; }
-    std::vector<SelectionHit> hits;
-    std::vector<int> fallbacks;
-
-private:
-    CCanvasMapping m_mapping;
 };
 
 class CSelectCond {
@@ -141,18 +93,16 @@ public:
     // recorded at a pixel stays); a given box widens the selection box in every case
     // but the first two. False without a point or a canvas.
     bool RecordHit(const double* pt, CGDSElement* e, const double* box, CGDSStructure* owner = nullptr);
-    // A drawing's hits, in the order it met them, by the same rules; a hit whose pixel is
-    // taken is recorded at the first of its fallbacks (x, y pairs in `fallbacks`) that is
-    // free.
-    void RecordHits(const std::vector<SelectionHit>& hits, const std::vector<int>* fallbacks = nullptr);
+    // A drawing's hits, in the order it met them, each under its pixel, by the same rules
+    // (a hit the drawing did not count widens the box only).
+    void RecordHits(const std::vector<SelectionHit>& hits);
     bool BoxContains(const double* pt) const;
     int GetCount() const { return int(m_hits.size()); }
     // The element at the smallest pixel (x first, then y); null without hits.
     CGDSElement* GetFirstSelected() const;
     // With the flag: the element recorded at or near the pixel, searching (x + i, y + j)
-    // then (x - i, y - j) for i, j in 0..3, else the recorded element whose box holds the
-    // pixel (within 3 pixels; the smallest such box): a placed cell is recorded at one
-    // vertex of what it draws. Without the flag only the pixel itself.
+    // then (x - i, y - j) for i, j in 0..3; without it only the pixel itself. Null when
+    // none is found there.
     CGDSElement* GetNextSelected(const int* px, bool near) const;
     // Adds every distinct recorded element not yet in `out`, numbered on from its size,
     // in pixel order.

@@ -11,18 +11,6 @@ bool Finite(double v)
 }
 }  // namespace
 
-int SaturateToInt(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    v = std::trunc(v);
-    if (v >= double(INT_MAX))
-        return INT_MAX;
-    if (v <= double(INT_MIN))
-        return INT_MIN;
-    return int(v);
-}
-
 void CViewFit::SetDeviceRect(const CanvasRect* rect)
 {
     if (rect)
@@ -59,10 +47,7 @@ bool CViewFit::Compute(CViewTransformer& t) const
 
 void CCanvasMapping::WorldToDevice(double x, double y, double& dx, double& dy) const
 {
-    double p[2] = {(x - originX) * fitScale, layoutHeight - (y - originY) * fitScale};
-    view.WorldToDevice(p);
-    dx = p[0];
-    dy = p[1];
+    FitThenView(view, fitScale, originX, originY, layoutHeight, x, y, dx, dy);
 }
 
 void CCanvasMapping::WorldToDeviceInt(double x, double y, int& dx, int& dy) const

@@ -47,9 +47,6 @@ struct CCanvasMapping {
     bool DeviceToWorld(double px, double py, double& wx, double& wy) const;
 };
 
-// Truncation toward zero that saturates at the int range (NaN gives 0).
-int SaturateToInt(double v);
-
 // Result of fitting an extent into the client area.
 struct FitResult {
     double fitScale = 1.0;

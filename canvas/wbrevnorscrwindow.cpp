@@ -79,8 +79,8 @@ ICanvasFrame* SetCanvasFrame(ICanvasFrame* frame)
 // drawings run everything at once.
 class CCanvasDrawServices : public ICanvasServices {
 public:
-    CCanvasDrawServices(CWBrevnorScrWindow* canvas, unsigned generation, bool sync, const CCanvasMapping& mapping)
-        : hits(mapping), m_canvas(canvas), m_generation(generation), m_sync(sync)
+    CCanvasDrawServices(CWBrevnorScrWindow* canvas, unsigned generation, bool sync)
+        : m_canvas(canvas), m_generation(generation), m_sync(sync)
     {
     }
 
@@ -135,11 +135,7 @@ public:
     }
     // Drawing thread: the hits stay in this drawing's buffer until the canvas takes them
     // after the end.
-    void RecordSelectionHit(const CGDSElement* element, const CGDSStructure* owner, double x, double y,
-                            const double* box, const double* fallbacks, int fallbackCount) override
-    {
-        hits.Add(element, owner, x, y, box, fallbacks, fallbackCount);
-    }
+    void RecordSelectionHit(const SelectionHit& hit) override { hits.push_back(hit); }
     void ShowPictureSoFar() override
     {
         if (m_sync)
@@ -153,7 +149,7 @@ public:
             }
         });
     }
-    CSelectionHitBuffer hits;
+    std::vector<SelectionHit> hits;
 
     void DrawBackground(CRasterDevice& dev, const DrawParams& p) override { dev.Clear(p.background); }
     void DrawGrid(CRasterDevice& dev, const DrawParams& p) override { DrawGridCrosses(dev, p); }
@@ -371,7 +367,7 @@ void CWBrevnorScrWindow::StartProgressive()
         m_thread.reset();
     }
     ++m_generation;
-    m_services.reset(new CCanvasDrawServices(this, m_generation, false, Mapping()));
+    m_services.reset(new CCanvasDrawServices(this, m_generation, false));
     m_drawing = true;
     ++m_drawingsStarted;
     m_backing = wxBitmap();
@@ -421,7 +417,7 @@ void CWBrevnorScrWindow::DrawSynchronous()
     const std::time_t start = std::time(nullptr);
     if (f)
         f->SetStatusMessage("drawing...", 2);
-    CCanvasDrawServices services(this, m_generation, true, Mapping());
+    CCanvasDrawServices services(this, m_generation, true);
     CRasterDevice dev;
     try {
         if (!dev.Resize(p.width, p.height))
@@ -492,7 +488,7 @@ void CWBrevnorScrWindow::OnThreadEnd(unsigned generation)
 void CWBrevnorScrWindow::TakeSelectionHits(CCanvasDrawServices* services)
 {
     CSelectCond* sel = m_document ? m_document->GetSelectCond() : nullptr;
-    m_lastHits = services ? services->hits.hits.size() : 0;
+    m_lastHits = services ? services->hits.size() : 0;
     if (!services)
         return;
     if (sel) {
@@ -500,11 +496,10 @@ void CWBrevnorScrWindow::TakeSelectionHits(CCanvasDrawServices* services)
         // selection box keeps what earlier drawings found (a zoom onto part of the selection
         // still moves all of it).
         sel->ClearHits();
-        sel->RecordHits(services->hits.hits, &services->hits.fallbacks);
+        sel->RecordHits(services->hits);
         ShowSelectionCount();
     }
-    std::vector<SelectionHit>().swap(services->hits.hits);
-    std::vector<int>().swap(services->hits.fallbacks);
+    std::vector<SelectionHit>().swap(services->hits);
 }
 
 void CWBrevnorScrWindow::OnDrawingEnd()

@@ -64,8 +64,7 @@ bool CWBrevnorScrWindow::PickVertex(const wxPoint& press)
     if (!e || !e->GetLibrary())
         return false;
     const double u = e->GetUnit();
-    const double k = m_fitScale * m_history.Current().sx;
-    const double t = k != 0 ? 4.0 / k : 4.0;
+    const double t = PickTolerance(m_fitScale * m_history.Current().sx);
     const int n = e->GetNumPoints();
     const std::int32_t* xy = n > 0 ? e->GetXY() : nullptr;
     if (!xy)

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +30,42 @@ struct SelectionQuery {
     // elements of the last move). The selection owns the set and leaves it alone while
     // a drawing runs.
     const PointerSet* only = nullptr;
+};
+
+// A click takes what lies within this many pixels of it, both ways (a square, not a circle).
+constexpr double kPickPixels = 4;
+
+// That reach in user units at this many pixels per user unit (as many user units without a
+// scale).
+inline double PickTolerance(double pixelsPerUnit)
+{
+    return pixelsPerUnit > 0 ? kPickPixels / pixelsPerUnit : kPickPixels;
+}
+
+// The first of the points (x, y pairs) within t of (x, y) both ways; -1 when none is.
+inline std::int64_t FirstPointNear(const double* pts, std::int64_t count, double x, double y, double t)
+{
+    for (std::int64_t i = 0; i < count; ++i)
+        if (std::fabs(pts[2 * i] - x) <= t && std::fabs(pts[2 * i + 1] - y) <= t)
+            return i;
+    return -1;
+}
+
+// One hit of the selection, as a drawing finds it: an element of a top structure, or a
+// placement of a cell in it (once per placement; each copy of an array is a placement).
+struct SelectionHit {
+    const CGDSElement* element = nullptr;
+    const CGDSStructure* owner = nullptr;  // the top structure holding it
+    // The vertex it was taken at (user units): window mode the first vertex of the first
+    // shape that qualified and whose pixel was free, point mode the vertex near the point.
+    double x = 0, y = 0;
+    int px = 0, py = 0;  // its client pixel (HitPixel), the key it is recorded under
+    // False when every pixel it could be taken at was held by an earlier hit: two elements
+    // on one pixel are one hit. Its box counts all the same.
+    bool counted = true;
+    // Window mode: the box of the vertices of what qualified (user units).
+    bool hasBox = false;
+    double box[4] = {0, 0, 0, 0};
 };
 
 // Everything one drawing reads of the canvas, the frame and the document's view
@@ -85,6 +122,15 @@ inline Affine PictureTransform(double scale, double originX, double originY, dou
     return m;
 }
 
+// The client pixel of a point (user units) as the canvas maps it: a hit's key.
+inline void HitPixel(const DrawParams& p, double x, double y, int& px, int& py)
+{
+    double dx, dy;
+    FitThenView(p.view, p.scale, p.originX, p.originY, double(p.flipHeight), x, y, dx, dy);
+    px = SaturateToInt(dx);
+    py = SaturateToInt(dy);
+}
+
 // What the drawing engine asks of the canvas that owns the picture. The canvas
 // implements it; every call may come from the drawing thread. The user-interface
 // actions (status texts, cursors, log messages, the end of a drawing, creating a
@@ -106,21 +152,10 @@ public:
     virtual void OnDrawingEnd() = 0;
     // A pair without a style was met: create its default style in the document's table.
     virtual void CreateMissingLayerStyle(std::int32_t layer, std::int32_t datatype) = 0;
-    // The selection took the top-level element `element` of the top structure `owner`
-    // (an element of it, or a placement of a cell, once per placement): (x, y) is the
-    // first vertex of the first shape that qualified (window mode) or the vertex near
-    // the point (point mode) in user units, box (window mode only, else null) the box of
-    // the element's vertices, or the part of the placement's box inside the window. A
-    // placement also gives the first vertices of further shapes that qualified (x, y
-    // pairs, a few at most), where it may be recorded when the pixel of (x, y) is taken.
-    // Hits come in the order one thread drawing alone finds them. The canvas keeps the
-    // hits of a drawing in a buffer of its own and hands them to the selection when the
-    // drawing has ended.
-    virtual void RecordSelectionHit(const CGDSElement* element, const CGDSStructure* owner, double x, double y,
-                                    const double* box, const double* fallbacks = nullptr, int fallbackCount = 0)
-    {
-        (void)element, (void)owner, (void)x, (void)y, (void)box, (void)fallbacks, (void)fallbackCount;
-    }
+    // The selection took a top-level element (see SelectionHit). Hits come in the order one
+    // thread drawing alone finds them. The canvas keeps the hits of a drawing in a buffer of
+    // its own and hands them to the selection when the drawing has ended.
+    virtual void RecordSelectionHit(const SelectionHit& hit) { (void)hit; }
     // The background (and grid) are in the picture: it may be shown as it is.
     virtual void ShowPictureSoFar() {}
 

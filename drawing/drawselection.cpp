@@ -26,6 +26,24 @@ bool Inside(const double* b, const SelectionQuery& q, const Placement& pl)
     return b[0] - e >= q.minX && b[2] + e <= q.maxX && b[1] - e >= q.minY && b[3] + e <= q.maxY;
 }
 
+// Whether box a lies within box b.
+bool Within(const double* a, const double* b)
+{
+    return a[0] >= b[0] && a[1] >= b[1] && a[2] <= b[2] && a[3] <= b[3];
+}
+
+void VertexBox(const double* v, std::int64_t n, double* b)
+{
+    b[0] = b[2] = v[0];
+    b[1] = b[3] = v[1];
+    for (std::int64_t i = 1; i < n; ++i) {
+        b[0] = std::min(b[0], v[2 * i]);
+        b[1] = std::min(b[1], v[2 * i + 1]);
+        b[2] = std::max(b[2], v[2 * i]);
+        b[3] = std::max(b[3], v[2 * i + 1]);
+    }
+}
+
 bool Excluded(const SelectionQuery& q, const CGDSElement* e)
 {
     return q.only && !q.only->Empty() && !q.only->Contains(e);
@@ -39,7 +57,7 @@ bool CDrawWalk::SelectionMayShowIn(const double* box) const
     if (q.mode == SelectionQuery::kWindow)
         return box[0] <= q.maxX && box[2] >= q.minX && box[1] <= q.maxY && box[3] >= q.minY;
     if (q.mode == SelectionQuery::kPoint) {
-        const double t = m_pixelScale > 0 ? 4.0 / m_pixelScale : 4.0;
+        const double t = PickTolerance(m_pixelScale);
         return box[0] - t <= q.minX && box[2] + t >= q.minX && box[1] - t <= q.minY && box[3] + t >= q.minY;
     }
     return false;
@@ -53,6 +71,13 @@ bool CDrawWalk::SelectionLeavesAlone(const double* box, const CGDSElement* topEl
     if (q.mode == SelectionQuery::kPoint && PointHitTaken())
         return true;
     return !SelectionMayShowIn(box);
+}
+
+bool CDrawWalk::SelectionTakesNothingMoreIn(const double* box) const
+{
+    // The placement's box holds only vertices that qualified, all inside the window.
+    return m_p.selection.mode == SelectionQuery::kWindow && m_placementHit.recorded &&
+           Within(box, m_placementHit.hit.box);
 }
 
 CDrawWalk::SelectionReach CDrawWalk::SelectionReachOf(const PlacedItem& it) const
@@ -94,99 +119,145 @@ void CDrawWalk::TestSelection(PlacedItem& it, bool& placed)
         return;
     const SelectionQuery& q = m_p.selection;
     const bool below = it.level > 1;
-    // Below a placement recorded with all its pixels an item wholly inside the window is told
-    // by its box.
-    const bool byBox = below && reach == SelectionReach::kInside && m_placementHit.Complete();
-    if (!byBox && !(placed = PlaceVertices(it, true)))
+    PlacementHit& ph = m_placementHit;
+    // Below a recorded placement an item wholly inside the window is told by its box, and
+    // its vertices count only when its box reaches beyond what the placement took so far.
+    const bool byBox = below && reach == SelectionReach::kInside && ph.recorded;
+    if (byBox) {
+        it.selCode = it.topElem->GetKind() == ELEM_AREF ? 4 : 3;
+        if (Within(it.box, ph.hit.box))
+            return;
+    }
+    if (!(placed = PlaceVertices(it, true)))
         return;
     const double* v = m_userPts.data();
-    const std::int64_t n = byBox ? 0 : std::int64_t(m_userPts.size() / 2);
+    const std::int64_t n = std::int64_t(m_userPts.size() / 2);
     if (q.mode == SelectionQuery::kPoint) {
         // The first vertex within the square about the point; a point selection holds one
         // hit, so only the first item found is highlighted.
-        const double t = m_pixelScale > 0 ? 4.0 / m_pixelScale : 4.0;
-        for (std::int64_t i = 0; i < n; ++i)
-            if (std::fabs(v[2 * i] - q.minX) <= t && std::fabs(v[2 * i + 1] - q.minY) <= t) {
-                TakePointHit();
-                it.selCode = 5;
-                EmitHit(below ? it.topElem : it.e, v[2 * i], v[2 * i + 1], nullptr);
-                return;
-            }
+        const std::int64_t i = FirstPointNear(v, n, q.minX, q.minY, PickTolerance(m_pixelScale));
+        if (i < 0)
+            return;
+        TakePointHit();
+        it.selCode = 5;
+        SelectionHit h;
+        h.element = below ? it.topElem : it.e;
+        h.x = v[2 * i];
+        h.y = v[2 * i + 1];
+        HitPixel(m_p, h.x, h.y, h.px, h.py);
+        EmitHit(h);
         return;
     }
     // Window: every vertex inside, edges included.
-    const short code = byBox ? 1 : SelectTestPolygon(q, v, n, &m_pixelScale, it.e->GetKind());
+    const short code = byBox ? it.selCode : SelectTestPolygon(q, v, n, &m_pixelScale, it.e->GetKind());
     if (code == 0)
         return;
+    double b[4];
+    VertexBox(v, n, b);
     if (!below) {
         it.selCode = code;
-        double b[4] = {v[0], v[1], v[0], v[1]};
-        for (std::int64_t i = 1; i < n; ++i) {
-            b[0] = std::min(b[0], v[2 * i]);
-            b[1] = std::min(b[1], v[2 * i + 1]);
-            b[2] = std::max(b[2], v[2 * i]);
-            b[3] = std::max(b[3], v[2 * i + 1]);
-        }
-        EmitHit(it.e, v[0], v[1], b);
+        SelectionHit h;
+        h.element = it.e;
+        h.x = v[0];
+        h.y = v[1];
+        h.counted = TakeHitPixel(h);
+        h.hasBox = true;
+        std::copy(b, b + 4, h.box);
+        EmitHit(h);
         return;
     }
     it.selCode = it.topElem->GetKind() == ELEM_AREF ? 4 : 3;
-    PlacementHit& h = m_placementHit;
-    if (h.Complete())
+    // What a window takes of a placement is the box of the vertices of its shapes that
+    // qualified.
+    SelectionHit& h = ph.hit;
+    if (!ph.qualified)
+        std::copy(b, b + 4, h.box);
+    h.box[0] = std::min(h.box[0], b[0]);
+    h.box[1] = std::min(h.box[1], b[1]);
+    h.box[2] = std::max(h.box[2], b[2]);
+    h.box[3] = std::max(h.box[3], b[3]);
+    if (!ph.qualified) {
+        h.x = v[0];
+        h.y = v[1];
+    }
+    ph.qualified = true;
+    if (ph.recorded)
         return;
-    // The placement is recorded at this first vertex, or, when another hit holds its pixel,
-    // at the first vertex of one of the next shapes (each on a pixel of its own).
-    const int px = int(std::trunc(m_pts[0])), py = int(std::trunc(m_pts[1]));
-    for (int k = 0; k < h.count; ++k)
-        if (h.pixel[2 * k] == px && h.pixel[2 * k + 1] == py)
-            return;
-    h.pixel[2 * h.count] = px;
-    h.pixel[2 * h.count + 1] = py;
-    h.at[2 * h.count] = v[0];
-    h.at[2 * h.count + 1] = v[1];
-    ++h.count;
+    // The placement is recorded at the first vertex of the first shape that qualifies whose
+    // pixel no earlier hit holds, as each of its shapes offered on its own would be.
+    SelectionHit at;
+    at.x = v[0];
+    at.y = v[1];
+    if (TakeHitPixel(at)) {
+        ph.recorded = true;
+        h.x = at.x;
+        h.y = at.y;
+        h.px = at.px;
+        h.py = at.py;
+    }
 }
 
-bool CDrawWalk::WhollySelected(const double* box, const Placement& pl) const
-{
-    const SelectionQuery& q = m_p.selection;
-    return q.mode == SelectionQuery::kWindow && m_placementHit.Complete() && Inside(box, q, pl);
-}
-
-void CDrawWalk::BeginPlacementHit(const CGDSElement* topElem, const double* box)
+void CDrawWalk::BeginPlacementHit(const CGDSElement* topElem)
 {
     m_placementHit = PlacementHit();
-    if (m_p.selection.mode == SelectionQuery::kNone)
-        return;
-    m_placementHit.ref = topElem;
-    std::copy(box, box + 4, m_placementHit.box);
+    if (m_p.selection.mode != SelectionQuery::kNone)
+        m_placementHit.ref = topElem;
 }
 
 void CDrawWalk::EndPlacementHit()
 {
-    const PlacementHit& h = m_placementHit;
-    if (h.ref && h.count > 0) {
-        // What a window takes of a placement lies in the placement and in the window.
-        const SelectionQuery& q = m_p.selection;
-        const double b[4] = {std::max(h.box[0], q.minX), std::max(h.box[1], q.minY), std::min(h.box[2], q.maxX),
-                             std::min(h.box[3], q.maxY)};
-        EmitHit(h.ref, h.at[0], h.at[1], q.mode == SelectionQuery::kWindow ? b : nullptr, h.at + 2, h.count - 1);
+    PlacementHit& ph = m_placementHit;
+    if (ph.ref && ph.qualified) {
+        // Unrecorded (every pixel it had was held), it still widens the selection's box.
+        ph.hit.element = ph.ref;
+        ph.hit.counted = ph.recorded;
+        ph.hit.hasBox = true;
+        if (!ph.recorded)
+            HitPixel(m_p, ph.hit.x, ph.hit.y, ph.hit.px, ph.hit.py);
+        EmitHit(ph.hit);
     }
     m_placementHit = PlacementHit();
 }
 
-void CDrawWalk::EmitHit(const CGDSElement* e, double x, double y, const double* box, const double* fallbacks,
-                        int fallbackCount)
+CDrawWalk::TakenPixels::TakenPixels(int width, int height)
+    : m_width(std::max(width, 0)), m_height(std::max(height, 0)),
+      m_bits((std::size_t(m_width) * std::size_t(m_height) + 63) / 64, 0)
 {
+}
+
+bool CDrawWalk::TakenPixels::Take(int x, int y)
+{
+    if (x >= 0 && y >= 0 && x < m_width && y < m_height) {
+        const std::size_t i = std::size_t(y) * std::size_t(m_width) + std::size_t(x);
+        const std::uint64_t bit = std::uint64_t(1) << (i & 63);
+        return !(__atomic_fetch_or(&m_bits[i >> 6], bit, __ATOMIC_RELAXED) & bit);
+    }
+    std::lock_guard<std::mutex> lock(m_offLock);
+    return m_off.insert((std::int64_t(x) << 32) ^ std::int64_t(std::uint32_t(y))).second;
+}
+
+CDrawWalk::TakenPixels& CDrawWalk::DrawingTakenPixels()
+{
+    if (!m_taken) {
+        m_ownTaken.reset(new TakenPixels(m_p.width, m_p.height));
+        m_taken = m_ownTaken.get();
+    }
+    return *m_taken;
+}
+
+bool CDrawWalk::TakeHitPixel(SelectionHit& h)
+{
+    HitPixel(m_p, h.x, h.y, h.px, h.py);
+    return DrawingTakenPixels().Take(h.px, h.py);
+}
+
+void CDrawWalk::EmitHit(SelectionHit& h)
+{
+    h.owner = m_currentTop;
     if (m_hitSink) {
-        FoundHit h{e, x, y, box != nullptr, {0, 0, 0, 0}, {}};
-        if (box)
-            std::copy(box, box + 4, h.box);
-        if (fallbacks)
-            h.fallbacks.assign(fallbacks, fallbacks + 2 * fallbackCount);
         m_hitSink->push_back(h);
         return;
     }
     if (m_services)
-        m_services->RecordSelectionHit(e, m_currentTop, x, y, box, fallbacks, fallbackCount);
+        m_services->RecordSelectionHit(h);
 }

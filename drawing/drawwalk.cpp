@@ -52,12 +52,9 @@ short SelectTestPolygon(const SelectionQuery& q, const double* pts, std::int64_t
         }
         return kind == ELEM_SREF ? 3 : kind == ELEM_AREF ? 4 : 1;
     }
-    if (q.mode == SelectionQuery::kPoint) {
-        const double tol = (scale && *scale > 0) ? 4.0 / *scale : 4.0;
-        for (std::int64_t i = 0; i < count; ++i)
-            if (std::fabs(pts[2 * i] - q.minX) <= tol && std::fabs(pts[2 * i + 1] - q.minY) <= tol)
-                return 5;
-    }
+    const double t = PickTolerance(scale ? *scale : 0);
+    if (q.mode == SelectionQuery::kPoint && FirstPointNear(pts, count, q.minX, q.minY, t) >= 0)
+        return 5;
     return 0;
 }
 
@@ -274,11 +271,25 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
 
     // Where every pixel the shapes of this placement could reach already lies within all of
     // their colours, AND-drawing them changes nothing (and the occupancy map only matters
-    // where a pixel can still change): only texts and references are left.
-    if (ShapesCovered(s, pl, placedBox, topElem)) {
-        for (const CGDSElement* e : ShapeReachOf(s).kept) {
-            if (m_stopped)
-                break;
+    // where a pixel can still change): only texts and references are left. Where the
+    // selection may take or highlight something, the shapes above the minimum feature are
+    // still offered to it (those below are a pixel: never tested, never highlighted), and
+    // only their highlights are drawn, where those can still change a pixel.
+    if (PlacementCovered(s, pl, placedBox, false)) {
+        bool offered = m_selecting && !SelectionLeavesAlone(placedBox, topElem);
+        ShapeInk ink = ShapeInk::kHighlights;
+        if (offered && PlacementCovered(s, pl, placedBox, true)) {
+            ink = ShapeInk::kNothing;
+            // Nor can the selection take more of a placement it holds already with a box
+            // that holds this one.
+            offered = !SelectionTakesNothingMoreIn(placedBox);
+        }
+        const ShapeInkScope scope(m_shapeInk, ink);
+        const std::vector<const CGDSElement*>* kept = offered ? nullptr : &ShapeReachOf(s).kept;
+        const BigList* big = offered ? &BigElementsOf(s, MinimumExtentBelow(pl)) : nullptr;
+        const std::size_t count = offered ? big->entries.size() : kept->size();
+        for (std::size_t k = 0; k < count && !m_stopped; ++k) {
+            const CGDSElement* e = offered ? big->entries[k].element : (*kept)[k];
             ++m_stats.elementsScanned;
             if (e->IsReference()) {
                 DrawReference(top, e, pl, depth, topElem);
@@ -292,6 +303,7 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
         m_path.pop_back();
         return;
     }
+    const ShapeInkScope scope(m_shapeInk, ShapeInk::kAll);
 
     // Every point drawn below this placement lands in its box. Once each pixel of the box
     // is taken, the elements below the minimum feature would draw nothing more: only the
@@ -306,10 +318,7 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
     const std::uint64_t setsAtStart = m_mapSets;
     auto exhausted = [&] { return freeLeft >= 0 && (long long)(m_mapSets - setsAtStart) >= freeLeft; };
     auto bigFrom = [&](size_t ordinal) {
-        double scale = pl.m.LinearScale();
-        if (!(pl.m.b == 0 && pl.m.c == 0) && !(pl.m.a == 0 && pl.m.d == 0))
-            scale *= 1.4142135623730951;
-        const BigList& big = BigElementsOf(s, scale > 0 ? m_f / scale : INFINITY);
+        const BigList& big = BigElementsOf(s, MinimumExtentBelow(pl));
         auto it = std::lower_bound(big.entries.begin(), big.entries.end(), ordinal,
                                    [](const BigList::Entry& e, size_t k) { return e.ordinal < k; });
         for (; it != big.entries.end() && !m_stopped; ++it) {
@@ -580,7 +589,7 @@ void CDrawWalk::DrawInstance(CGDSStructure* top, CGDSStructure* target, const Pl
         return;
     }
     // A placement of the top structure itself: the selection records it once.
-    BeginPlacementHit(topElem, box);
+    BeginPlacementHit(topElem);
     WalkStructureHierarchy(top, target, child, depth, topElem, box);
     EndPlacementHit();
 }
@@ -796,18 +805,22 @@ const CDrawWalk::ShapeReach& CDrawWalk::ShapeReachOf(const CGDSStructure* s)
     return r;
 }
 
-bool CDrawWalk::ShapesCovered(const CGDSStructure* s, const Placement& pl, const double* placedBox,
-                              const CGDSElement* topElem)
+double CDrawWalk::MinimumExtentBelow(const Placement& pl) const
+{
+    // A turned placement may stretch a box's extent by up to the root of two.
+    double scale = pl.m.LinearScale();
+    if (!(pl.m.b == 0 && pl.m.c == 0) && !(pl.m.a == 0 && pl.m.d == 0))
+        scale *= 1.4142135623730951;
+    return scale > 0 ? m_f / scale : INFINITY;
+}
+
+bool CDrawWalk::PlacementCovered(const CGDSStructure* s, const Placement& pl, const double* placedBox,
+                                 bool highlights)
 {
     // Only plain drawing: no observer of the elements, AND mixing, and no array folded into
-    // one box. Below a placement of the top structure that the selection has recorded, one
-    // wholly inside the window has every shape highlighted and nothing more to record;
-    // elsewhere the selection must leave the shapes alone.
+    // one box.
     if (!skipCovered || !placedBox || pl.spread || onElement || m_dev.GetRasterOp() != RasterOp::And ||
         !s->GetLayerLists())
-        return false;
-    const bool highlighted = m_selecting && !SelectionLeavesAlone(placedBox, topElem);
-    if (highlighted && !WhollySelected(placedBox, pl))
         return false;
     double x0, y0, x1, y1;
     m_toDevice.Apply(placedBox[0], placedBox[1], x0, y0);
@@ -826,7 +839,7 @@ bool CDrawWalk::ShapesCovered(const CGDSStructure* s, const Placement& pl, const
     const double pathReach = (pathPen < 2 ? 1.0 : pathPen * 6 + 4) + r.pathExtension * len;
     double reach = std::max(r.polygonReach, pathReach) + 1;
     RasterColour floor = r.floor;
-    if (highlighted) {
+    if (highlights) {
         reach = std::max(reach, kHighlightReach + r.pathExtension * len + 1);
         floor &= m_ctx.axisColour;
     }
@@ -1092,16 +1105,18 @@ bool CDrawWalk::BoxSaturated(const double* box, double reach, RasterColour colou
                      std::max(y0, y1) + reach, colour);
 }
 
-int CDrawWalk::LoudHighlight(short code, const double* whole, std::size_t count)
+int CDrawWalk::HighlightPartsToDraw(short code, const double* whole, std::size_t count)
 {
     if (code == 0 || count == 0)
         return 0;
     const int all = count > 1 ? kOutline | kSigns : kSigns;
     if (!skipCovered || m_dev.GetRasterOp() != RasterOp::And)
         return all;
-    int loud = 0;
+    if (m_shapeInk == ShapeInk::kNothing)
+        return 0;
+    int highlight = 0;
     if (count > 1 && !m_highlights.OutlineRepeat(whole, std::int64_t(count)) && !OutlineSaturated(whole, count))
-        loud |= kOutline;
+        highlight |= kOutline;
     const CHighlightMemo::Sign sign = code == 1 || code == 5   ? CHighlightMemo::kSquare
                                       : code == 3 || code == 6 ? CHighlightMemo::kCross
                                                                : CHighlightMemo::kDiamond;
@@ -1109,31 +1124,33 @@ int CDrawWalk::LoudHighlight(short code, const double* whole, std::size_t count)
     for (std::size_t i = 0; i < signs; ++i) {
         const double* v = whole + 2 * i;
         if (!(std::fabs(v[0]) < 1e9 && std::fabs(v[1]) < 1e9)) {
-            loud |= kSigns;
+            highlight |= kSigns;
             continue;
         }
         const int x = int(v[0]), y = int(v[1]);
-        if (!m_highlights.SignRepeat(x, y, sign) &&
-            !Saturated(x - kSignReach, y - kSignReach, x + kSignReach, y + kSignReach, m_ctx.axisColour))
-            loud |= kSigns;
+        if (!m_highlights.SignRepeat(x, y, sign) && !SignSaturated(x, y, code))
+            highlight |= kSigns;
     }
-    return loud;
+    return highlight;
 }
 
 void CDrawWalk::DrawHighlight(int parts, short code, const double* whole, std::size_t count)
 {
     // DrawSelectionHighlight draws the outline alone with no code, a point's sign alone as a
     // one-point outline.
-    if (parts & kOutline)
+    if (parts & kOutline) {
         DrawSelectionHighlight(m_dev, whole, std::int64_t(count), 0, m_ctx.axisColour);
+        ++m_stats.highlightOutlines;
+    }
     if (parts & kSigns) {
         const std::size_t signs = code >= 5 && code <= 7 ? count : 1;
         for (std::size_t i = 0; i < signs; ++i)
             DrawSelectionHighlight(m_dev, whole + 2 * i, 1, code, m_ctx.axisColour);
+        m_stats.highlightSigns += signs;
     }
 }
 
-const double* CDrawWalk::WholePoints(const double* pts, std::size_t count)
+const double* CDrawWalk::HighlightPoints(const double* pts, std::size_t count)
 {
     // The points the painters hand to DrawSelectionHighlight.
     m_wholePts.resize(2 * count);
@@ -1144,29 +1161,25 @@ const double* CDrawWalk::WholePoints(const double* pts, std::size_t count)
 
 bool CDrawWalk::OutlineSaturated(const double* p, std::size_t n) const
 {
-    // What the two-pixel outline can ink: a band about every edge (centred on the pixels'
-    // centres), and the mitred corners about the points (little at right angles, up to ten
-    // half-widths at sharp ones).
     const RasterColour c = m_ctx.axisColour;
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        const double* a = p + 2 * i;
-        const double* b = a + 2;
-        if (!Saturated(std::min(a[0], b[0]) - 2, std::min(a[1], b[1]) - 2, std::max(a[0], b[0]) + 2,
-                       std::max(a[1], b[1]) + 2, c))
-            return false;
-    }
-    const bool closed = n >= 3 && p[0] == p[2 * n - 2] && p[1] == p[2 * n - 1];
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!(i > 0 && i + 1 < n) && !closed)
-            continue;  // a flat end
-        const double* v = p + 2 * i;
-        const double* u = p + 2 * (i > 0 ? i - 1 : n - 2);
-        const double* w = p + 2 * (i + 1 < n ? i + 1 : 1);
-        // Axis-parallel edges on both sides meet at a right angle (a corner inside their
-        // bands) or run straight on; other corners may reach out.
-        const bool upright = (u[0] == v[0]) != (u[1] == v[1]) && (w[0] == v[0]) != (w[1] == v[1]);
-        const double r = kHighlightReach;
-        if (!upright && !Saturated(v[0] - r, v[1] - r, v[0] + r, v[1] + r, c))
+    const int W = m_dev.GetWidth(), H = m_dev.GetHeight();
+    return ForEachOutlineInk(p, n, 0, H - 1, [&](int x0, int y0, int x1, int y1) {
+        x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+        x1 = std::min(x1, W - 1), y1 = std::min(y1, H - 1);
+        return !(x0 <= x1 && y0 <= y1) || PixelsWithin(size_t(x0), size_t(y0), size_t(x1), size_t(y1), c);
+    });
+}
+
+bool CDrawWalk::SignSaturated(int x, int y, short code) const
+{
+    const std::vector<std::int8_t>& ink = HighlightSignInk(code);
+    const std::uint32_t* px = m_dev.GetPixels();
+    const std::size_t stride = std::size_t(m_dev.GetStride());
+    const int W = m_dev.GetWidth(), H = m_dev.GetHeight();
+    const std::uint32_t lacking = ~std::uint32_t(m_ctx.axisColour);
+    for (std::size_t k = 0; k < ink.size(); k += 2) {
+        const int X = x + ink[k], Y = y + ink[k + 1];
+        if (X >= 0 && Y >= 0 && X < W && Y < H && (px[std::size_t(Y) * stride + std::size_t(X)] & lacking))
             return false;
     }
     return true;
@@ -1317,7 +1330,10 @@ bool CDrawWalk::DrawnShort(const PlacedItem& it, const double* reach, bool lodUs
     if (!Overlap(reach, m_visible))
         return true;
     if (m_f > Extent(reach)) {
-        DrawLodPoint(it.box[0], it.box[1], *it.style, lodUsesMap);
+        // A shape of a covered placement would be a pixel that changes nothing: it is left
+        // out, as when the selection does not look at the placement.
+        if (m_shapeInk == ShapeInk::kAll)
+            DrawLodPoint(it.box[0], it.box[1], *it.style, lodUsesMap);
         return true;
     }
     if (m_p.arrayMode == kArrayDrawOutline && it.level > 1) {
@@ -1338,33 +1354,34 @@ void CDrawWalk::PaintPlacedPolygon(PlacedItem& it)
     // changes nothing; the same for the parts of its highlight in the axis colour.
     if (it.selCode != 0 && !placed && !(placed = PlaceVertices(it, false)))
         return;
-    const double* whole = it.selCode != 0 ? WholePoints(m_pts.data(), m_pts.size() / 2) : nullptr;
-    const int loud = whole ? LoudHighlight(it.selCode, whole, m_pts.size() / 2) : 0;
+    const double* whole = it.selCode != 0 ? HighlightPoints(m_pts.data(), m_pts.size() / 2) : nullptr;
+    const int highlight = whole ? HighlightPartsToDraw(it.selCode, whole, m_pts.size() / 2) : 0;
     RasterColour c = it.style->outline;
-    bool shapeQuiet = false;
+    bool shapeChangesNothing = false;
     if (!m_ctx.outlineOnly) {
         if (!it.style->fillSolid && !(it.style->drawHatch && it.style->hasPattern)) {
-            if (loud == 0)
+            if (highlight == 0)
                 return;  // nothing is drawn in filled mode without a fill
-            shapeQuiet = true;
+            shapeChangesNothing = true;
         }
         c &= it.style->fill;
     }
-    shapeQuiet = shapeQuiet || BoxSaturated(it.box, it.style->penWidth / 2.0 + 1, c);
-    if (shapeQuiet && loud == 0) {
+    shapeChangesNothing = shapeChangesNothing || m_shapeInk != ShapeInk::kAll ||
+                          BoxSaturated(it.box, it.style->penWidth / 2.0 + 1, c);
+    if (shapeChangesNothing && highlight == 0) {
         ++m_stats.elementsDrawn;
         return;
     }
     if (!placed && !PlaceVertices(it, false))
         return;
     const std::size_t n = m_pts.size() / 2;
-    if (!shapeQuiet) {
+    if (!shapeChangesNothing) {
         m_dev.SetPen(it.style->OutlinePen());
         CPaintPolygon poly(m_pts.data(), std::uint32_t(n), &m_scratch);
         poly.Draw(m_dev, m_ctx, m_identity, *it.style, 0);
     }
-    if (loud)
-        DrawHighlight(loud, it.selCode, whole, n);
+    if (highlight)
+        DrawHighlight(highlight, it.selCode, whole, n);
     ++m_stats.elementsDrawn;
     ++m_stats.polygons;
 }
@@ -1378,6 +1395,10 @@ void CDrawWalk::PaintPlacedPath(PlacedItem& it)
     bool placed = false;
     if (m_selecting)
         TestSelection(it, placed);
+    if (m_shapeInk != ShapeInk::kAll && it.selCode == 0) {
+        ++m_stats.elementsDrawn;
+        return;
+    }
     if (!placed && !PlaceVertices(it, false))
         return;
     const int n = int(m_pts.size() / 2);
@@ -1406,14 +1427,16 @@ void CDrawWalk::PaintPlacedPath(PlacedItem& it)
             m_pts[2] += 1.0;
     }
     // The highlight follows the points as drawn, extensions included.
-    const double* whole = it.selCode != 0 ? WholePoints(m_pts.data(), std::size_t(n)) : nullptr;
-    const int loud = whole ? LoudHighlight(it.selCode, whole, std::size_t(n)) : 0;
-    CPaintPath path(m_pts.data(), n);
-    path.m_width = it.e->GetWidth() * len;
-    path.m_pathType = type;
-    path.Draw(m_dev, m_ctx, m_identity, *it.style, 0);
-    if (loud)
-        DrawHighlight(loud, it.selCode, whole, std::size_t(n));
+    const double* whole = it.selCode != 0 ? HighlightPoints(m_pts.data(), std::size_t(n)) : nullptr;
+    const int highlight = whole ? HighlightPartsToDraw(it.selCode, whole, std::size_t(n)) : 0;
+    if (m_shapeInk == ShapeInk::kAll) {
+        CPaintPath path(m_pts.data(), n);
+        path.m_width = it.e->GetWidth() * len;
+        path.m_pathType = type;
+        path.Draw(m_dev, m_ctx, m_identity, *it.style, 0);
+    }
+    if (highlight)
+        DrawHighlight(highlight, it.selCode, whole, std::size_t(n));
     ++m_stats.elementsDrawn;
     ++m_stats.paths;
 }
@@ -1423,6 +1446,9 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
     const char* label = it.e->GetString();
     if (!label || !*label)
         return;
+    // A placement's cover tells of its shapes: a label's ink, and its sign above the anchor,
+    // may reach beyond it.
+    const ShapeInkScope labels(m_shapeInk, ShapeInk::kAll);
     const double angle = it.e->GetAngle();
     TextInk& ink = InkOf(label, angle);
     const int w = ink.width, h = ink.height;
@@ -1468,8 +1494,8 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
     const bool near = std::fabs(m_pts[0]) < 1e9 && std::fabs(m_pts[1]) < 1e9;
     // The highlight is a sign where CPaintFastText puts the label's origin.
     const double sign[2] = {std::trunc(m_pts[0]), std::trunc(m_pts[1]) - ink.rise / 2};
-    const int loud = it.selCode != 0 ? LoudHighlight(it.selCode, sign, 1) : 0;
-    if (!ink.cached && loud == 0 && near) {
+    const int highlight = it.selCode != 0 ? HighlightPartsToDraw(it.selCode, sign, 1) : 0;
+    if (!ink.cached && highlight == 0 && near) {
         // Glyphs stay within the measured box turned about the anchor (a small margin for overhangs).
         const double ax = std::trunc(m_pts[0]), ay = std::trunc(m_pts[1]);
         const double r = double(std::max(w, h)) + 2;
@@ -1487,8 +1513,8 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
         const int H = ink.rise;
         const int ax = int(std::trunc(m_pts[0])), ay = int(std::trunc(m_pts[1])) - H / 2;
         DrawInk(m_inkStore[ink.pixels], ax, ay, it.style->fill);
-        if (loud)
-            DrawHighlight(loud, it.selCode, sign, 1);
+        if (highlight)
+            DrawHighlight(highlight, it.selCode, sign, 1);
         ++m_stats.elementsDrawn;
         ++m_stats.texts;
         return;
@@ -1498,8 +1524,8 @@ void CDrawWalk::PaintPlacedText(PlacedItem& it)
     text.SetAngle(angle);
     text.SetExtent(w, h);
     text.Draw(m_dev, m_ctx, m_identity, label, *it.style, 0);
-    if (loud)
-        DrawHighlight(loud, it.selCode, sign, 1);
+    if (highlight)
+        DrawHighlight(highlight, it.selCode, sign, 1);
     ++m_stats.elementsDrawn;
     ++m_stats.texts;
 }

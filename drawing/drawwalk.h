@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "drawing/affine.h"
@@ -68,6 +69,8 @@ struct DrawStats {
     std::uint64_t instancesWalked = 0;  // structure placements descended into
     std::uint64_t polygons = 0, paths = 0, texts = 0;
     std::uint64_t placementsOnThreads = 0;  // top-level placements drawn by worker threads
+    std::uint64_t highlightOutlines = 0;    // selection outlines drawn
+    std::uint64_t highlightSigns = 0;       // selection signs drawn
 };
 
 // One drawing of the top structures into a raster device: the canvas's top loop,
@@ -192,20 +195,20 @@ private:
     // Whether nothing placed in this box below the top-level element can be recorded or
     // highlighted, so that the paths passing over shapes without drawing them may be taken.
     bool SelectionLeavesAlone(const double* box, const CGDSElement* topElem) const;
+    // Whether the window holds the placement being walked already with a box that holds this
+    // one: what lies in it adds nothing to the hit.
+    bool SelectionTakesNothingMoreIn(const double* box) const;
     // The selection test of a drawn item, before it is drawn: sets its highlight and
     // records what it selects (an element of the top structure itself, or the placement of
     // the top structure it lies in). Places the vertices (m_userPts too) when its box cannot
     // tell, and then sets `placed`.
     void TestSelection(PlacedItem& it, bool& placed);
-    // A placement of the top structure (its box) is walked: it is recorded once, at the first
-    // vertex of its first item that qualifies.
-    void BeginPlacementHit(const CGDSElement* topElem, const double* box);
+    // A placement of the top structure is walked: it is recorded once, at the first vertex of
+    // its first item that qualifies, with the box of the vertices of all that qualify.
+    void BeginPlacementHit(const CGDSElement* topElem);
     void EndPlacementHit();
-    // Whether the placement being walked has all the pixels it may be recorded at and
-    // everything in this box surely lies in the window (so that all of it is highlighted).
-    bool WhollySelected(const double* box, const Placement& pl) const;
-    void EmitHit(const CGDSElement* e, double x, double y, const double* box, const double* fallbacks = nullptr,
-                 int fallbackCount = 0);
+    // Hands a hit on (its owner is the top structure being drawn).
+    void EmitHit(SelectionHit& h);
     bool PointHitTaken() const;
     void TakePointHit();
     // Whether the selection could record or highlight anything in this placed box (the
@@ -269,9 +272,26 @@ private:
         std::vector<const CGDSElement*> kept;
     };
     const ShapeReach& ShapeReachOf(const CGDSStructure* s);
-    // True when no shape of s placed by pl (box placedBox) can change a pixel any more.
-    bool ShapesCovered(const CGDSStructure* s, const Placement& pl, const double* placedBox,
-                       const CGDSElement* topElem);
+    // True when no shape of s placed by pl (box placedBox), nor with `highlights` its
+    // selection highlight, can change a pixel any more.
+    bool PlacementCovered(const CGDSStructure* s, const Placement& pl, const double* placedBox, bool highlights);
+    // What the shapes of the structure being walked can still change: everything, their
+    // highlights alone (the shapes of a covered placement offered to the selection), or
+    // nothing (only the selection's test is left). Each walk of a structure sets it for its
+    // own elements.
+    enum class ShapeInk { kAll, kHighlights, kNothing };
+    ShapeInk m_shapeInk = ShapeInk::kAll;
+    struct ShapeInkScope {
+        ShapeInkScope(ShapeInk& ink, ShapeInk value) : m_ink(ink), m_old(ink) { ink = value; }
+        ~ShapeInkScope() { m_ink = m_old; }
+        ShapeInkScope(const ShapeInkScope&) = delete;
+        ShapeInkScope& operator=(const ShapeInkScope&) = delete;
+        ShapeInk& m_ink;
+        ShapeInk m_old;
+    };
+    // The extent below which an element of the structure placed by pl is surely drawn as a
+    // pixel (its own units).
+    double MinimumExtentBelow(const Placement& pl) const;
     // Rendered labels, by the element's string and angle: the ink pixels relative to the
     // drawing origin, so that a label placed many times is rasterised once per walk.
     // A layout may hold a distinct label per text and most are met once, so the entry of a
@@ -303,11 +323,14 @@ private:
     // change a pixel, those not drawn before whose pixels do not all lie within the axis
     // colour yet; and drawing those parts. A one-point outline is a sign alone.
     enum HighlightPart { kOutline = 1, kSigns = 2 };
-    int LoudHighlight(short code, const double* whole, std::size_t count);
+    int HighlightPartsToDraw(short code, const double* whole, std::size_t count);
     void DrawHighlight(int parts, short code, const double* whole, std::size_t count);
     // The device points truncated, as the painters hand them to DrawSelectionHighlight.
-    const double* WholePoints(const double* pts, std::size_t count);
+    const double* HighlightPoints(const double* pts, std::size_t count);
+    // Whether every pixel the outline, or the code's sign at (x, y), can ink already lies
+    // within the axis colour.
     bool OutlineSaturated(const double* whole, std::size_t count) const;
+    bool SignSaturated(int x, int y, short code) const;
     // Whether every pixel of the device rectangle (inclusive, within the picture) already
     // lies within the colour's bits.
     bool PixelsWithin(size_t x0, size_t y0, size_t x1, size_t y1, RasterColour colour) const;
@@ -394,30 +417,39 @@ private:
     bool m_selecting = false;                // the drawing has a selection to evaluate
     // The selection's hit of the placement of the top structure being walked.
     struct PlacementHit {
-        // Pixels it may be recorded at: the first vertices of the first shapes that qualify,
-        // each on a pixel of its own.
-        static constexpr int kPixels = 8;
         const CGDSElement* ref = nullptr;  // null: no placement being walked
-        double box[4] = {0, 0, 0, 0};      // where the placement lands
-        int count = 0;
-        double at[2 * kPixels];            // user units
-        int pixel[2 * kPixels];            // device pixels
-        bool Complete() const { return count == kPixels; }
+        bool qualified = false;            // an item of it qualified: box holds their vertices
+        bool recorded = false;             // hit holds its pixel (hit.px, hit.py)
+        SelectionHit hit;
     };
     PlacementHit m_placementHit;
     bool m_pointHitTaken = false;            // a point selection's one hit was met
+    // The pixels the window selection's hits of this drawing hold: one bit per pixel of the
+    // picture, set atomically by the walks that draw side by side, and a set under a lock
+    // for pixels off the picture (a shape reaching out of the view).
+    class TakenPixels {
+    public:
+        TakenPixels(int width, int height);
+        // True when the pixel was free; it is held from now on.
+        bool Take(int x, int y);
+
+    private:
+        int m_width, m_height;
+        std::vector<std::uint64_t> m_bits;
+        std::mutex m_offLock;
+        std::unordered_set<std::int64_t> m_off;
+    };
+    std::unique_ptr<TakenPixels> m_ownTaken;
+    TakenPixels* m_taken = nullptr;  // the drawing's (a walk on a worker uses its owner's)
+    // Made at the first hit, or before workers start.
+    TakenPixels& DrawingTakenPixels();
+    // Whether a hit at its point (user units) holds its pixel now: false when an earlier hit
+    // of the drawing holds it. Sets the hit's pixel.
+    bool TakeHitPixel(SelectionHit& h);
     // Walks on worker threads: the point selection's flag of the whole drawing, and where
     // the hits of the task in hand wait to be handed on in drawing order.
     std::atomic<bool>* m_sharedPointHit = nullptr;
-    // One hit as the walk found it (the top structure is the one being drawn).
-    struct FoundHit {
-        const CGDSElement* element;
-        double x, y;
-        bool hasBox;
-        double box[4];
-        std::vector<double> fallbacks;
-    };
-    std::vector<FoundHit>* m_hitSink = nullptr;
+    std::vector<SelectionHit>* m_hitSink = nullptr;
 
     // Drawing the top structure's placements on several threads (drawparallel.cpp).
     // Set while the placements of the top structure are gathered instead of walked.

@@ -1,6 +1,7 @@
 #include "drawing/paintobjects.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "drawing/drawstyle.h"
@@ -236,6 +237,66 @@ void DrawSelectionHighlight(CRasterDevice& dev, const double* points, std::int64
         }
     }
     dev.SetPen(old);
+}
+
+const std::vector<std::int8_t>& HighlightSignInk(short selCode)
+{
+    // The square's one-pixel lines step in whole pixels: drawn once, its pixels are those about
+    // any point. The two-pixel lines of the cross and the diamond fill pen outlines whose
+    // edges pass through pixel centres, where rounding decides from one place to the next:
+    // their outlines are told as an outline's are, ties included.
+    static const std::array<std::vector<std::int8_t>, 3> inks = [] {
+        std::array<std::vector<std::int8_t>, 3> out;
+        constexpr int kSize = 32, kAt = 16;
+        const RasterColour white = RasterRGB(255, 255, 255), black = RasterRGB(0, 0, 0);
+        const double h = kSymbolHalfSize;
+        const double cross[2][4] = {{-h, -h, h, h}, {-h, h, h, -h}};
+        const double diamond[10] = {-h, 0, 0, h, h, 0, 0, -h, -h, 0};
+        for (int k = 0; k < 3; ++k) {
+            std::array<std::array<bool, kSize>, kSize> ink{};
+            CRasterDevice dev(kSize, kSize);
+            dev.Clear(white);
+            dev.SetRasterOp(RasterOp::Copy);
+            const double at[2] = {kAt, kAt};
+            DrawSelectionHighlight(dev, at, 1, short(k == 0 ? 1 : k == 1 ? 3 : 4), black);
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x)
+                    ink[std::size_t(y)][std::size_t(x)] = dev.GetPixel(x, y) != white;
+            auto mark = [&](int x0, int y0, int x1, int y1) {
+                for (int y = std::max(y0 + kAt, 0); y <= std::min(y1 + kAt, kSize - 1); ++y)
+                    for (int x = std::max(x0 + kAt, 0); x <= std::min(x1 + kAt, kSize - 1); ++x)
+                        ink[std::size_t(y)][std::size_t(x)] = true;
+                return true;
+            };
+            if (k == 1)
+                for (const double* line : cross)
+                    ForEachOutlineInk(line, 2, -kAt, kAt, mark);
+            if (k == 2)
+                ForEachOutlineInk(diamond, 5, -kAt, kAt, mark);
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x)
+                    if (ink[std::size_t(y)][std::size_t(x)]) {
+                        out[std::size_t(k)].push_back(std::int8_t(x - kAt));
+                        out[std::size_t(k)].push_back(std::int8_t(y - kAt));
+                    }
+        }
+        return out;
+    }();
+    switch (selCode) {
+    case 1:
+    case 5:
+        return inks[0];
+    case 3:
+    case 6:
+        return inks[1];
+    case 4:
+    case 7:
+        return inks[2];
+    default: {
+        static const std::vector<std::int8_t> none;
+        return none;
+    }
+    }
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #pragma once
 // The canvas's current zoom entry as the painters see it: device = (sx*x + tx, sy*y + ty)
 // applied to canvas points. The canvas owns its history; the drawing code gets a copy.
+#include <climits>
+#include <cmath>
 
 struct CViewTransformer {
     double sx = 1.0;
@@ -27,3 +29,27 @@ struct CViewTransformer {
         WorldToDevice(box + 2);
     }
 };
+
+// User units to client pixels as the canvas maps them, in two stages: the fit (scale s, the
+// origin at the lower-left corner, y flipped within the layout height H), then the zoom entry.
+inline void FitThenView(const CViewTransformer& v, double s, double originX, double originY, double H, double x,
+                        double y, double& dx, double& dy)
+{
+    double p[2] = {(x - originX) * s, H - (y - originY) * s};
+    v.WorldToDevice(p);
+    dx = p[0];
+    dy = p[1];
+}
+
+// Truncation toward zero that saturates at the int range (NaN gives 0).
+inline int SaturateToInt(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    v = std::trunc(v);
+    if (v >= double(INT_MAX))
+        return INT_MAX;
+    if (v <= double(INT_MIN))
+        return INT_MIN;
+    return int(v);
+}

@@ -3,6 +3,7 @@
 // must leave a selection alone; the extraction band and the dialog openers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -83,6 +84,25 @@ protected:
         for (long i = 0, e = long(img.GetWidth()) * img.GetHeight(); i < e; ++i, d += 3)
             n += d[0] == 0 && d[1] == 0 && d[2] == 128;
         return n;
+    }
+    // A layout of the test home, written from g.
+    static std::string Written(const gdstest::GdsBuilder& g, const std::string& file)
+    {
+        const std::string path = std::string((qvrtest::TestHome() + "/" + file).fn_str());
+        gdstest::WriteFile(path, g.b);
+        return path;
+    }
+    // The canvas of a layout opened after the fixture's takes its place, drawn, with its
+    // document and active structure.
+    void UseOpened(CWBrevnorScrWindow* canvas)
+    {
+        c = canvas;
+        ASSERT_NE(c, nullptr);
+        m_drawings = 0;
+        doc = wxDynamicCast(manager->GetDocumentsVector().back(), CWBrevnorDoc);
+        ASSERT_TRUE(Drawn());
+        top = doc->GetActiveTopStructure();
+        ASSERT_NE(top, nullptr);
     }
     const CGDSElement* Element(int layerList, int i) const { return top->GetLayerLists()->at(size_t(layerList))->elements[size_t(i)]; }
     // A window round A alone.
@@ -366,7 +386,8 @@ TEST_F(SelectionTest, MoveCornerTakesAPlacedCellForPropertiesAndDelete)
     EXPECT_EQ(doc->GetSelectCond()->GetFirstSelected(), array);
     EXPECT_EQ(Status(2), "Selected 1 objects");
 
-    // Properties, opened on the copy away from the vertex, shows the array.
+    // Properties, opened on the copy away from the vertex, shows the array: nothing is
+    // recorded near that point, and the dialog starts at the first selected element.
     CWBrevnorScrWindow::SetContextMenuHook([](wxMenu&, const wxPoint&) {});
     Mouse(wxEVT_RIGHT_UP, Px(6, 21), false);
     const CGDSElement* shown = nullptr;
@@ -402,14 +423,7 @@ TEST_F(SelectionTest, AMoveRefusedAfterAMoveOntoAnotherElementTakesNothingNew)
     g.Boundary(1, 0, {2147476000, 1000, 2147476000, 4000, 2147479000, 4000, 2147479000, 1000, 2147476000, 1000});
     g.EndStruct();
     g.End();
-    const std::string path = std::string((qvrtest::TestHome() + "/far.gds").fn_str());
-    gdstest::WriteFile(path, g.b);
-    c = OpenPath(path);
-    ASSERT_NE(c, nullptr);
-    m_drawings = 0;
-    doc = wxDynamicCast(manager->GetDocumentsVector().back(), CWBrevnorDoc);
-    ASSERT_TRUE(Drawn());
-    top = doc->GetActiveTopStructure();
+    ASSERT_NO_FATAL_FAILURE(UseOpened(OpenPath(Written(g, "far.gds"))));
     const double x0 = 2147470;
     Send(ID_TOOL_SELECT_OBJECTS);
     Drag(Px(x0 - 1, -1), Px(x0 + 5.5, 6));
@@ -429,6 +443,74 @@ TEST_F(SelectionTest, AMoveRefusedAfterAMoveOntoAnotherElementTakesNothingNew)
     EXPECT_NEAR(a->BoxXMin() * 0.001, x0 + 6, 0.5);
     EXPECT_EQ(Hits(), 1);
     EXPECT_EQ(doc->GetSelectCond()->GetFirstSelected(), a);
+}
+
+TEST_F(SelectionTest, APressJustBelowASelectedCellsShapeStartsANewSelection)
+{
+    // A window round a placed transistor of S387 takes the placement; its selection box is
+    // that of the shapes the window took, not of the part of the placement in the window.
+    ASSERT_NO_FATAL_FAILURE(UseOpened(OpenCanvas("gds/ihp/S387.gds")));
+    ASSERT_TRUE(c->ZoomToArea(212, 973, 100, 1));
+    ASSERT_TRUE(Drawn());
+    Send(ID_TOOL_SELECT_OBJECTS);
+    Drag(Px(174.5, 969.5), Px(251, 977));
+    ASSERT_TRUE(Drawn());
+    ASSERT_EQ(Hits(), 1);
+    const CSelectCond* sel = doc->GetSelectCond();
+    CGDSElement* placed = sel->GetFirstSelected();
+    ASSERT_NE(placed, nullptr);
+    ASSERT_TRUE(placed->IsReference());
+    EXPECT_GT(sel->box[1], 970.5);
+    const std::vector<std::int32_t> before(placed->GetXY(), placed->GetXY() + 2 * placed->GetNumPoints());
+
+    // A press 1.3 um below the shape that was taken starts a new window.
+    Drag(Px(177, 969.5), Px(251, 977));
+    ASSERT_TRUE(Drawn());
+    const std::vector<std::int32_t> after(placed->GetXY(), placed->GetXY() + 2 * placed->GetNumPoints());
+    EXPECT_EQ(before, after);
+    sel = doc->GetSelectCond();
+    ASSERT_NE(sel, nullptr);
+    EXPECT_NEAR(sel->world[0], 177, 0.2);
+    EXPECT_NEAR(sel->world[1], 969.5, 0.2);
+}
+
+TEST_F(SelectionTest, ACellWhoseFirstShapesLieOnOtherHitsIsStillSelectedAndDeleted)
+{
+    // NINE: nine 1 um squares 3 um apart, placed in TOP9, whose own eight rectangles start on
+    // the first vertices of the first eight squares: only the ninth square's pixel is free
+    // for the placement.
+    gdstest::GdsBuilder g;
+    g.Begin(0.001, 1e-9);
+    g.Struct("TOP9");
+    for (int k = 0; k < 8; ++k) {
+        const int x = 3000 * k;
+        g.Boundary(1, 0, {x, 0, x, 2000, x + 500, 2000, x + 500, 0, x, 0});
+    }
+    g.SRef("NINE", 0, 0);
+    g.EndStruct();
+    g.Struct("NINE");
+    for (int k = 0; k < 9; ++k) {
+        const int x = 3000 * k;
+        g.Boundary(2, 0, {x, 0, x, 1000, x + 1000, 1000, x + 1000, 0, x, 0});
+    }
+    g.EndStruct();
+    g.End();
+    ASSERT_NO_FATAL_FAILURE(UseOpened(OpenPath(Written(g, "nine.gds"))));
+    ASSERT_STREQ(top->GetName(), "TOP9");
+    ASSERT_EQ(top->GetReferences()->size(), 1u);
+
+    Send(ID_TOOL_SELECT_OBJECTS);
+    Drag(Px(-1, -1), Px(28, 3));
+    ASSERT_TRUE(Drawn());
+    EXPECT_EQ(Hits(), 9);
+    EXPECT_EQ(Status(2), "Selected 9 objects");
+    CWBrevnorScrWindow::SetContextMenuHook([](wxMenu&, const wxPoint&) {});
+    Mouse(wxEVT_RIGHT_UP, Px(10, 1), false);
+    wxCommandEvent del(wxEVT_MENU, ID_CANVAS_DELETE);
+    c->ProcessWindowEvent(del);
+    EXPECT_TRUE(top->GetReferences()->empty());
+    EXPECT_EQ(top->GetElementCount(), 0);
+    ASSERT_TRUE(Drawn());
 }
 
 TEST_F(SelectionTest, DialogOpenersMakeEachDialogOnceAndCloseThemWithTheDocument)

@@ -45,8 +45,8 @@ std::unique_ptr<CSelectCond> Point(const ISelectionCanvas& c, double x, double y
 SelectionHit HitAt(int x, int y, CGDSElement* e, std::vector<double> box = {})
 {
     SelectionHit h;
-    h.x = x;
-    h.y = y;
+    h.px = x;
+    h.py = y;
     h.element = e;
     if (box.size() == 4) {
         h.hasBox = true;
@@ -145,6 +145,12 @@ TEST(SelectCond, HitsKeepTheFirstElementAtAPixelAndBatchesFollowTheSameRules)
     const int held[] = {1, 3};
     EXPECT_EQ(e[0], sel->GetNextSelected(held, false));
     EXPECT_DOUBLE_EQ(6, sel->box[2]);  // a taken pixel still widens the box
+    // So does a hit the drawing found on a held pixel: it is not counted.
+    SelectionHit held2 = HitAt(40, 40, e[4], {0, 0, 9, 1});
+    held2.counted = false;
+    sel->RecordHits({held2});
+    EXPECT_EQ(2, sel->GetCount());
+    EXPECT_DOUBLE_EQ(9, sel->box[2]);
 
     // After a move only the moved elements are recorded, and only their boxes count.
     sel->ClearHits();
@@ -189,7 +195,7 @@ TEST(SelectCond, NearHitsAreFoundAroundThePointAndNumberedInPixelOrder)
     EXPECT_EQ(2u, sel->Distinct().size());
 }
 
-TEST(SelectCond, APointOffTheHitsFindsTheSmallestRecordedElementUnderIt)
+TEST(SelectCond, APointOffTheHitsFindsNothingEvenOnARecordedElementsBox)
 {
     ModelBuilder m;
     m.Begin("C");
@@ -209,47 +215,20 @@ TEST(SelectCond, APointOffTheHitsFindsTheSmallestRecordedElementUnderIt)
         CGDSElement* want;
     };
     const Case cases[] = {
-        {1, -1, big},     // near a recorded vertex: the pixel search
-        {62, -62, cell},  // on the cell, away from its vertex: the smaller box
-        {30, -80, big},   // on the big rectangle only
-        {62, -57, cell},  // within 3 pixels of the cell's box
+        {-1, -1, big},        // a recorded pixel at (x + 1, y + 1)
+        {52, -48, cell},      // one at (x - 2, y - 2)
+        {62, -62, nullptr},   // on the cell, away from its vertex
+        {30, -80, nullptr},   // on the big rectangle, away from its vertex
+        {1, -1, nullptr},     // beside the vertex, but neither way of the search
         {200, -200, nullptr},
     };
     for (const Case& c : cases) {
         const int at[] = {c.x, c.y};
         EXPECT_EQ(c.want, sel->GetNextSelected(at, true)) << c.x << " " << c.y;
     }
-    const int off[] = {62, -62};
+    const int off[] = {52, -48}, on[] = {50, -50};
     EXPECT_EQ(nullptr, sel->GetNextSelected(off, false));
-}
-
-TEST(SelectCond, APlacedCellWhosePixelIsTakenIsRecordedAtTheNextFreeOneOfItsShapes)
-{
-    ModelBuilder m;
-    m.Begin("C");
-    m.Rect(1, 0, 0, 1, 1);
-    m.End();
-    m.Begin("T");
-    CGDSElement* a = m.Rect(1, 0, 0, 1, 1);
-    CGDSElement* b = m.Rect(1, 5, 5, 6, 6);
-    CGDSElement* cell = m.SRef("C", 0, 0);
-    CGDSElement* other = m.SRef("C", 9, 9);
-    m.End();
-    FixedCanvas canvas;
-    auto sel = Window(canvas, -100, -100, 100, 100);
-    // The cell's first shape lies on a's pixel, its second on b's: it takes its third. The
-    // other cell finds every pixel of its taken (the last by the cell) and is not recorded.
-    std::vector<SelectionHit> hits = {HitAt(0, 0, a), HitAt(5, 5, b), HitAt(0, 0, cell), HitAt(5, 5, other)};
-    const std::vector<int> fallbacks = {5, 5, 7, 7, 0, 0, 7, 7};
-    hits[2].fallbackFirst = 0;
-    hits[2].fallbackCount = 2;
-    hits[3].fallbackFirst = 2;
-    hits[3].fallbackCount = 2;
-    sel->RecordHits(hits, &fallbacks);
-    EXPECT_EQ(3, sel->GetCount());
-    const int at[] = {7, 7};
-    EXPECT_EQ(cell, sel->GetNextSelected(at, false));
-    EXPECT_EQ(3u, sel->Distinct().size());
+    EXPECT_EQ(cell, sel->GetNextSelected(on, false));
 }
 
 TEST(SelectCond, ClearingTheHitsKeepsTheConditionTheBoxAndTheTestedSet)

@@ -33,17 +33,10 @@ public:
     {
         Add("create style " + std::to_string(layer) + " " + std::to_string(datatype));
     }
-    void RecordSelectionHit(const CGDSElement* e, const CGDSStructure* owner, double x, double y,
-                            const double* box, const double* fallbacks, int fallbackCount) override
+    void RecordSelectionHit(const SelectionHit& hit) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        hits.push_back(e);
-        Hit h{e, owner, x, y, box != nullptr, {0, 0, 0, 0}, {}};
-        if (box)
-            std::copy(box, box + 4, h.box);
-        if (fallbacks)
-            h.fallbacks.assign(fallbacks, fallbacks + 2 * fallbackCount);
-        hitDetails.push_back(h);
+        hits.push_back(hit);
     }
     void ShowPictureSoFar() override { Add("picture"); }
     void DrawBackground(CRasterDevice& dev, const DrawParams& p) override
@@ -98,16 +91,7 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_ends;
     }
-    std::vector<const CGDSElement*> hits;
-    struct Hit {
-        const CGDSElement* element;
-        const CGDSStructure* owner;
-        double x, y;
-        bool hasBox;
-        double box[4];
-        std::vector<double> fallbacks;  // x, y pairs
-    };
-    std::vector<Hit> hitDetails;
+    std::vector<SelectionHit> hits;
 
 private:
     void Add(const std::string& e)

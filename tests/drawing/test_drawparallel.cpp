@@ -31,7 +31,7 @@ constexpr RasterColour kWhite = RasterRGB(255, 255, 255);
 struct Picture {
     std::vector<std::uint32_t> pixels;
     DrawStats stats;
-    std::vector<FakeCanvas::Hit> hits;  // the selection's, in the order the canvas got them
+    std::vector<SelectionHit> hits;  // the selection's, in the order the canvas got them
 };
 
 Picture Draw(DrawParams& p, int threads, bool skipCovered = true)
@@ -46,25 +46,21 @@ Picture Draw(DrawParams& p, int threads, bool skipCovered = true)
     Picture pic;
     pic.pixels.assign(dev.GetPixels(), dev.GetPixels() + size_t(p.width) * size_t(p.height));
     pic.stats = walk.Stats();
-    pic.hits = canvas.hitDetails;
+    pic.hits = canvas.hits;
     return pic;
 }
 
-// Every field of every hit, in order; `boxes` false leaves the boxes out.
-std::string HitText(const std::vector<FakeCanvas::Hit>& hits)
+// Every field of every hit, in order.
+std::string HitText(const std::vector<SelectionHit>& hits)
 {
     std::string text;
     char line[256];
-    for (const FakeCanvas::Hit& h : hits) {
-        std::snprintf(line, sizeof line, "%p %p %.17g %.17g", static_cast<const void*>(h.element),
-                      static_cast<const void*>(h.owner), h.x, h.y);
+    for (const SelectionHit& h : hits) {
+        std::snprintf(line, sizeof line, "%p %p %.17g %.17g (%d, %d)%s", static_cast<const void*>(h.element),
+                      static_cast<const void*>(h.owner), h.x, h.y, h.px, h.py, h.counted ? "" : " uncounted");
         text += line;
         if (h.hasBox) {
             std::snprintf(line, sizeof line, " [%.17g %.17g %.17g %.17g]", h.box[0], h.box[1], h.box[2], h.box[3]);
-            text += line;
-        }
-        for (double v : h.fallbacks) {
-            std::snprintf(line, sizeof line, " %.17g", v);
             text += line;
         }
         text += "\n";
@@ -359,6 +355,49 @@ TEST_F(DrawParallelTest, SelectionsDrawOnThreadsWithThePictureAndHitsOfOneThread
     m.End();
     m.lib.CalcBBoxesByDepth(top);
     ExpectSameSelections("tiles", {10, 10}, {100, -160});
+}
+
+TEST_F(DrawParallelTest, PlacedCellsOnThreadsTakeThePixelsOneThreadGivesThem)
+{
+    // A grid of cells of four squares at the grid's pitch: each square of a cell lies on the
+    // first vertex of a square of its neighbours, and an array of the cell lies over the
+    // grid, so that its copies find their pixels held by the grid's cells but at its far
+    // edges, and the pixels must go as one thread gives them. A close view cuts the grid at the picture's
+    // edges: pixels off the picture are held too.
+    m.Begin("Q");
+    for (int k = 0; k < 4; ++k)
+        m.Rect(1, 10 * (k % 2), 10 * (k / 2), 10 * (k % 2) + 6, 10 * (k / 2) + 6);
+    m.End();
+    top = m.Begin("GRID");
+    for (int r = 0; r < 12; ++r)
+        for (int c = 0; c < 16; ++c)
+            m.SRef("Q", 10 * c, 10 * r);
+    m.ARef("Q", 16, 12, {0, 0}, {16 * 10, 0}, {0, 12 * 10});
+    m.End();
+    m.lib.CalcBBoxesByDepth(top);
+    for (const double scale : {2.5, 6.0}) {
+        SCOPED_TRACE(scale);
+        DrawParams p = MakeParams(doc, top, 480, 360, scale, scale > 3 ? 30 : -10, scale > 3 ? 25 : -10);
+        p.selection = WindowSelection(-1, -1, 200, 150);
+        const Picture one = Draw(p, 0), three = Draw(p, 3);
+        EXPECT_GT(three.stats.placementsOnThreads, 30u);
+        EXPECT_TRUE(one.pixels == three.pixels);
+        EXPECT_EQ(HitText(one.hits), HitText(three.hits));
+        std::set<std::pair<int, int>> held;
+        std::size_t counted = 0, offPicture = 0;
+        for (const SelectionHit& h : three.hits) {
+            if (!h.counted)
+                continue;
+            ++counted;
+            EXPECT_TRUE(held.insert({h.px, h.py}).second) << h.px << " " << h.py;
+            offPicture += h.px < 0 || h.py < 0 || h.px >= p.width || h.py >= p.height;
+        }
+        EXPECT_GT(counted, 50u);
+        EXPECT_LT(counted, three.hits.size());  // some found every pixel of theirs held
+        if (scale > 3) {
+            EXPECT_GT(offPicture, 0u);
+        }
+    }
 }
 
 // A grid of blocks large enough for the drawing thread to be paused and stopped while its

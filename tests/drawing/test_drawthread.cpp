@@ -239,12 +239,12 @@ TEST_F(DrawThreadTest, ASelectionIsEvaluatedOnTheDrawingThread)
     while (slot.IsDrawing())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     slot.Reap();
-    ASSERT_GT(canvas.hitDetails.size(), 500u);
+    ASSERT_GT(canvas.hits.size(), 500u);
     const CGDSElement* ref = top->GetReferences()->at(0);
     size_t ofTheArray = 0;
-    for (const auto& h : canvas.hitDetails)
+    for (const auto& h : canvas.hits)
         ofTheArray += h.element == ref;
-    EXPECT_EQ(canvas.hitDetails.size() - 1, ofTheArray);  // and the own rectangle once
+    EXPECT_EQ(canvas.hits.size() - 1, ofTheArray);  // and the own rectangle once
 }
 
 TEST(RefreshText, MinutesAndSecondsWithTwoDigits)

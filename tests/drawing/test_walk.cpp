@@ -620,21 +620,21 @@ TEST_F(WalkTest, SelectionWindowHighlightsAndRecordsTheTopLevelElement)
     p.axisColour = RasterRGB(0, 0, 0);
     p.selection = WindowSelection(-5, -5, 200, 260);
     Draw(dev, p, &canvas);
-    ASSERT_EQ(6u, canvas.hitDetails.size());
+    ASSERT_EQ(6u, canvas.hits.size());
     std::vector<const CGDSElement*> elements;
-    for (const auto& h : canvas.hitDetails) {
+    for (const auto& h : canvas.hits) {
         elements.push_back(h.element);
         EXPECT_EQ(top, h.owner);
         EXPECT_TRUE(h.hasBox);
     }
     EXPECT_EQ((std::vector<const CGDSElement*>{own, box, ref, arr, arr, arr}), elements);
     // The first vertex and the box of the vertices, in top-structure units.
-    const auto& r = canvas.hitDetails[2];
+    const auto& r = canvas.hits[2];
     EXPECT_DOUBLE_EQ(100, r.x);
     EXPECT_DOUBLE_EQ(0, r.y);
     EXPECT_DOUBLE_EQ(150, r.box[2]);
     EXPECT_DOUBLE_EQ(50, r.box[3]);
-    EXPECT_DOUBLE_EQ(120, canvas.hitDetails[5].x);
+    EXPECT_DOUBLE_EQ(120, canvas.hits[5].x);
     // Symbols in the axis colour: a square at the own box's first vertex (20, 280).
     EXPECT_EQ(RasterRGB(0, 0, 0), dev.GetPixel(20 - 3, 280 - 3));
 }
@@ -651,9 +651,9 @@ TEST_F(WalkTest, PointSelectionRecordsTheFirstElementNearThePointOnly)
     DrawParams p = MakeParams(doc, top, 300, 300, 2.0, -20, -20);
     p.selection = PointSelection(1.5, 0.5);  // within 4 pixels: 2 user units
     Draw(dev, p, &canvas);
-    ASSERT_EQ(1u, canvas.hitDetails.size());
-    EXPECT_EQ(first, canvas.hitDetails[0].element);
-    EXPECT_FALSE(canvas.hitDetails[0].hasBox);
+    ASSERT_EQ(1u, canvas.hits.size());
+    EXPECT_EQ(first, canvas.hits[0].element);
+    EXPECT_FALSE(canvas.hits[0].hasBox);
 }
 
 TEST_F(WalkTest, AWindowTakesAPlacedCellOnceWhenAnyShapeOfItLiesInside)
@@ -679,20 +679,19 @@ TEST_F(WalkTest, AWindowTakesAPlacedCellOnceWhenAnyShapeOfItLiesInside)
     p.axisColour = RasterRGB(0, 0, 0);
     p.selection = WindowSelection(-5, -5, 150, 150);
     Draw(dev, p, &canvas);
-    ASSERT_EQ(3u, canvas.hitDetails.size());
-    EXPECT_EQ(c, canvas.hitDetails[0].element);
-    EXPECT_EQ(arr, canvas.hitDetails[1].element);
-    EXPECT_EQ(arr, canvas.hitDetails[2].element);
-    // At the first vertex of the first square, with the placement's box inside the window;
-    // the second square's first vertex is where it goes when that pixel is taken.
-    EXPECT_DOUBLE_EQ(0, canvas.hitDetails[0].x);
-    EXPECT_DOUBLE_EQ(0, canvas.hitDetails[0].y);
-    EXPECT_EQ((std::vector<double>{0, 30}), canvas.hitDetails[0].fallbacks);
-    const double want[4] = {0, 0, 150, 40};
+    ASSERT_EQ(3u, canvas.hits.size());
+    EXPECT_EQ(c, canvas.hits[0].element);
+    EXPECT_EQ(arr, canvas.hits[1].element);
+    EXPECT_EQ(arr, canvas.hits[2].element);
+    // At the first vertex of the first square, with the box of the squares that lie inside
+    // (not the part of the placement in the window).
+    EXPECT_DOUBLE_EQ(0, canvas.hits[0].x);
+    EXPECT_DOUBLE_EQ(0, canvas.hits[0].y);
+    const double want[4] = {0, 0, 20, 40};
     for (int i = 0; i < 4; ++i)
-        EXPECT_DOUBLE_EQ(want[i], canvas.hitDetails[0].box[i]) << i;
-    EXPECT_DOUBLE_EQ(110, canvas.hitDetails[2].x);
-    EXPECT_DOUBLE_EQ(100, canvas.hitDetails[2].y);
+        EXPECT_DOUBLE_EQ(want[i], canvas.hits[0].box[i]) << i;
+    EXPECT_DOUBLE_EQ(110, canvas.hits[2].x);
+    EXPECT_DOUBLE_EQ(100, canvas.hits[2].y);
     // Crosses (a single reference) on what lies inside; the bar's far end keeps its colour.
     EXPECT_EQ(RasterRGB(0, 0, 0), dev.GetPixel(20, 280));
     for (int x = 320; x <= 420; ++x)
@@ -706,8 +705,129 @@ TEST_F(WalkTest, AWindowTakesAPlacedCellOnceWhenAnyShapeOfItLiesInside)
     p.selection.only = &moved;
     FakeCanvas again;
     Draw(dev, p, &again);
-    ASSERT_EQ(2u, again.hitDetails.size());
-    EXPECT_EQ(arr, again.hitDetails[0].element);
+    ASSERT_EQ(2u, again.hits.size());
+    EXPECT_EQ(arr, again.hits[0].element);
+}
+
+TEST_F(WalkTest, APlacedCellIsRecordedAtAnyQualifyingShapeWhosePixelIsFree)
+{
+    // NINE: nine small squares in a row; the top's own eight rectangles start on the first
+    // vertices of the first eight, so that only the ninth square's pixel is free.
+    m.Begin("NINE");
+    for (int k = 0; k < 9; ++k)
+        m.Rect(1, 10 * k, 0, 10 * k + 4, 4);
+    m.End();
+    // TWO: its first square reaches out of the window, its second lies inside.
+    m.Begin("TWO");
+    m.Rect(1, 0, 0, 4, 4);
+    m.Rect(1, 10, 0, 14, 4);
+    m.End();
+    CGDSStructure* top = m.Begin("T");
+    std::vector<const CGDSElement*> want;
+    for (int k = 0; k < 8; ++k)
+        want.push_back(m.Rect(2, 10 * k, 0, 10 * k + 2, 20 + k));
+    want.push_back(m.SRef("NINE", 0, 0));
+    want.push_back(m.SRef("TWO", -8, 50));
+    m.End();
+    Finish(top);
+    FakeCanvas canvas;
+    DrawParams p = MakeParams(doc, top, 300, 300, 2.0, -20, -20);
+    p.selection = WindowSelection(-5, -5, 150, 150);
+    Draw(dev, p, &canvas);
+    ASSERT_EQ(want.size(), canvas.hits.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(want[i], canvas.hits[i].element) << i;
+        EXPECT_TRUE(canvas.hits[i].counted) << i;
+    }
+    const SelectionHit& nine = canvas.hits[8];
+    EXPECT_DOUBLE_EQ(80, nine.x);
+    EXPECT_DOUBLE_EQ(0, nine.y);
+    EXPECT_EQ(200, nine.px);  // (80 + 20) * 2
+    EXPECT_EQ(260, nine.py);  // 300 - (0 + 20) * 2
+    EXPECT_EQ((std::vector<double>{0, 0, 84, 4}), std::vector<double>(nine.box, nine.box + 4));
+    const SelectionHit& two = canvas.hits[9];
+    EXPECT_DOUBLE_EQ(2, two.x);
+    EXPECT_DOUBLE_EQ(50, two.y);
+    EXPECT_EQ((std::vector<double>{2, 50, 6, 54}), std::vector<double>(two.box, two.box + 4));
+}
+
+TEST_F(WalkTest, APlacedCellWhoseFirstPixelsAreHeldTakesTheNextFreeOne)
+{
+    // Four placements of three squares on one spot: each takes the first pixel the ones
+    // before left free; the fourth finds all three held and is not counted (two elements
+    // on one pixel are one hit), though its box still counts.
+    m.Begin("D");
+    for (int k = 0; k < 3; ++k)
+        m.Rect(1, 10 * k, 0, 10 * k + 4, 4);
+    m.End();
+    CGDSStructure* top = m.Begin("T");
+    std::vector<const CGDSElement*> refs;
+    for (int k = 0; k < 4; ++k)
+        refs.push_back(m.SRef("D", 30, 30));
+    m.End();
+    Finish(top);
+    for (int threads : {0, 3}) {
+        SCOPED_TRACE(threads);
+        FakeCanvas canvas;
+        DrawParams p = MakeParams(doc, top, 300, 300, 2.0, -20, -20);
+        p.selection = WindowSelection(-5, -5, 150, 150);
+        dev.Resize(p.width, p.height);
+        dev.Clear(p.background);
+        CDrawWalk walk(dev, p, &canvas, nullptr);
+        walk.drawThreads = threads;
+        walk.DrawLayout();
+        ASSERT_EQ(4u, canvas.hits.size());
+        for (int k = 0; k < 4; ++k) {
+            const SelectionHit& h = canvas.hits[std::size_t(k)];
+            EXPECT_EQ(refs[std::size_t(k)], h.element) << k;
+            EXPECT_EQ(k < 3, h.counted) << k;
+            EXPECT_EQ((std::vector<double>{30, 30, 54, 34}), std::vector<double>(h.box, h.box + 4)) << k;
+            if (k < 3) {
+                EXPECT_DOUBLE_EQ(30 + 10 * k, h.x) << k;
+                EXPECT_EQ((50 + 10 * k) * 2, h.px) << k;
+                EXPECT_EQ(300 - 50 * 2, h.py) << k;
+            }
+        }
+    }
+}
+
+TEST_F(WalkTest, ASelectedLabelShowsItsSignWhereItsPlacementCannotChangeAPixel)
+{
+    // C, a black square and a label, placed well inside P's black rectangle: none of C's
+    // shapes nor their highlights can change a pixel, and P's hit holds C's box already. The
+    // label's sign stands above its anchor by half its height, beyond the black, and is drawn
+    // as when every element is drawn.
+    if (FindDefaultFontFile(false, false).empty())
+        GTEST_SKIP() << "no DejaVu Sans installed";
+    AddStyle(doc, 3, 0, 0, 0, 0);
+    doc.GetLayerStyle(3, 0)->m_fillSolid = true;
+    m.Begin("C");
+    m.Rect(3, 0, 0, 10, 10);
+    m.Text(2, 0, 5, 10, "Hg");
+    m.End();
+    m.Begin("P");
+    m.Rect(3, 0, 0, 60, 73);
+    m.SRef("C", 25, 45);
+    m.End();
+    CGDSStructure* top = m.Begin("T");
+    m.SRef("P", 0, 0);
+    m.End();
+    Finish(top);
+    auto draw = [&](bool skip) {
+        DrawParams p = MakeParams(doc, top, 200, 200, 1.0, -20, -20);
+        p.outlineOnly = false;
+        p.textFont.pixelSize = 40;
+        p.axisColour = RasterRGB(0, 0, 0);
+        p.selection = WindowSelection(-10, -10, 170, 170);
+        dev.Resize(p.width, p.height);
+        dev.Clear(p.background);
+        CDrawWalk walk(dev, p, nullptr, nullptr);
+        walk.skipCovered = skip;
+        walk.DrawLayout();
+        return std::vector<std::uint32_t>(dev.GetPixels(), dev.GetPixels() + 200 * 200);
+    };
+    const std::vector<std::uint32_t> each = draw(false);
+    EXPECT_TRUE(each == draw(true));
 }
 
 TEST_F(WalkTest, APointNearAVertexOfAPlacedCellTakesThePlacingReference)
@@ -727,12 +847,12 @@ TEST_F(WalkTest, APointNearAVertexOfAPlacedCellTakesThePlacingReference)
     p.selection = PointSelection(71.5, 18.5);
     FakeCanvas canvas;
     Draw(dev, p, &canvas);
-    ASSERT_EQ(1u, canvas.hitDetails.size());
-    EXPECT_EQ(ref, canvas.hitDetails[0].element);
-    EXPECT_EQ(top, canvas.hitDetails[0].owner);
-    EXPECT_DOUBLE_EQ(70, canvas.hitDetails[0].x);
-    EXPECT_DOUBLE_EQ(20, canvas.hitDetails[0].y);
-    EXPECT_FALSE(canvas.hitDetails[0].hasBox);
+    ASSERT_EQ(1u, canvas.hits.size());
+    EXPECT_EQ(ref, canvas.hits[0].element);
+    EXPECT_EQ(top, canvas.hits[0].owner);
+    EXPECT_DOUBLE_EQ(70, canvas.hits[0].x);
+    EXPECT_DOUBLE_EQ(20, canvas.hits[0].y);
+    EXPECT_FALSE(canvas.hits[0].hasBox);
     // Squares on every vertex of the square that was found: the one at (70, 0) maps to
     // (180, 300 - 40).
     EXPECT_EQ(RasterRGB(0, 0, 0), dev.GetPixel(180 - 3, 260 - 3));
@@ -740,8 +860,8 @@ TEST_F(WalkTest, APointNearAVertexOfAPlacedCellTakesThePlacingReference)
     p.selection = PointSelection(100.5, 100.5);
     FakeCanvas near;
     Draw(dev, p, &near);
-    ASSERT_EQ(1u, near.hitDetails.size());
-    EXPECT_EQ(own, near.hitDetails[0].element);
+    ASSERT_EQ(1u, near.hits.size());
+    EXPECT_EQ(own, near.hits[0].element);
 }
 
 TEST_F(WalkTest, TextsTurnIntoPointsByTheZoomEntrysScaleAndShareTheOccupancyMap)
