@@ -157,7 +157,6 @@ void VertexDragEdges::AppendKey(std::vector<double>& key) const
     key.insert(key.end(), ends, ends + 4);
     key.insert(key.end(), vertex, vertex + 2);
     key.insert(key.end(), pointer, pointer + 2);
-    key.push_back(pen.colour);
     key.push_back(pen.width);
     key.push_back(pen.style);
 }
@@ -181,7 +180,6 @@ void DrawVertexDragEdges(CRasterDevice& dev, const VertexDragEdges& d)
     dev.SetPen(d.pen);
     dev.SetRasterOp(RasterOp::Invert);
     dev.DrawLines(line, through(d.vertex, line));
-    dev.SetRasterOp(RasterOp::Copy);
     dev.DrawLines(line, through(d.pointer, line));
     dev.SetRasterOp(op);
 }
