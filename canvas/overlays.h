@@ -40,9 +40,10 @@ void DrawOriginSign(CRasterDevice& dev, const DrawParams& p);
 // The extraction band's outline in the ruler colour, 2 pixels wide.
 void DrawExtractBandOutline(CRasterDevice& dev, const DrawParams& p);
 
-// A vertex being dragged (pixels): the element's own edges from its neighbours to the
-// vertex and the rubber edges from the neighbours to the pointer, both inverted with the
-// rubber pen (its width and style count, its colour does not).
+// A vertex being dragged (pixels): the picture is inverted under the element's own edges
+// from its neighbours to the vertex and under the rubber edges from the neighbours to the
+// pointer, as wide and as dashed as the rubber pen (its colour does not show). Where the
+// two cross, the picture shows through, as it does in any inverting mode.
 struct VertexDragEdges {
     int neighbours = 0;  // 0: no drag; 1 (the end of a path) or 2
     double ends[4] = {0, 0, 0, 0};
@@ -53,7 +54,7 @@ struct VertexDragEdges {
     // The values that decide what is drawn, appended to a cache key.
     void AppendKey(std::vector<double>& key) const;
 };
-// Inverts the old edges, then the rubber edges.
+// Inverts the picture under the old edges, then under the rubber edges.
 void DrawVertexDragEdges(CRasterDevice& dev, const VertexDragEdges& drag);
 
 // The overlays of one showing of the picture.

@@ -107,13 +107,12 @@ void CWBrevnorScrWindow::VertexDragOverlay(VertexDragEdges& out) const
     std::copy(px + 4, px + 6, out.vertex);
     out.pointer[0] = m_bandEnd.x;
     out.pointer[1] = m_bandEnd.y;
-    // The chosen layer's pen, else a 2-pixel solid one in the window's colour.
+    // The width and style of the chosen layer's pen, else a 2-pixel solid one (the edges
+    // invert the picture, so no colour shows).
     wxPen pen;
     ICanvasFrame* f = GetCanvasFrame();
     if (!f || !f->GetSelectedLayerPen(pen))
-        pen = wxPen(GetForegroundColour(), 2, wxPENSTYLE_SOLID);
-    const wxColour c = pen.GetColour();
-    out.pen.colour = RasterRGB(c.Red(), c.Green(), c.Blue());
+        pen = wxPen(*wxBLACK, 2, wxPENSTYLE_SOLID);
     out.pen.width = pen.GetWidth();
     out.pen.style = int(pen.GetStyle());  // the toolkit's pen styles are the raster device's
     out.neighbours = m_edgeCount;

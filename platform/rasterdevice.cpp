@@ -14,6 +14,9 @@ constexpr uint32_t kAlpha = 0xFF000000u;
 // so that scanline arithmetic never works with huge magnitudes.
 constexpr double kBig = 1e7;
 constexpr double kMiterLimit = 10.0;  // the GDI default
+// Askew pen edges shorter than this (pixels) are left out, and a dash that ends this near an
+// edge's end ends on it: at such lengths a direction is rounding noise.
+constexpr double kShortestAskew = 1e-6;
 constexpr int kMaxPenWidth = 1 << 20;
 constexpr int64_t kMaxPixels = int64_t(1) << 28;
 
@@ -432,7 +435,7 @@ void CRasterDevice::DrawRectangle(double x, double y, double w, double h)
     }
 }
 
-void CRasterDevice::AddEdge(double x0, double y0, double x1, double y1, int sign)
+inline void CRasterDevice::AddEdge(double x0, double y0, double x1, double y1, int sign)
 {
     // Stroke geometry built from extreme coordinates can overflow; such edges are
     // dropped rather than let a NaN into the sort.
@@ -457,20 +460,10 @@ void CRasterDevice::AddEdge(double x0, double y0, double x1, double y1, int sign
     m_edges.push_back(e);
 }
 
-void CRasterDevice::AddContour(const Pt* pts, size_t n, bool positive)
+void CRasterDevice::AddContour(const Pt* pts, size_t n, int sign)
 {
     if (n < 2)
         return;
-    int sign = 1;
-    if (positive) {
-        double area2 = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const Pt& a = pts[i];
-            const Pt& b = pts[(i + 1) % n];
-            area2 += a.x * b.y - b.x * a.y;
-        }
-        sign = area2 < 0 ? -1 : 1;
-    }
     for (size_t i = 0; i < n; ++i) {
         const Pt& a = pts[i];
         const Pt& b = pts[(i + 1) % n];
@@ -529,7 +522,7 @@ void CRasterDevice::AddClippedContour(const double* xy, size_t n)
         }
         in.swap(out);
     }
-    AddContour(in.data(), in.size(), false);
+    AddContour(in.data(), in.size(), 1);
 }
 
 void CRasterDevice::FillPath(FillRule rule, SpanKind kind)
@@ -777,36 +770,32 @@ void CRasterDevice::AddDisc(Pt c, double r)
         const double a = 2.0 * kPi * i / n;
         ring[i] = Pt{c.x + r * std::cos(a), c.y + r * std::sin(a)};
     }
-    AddContour(ring, static_cast<size_t>(n), true);
+    AddContour(ring, static_cast<size_t>(n), 1);
 }
 
-bool CRasterDevice::SegmentQuad(Pt a, Pt b, bool extA, bool extB, double r, Pt* q)
+void CRasterDevice::AddSegmentQuad(Pt a, Pt b, bool extA, bool extB, double r, bool direct)
 {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double len = std::hypot(dx, dy);
-    if (len == 0)
-        return false;
+    const bool axis = dx == 0 || dy == 0;
+    // An askew edge this short has no direction to trust: its quad would be a sliver whose
+    // sides a scanline may meet in the wrong order, cancelling pixels of the parts around it.
+    if (!(len > 0) || !std::isfinite(len) || (!axis && len < kShortestAskew))
+        return;
     const double ux = dx / len, uy = dy / len;
     if (extA)
         a.x -= ux * r, a.y -= uy * r;
     if (extB)
         b.x += ux * r, b.y += uy * r;
     const double nx = -uy * r, ny = ux * r;
-    q[0] = {a.x + nx, a.y + ny};
-    q[1] = {b.x + nx, b.y + ny};
-    q[2] = {b.x - nx, b.y - ny};
-    q[3] = {a.x - nx, a.y - ny};
-    return true;
+    const Pt q[4] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
+    if (direct && axis)
+        FillQuadBounds(q);  // a rectangle
+    else
+        AddContour(q, 4, -1);  // turns from y towards x, whichever way the edge runs
 }
 
-void CRasterDevice::AddSegmentQuad(Pt a, Pt b, bool extA, bool extB, double r)
-{
-    Pt q[4];
-    if (SegmentQuad(a, b, extA, extB, r, q))
-        AddContour(q, 4, true);
-}
-
-void CRasterDevice::AddJoin(Pt prev, Pt v, Pt next, double r)
+void CRasterDevice::AddJoin(Pt prev, Pt v, Pt next, double r, bool direct)
 {
     double d1x = v.x - prev.x, d1y = v.y - prev.y, d2x = next.x - v.x, d2y = next.y - v.y;
     const double l1 = std::hypot(d1x, d1y), l2 = std::hypot(d2x, d2y);
@@ -814,72 +803,46 @@ void CRasterDevice::AddJoin(Pt prev, Pt v, Pt next, double r)
         return;
     d1x /= l1, d1y /= l1, d2x /= l2, d2y /= l2;
     const double cross = d1x * d2y - d1y * d2x;
-    const double dot = d1x * d2x + d1y * d2y;
-    if (std::fabs(cross) < 1e-12 && dot > 0)
-        return;  // straight on: the two quads already meet
+    // Straight on, the two quads already meet; straight back, a mitre or bevel has no area
+    // (a sliver of one would only cancel pixels of the quads).
+    if (std::fabs(cross) < 1e-12 && (m_pen.join != LineJoin::Round || d1x * d2x + d1y * d2y > 0))
+        return;
     if (m_pen.join == LineJoin::Round) {
         AddDisc(v, r);
         return;
     }
-    Pt q[4];
-    if (JoinCorner(v, d1x, d1y, d2x, d2y, cross, r, q) && m_pen.join == LineJoin::Miter) {
-        AddContour(q, 4, true);
-        return;
-    }
-    const Pt t[3] = {q[0], q[1], q[3]};
-    AddContour(t, 3, true);
-}
-
-bool CRasterDevice::JoinCorner(Pt v, double d1x, double d1y, double d2x, double d2y, double cross, double r, Pt* q)
-{
-    // The outer side is the one the path turns away from.
+    // The outer corners of the two edges, on the side the path turns away from; v, p1, p2
+    // turn the way the path turns, so the sign makes the corner wind as the quads do.
     const double side = cross > 0 ? -1.0 : 1.0;
+    const int sign = cross > 0 ? 1 : -1;
     const Pt p1{v.x - d1y * r * side, v.y + d1x * r * side};
     const Pt p2{v.x - d2y * r * side, v.y + d2x * r * side};
-    q[0] = v;
-    q[1] = p1;
-    q[2] = v;
-    q[3] = p2;
-    const double ux = p1.x + p2.x - 2 * v.x, uy = p1.y + p2.y - 2 * v.y;
-    const double uu = ux * ux + uy * uy;
-    if (!(uu > 1e-12 * r * r))
-        return false;
-    const double f = 2 * r * r / uu;  // scales u to the miter point
-    if (!(std::sqrt(uu) * f <= kMiterLimit * r))
-        return false;
-    q[2] = {v.x + ux * f, v.y + uy * f};
-    return true;
-}
-
-bool CRasterDevice::AxisSegmentQuad(Pt a, Pt b, bool extA, bool extB, double r)
-{
-    if ((a.x != b.x && a.y != b.y) || !std::isfinite(a.x + a.y + b.x + b.y))
-        return false;
-    // The quad of an axis-parallel edge is a rectangle.
-    Pt q[4];
-    if (SegmentQuad(a, b, extA, extB, r, q))
-        FillQuadBounds(q);
-    return true;
-}
-
-bool CRasterDevice::AxisJoin(Pt prev, Pt v, Pt next, double r)
-{
-    const bool axis1 = (prev.x == v.x) != (prev.y == v.y), axis2 = (next.x == v.x) != (next.y == v.y);
-    if (!axis1 || !axis2 || m_pen.join == LineJoin::Round || !std::isfinite(v.x + v.y))
-        return false;
-    // AddJoin's arithmetic: edges running straight on, or back, meet without a corner of
-    // their own; at a right angle the mitre is a square (a bevel is a triangle, left to it).
-    double d1x = v.x - prev.x, d1y = v.y - prev.y, d2x = next.x - v.x, d2y = next.y - v.y;
-    const double l1 = std::hypot(d1x, d1y), l2 = std::hypot(d2x, d2y);
-    d1x /= l1, d1y /= l1, d2x /= l2, d2y /= l2;
-    const double cross = d1x * d2y - d1y * d2x;
-    if (cross == 0)
-        return true;
-    Pt q[4];
-    if (m_pen.join != LineJoin::Miter || !JoinCorner(v, d1x, d1y, d2x, d2y, cross, r, q))
-        return false;
-    FillQuadBounds(q);
-    return true;
+    if (m_pen.join == LineJoin::Miter) {
+        if ((d1x == 0 || d1y == 0) && (d2x == 0 || d2y == 0)) {
+            // Axis-parallel edges at a right angle: the mitre is the square with the quads'
+            // own outer sides, taken from p1 and p2 rather than worked out.
+            const Pt q[4] = {v, p1, {p1.x == v.x ? p2.x : p1.x, p1.y == v.y ? p2.y : p1.y}, p2};
+            if (direct)
+                FillQuadBounds(q);
+            else
+                AddContour(q, 4, sign);
+            return;
+        }
+        // The mitre point lies t on from p1 along the first edge and t back from p2 along the
+        // second; it is taken from the side of an axis-parallel edge so that its outline goes
+        // straight on along that edge's, whatever pixel centres lie on it.
+        const double dot = d1x * d2x + d1y * d2y;
+        const double t = r * std::fabs(cross) / (1 + dot);
+        if (1 + dot >= 2 / (kMiterLimit * kMiterLimit)) {  // the mitre is at most the limit long
+            const Pt m = d1x == 0 || d1y == 0 || !(d2x == 0 || d2y == 0) ? Pt{p1.x + d1x * t, p1.y + d1y * t}
+                                                                          : Pt{p2.x - d2x * t, p2.y - d2y * t};
+            const Pt q[4] = {v, p1, m, p2};
+            AddContour(q, 4, sign);
+            return;
+        }
+    }
+    const Pt t[3] = {v, p1, p2};
+    AddContour(t, 3, sign);
 }
 
 void CRasterDevice::FillQuadBounds(const Pt* q)
@@ -907,9 +870,14 @@ void CRasterDevice::StrokeSolid(const Pt* pts, size_t n, bool closed, bool capSt
     const double bx0 = m_cx0 - margin, by0 = m_cy0 - margin, bx1 = m_cx1 + margin, by1 = m_cy1 + margin;
     auto inBox = [&](const Pt& p) { return p.x >= bx0 && p.x <= bx1 && p.y >= by0 && p.y <= by1; };
     const bool square = m_pen.cap == LineCap::Square, round = m_pen.cap == LineCap::Round;
-    // Where a pixel drawn twice is as a pixel drawn once, the rectangles of axis-parallel
-    // edges and of the mitred corners between them are filled at once: the pixels are those
-    // the fill of the whole outline gives them (the same bounds, the same centre rule).
+    // The parts of a stroke (the quads along its edges, the corners of its joins, its caps)
+    // all wind one way, and those that would have no area (a corner where the path runs
+    // straight on or straight back, an askew edge shorter than kShortestAskew) are left out:
+    // the whole outline's fill inks a pixel when, and only when, one part's fill alone would.
+    // So where a pixel drawn twice is as a pixel drawn once, the rectangles of axis-parallel
+    // edges and the squares of the mitred right angles between them are filled at once, with
+    // the bounds and the centre rule the outline's fill applies to them: they ink the pixels
+    // the whole outline's fill inks.
     const bool direct = m_op == RasterOp::Copy || m_op == RasterOp::And || m_op == RasterOp::Or;
     const size_t segs = closed ? n : n - 1;
     for (size_t i = 0; i < segs; ++i) {
@@ -919,13 +887,9 @@ void CRasterDevice::StrokeSolid(const Pt* pts, size_t n, bool closed, bool capSt
             continue;
         const bool extA = square && !closed && capStart && i == 0 && !cutA;
         const bool extB = square && !closed && capEnd && i + 1 == n - 1 && !cutB;
-        if (!(direct && AxisSegmentQuad(ca, cb, extA, extB, r)))
-            AddSegmentQuad(ca, cb, extA, extB, r);
+        AddSegmentQuad(ca, cb, extA, extB, r, direct);
     }
-    auto join = [&](const Pt& prev, const Pt& v, const Pt& next) {
-        if (!(direct && AxisJoin(prev, v, next, r)))
-            AddJoin(prev, v, next, r);
-    };
+    auto join = [&](const Pt& prev, const Pt& v, const Pt& next) { AddJoin(prev, v, next, r, direct); };
     if (closed) {
         for (size_t i = 0; i < n; ++i)
             if (inBox(pts[i]))
@@ -967,7 +931,7 @@ void CRasterDevice::StrokePolyline(std::vector<Pt>& pts, bool closed)
             AddDisc(c, r);
         } else if (m_pen.cap == LineCap::Square) {
             const Pt q[4] = {{c.x - r, c.y - r}, {c.x + r, c.y - r}, {c.x + r, c.y + r}, {c.x - r, c.y + r}};
-            AddContour(q, 4, true);
+            AddContour(q, 4, 1);
         }
         FillPath(FillRule::Winding, SpanKind::Pen);
         return;
@@ -1012,30 +976,32 @@ void CRasterDevice::StrokePolyline(std::vector<Pt>& pts, bool closed)
             flush(false);
             dash.Advance(std::hypot(ca.x - a.x, ca.y - a.y));
         }
+        auto at = [&](double t) {
+            const double f = t / clen;
+            return Pt{ca.x + (cb.x - ca.x) * f, ca.y + (cb.y - ca.y) * f};
+        };
         double s = 0;
         while (s < clen) {
-            const double step = std::min(dash.rem, clen - s);
+            // A dash that ends within a hair of the edge's end ends on it, so that no sliver
+            // of a dash runs on, or starts short of, a corner without a direction to trust.
+            const bool toEnd = !(dash.rem < clen - s - kShortestAskew);
+            const double step = toEnd ? clen - s : dash.rem;
             if (dash.On()) {
-                const double f0 = s / clen, f1 = (s + step) / clen;
-                const Pt p0{ca.x + (cb.x - ca.x) * f0, ca.y + (cb.y - ca.y) * f0};
-                const Pt p1{ca.x + (cb.x - ca.x) * f1, ca.y + (cb.y - ca.y) * f1};
                 if (piece.empty()) {
-                    piece.push_back(p0);
+                    piece.push_back(s == 0 ? ca : at(s));
                     pieceAtStart = (i == 0 && !cutA && s == 0);
                 }
+                const Pt p1 = toEnd ? cb : at(s + step);
                 if (p1.x != piece.back().x || p1.y != piece.back().y)
                     piece.push_back(p1);
             }
-            s += step;
-            if (step >= dash.rem) {
+            dash.rem -= step;
+            s = toEnd ? clen : s + step;
+            if (dash.rem <= kShortestAskew) {
                 if (dash.On())
                     flush(false);
                 dash.Next();
-            } else {
-                dash.rem -= step;
             }
-            if (!(step > 0))
-                break;  // only NaN or a zero-length pattern could get here
         }
         if (cutB) {
             flush(false);

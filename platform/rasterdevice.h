@@ -188,7 +188,9 @@ private:
     void FillRectPixels(int64_t x0, int64_t y0, int64_t x1, int64_t y1, SpanKind kind);
     bool FillRectFast(const double* xy, size_t count);
     void AddEdge(double x0, double y0, double x1, double y1, int sign);
-    void AddContour(const Pt* pts, size_t n, bool positive);
+    // sign 1 for points that turn from x towards y, -1 for the other way round: contours
+    // that are to add up under the winding rule go in with the same winding.
+    void AddContour(const Pt* pts, size_t n, int sign);
     void AddClippedContour(const double* xy, size_t n);
     void FillPath(FillRule rule, SpanKind kind);
     void Span(int y, double xl, double xr, SpanKind kind);
@@ -197,20 +199,11 @@ private:
     void ThinLine(double x0, double y0, double x1, double y1, bool lastPixel);
     void StrokePolyline(std::vector<Pt>& pts, bool closed);
     void StrokeSolid(const Pt* pts, size_t n, bool closed, bool capStart, bool capEnd);
-    // The quad a pen of half-width r covers along a..b, ends stretched by r where asked
-    // (false: a zero-length edge, no quad).
-    static bool SegmentQuad(Pt a, Pt b, bool extA, bool extB, double r, Pt* q);
-    void AddSegmentQuad(Pt a, Pt b, bool extA, bool extB, double r);
-    void AddJoin(Pt prev, Pt v, Pt next, double r);
-    // The corner of a join at v between unit directions d1 and d2 (cross their cross
-    // product): q = v, the outer corner of the first edge, the mitre point, the outer corner
-    // of the second. False when the mitre is past the limit (or the edges turn straight
-    // back); q[2] is then v and {q[0], q[1], q[3]} the bevel.
-    static bool JoinCorner(Pt v, double d1x, double d1y, double d2x, double d2y, double cross, double r, Pt* q);
-    // The same for an axis-parallel edge, and for the corner between two of them, filled at
-    // once when they are rectangles (false: not done, left to the two above).
-    bool AxisSegmentQuad(Pt a, Pt b, bool extA, bool extB, double r);
-    bool AxisJoin(Pt prev, Pt v, Pt next, double r);
+    // The quad a pen of half-width r covers along a..b, ends stretched by r where asked, and
+    // the corner of the join at v. Direct: the rectangles among them (an axis-parallel edge,
+    // a mitred right angle between two) are filled at once instead of joining the outline.
+    void AddSegmentQuad(Pt a, Pt b, bool extA, bool extB, double r, bool direct);
+    void AddJoin(Pt prev, Pt v, Pt next, double r, bool direct);
     void FillQuadBounds(const Pt* q);
     void AddDisc(Pt c, double r);
     bool PenDashed(const int** lengths, int* count) const;

@@ -5,6 +5,7 @@
 // new documents: their titles, units and a save that reopens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -26,6 +27,7 @@
 #include "canvas/cellplacement.h"
 #include "canvas/wbrevnorscrwindow.h"
 #include "database/gdslib.h"
+#include "database/layerstatus.h"
 #include "dialogs/layersgridtable.h"
 #include "dialogs/wdlglayerssettings.h"
 #include "dialogs/wdlgnewcell.h"
@@ -315,72 +317,129 @@ TEST_F(DrawToolsTest, ARestyledLayerFillsPathsAlwaysAndRectanglesOnlyWhenFilledS
     EXPECT_EQ(at(65, 40).count(onBackground(green)), 1u);
 }
 
-// Dragging a corner of the square: its own edges at the corner and the rubber edges from
-// the corner's neighbours to the pointer are inverted, in the width of the chosen layer's
-// pen (a 2-pixel pen without one); the release moves the corner and leaves the picture clean.
+// Dragging a corner of the square inverts the picture under the square's own edges at the
+// corner and under the rubber edges from the corner's neighbours to the pointer, on a black, a
+// white and a coloured background, with the chosen layer's pen in the background's colour (a
+// copied edge would not show): only the pen's width and style count, and without a chosen
+// layer the edges are 2 pixels wide. The release moves the corner and leaves the picture exact.
 TEST_F(DrawToolsTest, AVertexDragInvertsThePictureUnderItsEdges)
 {
     Send(ID_ZOOM_OUT);
     Settle();
-    Send(ID_TOOL_MOVE_CORNER);
-    Click(Px(100, 0));
-    ASSERT_TRUE(Drawn());
-    Mouse(wxEVT_LEFT_DOWN, Px(100, 0), true);
-    Mouse(wxEVT_MOTION, Px(90, 15), true);
-    Mouse(wxEVT_MOTION, Px(80, 30), true);
-    auto rgb = [](const wxImage& img, wxPoint p) {
-        return wxColour(img.GetRed(p.x, p.y), img.GetGreen(p.x, p.y), img.GetBlue(p.x, p.y));
-    };
-    auto inverse = [](const wxColour& k) { return wxColour(255 - k.Red(), 255 - k.Green(), 255 - k.Blue()); };
-    // Along a row through `at`, how many pixels the drag changed, each to the inverse of
-    // what the picture has there.
-    auto invertedAcross = [&](const wxImage& picture, const wxImage& shown, wxPoint at) {
-        int changed = 0;
-        for (int dx = -8; dx <= 8; ++dx) {
-            const wxPoint p = at + wxPoint(dx, 0);
-            if (rgb(shown, p) == rgb(picture, p))
-                continue;
-            EXPECT_EQ(rgb(shown, p), inverse(rgb(picture, p))) << "at " << p.x << "," << p.y;
-            ++changed;
+    // The frame outlives the test: its background comes back however the test ends.
+    struct Restore {
+        CWMainFrame* frame;
+        wxColour background;
+        ~Restore()
+        {
+            frame->SetBgColour(background);
+            frame->ApplyDisplaySettingsToViews();
         }
-        return changed;
+    } restore{frame, frame->GetBgColour()};
+    struct Case {
+        wxColour background;
+        int width, style;
+        wxRealPoint from, to;  // where the corner is, where it is dragged
+    } cases[] = {
+        {*wxBLACK, 3, kPenSolid, {100, 0}, {80, 30}},
+        {*wxWHITE, 1, kPenSolid, {80, 30}, {100, 0}},
+        {wxColour(30, 120, 200), 4, kPenLongDash, {100, 0}, {70, 20}},
     };
-    const wxImage picture = c->GetPictureImage();
-    wxImage shown = c->GetShownImage();
-    // The old edges (to the neighbours (100, 100) and (0, 0)) inverted where they lie.
-    for (const wxPoint mid : {Px(100, 50), Px(50, 0)}) {
-        const wxColour was = rgb(picture, mid);
-        EXPECT_NE(was, c->GetCanvasBgColour());
-        EXPECT_EQ(rgb(shown, mid), inverse(was));
-        EXPECT_EQ(rgb(shown, mid + wxPoint(3, 3)), rgb(picture, mid + wxPoint(3, 3)));
-    }
-    // The rubber edges (steep enough that a row crosses as many pixels as the pen is wide).
-    const LayerStatus* layer = frame->GetSelectedGlobalLayer();
-    ASSERT_TRUE(layer && layer->GetPen());
-    const int width = std::max(1, layer->GetPen()->GetWidth());
-    for (const wxPoint mid : {Px(90, 65), Px(95, 82.5)}) {
-        const int changed = invertedAcross(picture, shown, mid);
-        EXPECT_GE(changed, width);
-        EXPECT_LE(changed, width + 2);
-    }
-    // Another layer's colour changes nothing; without a layer the pen is 2 pixels wide.
-    frame->ClearGlobalLayers();
-    shown = c->GetShownImage();
-    const int changed = invertedAcross(picture, shown, Px(90, 65));
-    EXPECT_GE(changed, 2);
-    EXPECT_LE(changed, 4);
-    frame->AddGlobalLayer(5, 0, true);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.background.GetAsString(wxC2S_HTML_SYNTAX).ToStdString());
+        frame->SetBgColour(k.background);
+        frame->ApplyDisplaySettingsToViews();
+        Settle();
+        LayerStatus* layer = frame->GetSelectedGlobalLayer();
+        ASSERT_NE(layer, nullptr);
+        layer->m_outlineColour = k.background;
+        layer->m_penWidth = k.width;
+        layer->m_penStyle = k.style;
+        layer->RebuildPen();
+        Send(ID_TOOL_MOVE_CORNER);
+        const wxPoint corner = Px(k.from.x, k.from.y), to = Px(k.to.x, k.to.y);
+        Click(corner);
+        Settle();
+        Mouse(wxEVT_LEFT_DOWN, corner, true);
+        Mouse(wxEVT_MOTION, (corner + to) / 2, true);
+        Mouse(wxEVT_MOTION, to, true);
 
-    Mouse(wxEVT_LEFT_UP, Px(80, 30), false);
-    Settle();
-    const std::vector<int32_t> ring = Points(Elements(top, ELEM_BOUNDARY)[0]);
-    ASSERT_EQ(ring.size(), 10u);
-    EXPECT_NEAR(ring[6] * 0.001, 80, 1);
-    EXPECT_NEAR(ring[7] * 0.001, 30, 1);
-    shown = c->GetShownImage();
-    const wxImage after = c->GetPictureImage();
-    ASSERT_EQ(shown.GetWidth(), after.GetWidth());
-    EXPECT_EQ(0, memcmp(shown.GetData(), after.GetData(), size_t(after.GetWidth()) * after.GetHeight() * 3));
+        // Which pixels the drag shows inverted; no pixel may show anything else.
+        auto inverted = [&](const wxImage& picture, const wxImage& shown) {
+            EXPECT_EQ(shown.GetSize(), picture.GetSize());
+            std::vector<bool> out(size_t(picture.GetWidth()) * size_t(picture.GetHeight()));
+            const unsigned char *a = picture.GetData(), *b = shown.GetData();
+            for (size_t i = 0; i < out.size(); ++i, a += 3, b += 3) {
+                const bool same = a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+                out[i] = a[0] + b[0] == 255 && a[1] + b[1] == 255 && a[2] + b[2] == 255;
+                EXPECT_TRUE(same || out[i]) << "pixel " << i % size_t(picture.GetWidth()) << ","
+                                            << i / size_t(picture.GetWidth());
+                if (!same && !out[i])
+                    break;
+            }
+            return out;
+        };
+        // Of the points from a quarter to three quarters along p - q, how many have an inverted
+        // pixel next to them (a thin line may pass a pixel off).
+        const int width = c->GetPictureImage().GetWidth();
+        auto along = [width](const std::vector<bool>& flipped, wxPoint p, wxPoint q, int* samples) {
+            int hits = 0;
+            *samples = 0;
+            for (int i = 16; i <= 48; ++i, ++*samples) {
+                const int x = int(std::lround(p.x + (q.x - p.x) * i / 64.0));
+                const int y = int(std::lround(p.y + (q.y - p.y) * i / 64.0));
+                bool near = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        near = near || flipped[size_t(y + dy) * size_t(width) + size_t(x + dx)];
+                hits += near;
+            }
+            return hits;
+        };
+        const wxPoint ends[2] = {Px(100, 100), Px(0, 0)};  // the corner's neighbours
+        const wxImage picture = c->GetPictureImage();
+        const std::vector<bool> flipped = inverted(picture, c->GetShownImage());
+        double length = 0;
+        for (const wxPoint& end : ends) {
+            for (const wxPoint& tip : {corner, to}) {
+                int samples = 0;
+                const int hits = along(flipped, end, tip, &samples);
+                if (k.style == kPenSolid)
+                    EXPECT_EQ(hits, samples) << "edge " << end.x << "," << end.y << " - " << tip.x << "," << tip.y;
+                else  // dashed: the gaps show the picture
+                    EXPECT_TRUE(hits > 0 && hits < samples) << hits << " of " << samples;
+                length += std::hypot(tip.x - end.x, tip.y - end.y);
+            }
+        }
+        // As wide as the pen: the edges invert about width x length pixels.
+        const double count = double(std::count(flipped.begin(), flipped.end(), true));
+        if (k.style == kPenSolid) {
+            EXPECT_GT(count, 0.6 * k.width * length);
+            EXPECT_LT(count, 1.4 * k.width * length);
+        }
+        // The square's other edges stay as they are.
+        for (const wxPoint& p : {Px(0, 50), Px(50, 100)})
+            EXPECT_FALSE(flipped[size_t(p.y) * size_t(width) + size_t(p.x)]);
+        if (k.width == 1) {
+            // Without a chosen layer: 2 pixels wide, solid.
+            frame->ClearGlobalLayers();
+            const std::vector<bool> plain = inverted(picture, c->GetShownImage());
+            int samples = 0;
+            EXPECT_EQ(along(plain, ends[1], to, &samples), samples);
+            EXPECT_GT(std::count(plain.begin(), plain.end(), true), 1.6 * count);
+            frame->AddGlobalLayer(5, 0, true);
+        }
+
+        Mouse(wxEVT_LEFT_UP, to, false);
+        Settle();
+        const std::vector<int32_t> ring = Points(Elements(top, ELEM_BOUNDARY)[0]);
+        ASSERT_EQ(ring.size(), 10u);
+        EXPECT_NEAR(ring[6] * 0.001, k.to.x, 1);
+        EXPECT_NEAR(ring[7] * 0.001, k.to.y, 1);
+        const wxImage shown = c->GetShownImage(), after = c->GetPictureImage();
+        ASSERT_EQ(shown.GetSize(), after.GetSize());
+        EXPECT_EQ(0, memcmp(shown.GetData(), after.GetData(), size_t(after.GetWidth()) * after.GetHeight() * 3));
+    }
 }
 
 TEST_F(DrawToolsTest, VertexDragsThatCannotWorkEndCleanly)

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -381,75 +382,221 @@ TEST_F(RasterTest, StrokesTouchEachPixelOnceInXor)
     EXPECT_EQ(Count(RasterRGB(0, 255, 255)), 6 * 4);
 }
 
-// Under AND, COPY and OR the rectangles of axis-parallel edges and right-angled corners are
-// filled one by one; XOR fills the outline whole, each pixel once. Both touch the same pixels,
-// for every pen, dash, cap and join, whether the points lie on pixels or between them, on the
-// picture or off it, with edges askew among the upright ones.
+// Random strokes that are the same on every run.
+struct Dice {
+    uint64_t state;
+    uint64_t operator()()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+    double Below(int n) { return static_cast<double>((*this)() % static_cast<uint64_t>(n)); }
+};
+
+// The pixels a pen inks with count points from xy on a white 64 x 48 picture, drawn in XOR:
+// each pixel once, so a pixel is inked when the fill of the whole outline takes it.
+std::vector<bool> Inked(CRasterDevice& dev, RasterPen pen, const double* xy, size_t count)
+{
+    const RasterColour white = RasterRGB(255, 255, 255);
+    dev.Clear(white);
+    dev.SetRasterOp(RasterOp::Xor);
+    pen.colour = RasterRGB(255, 0, 255);
+    dev.SetPen(pen);
+    dev.DrawLines(xy, count);
+    std::vector<bool> inked(64 * 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            inked[size_t(y * 64 + x)] = dev.GetPixel(x, y) != white;
+    return inked;
+}
+
+// Pixels of part that whole lacks.
+int Missing(const std::vector<bool>& whole, const std::vector<bool>& part)
+{
+    int n = 0;
+    for (size_t i = 0; i < whole.size(); ++i)
+        n += part[i] && !whole[i];
+    return n;
+}
+
+std::string Points(const std::vector<double>& xy)
+{
+    std::ostringstream s;
+    s.precision(17);
+    for (size_t i = 0; i + 1 < xy.size(); i += 2)
+        s << " " << xy[i] << "," << xy[i + 1];
+    return s.str();
+}
+
+// Under AND, COPY and OR the rectangles of axis-parallel edges and of the mitred right angles
+// between them are filled one by one; XOR fills the outline whole, each pixel once. Both ink
+// the same pixels, for every pen, dash, cap and join, with the points on pixel centres, between
+// them or at thirds (where sums round), with edges that turn straight back and askew edges among
+// the upright ones, on the picture or off it.
 TEST(RasterStrokes, AxisParallelEdgesInkWhatTheWholeOutlineInks)
 {
-    uint64_t seed = 0x2545F4914F6CDD1Dull;
-    auto next = [&]() {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
-        return seed;
-    };
-    const RasterColour white = RasterRGB(255, 255, 255);
-    CRasterDevice andDev(64, 48), xorDev(64, 48), copyDev(64, 48);
+    Dice dice{0x2545F4914F6CDD1Dull};
+    const RasterColour white = RasterRGB(255, 255, 255), black = RasterRGB(0, 0, 0);
+    const double offsets[] = {0, 0.5, 0.25, 1.0 / 3};
+    const RasterOp ops[] = {RasterOp::And, RasterOp::Copy, RasterOp::Or};
+    CRasterDevice xorDev(64, 48), dev(64, 48);
     std::vector<double> xy;
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 70000; ++i) {
         RasterPen pen;
-        pen.width = 2 + static_cast<int>(next() % 7);
-        pen.style = next() % 2 ? RasterPenSolid : 100 + static_cast<int>(next() % 5);
-        pen.cap = static_cast<LineCap>(next() % 3);
-        pen.join = static_cast<LineJoin>(next() % 3);
-        const bool half = next() % 2 == 0;
-        const size_t n = 2 + next() % 6;
+        pen.width = 2 + static_cast<int>(dice() % 7);
+        pen.style = dice() % 2 ? RasterPenSolid : 100 + static_cast<int>(dice() % 5);
+        pen.cap = static_cast<LineCap>(dice() % 3);
+        pen.join = static_cast<LineJoin>(dice() % 3);
+        const double ox = offsets[dice() % 4], oy = offsets[dice() % 4];
+        const size_t n = 2 + dice() % 6;
+        double x = dice.Below(80) - 8, y = dice.Below(64) - 8, dx = 0, dy = 0;
         xy.clear();
-        double x = static_cast<double>(next() % 80) - 8, y = static_cast<double>(next() % 64) - 8;
         for (size_t k = 0; k < n; ++k) {
-            xy.push_back(half ? x + 0.5 : x);
-            xy.push_back(half ? y + 0.25 : y);
-            const double step = static_cast<double>(next() % 30) - 12;
-            switch (next() % 5) {
-            case 0: x += step; break;
-            case 1: y += step; break;
-            case 2: x += step, y += static_cast<double>(next() % 9) - 4; break;  // askew
-            default: (k % 2 ? x : y) += step; break;
+            xy.push_back(x + ox);
+            xy.push_back(y + oy);
+            switch (dice() % 6) {
+            case 0: {
+                const double back = -1.0 - dice.Below(2);
+                dx *= back, dy *= back;
+                break;
             }
+            case 1: dx = dice.Below(25) - 12, dy = 0; break;
+            case 2: dx = 0, dy = dice.Below(25) - 12; break;
+            case 3: dx = dice.Below(13) - 6, dy = dice() % 2 ? dx : -dx; break;
+            default: dx = dice.Below(25) - 12, dy = dice.Below(9) - 4; break;
+            }
+            if (dx == 0 && dy == 0)
+                dx = 3;
+            x += dx, y += dy;
         }
-        if (next() % 3 == 0) {
+        if (dice() % 3 == 0) {
             xy.push_back(xy[0]);  // closed
             xy.push_back(xy[1]);
         }
         const size_t count = xy.size() / 2;
-        const bool clip = next() % 4 == 0;
-        const int cx = static_cast<int>(next() % 30), cy = static_cast<int>(next() % 20);
-        for (CRasterDevice* d : {&andDev, &xorDev, &copyDev}) {
-            d->Clear(white);
-            if (clip)
-                d->SetClipRect(cx, cy, 25, 19);
-            else
-                d->ResetClipRect();
+        if (dice() % 4 == 0) {
+            const int cx = static_cast<int>(dice() % 30), cy = static_cast<int>(dice() % 20);
+            xorDev.SetClipRect(cx, cy, 25, 19);
+            dev.SetClipRect(cx, cy, 25, 19);
+        } else {
+            xorDev.ResetClipRect();
+            dev.ResetClipRect();
         }
-        pen.colour = RasterRGB(0, 0, 0);
-        andDev.SetPen(pen);
-        andDev.SetRasterOp(RasterOp::And);
-        andDev.DrawLines(xy.data(), count);
-        copyDev.SetPen(pen);
-        copyDev.DrawLines(xy.data(), count);
-        pen.colour = RasterRGB(255, 0, 255);
-        xorDev.SetPen(pen);
-        xorDev.SetRasterOp(RasterOp::Xor);
-        xorDev.DrawLines(xy.data(), count);
-        size_t differ = 0;
+        const std::vector<bool> whole = Inked(xorDev, pen, xy.data(), count);
+        // Ink that shows on its background: black on white, white on black for OR.
+        const RasterOp op = ops[dice() % 3];
+        const RasterColour background = op == RasterOp::Or ? black : white;
+        dev.Clear(background);
+        dev.SetRasterOp(op);
+        pen.colour = op == RasterOp::Or ? white : black;
+        dev.SetPen(pen);
+        dev.DrawLines(xy.data(), count);
+        int differ = 0;
         for (int py = 0; py < 48; ++py)
-            for (int px = 0; px < 64; ++px) {
-                const bool a = andDev.GetPixel(px, py) != white, b = xorDev.GetPixel(px, py) != white;
-                differ += a != b || a != (copyDev.GetPixel(px, py) != white);
+            for (int px = 0; px < 64; ++px)
+                differ += whole[size_t(py * 64 + px)] != (dev.GetPixel(px, py) != background);
+        ASSERT_EQ(0, differ) << "stroke " << i << " op " << int(op) << " width " << pen.width << " style "
+                             << pen.style << " cap " << int(pen.cap) << " join " << int(pen.join) << ":"
+                             << Points(xy);
+    }
+}
+
+// The parts of a stroke (the quad along each edge, the corner of each join, the caps) add up:
+// none takes pixels from another, however they overlap. A polyline inks every pixel each of its
+// edges inks alone and every pixel each corner (an edge, the join, the next edge) inks alone, and
+// a corner every pixel of its two edges. The points lie on pixel centres and edges turn straight
+// back, where a part with no area, or one wound the other way, would cancel pixels.
+TEST(RasterStrokes, NoPartOfAStrokeTakesPixelsFromAnother)
+{
+    Dice dice{0x9E3779B97F4A7C15ull};
+    CRasterDevice dev(64, 48);
+    std::vector<double> xy;
+    for (int i = 0; i < 20000; ++i) {
+        RasterPen pen;
+        pen.width = 2 + static_cast<int>(dice() % 7);
+        pen.cap = dice() % 2 ? LineCap::Round : LineCap::Flat;  // square caps stretch the end edges
+        pen.join = static_cast<LineJoin>(dice() % 3);
+        const double offset = dice() % 2 ? 0.5 : 0;  // on pixel centres or on their corners
+        const size_t n = 3 + dice() % 4;
+        double x = dice.Below(56) + 4, y = dice.Below(40) + 4, dx = 0, dy = 0;
+        xy.clear();
+        for (size_t k = 0; k < n; ++k) {
+            xy.push_back(x + offset);
+            xy.push_back(y + offset);
+            if (k > 0 && dice() % 3 == 0) {
+                dx *= -2, dy *= -2;  // straight back, past the vertex before
+            } else {
+                do {
+                    dx = dice.Below(25) - 12, dy = dice.Below(25) - 12;
+                } while (dx == 0 && dy == 0);
             }
-        ASSERT_EQ(0u, differ) << "stroke " << i << " width " << pen.width << " style " << pen.style << " cap "
-                              << int(pen.cap) << " join " << int(pen.join) << " points " << count;
+            x += dx, y += dy;
+        }
+        const bool closed = dice() % 3 == 0;
+        if (closed) {
+            xy.push_back(xy[0]);
+            xy.push_back(xy[1]);
+        }
+        const size_t count = xy.size() / 2;
+        const std::vector<bool> whole = Inked(dev, pen, xy.data(), count);
+        RasterPen flat = pen;
+        flat.cap = LineCap::Flat;
+        std::vector<std::vector<bool>> edges;
+        for (size_t e = 0; e + 1 < count; ++e) {
+            edges.push_back(Inked(dev, flat, &xy[2 * e], 2));
+            ASSERT_EQ(0, Missing(whole, edges.back())) << "edge " << e << " of stroke " << i << Points(xy);
+        }
+        // The corners at the inner points, and at the first point of a closed polyline.
+        for (size_t v = 1; v < (closed ? count : count - 1); ++v) {
+            const size_t after = v + 1 < count ? v + 1 : 1;
+            const double corner[6] = {xy[2 * v - 2], xy[2 * v - 1], xy[2 * v], xy[2 * v + 1], xy[2 * after],
+                                      xy[2 * after + 1]};
+            const std::vector<bool> inked = Inked(dev, flat, corner, 3);
+            ASSERT_EQ(0, Missing(whole, inked)) << "corner " << v << " of stroke " << i << Points(xy);
+            ASSERT_EQ(0, Missing(inked, edges[v - 1]) + Missing(inked, edges[after - 1]))
+                << "corner " << v << " of stroke " << i << Points(xy);
+        }
+    }
+}
+
+// A dashed line inks part of what the same line drawn solid inks: pieces of its edges with the
+// same joins and the same caps at its own ends. Edges of whole lengths (3-4-5 and the like) end
+// dashes on corners, where the sums round a hair short of the corner or past it; the points lie
+// off the pixel grid so that no pixel centre sits on an outline, and any pixel more is a fault.
+TEST(RasterStrokes, ADashedLineInksOnlyWhatTheSolidLineInks)
+{
+    Dice dice{0xD1B54A32D192ED03ull};
+    CRasterDevice dev(64, 48);
+    const int steps[][2] = {{3, 4}, {4, 3}, {12, 9}, {9, 12}, {5, 12}, {8, 6}, {0, 5}, {7, 0}};
+    std::vector<double> xy;
+    for (int i = 0; i < 10000; ++i) {
+        RasterPen pen;
+        pen.width = 2 + static_cast<int>(dice() % 7);
+        pen.cap = static_cast<LineCap>(dice() % 3);
+        pen.join = static_cast<LineJoin>(dice() % 3);
+        const double ox = dice.Below(1000003) / 1000003.0, oy = dice.Below(1000033) / 1000033.0;
+        const size_t n = 2 + dice() % 6;
+        double x = dice.Below(56) + 4, y = dice.Below(40) + 4;
+        xy.clear();
+        for (size_t k = 0; k < n; ++k) {
+            xy.push_back(x + ox);
+            xy.push_back(y + oy);
+            const int* step = steps[dice() % 8];
+            x += dice() % 2 ? step[0] : -step[0];
+            y += dice() % 2 ? step[1] : -step[1];
+        }
+        if (dice() % 3 == 0) {
+            xy.push_back(xy[0]);
+            xy.push_back(xy[1]);
+        }
+        const size_t count = xy.size() / 2;
+        const std::vector<bool> solid = Inked(dev, pen, xy.data(), count);
+        pen.style = 101 + static_cast<int>(dice() % 4);
+        ASSERT_EQ(0, Missing(solid, Inked(dev, pen, xy.data(), count)))
+            << "stroke " << i << " width " << pen.width << " style " << pen.style << " cap " << int(pen.cap)
+            << " join " << int(pen.join) << ":" << Points(xy);
     }
 }
 
