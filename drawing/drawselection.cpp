@@ -170,17 +170,17 @@ void CDrawWalk::TestSelection(PlacedItem& it, bool& placed)
     // What a window takes of a placement is the box of the vertices of its shapes that
     // qualified.
     SelectionHit& h = ph.hit;
-    if (!ph.qualified)
-        std::copy(b, b + 4, h.box);
-    h.box[0] = std::min(h.box[0], b[0]);
-    h.box[1] = std::min(h.box[1], b[1]);
-    h.box[2] = std::max(h.box[2], b[2]);
-    h.box[3] = std::max(h.box[3], b[3]);
     if (!ph.qualified) {
+        ph.qualified = true;
+        std::copy(b, b + 4, h.box);
         h.x = v[0];
         h.y = v[1];
+    } else {
+        h.box[0] = std::min(h.box[0], b[0]);
+        h.box[1] = std::min(h.box[1], b[1]);
+        h.box[2] = std::max(h.box[2], b[2]);
+        h.box[3] = std::max(h.box[3], b[3]);
     }
-    ph.qualified = true;
     if (ph.recorded)
         return;
     // The placement is recorded at the first vertex of the first shape that qualifies whose
@@ -233,7 +233,7 @@ bool CDrawWalk::TakenPixels::Take(int x, int y)
         return !(__atomic_fetch_or(&m_bits[i >> 6], bit, __ATOMIC_RELAXED) & bit);
     }
     std::lock_guard<std::mutex> lock(m_offLock);
-    return m_off.insert((std::int64_t(x) << 32) ^ std::int64_t(std::uint32_t(y))).second;
+    return m_off.insert(std::int64_t((std::uint64_t(std::uint32_t(x)) << 32) | std::uint32_t(y))).second;
 }
 
 CDrawWalk::TakenPixels& CDrawWalk::DrawingTakenPixels()
