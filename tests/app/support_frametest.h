@@ -22,6 +22,21 @@
 
 namespace qvrtest {
 
+// The bar controls and the status bar as a fresh start has them, for the tests that
+// follow one that opened documents (closed by now).
+inline void ResetFrameControls(CWMainFrame* frame)
+{
+    frame->SetMouseMode(MM_BROWSE);
+    if (wxComboBox* combo = frame->GetScaleCombo()) {
+        combo->Clear();
+        combo->SetValue("");
+    }
+    frame->ResetDepth();
+    for (int i = 0; i < frame->GetStatusBar()->GetFieldsCount(); ++i)
+        frame->GetStatusBar()->SetStatusText("", i);
+    frame->DisableAllTools();
+}
+
 class FrameTest : public GuiTest {
 protected:
     void SetUp() override
@@ -35,16 +50,7 @@ protected:
     {
         manager->CloseDocuments(true);
         PumpEvents(5);
-        frame->SetMouseMode(MM_BROWSE);
-        // The bar controls as a fresh start has them, for the tests that follow.
-        if (wxComboBox* combo = frame->GetScaleCombo()) {
-            combo->Clear();
-            combo->SetValue("");
-        }
-        frame->ResetDepth();
-        for (int i = 0; i < 3; ++i)
-            frame->GetStatusBar()->SetStatusText("", i);
-        frame->DisableAllTools();
+        ResetFrameControls(frame);
         GuiTest::TearDown();
     }
     void Send(int id)

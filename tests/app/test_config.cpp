@@ -12,6 +12,7 @@
 #include "app/mainframe.h"
 #include "app/wbrevnorapp.h"
 #include "gui_harness/gui_harness.h"
+#include "support_restart.h"
 
 namespace {
 
@@ -41,20 +42,6 @@ protected:
         ASSERT_TRUE(out.IsOk());
         out.Write(text, strlen(text));
     }
-
-    // Closes the main frame as the user would and runs shut-down and start-up again.
-    static void RestartApplication()
-    {
-        CWMainFrame* frame = GetMainFrame();
-        ASSERT_NE(frame, nullptr);
-        frame->Close(true);
-        qvrtest::PumpEvents();
-        ASSERT_EQ(GetMainFrame(), nullptr);
-        wxGetApp().OnExit();
-        ASSERT_EQ(wxGetApp().GetDocManager(), nullptr);
-        ASSERT_TRUE(wxGetApp().OnInit());
-        ASSERT_NE(GetMainFrame(), nullptr);
-    }
 };
 
 }  // namespace
@@ -69,7 +56,8 @@ TEST_F(ConfigTest, RecentFilesSurviveARestart)
     for (int i = 1; i <= 10; ++i)
         wxGetApp().GetDocManager()->AddFileToHistory(InHome(wxString::Format("layout%d.gds", i)));
 
-    RestartApplication();
+    ASSERT_NE(GetMainFrame(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(qvrtest::RestartApplication());
 
     wxFileHistory* history = wxGetApp().GetDocManager()->GetFileHistory();
     ASSERT_EQ(history->GetCount(), 9u);

@@ -17,6 +17,7 @@
 #include "canvas/wbrevnorscrwindow.h"
 #include "database/gdsstructure.h"
 #include "gui_harness/gui_harness.h"
+#include "support_frametest.h"
 
 namespace {
 
@@ -35,9 +36,7 @@ protected:
         manager->CloseDocuments(true);
         qvrtest::PumpEvents(5);
         frame->m_interactiveLoadSelection = true;
-        for (int i = 0; i < 3; ++i)
-            frame->GetStatusBar()->SetStatusText("", i);
-        frame->DisableAllTools();
+        qvrtest::ResetFrameControls(frame);
         GuiTest::TearDown();
     }
     CWBrevnorDoc* Open(const std::string& path)

@@ -126,7 +126,10 @@ TEST_F(EditDialogTest, ABareOKAndAUnitsToggleThereAndBackChangeNothing)
 {
     ASSERT_TRUE(Open(PropsFixture(), "props.gds"));
     SelectAll();
-    ASSERT_EQ(doc->GetSelectCond()->GetCount(), 5);
+    // Each of the five once. The hits may be more: an array's instances lie 0.1 um apart,
+    // and whether they share a pixel depends on the zoom the window's size gives.
+    ASSERT_EQ(doc->GetSelectCond()->Distinct().size(), 5u);
+    ASSERT_GE(doc->GetSelectCond()->GetCount(), 5);
     const gdstest::Bytes before = Save(doc, "props_before.gds");
     int seen = 0;
     Properties([&](CWDlgSelObjProps* dlg) {

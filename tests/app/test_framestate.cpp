@@ -3,10 +3,12 @@
 #include "app/appresources.h"
 #include "app/mainframe.h"
 #include "gui_harness/gui_harness.h"
+#include "support_restart.h"
 
 namespace {
 
-class FrameStateTest : public qvrtest::GuiTest {};
+// What a start gives: each test has a frame of its own.
+class FrameStateTest : public qvrtest::FreshStartTest {};
 
 class FakeSheet : public CLivePreferences {
 public:

@@ -36,6 +36,7 @@
 #include "tempfile.h"
 #include "formats/loader.h"
 #include "gui_harness/gui_harness.h"
+#include "support_frametest.h"
 #include "platform/heapreturn.h"
 #include "platform/memprobe.h"
 
@@ -65,14 +66,7 @@ protected:
         manager->CloseDocuments(true);
         qvrtest::PumpEvents(5);
         frame->m_interactiveLoadSelection = true;
-        // Leave the frame as a fresh start has it, for the tests that follow.
-        for (int i = 0; i < 3; ++i)
-            frame->GetStatusBar()->SetStatusText("", i);
-        frame->ClearZoomPercents();
-        if (wxComboBox* c = frame->GetScaleCombo())
-            c->SetValue("");
-        frame->ResetDepth();
-        frame->DisableAllTools();
+        qvrtest::ResetFrameControls(frame);
         GuiTest::TearDown();
     }
     // File > Open of a path; the Load Selection dialog, when it shows, gets `answer`.

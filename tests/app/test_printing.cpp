@@ -3,12 +3,14 @@
 // preview is open, and the printer and page-setup commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
 
 #include <wx/dcmemory.h>
 #include <wx/print.h>
+#include <wx/slider.h>
 
 #include "app/mainframe_filecmds.h"
 #include "app/printout.h"
@@ -172,6 +174,87 @@ TEST_F(PrintTest, APrintoutDrawsItsOwnCanvasOnOnePage)
     a->DiscardBackingDC();
     EXPECT_TRUE(Same(PageOf(a), a->GetShownImage()));
     EXPECT_FALSE(a->IsDrawing());
+}
+
+// Two layouts at different depths, each printed while the other is in front with its
+// picture stale (as after a display setting changed): each page is drawn to the depth
+// of its own canvas, not to the one the Depth control shows.
+TEST_F(PrintTest, APrintoutBehindDrawsToItsOwnCanvasDepth)
+{
+    // Squares from (x, 10) to (x + 10, 20) um for x = 10 and 30, away from the axes.
+    // DEEP: only LEAF, two levels down, has a shape.
+    gdstest::GdsBuilder deep;
+    deep.Begin(0.001, 1e-9);
+    deep.Struct("DEEP").SRef("MID", 0, 0).EndStruct();
+    deep.Struct("MID").SRef("LEAF", 0, 0).EndStruct();
+    deep.Struct("LEAF").Boundary(1, 0, {10000, 10000, 10000, 20000, 20000, 20000, 20000, 10000, 10000, 10000});
+    deep.EndStruct();
+    deep.End();
+    // SHALLOW: a square of its own and, one level down, SIDE's beside it.
+    gdstest::GdsBuilder shallow;
+    shallow.Begin(0.001, 1e-9);
+    shallow.Struct("SHALLOW").Boundary(2, 0, {10000, 10000, 10000, 20000, 20000, 20000, 20000, 10000, 10000, 10000});
+    shallow.SRef("SIDE", 0, 0).EndStruct();
+    shallow.Struct("SIDE").Boundary(3, 0, {30000, 10000, 30000, 20000, 40000, 20000, 40000, 10000, 30000, 10000});
+    shallow.EndStruct();
+    shallow.End();
+    const std::string deepPath = std::string((qvrtest::TestHome() + "/deep.gds").fn_str());
+    const std::string shallowPath = std::string((qvrtest::TestHome() + "/shallow.gds").fn_str());
+    gdstest::WriteFile(deepPath, deep.b);
+    gdstest::WriteFile(shallowPath, shallow.b);
+
+    CWBrevnorScrWindow* a = OpenDrawn(deepPath);
+    ASSERT_NE(a, nullptr);
+    CWBrevnorDoc* docA = wxDynamicCast(manager->GetDocumentsVector().back(), CWBrevnorDoc);
+    CWBrevnorScrWindow* b = OpenDrawn(shallowPath);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(a->GetDisplayDepth(), 3);
+    // The user takes SHALLOW to depth 1 with the Depth control: SIDE is not drawn.
+    const int drawingsB = b->GetDrawingsFinished();
+    wxSlider* slider = frame->GetDepthSlider();
+    slider->SetValue(1);
+    wxScrollEvent moved(wxEVT_SCROLL_CHANGED, ID_DEPTH_SLIDER, 1, wxHORIZONTAL);
+    moved.SetEventObject(slider);
+    slider->GetEventHandler()->ProcessEvent(moved);
+    ASSERT_EQ(b->GetDisplayDepth(), 1);
+    ASSERT_EQ(frame->GetDepthValue(), 1);
+    ASSERT_TRUE(qvrtest::WaitFor([&] { return b->GetDrawingsFinished() > drawingsB && !b->IsDrawing(); }, 60));
+
+    wxGetApp().GetPageSetupData()->SetMarginTopLeft(wxPoint(0, 0));
+    wxGetApp().GetPageSetupData()->SetMarginBottomRight(wxPoint(0, 0));
+    // Whether the square at x is drawn on a canvas's page: more ink about it than one of
+    // its sides makes.
+    auto drawn = [](CWBrevnorScrWindow* canvas, const wxImage& page, int x) {
+        int lo[2], hi[2];
+        const double p[2] = {double(x), 10}, q[2] = {x + 10.0, 20};
+        canvas->WorldToDevice(p, lo);
+        canvas->WorldToDevice(q, hi);
+        wxRect around(wxPoint(std::min(lo[0], hi[0]), std::min(lo[1], hi[1])),
+                      wxPoint(std::max(lo[0], hi[0]), std::max(lo[1], hi[1])));
+        around.Inflate(2);
+        EXPECT_TRUE(wxRect(page.GetSize()).Contains(around)) << around.x << "," << around.y;
+        if (!wxRect(page.GetSize()).Contains(around))
+            return false;
+        return qvrtest::CountInk(page.GetSubImage(around), canvas->GetCanvasBgColour()) > 2 * around.width;
+    };
+    ASSERT_TRUE(drawn(a, a->GetShownImage(), 10));
+    ASSERT_TRUE(drawn(b, b->GetShownImage(), 10));
+    ASSERT_FALSE(drawn(b, b->GetShownImage(), 30));
+
+    // SHALLOW in front at depth 1: DEEP's page has LEAF's square.
+    frame->ApplyDisplaySettingsToViews();
+    ASSERT_TRUE(qvrtest::WaitFor([&] { return !b->IsDrawing(); }, 60));
+    EXPECT_TRUE(drawn(a, PageOf(a), 10)) << "DEEP drawn to depth " << frame->GetDepthValue();
+
+    // DEEP in front at depth 3: SHALLOW's page has its own square, not SIDE's.
+    Send(wxID_MDI_WINDOW_PREV);
+    ASSERT_TRUE(qvrtest::WaitFor([&] { return manager->GetCurrentDocument() == docA; }, 10));
+    ASSERT_EQ(frame->GetDepthValue(), 3);
+    frame->ApplyDisplaySettingsToViews();
+    ASSERT_TRUE(qvrtest::WaitFor([&] { return !a->IsDrawing(); }, 60));
+    const wxImage pageB = PageOf(b);
+    EXPECT_TRUE(drawn(b, pageB, 10));
+    EXPECT_FALSE(drawn(b, pageB, 30)) << "SHALLOW drawn to depth " << frame->GetDepthValue();
 }
 
 TEST_F(PrintTest, PrintWritesOnePostScriptPageAndKeepsThePrinterSettings)

@@ -24,6 +24,7 @@
 #include "formats/gdsscanner.h"
 #include "formats/loader.h"
 #include "gui_harness/gui_harness.h"
+#include "support_frametest.h"
 
 namespace {
 
@@ -46,7 +47,10 @@ protected:
         manager->CloseDocuments(true);
         qvrtest::PumpEvents(5);
         frame->m_skipScan = true;
-        frame->DisableAllTools();
+        // The Preferences sheet stays for the next showing: its box shows the frame's switch.
+        if (auto* sheet = wxDynamicCast(wxWindow::FindWindowByName("preferences_dlg"), CPreferencesSheet))
+            sheet->Revert();
+        qvrtest::ResetFrameControls(frame);
         GuiTest::TearDown();
     }
     CWBrevnorDoc* Open(const std::string& path)

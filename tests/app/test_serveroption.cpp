@@ -4,6 +4,7 @@
 #include "app/serveroption.h"
 #include "app/wbrevnorapp.h"
 #include "gui_harness/gui_harness.h"
+#include "support_restart.h"
 
 namespace {
 struct PortCase {
@@ -42,7 +43,16 @@ TEST(ServerOption, PortFromTheCommandLine)
     }
 }
 
-class ServerOptionGui : public qvrtest::GuiTest {};
+// From a fresh start; the servers the test starts go with its frame, so that the tests
+// after it find a frame started without "-svr".
+class ServerOptionGui : public qvrtest::FreshStartTest {
+protected:
+    void TearDown() override
+    {
+        qvrtest::RestartApplication();
+        FreshStartTest::TearDown();
+    }
+};
 
 TEST_F(ServerOptionGui, PortReachesTheMainFrameOnlyWhenValid)
 {

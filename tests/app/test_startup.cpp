@@ -7,8 +7,10 @@
 #include "app/mainframe.h"
 #include "app/wbrevnorapp.h"
 #include "gui_harness/gui_harness.h"
+#include "support_restart.h"
 
-class StartupTest : public qvrtest::GuiTest {};
+// What a start gives: each test has a frame of its own.
+class StartupTest : public qvrtest::FreshStartTest {};
 
 TEST_F(StartupTest, StartupCreatesTheTitledMainFrame)
 {

@@ -9,10 +9,12 @@
 #include "app/mainframe.h"
 #include "app/wbrevnorapp.h"
 #include "gui_harness/gui_harness.h"
+#include "support_restart.h"
 
 namespace {
 
-class ToolBarTest : public qvrtest::GuiTest {};
+// The bars as a start makes them: each test has a frame of its own.
+class ToolBarTest : public qvrtest::FreshStartTest {};
 
 constexpr int kControl = 99;  // a control on the bar, not a tool
 

@@ -26,7 +26,9 @@ protected:
     }
     void TearDown() override
     {
-        // The frame's preferences and the sheet's boxes as the next test expects them.
+        // The frame's preferences and the sheet's boxes as the next test expects them: the
+        // frame's first, so that Cancel gives the sheet the spacing the frame has again.
+        saved.Restore(*frame);
         if (sheet) {
             sheet->Revert();
             Tick(sheet, "checkbox_only_load", false);
@@ -34,7 +36,6 @@ protected:
                 Tick(sheet, name, true);
             Tick(sheet, "checkbox_draw_grid", false);
         }
-        saved.Restore(*frame);
         DocDialogsTest::TearDown();
     }
     // Waits until no drawing runs and the events of the last one were taken.

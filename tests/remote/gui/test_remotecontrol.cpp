@@ -29,6 +29,7 @@
 
 #include "app/commandids.h"
 #include "app/mainframe.h"
+#include "app/support_restart.h"
 #include "app/wbrevnorapp.h"
 #include "app/wbrevnordoc.h"
 #include "canvas/wbrevnorscrwindow.h"
@@ -167,6 +168,8 @@ protected:
     {
         g_gateOpen = true;
         if (!frame) {
+            // The test ended the frame: the tests after it get a fresh start.
+            qvrtest::RestartApplication();
             GuiTest::TearDown();
             return;
         }
@@ -178,6 +181,8 @@ protected:
         frame->m_interactiveLoadSelection = true;
         frame->m_xmlDebug = false;
         frame->m_topStructureChoice = 1;
+        if (!frame->IsMenuBarShown())
+            frame->ToggleMenuBar();
         qvrtest::PumpEvents(5);
         GuiTest::TearDown();
     }
@@ -794,7 +799,7 @@ TEST_F(RemoteControl, ExitClosesEveryDocumentThenAsksTheFrameToClose)
 
 // Hidden by remote control, the menu bar stays hidden at idle time and while a
 // layout opens. When the program ends with it hidden, the menus taken out of it
-// go with the frame. Last in this file: the frame is gone afterwards.
+// go with the frame; the application starts again for the tests after it.
 TEST_F(RemoteControl, AMenuBarHiddenUntilTheEnd)
 {
     Client c(port);
