@@ -644,7 +644,8 @@ TEST_F(SelectionTest, AfterTheWholeViewIsSelectedAndDeletedASecondWindowFindsNot
 {
     // What stays is only what the drawing shows as pixels of the level of detail, which are
     // never highlighted nor taken.
-    for (const char* file : {"gds/ihp/S387.gds", "gds/orfs/sky130_sram_1rw1r_44x64_8.gds"}) {
+    for (const char* file :
+         {"gds/ihp/S387.gds", "gds/orfs/sky130_sram_1rw1r_44x64_8.gds", "gds/ihp/RM_IHPSG13_1P_1024x16_c2_bm_bist.gds"}) {
         SCOPED_TRACE(file);
         ASSERT_NO_FATAL_FAILURE(UseOpened(OpenCanvas(file)));
         const wxSize size = c->GetClientSize();
