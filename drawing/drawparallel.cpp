@@ -710,8 +710,11 @@ bool CDrawWalk::DrawReferencesInParallel(CGDSStructure* top)
     m_reportedCycle = m_reportedCycle || run.stats.cyclesFound > 0;
     AddDrawStats(m_stats, run.stats);
     m_pointHitTaken = run.pointHit.load();
-    for (std::vector<SelectionHit>& hits : run.taskHits)
+    // Each placement's hits go as they are handed on: a large selection is held once.
+    for (std::vector<SelectionHit>& hits : run.taskHits) {
         for (SelectionHit& h : hits)
             EmitHit(h);
+        std::vector<SelectionHit>().swap(hits);
+    }
     return true;
 }
