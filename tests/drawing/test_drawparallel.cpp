@@ -6,6 +6,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "database/gdselement.h"
 #include "database/gdslib.h"
 #include "database/hierarchy_impl.h"
 #include "drawing/drawthread.h"
@@ -361,9 +363,9 @@ TEST_F(DrawParallelTest, PlacedCellsOnThreadsAreTakenAsOneThreadTakesThem)
 {
     // A grid of cells of four squares at the grid's pitch: each square of a cell lies on the
     // first vertex of a square of its neighbours, and an array of the cell lies over the
-    // grid, so that many placements share each pixel. Every placement is taken, at its first
-    // square, in the order one thread finds them. A close view cuts the grid at the
-    // picture's edges: placements taken off the picture count too.
+    // grid, so that many placements share each pixel. Every placement is taken, in the order
+    // one thread finds them. A close view cuts the grid at the picture's edges: placements
+    // taken off the picture count too.
     m.Begin("Q");
     for (int k = 0; k < 4; ++k)
         m.Rect(1, 10 * (k % 2), 10 * (k / 2), 10 * (k % 2) + 6, 10 * (k / 2) + 6);
@@ -383,14 +385,20 @@ TEST_F(DrawParallelTest, PlacedCellsOnThreadsAreTakenAsOneThreadTakesThem)
         EXPECT_GT(three.stats.placementsOnThreads, 30u);
         EXPECT_TRUE(one.pixels == three.pixels);
         EXPECT_EQ(HitText(one.hits), HitText(three.hits));
-        ASSERT_EQ(2u * 16 * 12, three.hits.size());
+        // Where the whole grid is seen, the grid's placements and the array's copies each at
+        // its own first square; a closer view takes a placement at the first square drawn.
+        std::set<std::pair<double, double>> grid, copies;
         std::size_t offPicture = 0;
-        for (std::size_t k = 0; k < three.hits.size(); ++k) {
-            const SelectionHit& h = three.hits[k];
-            const std::size_t i = k % (16 * 12);
-            EXPECT_DOUBLE_EQ(double(10 * (i % 16)), h.x) << k;
-            EXPECT_DOUBLE_EQ(double(10 * (i / 16)), h.y) << k;
+        for (const SelectionHit& h : three.hits) {
+            (h.element->GetKind() == ELEM_AREF ? copies : grid).insert({h.x, h.y});
+            EXPECT_EQ(0, std::fmod(h.x, 10.0));
+            EXPECT_EQ(0, std::fmod(h.y, 10.0));
             offPicture += h.px < 0 || h.py < 0 || h.px >= p.width || h.py >= p.height;
+        }
+        if (scale < 3) {
+            EXPECT_EQ(2u * 16 * 12, three.hits.size());
+            EXPECT_EQ(16u * 12, grid.size());
+            EXPECT_EQ(grid, copies);
         }
         if (scale > 3) {
             EXPECT_GT(offPicture, 0u);
