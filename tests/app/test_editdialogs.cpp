@@ -126,7 +126,8 @@ TEST_F(EditDialogTest, ABareOKAndAUnitsToggleThereAndBackChangeNothing)
 {
     ASSERT_TRUE(Open(PropsFixture(), "props.gds"));
     SelectAll();
-    ASSERT_EQ(doc->GetSelectCond()->GetCount(), 5);
+    // Every element; the count adds each array copy drawn apart, which the zoom decides.
+    ASSERT_EQ(doc->GetSelectCond()->Distinct().size(), 5u);
     const gdstest::Bytes before = Save(doc, "props_before.gds");
     int seen = 0;
     Properties([&](CWDlgSelObjProps* dlg) {
