@@ -9,47 +9,6 @@
 #include "database/gdsstructure.h"
 #include "drawing/drawwalk.h"
 
-namespace {
-
-// Pixel keys taken, for a batch of hits: open addressing over a power of two of slots.
-class KeySet {
-public:
-    explicit KeySet(std::size_t n)
-    {
-        std::size_t slots = 16;
-        while (slots < 2 * n + 16)
-            slots <<= 1;
-        m_slots.assign(slots, kFree);
-        m_mask = slots - 1;
-    }
-    // True when the key was not there.
-    bool Insert(std::int64_t k)
-    {
-        if (k == kFree) {
-            const bool was = m_hasFree;
-            m_hasFree = true;
-            return !was;
-        }
-        for (std::size_t i = std::size_t((std::uint64_t(k) * 0x9E3779B97F4A7C15ull) >> 20) & m_mask;;
-             i = (i + 1) & m_mask) {
-            if (m_slots[i] == k)
-                return false;
-            if (m_slots[i] == kFree) {
-                m_slots[i] = k;
-                return true;
-            }
-        }
-    }
-
-private:
-    static constexpr std::int64_t kFree = INT64_MIN;
-    std::vector<std::int64_t> m_slots;
-    std::size_t m_mask = 0;
-    bool m_hasFree = false;  // the key that marks free slots is itself taken
-};
-
-}  // namespace
-
 CSelectCond::CSelectCond(const ISelectionCanvas* canvas) : m_canvas(canvas) {}
 
 CSelectCond::~CSelectCond() = default;
@@ -183,10 +142,9 @@ bool CSelectCond::RecordHit(const double* pt, CGDSElement* e, const double* b, C
     m_canvas->WorldToDevice(pt, px);
     if (b)
         WidenBox(b);
+    // After those already at the pixel: a point finds the first recorded there.
     const std::int64_t k = Key(px[0], px[1]);
-    auto it = std::lower_bound(m_hits.begin(), m_hits.end(), k, [](const Hit& h, std::int64_t v) { return h.key < v; });
-    if (it != m_hits.end() && it->key == k)
-        return false;
+    auto it = std::upper_bound(m_hits.begin(), m_hits.end(), k, [](std::int64_t v, const Hit& h) { return v < h.key; });
     m_hits.insert(it, Hit{k, e, owner});
     return true;
 }
@@ -196,11 +154,6 @@ void CSelectCond::RecordHits(const std::vector<SelectionHit>& hits)
     if (hits.empty() || !m_canvas)
         return;
     state = kStateRecorded;
-    // The first element met at a pixel stays: the hits take their pixels in the drawing's
-    // order, after those already held.
-    KeySet taken(m_hits.size() + hits.size());
-    for (const Hit& h : m_hits)
-        taken.Insert(h.key);
     std::vector<Hit> fresh;
     fresh.reserve(hits.size());
     for (const SelectionHit& h : hits) {
@@ -208,14 +161,12 @@ void CSelectCond::RecordHits(const std::vector<SelectionHit>& hits)
             continue;
         if (h.hasBox)
             WidenBox(h.box);
-        const std::int64_t k = Key(h.px, h.py);
         // A drawing only reads the layout; the selection that edits it holds the same records.
-        if (h.counted && taken.Insert(k))
-            fresh.push_back(Hit{k, const_cast<CGDSElement*>(h.element), const_cast<CGDSStructure*>(h.owner)});
+        fresh.push_back(Hit{Key(h.px, h.py), const_cast<CGDSElement*>(h.element), const_cast<CGDSStructure*>(h.owner)});
     }
-    // The keys are all different now.
+    // Hits at one pixel stay in the order they were met, after those already held.
     auto byKey = [](const Hit& a, const Hit& b) { return a.key < b.key; };
-    std::sort(fresh.begin(), fresh.end(), byKey);
+    std::stable_sort(fresh.begin(), fresh.end(), byKey);
     std::vector<Hit> merged(m_hits.size() + fresh.size());
     std::merge(m_hits.begin(), m_hits.end(), fresh.begin(), fresh.end(), merged.begin(), byKey);
     m_hits.swap(merged);

@@ -1,17 +1,17 @@
 #pragma once
 // The selection of a document: a condition (a window, or a clicked point) that
-// every drawing evaluates again. The drawing offers each element it draws; those
-// that meet the condition are recorded as hits, keyed by the client pixel of one
-// of their vertices. The hits are what the rest of the program treats as
-// selected: the count in the status bar, the highlight, Delete, moving the
-// selection or one vertex, and the properties dialog.
+// every drawing evaluates again. The drawing offers each element it draws; every
+// one that meets the condition is recorded as a hit, keyed by the client pixel of
+// one of its vertices (several hits may share a pixel). The hits are what the rest
+// of the program treats as selected: the count in the status bar, the highlight,
+// Delete, moving the selection or one vertex, and the properties dialog.
 //
 // Hits are elements of a top structure, each recorded with the structure that holds
 // it. A placed cell is selected as its reference, once for each placement of it that
 // the drawing finds something of to take (an array reference once per copy drawn), at
-// the first vertex of the first shape taken whose pixel no earlier hit holds, with the
-// box of the shapes taken; one hit is one object selected. An element recorded under
-// several pixels is moved or deleted once.
+// the first vertex of the first shape taken, with the box of the shapes taken; one hit
+// is one object selected. An element recorded more than once (the copies of an array)
+// is moved or deleted once.
 //
 // Threads: the user-interface thread only. A drawing thread never touches a
 // selection: its hits wait in a buffer of the canvas's own, which the canvas hands
@@ -88,19 +88,17 @@ public:
                      const double* scale, const int* ox, const int* oy);
 
     // --- hits
-    // Records e at the pixel of pt unless the tested set excludes it, a point
-    // selection already holds its hit, or the pixel is taken (the first element
-    // recorded at a pixel stays); a given box widens the selection box in every case
-    // but the first two. False without a point or a canvas.
+    // Records e at the pixel of pt, after any hit already there, unless the tested
+    // set excludes it or a point selection already holds its hit; a given box widens
+    // the selection box when e is recorded. False without a point or a canvas.
     bool RecordHit(const double* pt, CGDSElement* e, const double* box, CGDSStructure* owner = nullptr);
-    // A drawing's hits, in the order it met them, each under its pixel, by the same rules
-    // (a hit the drawing did not count widens the box only).
+    // A drawing's hits, in the order it met them, each under its pixel, by the same rules.
     void RecordHits(const std::vector<SelectionHit>& hits);
     bool BoxContains(const double* pt) const;
     int GetCount() const { return int(m_hits.size()); }
-    // The element at the smallest pixel (x first, then y); null without hits.
+    // The first element recorded at the smallest pixel (x first, then y); null without hits.
     CGDSElement* GetFirstSelected() const;
-    // With the flag: the element recorded at or near the pixel, searching (x + i, y + j)
+    // With the flag: the first element recorded at or near the pixel, searching (x + i, y + j)
     // then (x - i, y - j) for i, j in 0..3; without it only the pixel itself. Null when
     // none is found there.
     CGDSElement* GetNextSelected(const int* px, bool near) const;
@@ -148,6 +146,6 @@ private:
     void WidenBox(const double* b);
 
     const ISelectionCanvas* m_canvas;
-    std::vector<Hit> m_hits;  // sorted by key, keys unique
+    std::vector<Hit> m_hits;  // sorted by key; those of one key in the order recorded
     PointerSet m_tested;
 };

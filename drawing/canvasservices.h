@@ -57,12 +57,9 @@ struct SelectionHit {
     const CGDSElement* element = nullptr;
     const CGDSStructure* owner = nullptr;  // the top structure holding it
     // The vertex it was taken at (user units): window mode the first vertex of the first
-    // shape that qualified and whose pixel was free, point mode the vertex near the point.
+    // shape that qualified, point mode the vertex near the point.
     double x = 0, y = 0;
     int px = 0, py = 0;  // its client pixel (HitPixel), the key it is recorded under
-    // False when every pixel it could be taken at was held by an earlier hit: two elements
-    // on one pixel are one hit. Its box counts all the same.
-    bool counted = true;
     // Window mode: the box of the vertices of what qualified (user units).
     bool hasBox = false;
     double box[4] = {0, 0, 0, 0};

@@ -140,10 +140,7 @@ struct CDrawWalk::ParallelRun {
     DrawStats stats;
     // The selection's hits of each placement, handed on in their order once all are drawn;
     // the point selection's one hit, taken by whichever placement comes first (those that
-    // could take it wait for each other: their footprints share the point's pixel). A
-    // window's hits hold their pixels in the drawing's taken pixels: placements that could
-    // hold one pixel wait for each other too (a hit lies in its placement's box, off the
-    // picture as on it), so each is held by the hit one thread gives it.
+    // could take it wait for each other: their footprints share the point's pixel).
     std::vector<std::vector<SelectionHit>> taskHits;
     std::atomic<bool> pointHit{false};
 
@@ -191,7 +188,6 @@ struct CDrawWalk::ParallelRun {
             walk.m_currentTop = top;
             walk.m_reportedCycle = owner.m_reportedCycle;
             walk.m_sharedPointHit = &pointHit;
-            walk.m_taken = owner.m_taken;
             {
                 std::lock_guard<std::mutex> lock(m);
                 stops.push_back(&stopTest);
@@ -660,8 +656,6 @@ bool CDrawWalk::DrawReferencesInParallel(CGDSStructure* top)
     ParallelRun run(*this, top, tasks);
     if (m_p.selection.mode != SelectionQuery::kNone)
         run.taskHits.resize(tasks.size());
-    if (m_p.selection.mode == SelectionQuery::kWindow)
-        DrawingTakenPixels();
     run.pointHit = m_pointHitTaken;
     // Most top-level placements are of blocks placed once: what a walk keeps of such a
     // block is dropped when it is done, so that the threads hold only the blocks in hand.
@@ -716,8 +710,11 @@ bool CDrawWalk::DrawReferencesInParallel(CGDSStructure* top)
     m_reportedCycle = m_reportedCycle || run.stats.cyclesFound > 0;
     AddDrawStats(m_stats, run.stats);
     m_pointHitTaken = run.pointHit.load();
-    for (std::vector<SelectionHit>& hits : run.taskHits)
+    // Each placement's hits go as they are handed on: a large selection is held once.
+    for (std::vector<SelectionHit>& hits : run.taskHits) {
         for (SelectionHit& h : hits)
             EmitHit(h);
+        std::vector<SelectionHit>().swap(hits);
+    }
     return true;
 }

@@ -76,7 +76,7 @@ bool CDrawWalk::SelectionLeavesAlone(const double* box, const CGDSElement* topEl
 bool CDrawWalk::SelectionTakesNothingMoreIn(const double* box) const
 {
     // The placement's box holds only vertices that qualified, all inside the window.
-    return m_p.selection.mode == SelectionQuery::kWindow && m_placementHit.recorded &&
+    return m_p.selection.mode == SelectionQuery::kWindow && m_placementHit.qualified &&
            Within(box, m_placementHit.hit.box);
 }
 
@@ -120,11 +120,12 @@ void CDrawWalk::TestSelection(PlacedItem& it, bool& placed)
     const SelectionQuery& q = m_p.selection;
     const bool below = it.level > 1;
     PlacementHit& ph = m_placementHit;
-    // Below a recorded placement an item wholly inside the window is told by its box, and
-    // its vertices count only when its box reaches beyond what the placement took so far.
-    const bool byBox = below && reach == SelectionReach::kInside && ph.recorded;
+    // Below a placement the window has taken already, an item wholly inside the window
+    // qualifies by its box; its vertices count only where its box reaches beyond what the
+    // placement took so far.
+    const bool byBox = below && reach == SelectionReach::kInside && ph.qualified;
     if (byBox) {
-        it.selCode = it.topElem->GetKind() == ELEM_AREF ? 4 : 3;
+        it.selCode = PlacementCode();
         if (Within(it.box, ph.hit.box))
             return;
     }
@@ -160,41 +161,33 @@ void CDrawWalk::TestSelection(PlacedItem& it, bool& placed)
         h.element = it.e;
         h.x = v[0];
         h.y = v[1];
-        h.counted = TakeHitPixel(h);
+        HitPixel(m_p, h.x, h.y, h.px, h.py);
         h.hasBox = true;
         std::copy(b, b + 4, h.box);
         EmitHit(h);
         return;
     }
-    it.selCode = it.topElem->GetKind() == ELEM_AREF ? 4 : 3;
-    // What a window takes of a placement is the box of the vertices of its shapes that
-    // qualified.
+    it.selCode = PlacementCode();
+    // A placement is taken at the first vertex of its first shape that qualifies, with the
+    // box of the vertices of all that qualify.
     SelectionHit& h = ph.hit;
     if (!ph.qualified) {
         ph.qualified = true;
-        std::copy(b, b + 4, h.box);
         h.x = v[0];
         h.y = v[1];
-    } else {
-        h.box[0] = std::min(h.box[0], b[0]);
-        h.box[1] = std::min(h.box[1], b[1]);
-        h.box[2] = std::max(h.box[2], b[2]);
-        h.box[3] = std::max(h.box[3], b[3]);
-    }
-    if (ph.recorded)
+        HitPixel(m_p, h.x, h.y, h.px, h.py);
+        std::copy(b, b + 4, h.box);
         return;
-    // The placement is recorded at the first vertex of the first shape that qualifies whose
-    // pixel no earlier hit holds, as each of its shapes offered on its own would be.
-    SelectionHit at;
-    at.x = v[0];
-    at.y = v[1];
-    if (TakeHitPixel(at)) {
-        ph.recorded = true;
-        h.x = at.x;
-        h.y = at.y;
-        h.px = at.px;
-        h.py = at.py;
     }
+    h.box[0] = std::min(h.box[0], b[0]);
+    h.box[1] = std::min(h.box[1], b[1]);
+    h.box[2] = std::max(h.box[2], b[2]);
+    h.box[3] = std::max(h.box[3], b[3]);
+}
+
+short CDrawWalk::PlacementCode() const
+{
+    return m_placementHit.ref && m_placementHit.ref->GetKind() == ELEM_AREF ? 4 : 3;
 }
 
 void CDrawWalk::BeginPlacementHit(const CGDSElement* topElem)
@@ -208,47 +201,11 @@ void CDrawWalk::EndPlacementHit()
 {
     PlacementHit& ph = m_placementHit;
     if (ph.ref && ph.qualified) {
-        // Unrecorded (every pixel it had was held), it still widens the selection's box.
         ph.hit.element = ph.ref;
-        ph.hit.counted = ph.recorded;
         ph.hit.hasBox = true;
-        if (!ph.recorded)
-            HitPixel(m_p, ph.hit.x, ph.hit.y, ph.hit.px, ph.hit.py);
         EmitHit(ph.hit);
     }
     m_placementHit = PlacementHit();
-}
-
-CDrawWalk::TakenPixels::TakenPixels(int width, int height)
-    : m_width(std::max(width, 0)), m_height(std::max(height, 0)),
-      m_bits((std::size_t(m_width) * std::size_t(m_height) + 63) / 64, 0)
-{
-}
-
-bool CDrawWalk::TakenPixels::Take(int x, int y)
-{
-    if (x >= 0 && y >= 0 && x < m_width && y < m_height) {
-        const std::size_t i = std::size_t(y) * std::size_t(m_width) + std::size_t(x);
-        const std::uint64_t bit = std::uint64_t(1) << (i & 63);
-        return !(__atomic_fetch_or(&m_bits[i >> 6], bit, __ATOMIC_RELAXED) & bit);
-    }
-    std::lock_guard<std::mutex> lock(m_offLock);
-    return m_off.insert(std::int64_t((std::uint64_t(std::uint32_t(x)) << 32) | std::uint32_t(y))).second;
-}
-
-CDrawWalk::TakenPixels& CDrawWalk::DrawingTakenPixels()
-{
-    if (!m_taken) {
-        m_ownTaken.reset(new TakenPixels(m_p.width, m_p.height));
-        m_taken = m_ownTaken.get();
-    }
-    return *m_taken;
-}
-
-bool CDrawWalk::TakeHitPixel(SelectionHit& h)
-{
-    HitPixel(m_p, h.x, h.y, h.px, h.py);
-    return DrawingTakenPixels().Take(h.px, h.py);
 }
 
 void CDrawWalk::EmitHit(SelectionHit& h)

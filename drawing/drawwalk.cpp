@@ -277,27 +277,30 @@ void CDrawWalk::WalkStructureHierarchy(CGDSStructure* top, CGDSStructure* s, con
     // only their highlights are drawn, where those can still change a pixel.
     if (PlacementCovered(s, pl, placedBox, false)) {
         bool offered = m_selecting && !SelectionLeavesAlone(placedBox, topElem);
-        ShapeInk ink = ShapeInk::kHighlights;
-        if (offered && PlacementCovered(s, pl, placedBox, true)) {
-            ink = ShapeInk::kNothing;
-            // Nor can the selection take more of a placement it holds already with a box
-            // that holds this one.
-            offered = !SelectionTakesNothingMoreIn(placedBox);
-        }
-        const ShapeInkScope scope(m_shapeInk, ink);
-        const std::vector<const CGDSElement*>* kept = offered ? nullptr : &ShapeReachOf(s).kept;
-        const BigList* big = offered ? &BigElementsOf(s, MinimumExtentBelow(pl)) : nullptr;
-        const std::size_t count = offered ? big->entries.size() : kept->size();
-        for (std::size_t k = 0; k < count && !m_stopped; ++k) {
-            const CGDSElement* e = offered ? big->entries[k].element : (*kept)[k];
+        const bool highlightsCovered = offered && PlacementCovered(s, pl, placedBox, true);
+        // Nor, then, is anything left to offer when the window holds the placement already
+        // with a box that holds this one.
+        offered = offered && !(highlightsCovered && SelectionTakesNothingMoreIn(placedBox));
+        const ShapeInkScope scope(m_shapeInk, highlightsCovered ? ShapeInk::kNothing : ShapeInk::kHighlights);
+        auto visit = [&](const CGDSElement* e) {
             ++m_stats.elementsScanned;
             if (e->IsReference()) {
                 DrawReference(top, e, pl, depth, topElem);
-            } else {
-                if (StopTest())
-                    break;
-                DrawPlacedElement(e, pl, depth, topElem);
+                return true;
             }
+            if (StopTest())
+                return false;
+            DrawPlacedElement(e, pl, depth, topElem);
+            return true;
+        };
+        if (offered) {
+            for (const BigList::Entry& big : BigElementsOf(s, MinimumExtentBelow(pl)).entries)
+                if (m_stopped || !visit(big.element))
+                    break;
+        } else {
+            for (const CGDSElement* e : ShapeReachOf(s).kept)
+                if (m_stopped || !visit(e))
+                    break;
         }
         DrawReferenceList(s, top, pl, depth, topElem, false);
         m_path.pop_back();

@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "drawing/affine.h"
@@ -206,6 +205,8 @@ private:
     // A placement of the top structure is walked: it is recorded once, at the first vertex of
     // its first item that qualifies, with the box of the vertices of all that qualify.
     void BeginPlacementHit(const CGDSElement* topElem);
+    // The highlight of what lies below the placement being walked (3 a structure, 4 an array).
+    short PlacementCode() const;
     void EndPlacementHit();
     // Hands a hit on (its owner is the top structure being drawn).
     void EmitHit(SelectionHit& h);
@@ -418,34 +419,11 @@ private:
     // The selection's hit of the placement of the top structure being walked.
     struct PlacementHit {
         const CGDSElement* ref = nullptr;  // null: no placement being walked
-        bool qualified = false;            // an item of it qualified: box holds their vertices
-        bool recorded = false;             // hit holds its pixel (hit.px, hit.py)
+        bool qualified = false;            // an item of it qualified: hit holds its pixel and box
         SelectionHit hit;
     };
     PlacementHit m_placementHit;
     bool m_pointHitTaken = false;            // a point selection's one hit was met
-    // The pixels the window selection's hits of this drawing hold: one bit per pixel of the
-    // picture, set atomically by the walks that draw side by side, and a set under a lock
-    // for pixels off the picture (a shape reaching out of the view).
-    class TakenPixels {
-    public:
-        TakenPixels(int width, int height);
-        // True when the pixel was free; it is held from now on.
-        bool Take(int x, int y);
-
-    private:
-        int m_width, m_height;
-        std::vector<std::uint64_t> m_bits;
-        std::mutex m_offLock;
-        std::unordered_set<std::int64_t> m_off;
-    };
-    std::unique_ptr<TakenPixels> m_ownTaken;
-    TakenPixels* m_taken = nullptr;  // the drawing's (a walk on a worker uses its owner's)
-    // Made at the first hit, or before workers start.
-    TakenPixels& DrawingTakenPixels();
-    // Whether a hit at its point (user units) holds its pixel now: false when an earlier hit
-    // of the drawing holds it. Sets the hit's pixel.
-    bool TakeHitPixel(SelectionHit& h);
     // Walks on worker threads: the point selection's flag of the whole drawing, and where
     // the hits of the task in hand wait to be handed on in drawing order.
     std::atomic<bool>* m_sharedPointHit = nullptr;

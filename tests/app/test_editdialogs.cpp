@@ -126,10 +126,8 @@ TEST_F(EditDialogTest, ABareOKAndAUnitsToggleThereAndBackChangeNothing)
 {
     ASSERT_TRUE(Open(PropsFixture(), "props.gds"));
     SelectAll();
-    // Each of the five once. The hits may be more: an array's instances lie 0.1 um apart,
-    // and whether they share a pixel depends on the zoom the window's size gives.
+    // Every element; the count adds each array copy drawn apart, which the zoom decides.
     ASSERT_EQ(doc->GetSelectCond()->Distinct().size(), 5u);
-    ASSERT_GE(doc->GetSelectCond()->GetCount(), 5);
     const gdstest::Bytes before = Save(doc, "props_before.gds");
     int seen = 0;
     Properties([&](CWDlgSelObjProps* dlg) {

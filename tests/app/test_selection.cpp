@@ -477,8 +477,8 @@ TEST_F(SelectionTest, APressJustBelowASelectedCellsShapeStartsANewSelection)
 TEST_F(SelectionTest, ACellWhoseFirstShapesLieOnOtherHitsIsStillSelectedAndDeleted)
 {
     // NINE: nine 1 um squares 3 um apart, placed in TOP9, whose own eight rectangles start on
-    // the first vertices of the first eight squares: only the ninth square's pixel is free
-    // for the placement.
+    // the first vertices of the first eight squares: the placement shares its pixel with the
+    // first rectangle and is selected all the same.
     gdstest::GdsBuilder g;
     g.Begin(0.001, 1e-9);
     g.Struct("TOP9");
@@ -511,6 +511,157 @@ TEST_F(SelectionTest, ACellWhoseFirstShapesLieOnOtherHitsIsStillSelectedAndDelet
     EXPECT_TRUE(top->GetReferences()->empty());
     EXPECT_EQ(top->GetElementCount(), 0);
     ASSERT_TRUE(Drawn());
+}
+
+// TOP: A = (0,0)-(100,5) um on layer 1 and B = (0,0)-(5,100) on layer 2, both from the
+// vertex (0,0); a square C = (200,200)-(260,260) on layer 3 and D = (210,210)-(220,220) on
+// layer 4 inside it.
+gdstest::GdsBuilder SharedCorner()
+{
+    gdstest::GdsBuilder g;
+    g.Begin(0.001, 1e-9);
+    g.Struct("TOP");
+    g.Boundary(1, 0, {0, 0, 100000, 0, 100000, 5000, 0, 5000, 0, 0});
+    g.Boundary(2, 0, {0, 0, 0, 100000, 5000, 100000, 5000, 0, 0, 0});
+    g.Boundary(3, 0, {200000, 200000, 260000, 200000, 260000, 260000, 200000, 260000, 200000, 200000});
+    g.Boundary(4, 0, {210000, 210000, 220000, 210000, 220000, 220000, 210000, 220000, 210000, 210000});
+    g.EndStruct();
+    g.End();
+    return g;
+}
+
+TEST_F(SelectionTest, AWindowTakesEveryElementItHighlightsThoughTheyShareAVertex)
+{
+    ASSERT_NO_FATAL_FAILURE(UseOpened(OpenPath(Written(SharedCorner(), "shared_corner.gds"))));
+    ASSERT_EQ(top->GetElementCount(), 4);
+    std::vector<const CGDSElement*> all;
+    for (int list = 0; list < 4; ++list)
+        all.push_back(Element(list, 0));
+    const CGDSElement* a = all[0];
+    std::vector<std::int32_t> before;
+    for (const CGDSElement* e : all)
+        before.insert(before.end(), e->GetXY(), e->GetXY() + 2);
+    Send(ID_TOOL_SELECT_OBJECTS);
+    Drag(Px(-10, -10), Px(270, 270));
+    ASSERT_TRUE(Drawn());
+    EXPECT_EQ(Hits(), 4);
+    EXPECT_EQ(Status(2), "Selected 4 objects");
+
+    // Properties on the pixel A and B share opens A, met first there, and steps through all.
+    CWBrevnorScrWindow::SetContextMenuHook([](wxMenu&, const wxPoint&) {});
+    Mouse(wxEVT_RIGHT_UP, Px(0, 0), false);
+    const CGDSElement* shown = nullptr;
+    int count = 0;
+    qvrtest::Dialogs().SetResponder([&](wxDialog* d) {
+        if (auto* dlg = dynamic_cast<CWDlgSelObjProps*>(d)) {
+            shown = dlg->GetElement();
+            count = dlg->GetCount();
+        }
+        return int(wxID_CANCEL);
+    });
+    wxCommandEvent props(wxEVT_MENU, ID_CANVAS_PROPERTIES);
+    c->ProcessWindowEvent(props);
+    qvrtest::Dialogs().SetResponder(nullptr);
+    EXPECT_EQ(shown, a);
+    EXPECT_EQ(count, 4);
+
+    // Dragging the selection moves all four by one offset, and they stay selected.
+    Drag(Px(230, 230), Px(280, 250));
+    ASSERT_TRUE(Drawn());
+    EXPECT_EQ(Hits(), 4);
+    const std::int32_t dx = all[0]->GetXY()[0] - before[0], dy = all[0]->GetXY()[1] - before[1];
+    EXPECT_NEAR(dx * 0.001, 50, 1);
+    EXPECT_NEAR(dy * 0.001, 20, 1);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all[i]->GetXY()[0] - before[2 * i], dx) << i;
+        EXPECT_EQ(all[i]->GetXY()[1] - before[2 * i + 1], dy) << i;
+    }
+
+    // Delete leaves nothing.
+    wxCommandEvent del(wxEVT_MENU, ID_CANVAS_DELETE);
+    c->ProcessWindowEvent(del);
+    EXPECT_EQ(top->GetElementCount(), 0);
+    ASSERT_TRUE(Drawn());
+}
+
+TEST_F(SelectionTest, StackedShapesAndPlacementsOnOneVertexAreAllSelectedAndDeleted)
+{
+    // STACK: 2,000 equal squares on 20 layers from one vertex. PLACED: a cell of 50 such
+    // squares on 5 layers placed eight times, each under a square of its own from the same
+    // vertex.
+    gdstest::GdsBuilder stack;
+    stack.Begin(0.001, 1e-9);
+    stack.Struct("STACK");
+    for (int k = 0; k < 2000; ++k)
+        stack.Boundary(1 + k % 20, 0, {0, 0, 10000, 0, 10000, 10000, 0, 10000, 0, 0});
+    stack.EndStruct();
+    stack.End();
+    gdstest::GdsBuilder placed;
+    placed.Begin(0.001, 1e-9);
+    placed.Struct("PLACED");
+    for (int k = 0; k < 8; ++k) {
+        const int x = 20000 * k;
+        placed.Boundary(9, 0, {x, 0, x + 10000, 0, x + 10000, 10000, x, 10000, x, 0});
+        placed.SRef("CELL", x, 0);
+    }
+    placed.EndStruct();
+    placed.Struct("CELL");
+    for (int k = 0; k < 50; ++k)
+        placed.Boundary(1 + k % 5, 0, {0, 0, 10000, 0, 10000, 10000, 0, 10000, 0, 0});
+    placed.EndStruct();
+    placed.End();
+    struct Case {
+        const char* threads;
+        const gdstest::GdsBuilder* g;
+        const char* file;
+        int hits;
+    };
+    const Case cases[] = {{"0", &stack, "stack0.gds", 2000},
+                          {"3", &stack, "stack3.gds", 2000},
+                          {"0", &placed, "placed0.gds", 16},
+                          {"3", &placed, "placed3.gds", 16}};
+    struct Restore {
+        ~Restore() { unsetenv("QVR_DRAW_THREADS"); }
+    } restore;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.file));
+        setenv("QVR_DRAW_THREADS", k.threads, 1);
+        ASSERT_NO_FATAL_FAILURE(UseOpened(OpenPath(Written(*k.g, k.file))));
+        Send(ID_TOOL_SELECT_OBJECTS);
+        Drag(Px(-5, -5), Px(200, 15));
+        ASSERT_TRUE(Drawn());
+        EXPECT_EQ(Hits(), k.hits);
+        EXPECT_EQ(doc->GetSelectCond()->Distinct().size(), std::size_t(k.hits));
+        wxCommandEvent del(wxEVT_MENU, ID_CANVAS_DELETE);
+        c->ProcessWindowEvent(del);
+        EXPECT_EQ(top->GetElementCount(), 0);
+        EXPECT_TRUE(!top->GetReferences() || top->GetReferences()->empty());
+        ASSERT_TRUE(Drawn());
+    }
+}
+
+TEST_F(SelectionTest, AfterTheWholeViewIsSelectedAndDeletedASecondWindowFindsNothing)
+{
+    // What stays is only what the drawing shows as pixels of the level of detail, which are
+    // never highlighted nor taken.
+    for (const char* file :
+         {"gds/ihp/S387.gds", "gds/orfs/sky130_sram_1rw1r_44x64_8.gds", "gds/ihp/RM_IHPSG13_1P_1024x16_c2_bm_bist.gds"}) {
+        SCOPED_TRACE(file);
+        ASSERT_NO_FATAL_FAILURE(UseOpened(OpenCanvas(file)));
+        const wxSize size = c->GetClientSize();
+        Send(ID_TOOL_SELECT_OBJECTS);
+        Drag(wxPoint(0, 0), wxPoint(size.x - 1, size.y - 1));
+        ASSERT_TRUE(Drawn());
+        ASSERT_GT(Hits(), 0);
+        wxCommandEvent del(wxEVT_MENU, ID_CANVAS_DELETE);
+        c->ProcessWindowEvent(del);
+        ASSERT_TRUE(Drawn());
+        Drag(wxPoint(0, 0), wxPoint(size.x - 1, size.y - 1));
+        ASSERT_TRUE(Drawn());
+        EXPECT_EQ(Hits(), 0);
+        manager->CloseDocuments(true);
+        qvrtest::PumpEvents(2);
+    }
 }
 
 TEST_F(SelectionTest, DialogOpenersMakeEachDialogOnceAndCloseThemWithTheDocument)

@@ -119,7 +119,7 @@ TEST(SelectCond, PointSelectionHoldsOneHitWithinAFourPixelSquare)
     EXPECT_TRUE(sel->IsBoxEmpty());  // a point selection has no box
 }
 
-TEST(SelectCond, HitsKeepTheFirstElementAtAPixelAndBatchesFollowTheSameRules)
+TEST(SelectCond, EveryHitIsKeptAndAPointFindsTheFirstRecordedAtItsPixel)
 {
     ModelBuilder m;
     m.Begin("T");
@@ -129,28 +129,28 @@ TEST(SelectCond, HitsKeepTheFirstElementAtAPixelAndBatchesFollowTheSameRules)
     m.End();
     FixedCanvas canvas;
     auto sel = Window(canvas, -100, -100, 100, 100);
-    // Two first vertices on one pixel count as one hit, the first one's.
+    // Two first vertices on one pixel are two hits; a point finds the first.
     const double p[] = {1.2, -3.4}, q[] = {1.7, -3.9};
     const double box[] = {1, -4, 2, -3};
     EXPECT_TRUE(sel->RecordHit(p, e[0], box));
-    EXPECT_FALSE(sel->RecordHit(q, e[1], box));
-    EXPECT_EQ(1, sel->GetCount());
+    EXPECT_TRUE(sel->RecordHit(q, e[1], box));
+    EXPECT_EQ(2, sel->GetCount());
     EXPECT_EQ(e[0], sel->GetFirstSelected());
     EXPECT_EQ(CSelectCond::kStateRecorded, sel->state);
 
-    // A drawing's batch merges in: held pixels and the first of the batch stay.
-    sel->RecordHits({HitAt(1, 3, e[2], {5, 5, 6, 6}), HitAt(-7, 0, e[3]), HitAt(-7, 0, e[4], {0, 0, 1, 1})});
-    EXPECT_EQ(2, sel->GetCount());
+    // A drawing's batch merges in after what is held, in the order the drawing met it.
+    sel->RecordHits({HitAt(1, 3, e[2], {5, 5, 6, 6}), HitAt(-7, 0, e[3]), HitAt(-7, 0, e[4], {0, 0, 1, 1}),
+                     HitAt(1, 3, e[4])});
+    EXPECT_EQ(6, sel->GetCount());
     EXPECT_EQ(e[3], sel->GetFirstSelected());  // x first, then y
-    const int held[] = {1, 3};
+    const int held[] = {1, 3}, shared[] = {-7, 0};
     EXPECT_EQ(e[0], sel->GetNextSelected(held, false));
-    EXPECT_DOUBLE_EQ(6, sel->box[2]);  // a taken pixel still widens the box
-    // So does a hit the drawing found on a held pixel: it is not counted.
-    SelectionHit held2 = HitAt(40, 40, e[4], {0, 0, 9, 1});
-    held2.counted = false;
-    sel->RecordHits({held2});
-    EXPECT_EQ(2, sel->GetCount());
-    EXPECT_DOUBLE_EQ(9, sel->box[2]);
+    EXPECT_EQ(e[3], sel->GetNextSelected(shared, false));
+    EXPECT_DOUBLE_EQ(6, sel->box[2]);
+    std::vector<CGDSElement*> order;
+    for (const CSelectCond::Owned& o : sel->Distinct())
+        order.push_back(o.element);
+    EXPECT_EQ((std::vector<CGDSElement*>{e[3], e[4], e[0], e[1], e[2]}), order);
 
     // After a move only the moved elements are recorded, and only their boxes count.
     sel->ClearHits();

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "database/gdselement.h"
 #include "database/gdslib.h"
 #include "database/hierarchy_impl.h"
 #include "drawing/drawthread.h"
@@ -56,8 +58,8 @@ std::string HitText(const std::vector<SelectionHit>& hits)
     std::string text;
     char line[256];
     for (const SelectionHit& h : hits) {
-        std::snprintf(line, sizeof line, "%p %p %.17g %.17g (%d, %d)%s", static_cast<const void*>(h.element),
-                      static_cast<const void*>(h.owner), h.x, h.y, h.px, h.py, h.counted ? "" : " uncounted");
+        std::snprintf(line, sizeof line, "%p %p %.17g %.17g (%d, %d)", static_cast<const void*>(h.element),
+                      static_cast<const void*>(h.owner), h.x, h.y, h.px, h.py);
         text += line;
         if (h.hasBox) {
             std::snprintf(line, sizeof line, " [%.17g %.17g %.17g %.17g]", h.box[0], h.box[1], h.box[2], h.box[3]);
@@ -357,13 +359,13 @@ TEST_F(DrawParallelTest, SelectionsDrawOnThreadsWithThePictureAndHitsOfOneThread
     ExpectSameSelections("tiles", {10, 10}, {100, -160});
 }
 
-TEST_F(DrawParallelTest, PlacedCellsOnThreadsTakeThePixelsOneThreadGivesThem)
+TEST_F(DrawParallelTest, PlacedCellsOnThreadsAreTakenAsOneThreadTakesThem)
 {
     // A grid of cells of four squares at the grid's pitch: each square of a cell lies on the
     // first vertex of a square of its neighbours, and an array of the cell lies over the
-    // grid, so that its copies find their pixels held by the grid's cells but at its far
-    // edges, and the pixels must go as one thread gives them. A close view cuts the grid at the picture's
-    // edges: pixels off the picture are held too.
+    // grid, so that many placements share each pixel. Every placement is taken, in the order
+    // one thread finds them. A close view cuts the grid at the picture's edges: placements
+    // taken off the picture count too.
     m.Begin("Q");
     for (int k = 0; k < 4; ++k)
         m.Rect(1, 10 * (k % 2), 10 * (k / 2), 10 * (k % 2) + 6, 10 * (k / 2) + 6);
@@ -383,17 +385,21 @@ TEST_F(DrawParallelTest, PlacedCellsOnThreadsTakeThePixelsOneThreadGivesThem)
         EXPECT_GT(three.stats.placementsOnThreads, 30u);
         EXPECT_TRUE(one.pixels == three.pixels);
         EXPECT_EQ(HitText(one.hits), HitText(three.hits));
-        std::set<std::pair<int, int>> held;
-        std::size_t counted = 0, offPicture = 0;
+        // Where the whole grid is seen, the grid's placements and the array's copies each at
+        // its own first square; a closer view takes a placement at the first square drawn.
+        std::set<std::pair<double, double>> grid, copies;
+        std::size_t offPicture = 0;
         for (const SelectionHit& h : three.hits) {
-            if (!h.counted)
-                continue;
-            ++counted;
-            EXPECT_TRUE(held.insert({h.px, h.py}).second) << h.px << " " << h.py;
+            (h.element->GetKind() == ELEM_AREF ? copies : grid).insert({h.x, h.y});
+            EXPECT_EQ(0, std::fmod(h.x, 10.0));
+            EXPECT_EQ(0, std::fmod(h.y, 10.0));
             offPicture += h.px < 0 || h.py < 0 || h.px >= p.width || h.py >= p.height;
         }
-        EXPECT_GT(counted, 50u);
-        EXPECT_LT(counted, three.hits.size());  // some found every pixel of theirs held
+        if (scale < 3) {
+            EXPECT_EQ(2u * 16 * 12, three.hits.size());
+            EXPECT_EQ(16u * 12, grid.size());
+            EXPECT_EQ(grid, copies);
+        }
         if (scale > 3) {
             EXPECT_GT(offPicture, 0u);
         }

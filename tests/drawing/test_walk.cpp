@@ -709,10 +709,10 @@ TEST_F(WalkTest, AWindowTakesAPlacedCellOnceWhenAnyShapeOfItLiesInside)
     EXPECT_EQ(arr, again.hits[0].element);
 }
 
-TEST_F(WalkTest, APlacedCellIsRecordedAtAnyQualifyingShapeWhosePixelIsFree)
+TEST_F(WalkTest, APlacedCellWhoseShapesLieOnTheTopsOwnVerticesIsStillTakenOnce)
 {
-    // NINE: nine small squares in a row; the top's own eight rectangles start on the first
-    // vertices of the first eight, so that only the ninth square's pixel is free.
+    // NINE: nine small squares in a row, placed where the top's own eight rectangles start
+    // on the first vertices of the first eight.
     m.Begin("NINE");
     for (int k = 0; k < 9; ++k)
         m.Rect(1, 10 * k, 0, 10 * k + 4, 4);
@@ -735,15 +735,14 @@ TEST_F(WalkTest, APlacedCellIsRecordedAtAnyQualifyingShapeWhosePixelIsFree)
     p.selection = WindowSelection(-5, -5, 150, 150);
     Draw(dev, p, &canvas);
     ASSERT_EQ(want.size(), canvas.hits.size());
-    for (std::size_t i = 0; i < want.size(); ++i) {
+    for (std::size_t i = 0; i < want.size(); ++i)
         EXPECT_EQ(want[i], canvas.hits[i].element) << i;
-        EXPECT_TRUE(canvas.hits[i].counted) << i;
-    }
+    // The placement at its first square, the pixel of the top's first rectangle.
     const SelectionHit& nine = canvas.hits[8];
-    EXPECT_DOUBLE_EQ(80, nine.x);
+    EXPECT_DOUBLE_EQ(0, nine.x);
     EXPECT_DOUBLE_EQ(0, nine.y);
-    EXPECT_EQ(200, nine.px);  // (80 + 20) * 2
-    EXPECT_EQ(260, nine.py);  // 300 - (0 + 20) * 2
+    EXPECT_EQ(canvas.hits[0].px, nine.px);
+    EXPECT_EQ(canvas.hits[0].py, nine.py);
     EXPECT_EQ((std::vector<double>{0, 0, 84, 4}), std::vector<double>(nine.box, nine.box + 4));
     const SelectionHit& two = canvas.hits[9];
     EXPECT_DOUBLE_EQ(2, two.x);
@@ -751,19 +750,21 @@ TEST_F(WalkTest, APlacedCellIsRecordedAtAnyQualifyingShapeWhosePixelIsFree)
     EXPECT_EQ((std::vector<double>{2, 50, 6, 54}), std::vector<double>(two.box, two.box + 4));
 }
 
-TEST_F(WalkTest, APlacedCellWhoseFirstPixelsAreHeldTakesTheNextFreeOne)
+TEST_F(WalkTest, ShapesAndPlacementsOnOneVertexAreEachTakenOnOneThreadAndOnThree)
 {
-    // Four placements of three squares on one spot: each takes the first pixel the ones
-    // before left free; the fourth finds all three held and is not counted (two elements
-    // on one pixel are one hit), though its box still counts.
+    // D: three squares from one vertex on three layers. T: D placed four times on one spot,
+    // each under a square of T's own from the same vertex, and an array of two copies.
     m.Begin("D");
     for (int k = 0; k < 3; ++k)
-        m.Rect(1, 10 * k, 0, 10 * k + 4, 4);
+        m.Rect(1 + k, 0, 0, 4 + k, 4 + k);
     m.End();
     CGDSStructure* top = m.Begin("T");
-    std::vector<const CGDSElement*> refs;
+    std::vector<const CGDSElement*> own, refs;
+    for (int k = 0; k < 4; ++k)
+        own.push_back(m.Rect(4, 30, 30, 36, 36));
     for (int k = 0; k < 4; ++k)
         refs.push_back(m.SRef("D", 30, 30));
+    const CGDSElement* arr = m.ARef("D", 2, 1, {30, 30}, {50, 30}, {30, 30});
     m.End();
     Finish(top);
     for (int threads : {0, 3}) {
@@ -776,17 +777,20 @@ TEST_F(WalkTest, APlacedCellWhoseFirstPixelsAreHeldTakesTheNextFreeOne)
         CDrawWalk walk(dev, p, &canvas, nullptr);
         walk.drawThreads = threads;
         walk.DrawLayout();
-        ASSERT_EQ(4u, canvas.hits.size());
-        for (int k = 0; k < 4; ++k) {
-            const SelectionHit& h = canvas.hits[std::size_t(k)];
-            EXPECT_EQ(refs[std::size_t(k)], h.element) << k;
-            EXPECT_EQ(k < 3, h.counted) << k;
-            EXPECT_EQ((std::vector<double>{30, 30, 54, 34}), std::vector<double>(h.box, h.box + 4)) << k;
-            if (k < 3) {
-                EXPECT_DOUBLE_EQ(30 + 10 * k, h.x) << k;
-                EXPECT_EQ((50 + 10 * k) * 2, h.px) << k;
-                EXPECT_EQ(300 - 50 * 2, h.py) << k;
-            }
+        std::vector<const CGDSElement*> want = own;
+        want.insert(want.end(), refs.begin(), refs.end());
+        want.push_back(arr);
+        want.push_back(arr);
+        ASSERT_EQ(want.size(), canvas.hits.size());
+        for (std::size_t k = 0; k < want.size(); ++k) {
+            const SelectionHit& h = canvas.hits[k];
+            EXPECT_EQ(want[k], h.element) << k;
+            // Every one at its first vertex's pixel, (30, 30) for all but the second copy.
+            const double x = k + 1 == want.size() ? 40 : 30;
+            EXPECT_DOUBLE_EQ(x, h.x) << k;
+            EXPECT_EQ(int(x + 20) * 2, h.px) << k;
+            EXPECT_EQ(300 - 50 * 2, h.py) << k;
+            EXPECT_EQ((std::vector<double>{x, 30, x + 6, 36}), std::vector<double>(h.box, h.box + 4)) << k;
         }
     }
 }
