@@ -10,6 +10,7 @@
 #include <wx/combobox.h>
 #include <wx/docview.h>
 #include <wx/menu.h>
+#include <wx/slider.h>
 #include <wx/statusbr.h>
 
 #include "app/commandids.h"
@@ -57,6 +58,15 @@ protected:
     {
         wxCommandEvent ev(wxEVT_MENU, id);
         frame->GetEventHandler()->ProcessEvent(ev);
+    }
+    // The Depth control moved to `depth` and let go, as the user does.
+    void SlideDepth(int depth)
+    {
+        wxSlider* slider = frame->GetDepthSlider();
+        slider->SetValue(depth);
+        wxScrollEvent moved(wxEVT_SCROLL_CHANGED, ID_DEPTH_SLIDER, depth, wxHORIZONTAL);
+        moved.SetEventObject(slider);
+        slider->GetEventHandler()->ProcessEvent(moved);
     }
     bool ToolPressed(int id) const
     {

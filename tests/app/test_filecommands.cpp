@@ -197,11 +197,7 @@ TEST_F(FileCommandTest, DepthAndUnitFollowTheLayoutInFront)
     EXPECT_EQ(frame->GetDepthText()->GetLabel(), "3");
     EXPECT_EQ(Status(1), micro);
     ASSERT_TRUE(WaitFor([&] { return !canvasA->IsDrawing(); }, 60));
-    wxSlider* slider = frame->GetDepthSlider();
-    slider->SetValue(2);
-    wxScrollEvent moved(wxEVT_SCROLL_CHANGED, ID_DEPTH_SLIDER, 2, wxHORIZONTAL);
-    moved.SetEventObject(slider);
-    slider->GetEventHandler()->ProcessEvent(moved);
+    SlideDepth(2);
     EXPECT_EQ(canvasA->GetDisplayDepth(), 2);
     ASSERT_TRUE(WaitFor([&] { return !canvasA->IsDrawing(); }, 60));
 

@@ -10,7 +10,6 @@
 
 #include <wx/dcmemory.h>
 #include <wx/print.h>
-#include <wx/slider.h>
 
 #include "app/mainframe_filecmds.h"
 #include "app/printout.h"
@@ -211,11 +210,7 @@ TEST_F(PrintTest, APrintoutBehindDrawsToItsOwnCanvasDepth)
     ASSERT_EQ(a->GetDisplayDepth(), 3);
     // The user takes SHALLOW to depth 1 with the Depth control: SIDE is not drawn.
     const int drawingsB = b->GetDrawingsFinished();
-    wxSlider* slider = frame->GetDepthSlider();
-    slider->SetValue(1);
-    wxScrollEvent moved(wxEVT_SCROLL_CHANGED, ID_DEPTH_SLIDER, 1, wxHORIZONTAL);
-    moved.SetEventObject(slider);
-    slider->GetEventHandler()->ProcessEvent(moved);
+    SlideDepth(1);
     ASSERT_EQ(b->GetDisplayDepth(), 1);
     ASSERT_EQ(frame->GetDepthValue(), 1);
     ASSERT_TRUE(qvrtest::WaitFor([&] { return b->GetDrawingsFinished() > drawingsB && !b->IsDrawing(); }, 60));
