@@ -152,7 +152,7 @@ TEST_F(CanvasTest, ZoomHistoryAndLimits)
     ASSERT_TRUE(WaitForDrawings(c, started + 3));
 }
 
-TEST_F(CanvasTest, EnlargingResizeRedrawsAndShrinkingDoesNot)
+TEST_F(CanvasTest, EnlargingResizeRedrawsAndShrinkingDoesNotAlsoWhileDrawing)
 {
     auto doc = LoadDoc("gds/klayout/t10.gds");
     CWBrevnorScrWindow* c = MakeCanvas(doc, wxSize(400, 300));
@@ -169,6 +169,27 @@ TEST_F(CanvasTest, EnlargingResizeRedrawsAndShrinkingDoesNot)
     ASSERT_TRUE(WaitForDrawings(c, 2));
     EXPECT_EQ(c->GetDrawingsStarted(), 2);
     EXPECT_EQ(c->GetPictureImage().GetWidth(), c->GetClientSize().x);
+
+    // The same while a drawing is under way (held paused): shrinking lets it go on,
+    // enlarging ends it for one of the new size.
+    auto big = LoadDoc("gds/orfs/sky130_sram_1rw1r_44x64_8.gds");
+    CWBrevnorScrWindow* d = MakeCanvas(big, wxSize(400, 300));
+    ASSERT_TRUE(WaitForDrawings(d, 1));
+    d->Invalidate();
+    d->Update();
+    ASSERT_TRUE(d->IsDrawing());
+    ASSERT_TRUE(d->TogglePauseDrawing());
+    qvrtest::PumpEvents(3);
+    ASSERT_TRUE(d->IsDrawingPaused());
+    d->SetSize(300, 200);
+    qvrtest::PumpEvents(5);
+    EXPECT_TRUE(d->IsDrawingPaused());
+    EXPECT_EQ(d->GetDrawingsStarted(), 2);
+    d->SetSize(450, 260);
+    d->Update();
+    ASSERT_TRUE(WaitForDrawings(d, 3));
+    EXPECT_EQ(d->GetDrawingsStarted(), 3);
+    EXPECT_EQ(d->GetPictureImage().GetSize(), d->GetClientSize());
 }
 
 TEST_F(CanvasTest, ZoomingFarInDrawsWithoutOverflow)
