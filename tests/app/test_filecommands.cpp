@@ -170,19 +170,31 @@ TEST_F(FileCommandTest, ACanvasDrawingWhileTheMenuBarGoesOrComesBackIsDrawnAtIts
 {
     CWBrevnorScrWindow* canvas = OpenDrawn(std::string(QVR_TESTDATA_DIR) + "/gds/orfs/sky130_sram_1rw1r_44x64_8.gds");
     ASSERT_NE(canvas, nullptr);
+    // A drawing held paused and still under way once events have run. One that ended
+    // before the pause reached it, or that a late layout restarted, is tried again.
+    auto holdADrawing = [&] {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const int started = canvas->GetDrawingsStarted();
+            if (!WaitFor([&] { return PictureFits(canvas); }, 60))
+                return false;
+            canvas->Invalidate();
+            if (!WaitFor([&] {
+                    canvas->Update();
+                    return canvas->GetDrawingsStarted() > started;
+                }, 10))
+                return false;
+            Send(ID_PAUSE_RESUME);
+            qvrtest::PumpEvents(3);
+            if (canvas->IsDrawingPaused())
+                return true;
+        }
+        return false;
+    };
     for (const char* bar : {"hidden", "shown again"}) {
         SCOPED_TRACE(bar);
-        ASSERT_TRUE(WaitFor([&] { return PictureFits(canvas); }, 60)) << Sizes(canvas);
+        ASSERT_TRUE(holdADrawing()) << Sizes(canvas);
         const wxSize before = canvas->GetClientSize();
-        // A drawing held paused: events run and it is still under way.
-        canvas->Invalidate();
-        canvas->Update();
-        ASSERT_TRUE(canvas->IsDrawing());
-        Send(ID_PAUSE_RESUME);
-        qvrtest::PumpEvents(3);
-        ASSERT_TRUE(canvas->IsDrawingPaused());
         const int finished = canvas->GetDrawingsFinished();
-
         frame->ToggleMenuBar();
         ASSERT_TRUE(WaitFor([&] { return canvas->GetClientSize() != before; }, 10));
         // Whatever still holds at the old size is let go, as a user would.
