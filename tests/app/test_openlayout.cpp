@@ -243,7 +243,8 @@ TEST_F(OpenLayoutTest, UnreadableContentFailsWithItsTypeAndLeavesNoWindow)
         std::ofstream f(std::string(path.fn_str()));
         f << "this is plain text, not a layout\n";
     }
-    // Both are messages, not errors: the error box is for a drawing that cannot start.
+    // Both are messages, not errors: the error box is for a layout the reader fails on
+    // part way and for a drawing that cannot start.
     auto loggedAsMessage = [](const wxString& text) {
         for (const auto& e : qvrtest::Logs().Entries())
             if (e.text.Contains(text))
