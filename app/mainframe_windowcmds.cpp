@@ -93,8 +93,10 @@ void CWMainFrame::OnCanvasResizedByBar(wxSizeEvent& event)
     if (!canvas)
         return;
     canvas->Unbind(wxEVT_SIZE, &CWMainFrame::OnCanvasResizedByBar, this);
-    if (!canvas->IsDrawing())
-        canvas->Invalidate();
+    // A drawing under way is of the old size and would end as the picture: it
+    // ends here, and the repaint draws anew at the new size.
+    canvas->StopDrawing();
+    canvas->Invalidate();
 }
 
 void CWMainFrame::OnInternalIdle()

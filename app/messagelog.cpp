@@ -7,12 +7,15 @@
 
 void CMessageLog::DoShowSingleLogMessage(const wxString& message, const wxString& title, int style)
 {
+    // A batch that holds an error (a file that cannot be read) is an error box,
+    // captioned as the program's other error boxes are.
+    const wxString caption = (style & wxICON_ERROR) ? wxString("Error") : title;
     if (IsLongMessage(message)) {
-        CDlgMessageList list(wxTheApp->GetTopWindow(), title, message, style);
+        CDlgMessageList list(wxTheApp->GetTopWindow(), caption, message, style);
         list.ShowModal();
         return;
     }
-    wxMessageBox(message, title, wxOK | style);
+    wxMessageBox(message, caption, wxOK | style);
 }
 
 void CMessageLog::DoShowMultipleLogMessages(const wxArrayString& messages, const wxArrayInt&, const wxArrayLong&,

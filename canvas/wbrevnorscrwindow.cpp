@@ -652,10 +652,13 @@ void CWBrevnorScrWindow::OnPaint(wxPaintEvent&)
 
 void CWBrevnorScrWindow::OnSize(wxSizeEvent& event)
 {
-    // A larger window needs a larger picture; a smaller one shows part of it.
+    // A larger window needs a larger picture, also when one is being drawn: that
+    // drawing ends here. A smaller window shows part of its picture.
     const wxSize cs = GetClientSize();
-    if (!m_drawing && m_upToDate && (cs.x > m_pictureW || cs.y > m_pictureH))
+    if (m_upToDate && (cs.x > m_pictureW || cs.y > m_pictureH)) {
+        StopBeforeChange();
         DiscardBackingDC();
+    }
     Refresh(false);
     event.Skip();
 }

@@ -38,9 +38,10 @@ bool IsOasisType(int t)
     return t == LOAD_TYPE_OASIS || t == LOAD_TYPE_OASIS_GZ;
 }
 
+// A file that cannot be read is an error: its box says so.
 void LogError(const char* message)
 {
-    wxLogMessage("Error:%s\n", message);
+    wxLogError("Error:%s\n", message);
 }
 
 // False (logged) without a document or an existing file; else the wait begins.

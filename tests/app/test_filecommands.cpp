@@ -30,6 +30,18 @@ protected:
             return nullptr;
         return wxDynamicCast(manager->GetDocumentsVector().back(), CWBrevnorDoc);
     }
+    // The picture is done and fills the canvas, whatever size the menu bar leaves it.
+    static bool PictureFits(CWBrevnorScrWindow* canvas)
+    {
+        return !canvas->IsDrawing() && canvas->HasBacking() &&
+               canvas->GetPictureImage().GetSize() == canvas->GetClientSize();
+    }
+    static std::string Sizes(CWBrevnorScrWindow* canvas)
+    {
+        const wxSize c = canvas->GetClientSize(), p = canvas->GetPictureImage().GetSize();
+        return "canvas " + std::to_string(c.x) + "x" + std::to_string(c.y) + ", picture " + std::to_string(p.x) +
+               "x" + std::to_string(p.y);
+    }
 };
 
 TEST_F(FileCommandTest, ADocumentThatRefusesToCloseStaysOpenAndDrawable)
@@ -117,11 +129,7 @@ TEST_F(FileCommandTest, TheMenuBarHiddenAndShownAgainWorksAsBefore)
     wxMenuBar* bar = frame->GetMenuBar();
     const size_t menus = bar->GetMenuCount();
     ASSERT_NE(bar->FindMenu("Window"), wxNOT_FOUND);
-    // The picture fills the canvas, whatever size the bar leaves it.
-    auto fits = [canvas] {
-        return !canvas->IsDrawing() && canvas->HasBacking() &&
-               canvas->GetPictureImage().GetSize() == canvas->GetClientSize();
-    };
+    auto fits = [canvas] { return PictureFits(canvas); };
     // Twice: the second round starts from a bar that was rebuilt once.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -140,9 +148,7 @@ TEST_F(FileCommandTest, TheMenuBarHiddenAndShownAgainWorksAsBefore)
         EXPECT_EQ(bar->FindMenu("Window") + 1, bar->FindMenu("Help"));
         EXPECT_NE(frame->GetTabWindowMenu(), nullptr);
         // The canvas, smaller again, draws anew at its size: nothing of it is cut off.
-        ASSERT_TRUE(WaitFor([&] { return canvas->GetClientSize() != tall && fits(); }, 60))
-            << "canvas " << canvas->GetClientSize().x << "x" << canvas->GetClientSize().y << ", picture "
-            << canvas->GetPictureImage().GetWidth() << "x" << canvas->GetPictureImage().GetHeight();
+        ASSERT_TRUE(WaitFor([&] { return canvas->GetClientSize() != tall && fits(); }, 60)) << Sizes(canvas);
     }
     // The Window menu's commands arrive: Previous steps back to the first layout.
     CWBrevnorDoc* other = Open("b.gds", "B");
@@ -155,6 +161,49 @@ TEST_F(FileCommandTest, TheMenuBarHiddenAndShownAgainWorksAsBefore)
     Send(ID_CLOSE_ALL);
     EXPECT_TRUE(manager->GetDocumentsVector().empty());
     EXPECT_EQ(Status(1).Strip(wxString::both), "");  // no unit to show any more
+}
+
+// A canvas still drawing when the bar goes or comes back is drawn at its new size
+// too: the drawing of the old size would otherwise end as its picture, leaving a
+// strip of background or the bottom axis cut off.
+TEST_F(FileCommandTest, ACanvasDrawingWhileTheMenuBarGoesOrComesBackIsDrawnAtItsNewSize)
+{
+    CWBrevnorScrWindow* canvas = OpenDrawn(std::string(QVR_TESTDATA_DIR) + "/gds/orfs/sky130_sram_1rw1r_44x64_8.gds");
+    ASSERT_NE(canvas, nullptr);
+    // A drawing held paused and still under way once events have run. One that ended
+    // before the pause reached it, or that a late layout restarted, is tried again.
+    auto holdADrawing = [&] {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const int started = canvas->GetDrawingsStarted();
+            if (!WaitFor([&] { return PictureFits(canvas); }, 60))
+                return false;
+            canvas->Invalidate();
+            if (!WaitFor([&] {
+                    canvas->Update();
+                    return canvas->GetDrawingsStarted() > started;
+                }, 10))
+                return false;
+            Send(ID_PAUSE_RESUME);
+            qvrtest::PumpEvents(3);
+            if (canvas->IsDrawingPaused())
+                return true;
+        }
+        return false;
+    };
+    for (const char* bar : {"hidden", "shown again"}) {
+        SCOPED_TRACE(bar);
+        ASSERT_TRUE(holdADrawing()) << Sizes(canvas);
+        const wxSize before = canvas->GetClientSize();
+        const int finished = canvas->GetDrawingsFinished();
+        frame->ToggleMenuBar();
+        ASSERT_TRUE(WaitFor([&] { return canvas->GetClientSize() != before; }, 10));
+        // Whatever still holds at the old size is let go, as a user would.
+        if (canvas->IsDrawingPaused())
+            Send(ID_PAUSE_RESUME);
+        EXPECT_TRUE(WaitFor([&] { return canvas->GetDrawingsFinished() > finished && PictureFits(canvas); }, 60))
+            << Sizes(canvas);
+    }
+    EXPECT_TRUE(frame->IsMenuBarShown());
 }
 
 // The Depth control and the unit field show the layout in front as soon as its tab

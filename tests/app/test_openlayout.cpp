@@ -3,6 +3,7 @@
 // first drawing, failures, closing while drawing and several open documents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -236,7 +237,8 @@ TEST_F(OpenLayoutTest, UnreadableContentFailsWithItsTypeAndLeavesNoWindow)
         std::ofstream f(std::string(path.fn_str()));
         f << "this is plain text, not a layout\n";
     }
-    // Both are messages, not errors: the error box is for a drawing that cannot start.
+    // Both are messages, not errors: the error box is for a layout the reader fails on
+    // part way and for a drawing that cannot start.
     auto loggedAsMessage = [](const wxString& text) {
         for (const auto& e : qvrtest::Logs().Entries())
             if (e.text.Contains(text))
@@ -501,6 +503,85 @@ TEST_F(OpenLayoutTest, ALongListOfMissingStructuresScrolls)
     EXPECT_EQ(lines, 3);
     for (const char* name : {"'M1'", "'M2'", "'M3'"})
         EXPECT_TRUE(box.message.Contains(name)) << name;
+}
+
+// A layout file that cannot be read (cut short or damaged) is reported in a box
+// captioned "Error" with the error icon and the loader's text; what the program logs
+// as information stays an information box. A batch of both shows every line in the
+// order logged, in the error box, also when it is long enough to scroll.
+TEST_F(OpenLayoutTest, AFileThatCannotBeReadShowsAnErrorBox)
+{
+    struct Case {
+        const char* rel;
+        const char* name;
+        bool cut;  // cut in half; else a record in the middle overwritten
+    };
+    const Case cases[] = {
+        {"gds/klayout/t9.gds", "cut.gds", true},
+        {"gds/klayout/t9.gds", "damaged.gds", false},
+        {"oasis/ihp/SP01.oas", "cut.oas", true},
+        {"oasis/ihp/SP01.oas", "damaged.oas", false},
+    };
+    std::unique_ptr<wxLog> log(wxTheApp->GetTraits()->CreateLogTarget());
+    wxLog* recorder = wxLog::SetActiveTarget(log.get());
+    frame->m_interactiveLoadSelection = false;
+    const auto& seen = qvrtest::Dialogs().Seen();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const gdstest::TempFile file(k.name);
+        gdstest::Bytes bytes = gdstest::ReadFile(TestPath(k.rel));
+        ASSERT_GT(bytes.size(), 64u);
+        if (k.cut)
+            bytes.resize(bytes.size() / 2);
+        else
+            std::fill(bytes.begin() + bytes.size() / 2, bytes.begin() + bytes.size() / 2 + 16, 0xff);
+        gdstest::WriteFile(file, bytes);
+        const size_t before = seen.size();
+        EXPECT_EQ(Open(file), nullptr);
+        wxLog::FlushActive();
+        ASSERT_EQ(seen.size(), before + 1);
+        EXPECT_EQ(seen.back().title, "Error");
+        EXPECT_TRUE(seen.back().message.StartsWith("Error:")) << seen.back().message;
+        EXPECT_TRUE(seen.back().style & wxICON_ERROR);
+        EXPECT_TRUE(manager->GetDocumentsVector().empty());
+    }
+
+    // The log alone: information, then a batch with an error among it, short and long.
+    wxString listed;
+    qvrtest::Dialogs().SetResponder([&](wxDialog* d) {
+        if (auto* list = dynamic_cast<CDlgMessageList*>(d)) {
+            listed = list->GetText();
+            return int(wxID_OK);
+        }
+        return int(wxID_NONE);
+    });
+    wxLogMessage("File %s holds no structures.", "empty.gds");
+    wxLog::FlushActive();
+    EXPECT_EQ(seen.back().title, "QVREdit Information");
+    EXPECT_TRUE(seen.back().style & wxICON_INFORMATION);
+    for (int lines : {3, kMessageBoxLines + 5}) {
+        SCOPED_TRACE(lines);
+        wxString expected;
+        for (int i = 0; i < lines; ++i) {
+            const wxString line = wxString::Format("line %d", i);
+            if (i == 1)
+                wxLogError("%s", line);
+            else
+                wxLogMessage("%s", line);
+            expected += (i ? "\n" : "") + line;
+        }
+        wxLog::FlushActive();
+        EXPECT_EQ(seen.back().title, "Error");
+        if (lines > kMessageBoxLines) {
+            EXPECT_EQ(seen.back().className, "CDlgMessageList");
+            EXPECT_EQ(listed, expected);
+        } else {
+            EXPECT_EQ(seen.back().message, expected);
+            EXPECT_TRUE(seen.back().style & wxICON_ERROR);
+        }
+    }
+    qvrtest::Dialogs().SetResponder(nullptr);
+    wxLog::SetActiveTarget(recorder);
 }
 
 // An OASIS layout in micrometres computes its unit from the file's: the status bar

@@ -49,6 +49,12 @@ protected:
         return m_docs.back().get();
     }
 
+    // On one thread a big drawing lasts long enough to be caught while it runs.
+    struct OneDrawingThread {
+        OneDrawingThread() { setenv("QVR_DRAW_THREADS", "0", 1); }
+        ~OneDrawingThread() { unsetenv("QVR_DRAW_THREADS"); }
+    };
+
     RecordingFrame frame;
     std::vector<wxFrame*> m_frames;
     std::vector<std::unique_ptr<TestCanvasDoc>> m_docs;
@@ -152,7 +158,7 @@ TEST_F(CanvasTest, ZoomHistoryAndLimits)
     ASSERT_TRUE(WaitForDrawings(c, started + 3));
 }
 
-TEST_F(CanvasTest, EnlargingResizeRedrawsAndShrinkingDoesNot)
+TEST_F(CanvasTest, EnlargingResizeRedrawsAndShrinkingDoesNotAlsoWhileDrawing)
 {
     auto doc = LoadDoc("gds/klayout/t10.gds");
     CWBrevnorScrWindow* c = MakeCanvas(doc, wxSize(400, 300));
@@ -169,6 +175,38 @@ TEST_F(CanvasTest, EnlargingResizeRedrawsAndShrinkingDoesNot)
     ASSERT_TRUE(WaitForDrawings(c, 2));
     EXPECT_EQ(c->GetDrawingsStarted(), 2);
     EXPECT_EQ(c->GetPictureImage().GetWidth(), c->GetClientSize().x);
+
+    // The same while a drawing is under way (held paused): shrinking lets it go on,
+    // enlarging ends it for one of the new size.
+    const OneDrawingThread oneThread;
+    auto big = LoadDoc("gds/orfs/sky130_sram_1rw1r_44x64_8.gds");
+    CWBrevnorScrWindow* d = MakeCanvas(big, wxSize(900, 700));
+    ASSERT_TRUE(WaitForDrawings(d, 1));
+    // Still under way once events have run; one that ended before the pause reached
+    // it is tried again.
+    for (int attempt = 0; attempt < 5 && !d->IsDrawingPaused(); ++attempt) {
+        ASSERT_TRUE(WaitForDrawings(d, d->GetDrawingsStarted()));
+        const int before = d->GetDrawingsStarted();
+        d->Invalidate();
+        ASSERT_TRUE(WaitFor([&] {
+            d->Update();
+            return d->GetDrawingsStarted() > before;
+        }));
+        if (d->TogglePauseDrawing())
+            qvrtest::PumpEvents(3);
+    }
+    ASSERT_TRUE(d->IsDrawingPaused());
+    const int started = d->GetDrawingsStarted();
+    const wxSize size = d->GetClientSize();
+    d->SetSize(size.x - 100, size.y - 100);
+    qvrtest::PumpEvents(5);
+    EXPECT_TRUE(d->IsDrawingPaused());
+    EXPECT_EQ(d->GetDrawingsStarted(), started);
+    d->SetSize(size.x + 50, size.y - 40);
+    d->Update();
+    ASSERT_TRUE(WaitForDrawings(d, started + 1));
+    EXPECT_EQ(d->GetDrawingsStarted(), started + 1);
+    EXPECT_EQ(d->GetPictureImage().GetSize(), d->GetClientSize());
 }
 
 TEST_F(CanvasTest, ZoomingFarInDrawsWithoutOverflow)
@@ -208,11 +246,7 @@ TEST_F(CanvasTest, FailedThreadStartLeavesTheCanvasUsable)
 
 TEST_F(CanvasTest, PauseResumeAndStop)
 {
-    // On one thread the drawing lasts long enough to be caught while it runs.
-    setenv("QVR_DRAW_THREADS", "0", 1);
-    struct Restore {
-        ~Restore() { unsetenv("QVR_DRAW_THREADS"); }
-    } restore;
+    const OneDrawingThread oneThread;
     auto doc = LoadDoc("gds/orfs/sky130_sram_1rw1r_44x64_8.gds");
     CWBrevnorScrWindow* c = MakeCanvas(doc, wxSize(900, 700), false);
     // The first paint starts the drawing; pause it at once.
