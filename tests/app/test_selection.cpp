@@ -105,6 +105,26 @@ protected:
         ASSERT_NE(top, nullptr);
     }
     const CGDSElement* Element(int layerList, int i) const { return top->GetLayerLists()->at(size_t(layerList))->elements[size_t(i)]; }
+    // Properties from the context menu opened at `at`: the element the dialog shows first,
+    // and how many it steps through.
+    const CGDSElement* PropertiesAt(wxPoint at, int& count)
+    {
+        CWBrevnorScrWindow::SetContextMenuHook([](wxMenu&, const wxPoint&) {});
+        Mouse(wxEVT_RIGHT_UP, at, false);
+        const CGDSElement* shown = nullptr;
+        count = 0;
+        qvrtest::Dialogs().SetResponder([&](wxDialog* d) {
+            if (auto* dlg = dynamic_cast<CWDlgSelObjProps*>(d)) {
+                shown = dlg->GetElement();
+                count = dlg->GetCount();
+            }
+            return int(wxID_CANCEL);
+        });
+        wxCommandEvent props(wxEVT_MENU, ID_CANVAS_PROPERTIES);
+        c->ProcessWindowEvent(props);
+        qvrtest::Dialogs().SetResponder(nullptr);
+        return shown;
+    }
     // A window round A alone.
     void SelectA()
     {
@@ -388,21 +408,8 @@ TEST_F(SelectionTest, MoveCornerTakesAPlacedCellForPropertiesAndDelete)
 
     // Properties, opened on the copy away from the vertex, shows the array: nothing is
     // recorded near that point, and the dialog starts at the first selected element.
-    CWBrevnorScrWindow::SetContextMenuHook([](wxMenu&, const wxPoint&) {});
-    Mouse(wxEVT_RIGHT_UP, Px(6, 21), false);
-    const CGDSElement* shown = nullptr;
     int count = 0;
-    qvrtest::Dialogs().SetResponder([&](wxDialog* d) {
-        if (auto* dlg = dynamic_cast<CWDlgSelObjProps*>(d)) {
-            shown = dlg->GetElement();
-            count = dlg->GetCount();
-        }
-        return int(wxID_CANCEL);
-    });
-    wxCommandEvent props(wxEVT_MENU, ID_CANVAS_PROPERTIES);
-    c->ProcessWindowEvent(props);
-    qvrtest::Dialogs().SetResponder(nullptr);
-    EXPECT_EQ(shown, array);
+    EXPECT_EQ(PropertiesAt(Px(6, 21), count), array);
     EXPECT_EQ(count, 1);
 
     wxCommandEvent del(wxEVT_MENU, ID_CANVAS_DELETE);
@@ -548,21 +555,8 @@ TEST_F(SelectionTest, AWindowTakesEveryElementItHighlightsThoughTheyShareAVertex
     EXPECT_EQ(Status(2), "Selected 4 objects");
 
     // Properties on the pixel A and B share opens A, met first there, and steps through all.
-    CWBrevnorScrWindow::SetContextMenuHook([](wxMenu&, const wxPoint&) {});
-    Mouse(wxEVT_RIGHT_UP, Px(0, 0), false);
-    const CGDSElement* shown = nullptr;
     int count = 0;
-    qvrtest::Dialogs().SetResponder([&](wxDialog* d) {
-        if (auto* dlg = dynamic_cast<CWDlgSelObjProps*>(d)) {
-            shown = dlg->GetElement();
-            count = dlg->GetCount();
-        }
-        return int(wxID_CANCEL);
-    });
-    wxCommandEvent props(wxEVT_MENU, ID_CANVAS_PROPERTIES);
-    c->ProcessWindowEvent(props);
-    qvrtest::Dialogs().SetResponder(nullptr);
-    EXPECT_EQ(shown, a);
+    EXPECT_EQ(PropertiesAt(Px(0, 0), count), a);
     EXPECT_EQ(count, 4);
 
     // Dragging the selection moves all four by one offset, and they stay selected.
