@@ -51,6 +51,13 @@ bool Excluded(const SelectionQuery& q, const CGDSElement* e)
 
 }  // namespace
 
+void CDrawWalk::TakeAt(SelectionHit& h, const double* vertex) const
+{
+    h.x = vertex[0];
+    h.y = vertex[1];
+    HitPixel(m_p, h.x, h.y, h.px, h.py);
+}
+
 bool CDrawWalk::SelectionMayShowIn(const double* box) const
 {
     const SelectionQuery& q = m_p.selection;
@@ -143,9 +150,7 @@ void CDrawWalk::TestSelection(PlacedItem& it, bool& placed)
         it.selCode = 5;
         SelectionHit h;
         h.element = below ? it.topElem : it.e;
-        h.x = v[2 * i];
-        h.y = v[2 * i + 1];
-        HitPixel(m_p, h.x, h.y, h.px, h.py);
+        TakeAt(h, v + 2 * i);
         EmitHit(h);
         return;
     }
@@ -159,9 +164,7 @@ void CDrawWalk::TestSelection(PlacedItem& it, bool& placed)
         it.selCode = code;
         SelectionHit h;
         h.element = it.e;
-        h.x = v[0];
-        h.y = v[1];
-        HitPixel(m_p, h.x, h.y, h.px, h.py);
+        TakeAt(h, v);
         h.hasBox = true;
         std::copy(b, b + 4, h.box);
         EmitHit(h);
@@ -173,9 +176,7 @@ void CDrawWalk::TestSelection(PlacedItem& it, bool& placed)
     SelectionHit& h = ph.hit;
     if (!ph.qualified) {
         ph.qualified = true;
-        h.x = v[0];
-        h.y = v[1];
-        HitPixel(m_p, h.x, h.y, h.px, h.py);
+        TakeAt(h, v);
         std::copy(b, b + 4, h.box);
         return;
     }

@@ -208,6 +208,8 @@ private:
     // The highlight of what lies below the placement being walked (3 a structure, 4 an array).
     short PlacementCode() const;
     void EndPlacementHit();
+    // Sets the hit's vertex (user units) and the pixel it is recorded under.
+    void TakeAt(SelectionHit& h, const double* vertex) const;
     // Hands a hit on (its owner is the top structure being drawn).
     void EmitHit(SelectionHit& h);
     bool PointHitTaken() const;
