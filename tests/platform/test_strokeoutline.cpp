@@ -1,6 +1,7 @@
 // The parts a wide stroke is built of, and the whole-pixel form of an axis edge's quad.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
