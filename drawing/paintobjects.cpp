@@ -239,6 +239,128 @@ void DrawSelectionHighlight(CRasterDevice& dev, const double* points, std::int64
     dev.SetPen(old);
 }
 
+namespace {
+
+constexpr int kHalfPen = 1;     // DrawSelectionHighlight's pen is two pixels wide
+constexpr double kSlack = 1e-6;  // rounding of the device's own arithmetic
+
+// ceil() for values well inside the int64 range, without the library call.
+inline double CeilSmall(double v)
+{
+    const double t = static_cast<double>(static_cast<std::int64_t>(v));
+    return t < v ? t + 1.0 : t;
+}
+
+// The rows from..to of a convex polygon: the pixels whose centres lie in it, ties included.
+bool ScanConvex(const StrokePt* q, int n, int from, int to, OutlineInkSink sink, void* context)
+{
+    double y0 = q[0].y, y1 = q[0].y;
+    for (int i = 1; i < n; ++i) {
+        y0 = std::min(y0, q[i].y);
+        y1 = std::max(y1, q[i].y);
+    }
+    const double r0 = std::max(double(from), CeilSmall(y0 - 0.5 - kSlack));
+    const double r1 = std::min(double(to), -CeilSmall(-(y1 - 0.5 + kSlack)));
+    for (double r = r0; r <= r1; ++r) {
+        const double yc = r + 0.5;
+        double xl = INFINITY, xr = -INFINITY;
+        for (int i = 0; i < n; ++i) {
+            const StrokePt& a = q[i];
+            const StrokePt& b = q[(i + 1) % n];
+            const double lo = std::min(a.y, b.y) - kSlack, hi = std::max(a.y, b.y) + kSlack;
+            if (yc < lo || yc > hi)
+                continue;
+            if (std::fabs(b.y - a.y) < kSlack) {
+                xl = std::min({xl, a.x, b.x});
+                xr = std::max({xr, a.x, b.x});
+                continue;
+            }
+            const double at = std::clamp(yc, std::min(a.y, b.y), std::max(a.y, b.y));
+            const double x = a.x + (b.x - a.x) * (at - a.y) / (b.y - a.y);
+            xl = std::min(xl, x);
+            xr = std::max(xr, x);
+        }
+        if (!(xl <= xr))
+            continue;
+        const double c0 = CeilSmall(xl - 0.5 - kSlack), c1 = -CeilSmall(-(xr - 0.5 + kSlack));
+        if (c0 <= c1 && !sink(context, int(c0), int(r), int(c1), int(r)))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ForEachOutlineInk(const double* p, std::size_t n, int y0, int y1, OutlineInkSink sink, void* context)
+{
+    for (std::size_t i = 0; i < 2 * n; ++i)
+        if (!(std::fabs(p[i]) < 1e9))
+            return false;
+    // The device centres a wide pen on the pixels' centres.
+    auto at = [p](std::size_t i) { return StrokePt{p[2 * i] + 0.5, p[2 * i + 1] + 0.5}; };
+    StrokePt q[4];
+    bool allAxis = true;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const double* a = p + 2 * i;
+        const double* b = a + 2;
+        if (a[0] == b[0] && a[1] == b[1])
+            continue;
+        if (a[0] == b[0] || a[1] == b[1]) {
+            // Carried on by the half-width at both ends, the rectangle holds the squares of
+            // the right angles the edge makes with other edges along the axes: the corners
+            // need no pass of their own unless some edge is askew.
+            const StrokePixelBox box = StrokeAxisEdgePixels(static_cast<long long>(a[0]), static_cast<long long>(a[1]),
+                                                            static_cast<long long>(b[0]), static_cast<long long>(b[1]),
+                                                            kHalfPen);
+            if (!sink(context, int(box.x0), int(box.y0), int(box.x1), int(box.y1)))
+                return false;
+            continue;
+        }
+        allAxis = false;
+        if (StrokeEdgeQuad(at(i), at(i + 1), false, false, kHalfPen, q) && !ScanConvex(q, 4, y0, y1, sink, context))
+            return false;
+    }
+    if (allAxis)
+        return true;
+    // The corners, with the points tidied as the device tidies them: repeats dropped, and a
+    // closed outline's closing point.
+    StrokePt local[64];
+    std::vector<StrokePt> heap;
+    StrokePt* t = local;
+    if (n > 64) {
+        heap.resize(n);
+        t = heap.data();
+    }
+    std::size_t m = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (m == 0 || at(i).x != t[m - 1].x || at(i).y != t[m - 1].y)
+            t[m++] = at(i);
+    const bool closed = n >= 3 && p[0] == p[2 * n - 2] && p[1] == p[2 * n - 1];
+    if (closed && t[0].x == t[m - 1].x && t[0].y == t[m - 1].y)
+        --m;
+    if (m < 3)
+        return true;  // no corner
+    for (std::size_t i = closed ? 0 : 1; i < (closed ? m : m - 1); ++i) {
+        // The device may take an edge's direction from a point a dash starts on, which
+        // rounds differently: a mitre a hair beyond the limit is taken, as it holds the bevel.
+        int sign = 1;
+        switch (StrokeJoinCorner(t[i > 0 ? i - 1 : m - 1], t[i], t[i + 1 < m ? i + 1 : 0], kHalfPen,
+                                 LineJoin::Miter, kStrokeMiterLimit * (1 + kSlack), q, &sign)) {
+        case StrokeCorner::Mitre:
+            if (!ScanConvex(q, 4, y0, y1, sink, context))
+                return false;
+            break;
+        case StrokeCorner::Bevel:
+            if (!ScanConvex(q, 3, y0, y1, sink, context))
+                return false;
+            break;
+        default:  // nothing, or a square the edges' rectangles hold
+            break;
+        }
+    }
+    return true;
+}
+
 const std::vector<std::int8_t>& HighlightSignInk(short selCode)
 {
     // The square's one-pixel lines step in whole pixels: drawn once, its pixels are those about

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "drawing/viewtransformer.h"
@@ -135,144 +136,27 @@ void DrawSelectionHighlight(CRasterDevice& dev, const double* points, std::int64
 
 // What a highlight can ink, so that a drawing can tell whether drawing it would change a pixel.
 //
-// ForEachOutlineInk calls fn(x0, y0, x1, y1) (pixels, inclusive) with rectangles that together
-// hold every pixel in rows y0..y1 that the outline of DrawSelectionHighlight through these
-// whole-pixel points can ink, until fn answers false. It answers false then, and for points
-// too far out to be told. The two-pixel pen is centred on the pixels' centres: an edge along
-// an axis inks the two rows (or columns) about it, and its right-angled corners a pixel
-// beyond its ends; other edges and corners, mitred, are scanned row by row.
+// ForEachOutlineInk calls sink(context, x0, y0, x1, y1) (pixels, inclusive) with rectangles
+// that together hold every pixel in rows y0..y1 that the outline of DrawSelectionHighlight
+// through these whole-pixel points can ink, until the sink answers false. It answers false
+// then, and for points too far out to be told. It scans the parts the raster device fills
+// for the outline's two-pixel pen.
+using OutlineInkSink = bool (*)(void* context, int x0, int y0, int x1, int y1);
+bool ForEachOutlineInk(const double* points, std::size_t count, int y0, int y1, OutlineInkSink sink,
+                       void* context);
+// The same with fn(x0, y0, x1, y1) as the sink.
 template <class Fn>
-bool ForEachOutlineInk(const double* points, std::size_t count, int y0, int y1, Fn&& fn);
+bool ForEachOutlineInk(const double* points, std::size_t count, int y0, int y1, Fn&& fn)
+{
+    using F = std::remove_reference_t<Fn>;
+    return ForEachOutlineInk(
+        points, count, y0, y1,
+        [](void* f, int x0, int r0, int x1, int r1) -> bool { return (*static_cast<F*>(f))(x0, r0, x1, r1); },
+        &fn);
+}
+
 // The pixels the sign of a highlight code can ink about its whole-pixel point: (dx, dy) pairs.
 const std::vector<std::int8_t>& HighlightSignInk(short selCode);
 void DrawSquareSymbol(CRasterDevice& dev, double x, double y, RasterColour axisColour);
 void DrawCrossSymbol(CRasterDevice& dev, double x, double y, RasterColour axisColour);
 void DrawDiamondSymbol(CRasterDevice& dev, double x, double y, RasterColour axisColour);
-
-// ---------------------------------------------------------------- outline ink
-
-namespace outline_ink {
-
-constexpr double kHalfPen = 1.0;    // DrawSelectionHighlight's two-pixel pen
-constexpr double kMiterLimit = 10;  // the raster device's, in half-widths
-constexpr double kSlack = 1e-6;     // rounding of the device's own arithmetic
-
-// The rows from..to of a convex polygon: fn(x0, y, x1, y) for the pixels whose centres lie in it.
-template <class Fn>
-bool ScanConvex(const double* xy, int n, int from, int to, Fn&& fn)
-{
-    double y0 = xy[1], y1 = xy[1];
-    for (int i = 1; i < n; ++i) {
-        y0 = std::min(y0, xy[2 * i + 1]);
-        y1 = std::max(y1, xy[2 * i + 1]);
-    }
-    const double r0 = std::max(double(from), std::ceil(y0 - 0.5 - kSlack));
-    const double r1 = std::min(double(to), std::floor(y1 - 0.5 + kSlack));
-    for (double r = r0; r <= r1; ++r) {
-        const double yc = r + 0.5;
-        double xl = INFINITY, xr = -INFINITY;
-        for (int i = 0; i < n; ++i) {
-            const double* a = xy + 2 * i;
-            const double* b = xy + 2 * ((i + 1) % n);
-            const double lo = std::min(a[1], b[1]) - kSlack, hi = std::max(a[1], b[1]) + kSlack;
-            if (yc < lo || yc > hi)
-                continue;
-            if (std::fabs(b[1] - a[1]) < kSlack) {
-                xl = std::min({xl, a[0], b[0]});
-                xr = std::max({xr, a[0], b[0]});
-                continue;
-            }
-            const double at = std::clamp(yc, std::min(a[1], b[1]), std::max(a[1], b[1]));
-            const double x = a[0] + (b[0] - a[0]) * (at - a[1]) / (b[1] - a[1]);
-            xl = std::min(xl, x);
-            xr = std::max(xr, x);
-        }
-        if (!(xl <= xr))
-            continue;
-        const double c0 = std::ceil(xl - 0.5 - kSlack), c1 = std::floor(xr - 0.5 + kSlack);
-        if (c0 <= c1 && !fn(int(c0), int(r), int(c1), int(r)))
-            return false;
-    }
-    return true;
-}
-
-}  // namespace outline_ink
-
-template <class Fn>
-bool ForEachOutlineInk(const double* p, std::size_t n, int y0, int y1, Fn&& fn)
-{
-    using namespace outline_ink;
-    for (std::size_t i = 0; i < 2 * n; ++i)
-        if (!(std::fabs(p[i]) < 1e9))
-            return false;
-    auto same = [&](std::size_t i, std::size_t j) { return p[2 * i] == p[2 * j] && p[2 * i + 1] == p[2 * j + 1]; };
-    bool allAxis = true;
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        const double* a = p + 2 * i;
-        const double* b = a + 2;
-        if (same(i, i + 1))
-            continue;
-        allAxis = allAxis && (a[0] == b[0] || a[1] == b[1]);
-        if (a[1] == b[1]) {
-            if (!fn(int(std::min(a[0], b[0])) - 1, int(a[1]) - 1, int(std::max(a[0], b[0])), int(a[1])))
-                return false;
-        } else if (a[0] == b[0]) {
-            if (!fn(int(a[0]) - 1, int(std::min(a[1], b[1])) - 1, int(a[0]), int(std::max(a[1], b[1]))))
-                return false;
-        } else {
-            // The quad of the pen along the edge, flat at its ends.
-            const double dx = b[0] - a[0], dy = b[1] - a[1], len = std::hypot(dx, dy);
-            const double nx = -dy / len * kHalfPen, ny = dx / len * kHalfPen;
-            const double q[8] = {a[0] + 0.5 + nx, a[1] + 0.5 + ny, b[0] + 0.5 + nx, b[1] + 0.5 + ny,
-                                 b[0] + 0.5 - nx, b[1] + 0.5 - ny, a[0] + 0.5 - nx, a[1] + 0.5 - ny};
-            if (!ScanConvex(q, 4, y0, y1, fn))
-                return false;
-        }
-    }
-    // Corners other than right angles between edges along the axes: the mitre (or the bevel
-    // where the mitre would reach beyond its limit) on the outer side.
-    if (allAxis)
-        return true;
-    const bool closed = n >= 3 && same(0, n - 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        if ((i == 0 || i + 1 == n) && !closed)
-            continue;
-        std::size_t j = i, k = i;
-        std::size_t steps = 0;
-        do {
-            j = j > 0 ? j - 1 : n - 1;
-        } while (same(j, i) && ++steps < n);
-        steps = 0;
-        do {
-            k = k + 1 < n ? k + 1 : 0;
-        } while (same(k, i) && ++steps < n);
-        if (same(j, i) || same(k, i))
-            continue;
-        const double* u = p + 2 * j;
-        const double* v = p + 2 * i;
-        const double* w = p + 2 * k;
-        const bool axis1 = (u[0] == v[0]) != (u[1] == v[1]), axis2 = (w[0] == v[0]) != (w[1] == v[1]);
-        if (axis1 && axis2)
-            continue;  // a right angle, or straight on or back: within the edges' rectangles
-        double d1x = v[0] - u[0], d1y = v[1] - u[1], d2x = w[0] - v[0], d2y = w[1] - v[1];
-        const double l1 = std::hypot(d1x, d1y), l2 = std::hypot(d2x, d2y);
-        d1x /= l1, d1y /= l1, d2x /= l2, d2y /= l2;
-        const double cross = d1x * d2y - d1y * d2x;
-        const double side = cross > 0 ? -1.0 : 1.0;
-        const double vx = v[0] + 0.5, vy = v[1] + 0.5, r = kHalfPen;
-        const double p1x = vx - d1y * r * side, p1y = vy + d1x * r * side;
-        const double p2x = vx - d2y * r * side, p2y = vy + d2x * r * side;
-        const double ux = p1x + p2x - 2 * vx, uy = p1y + p2y - 2 * vy, uu = ux * ux + uy * uy;
-        const double f = uu > 0 ? 2 * r * r / uu : INFINITY;
-        if (std::sqrt(uu) * f <= kMiterLimit * r * (1 + kSlack)) {
-            const double q[8] = {vx, vy, p1x, p1y, vx + ux * f, vy + uy * f, p2x, p2y};
-            if (!ScanConvex(q, 4, y0, y1, fn))
-                return false;
-        }
-        // The bevel lies within the mitre, or stands alone where the mitre is cut.
-        const double t[6] = {vx, vy, p1x, p1y, p2x, p2y};
-        if (!ScanConvex(t, 3, y0, y1, fn))
-            return false;
-    }
-    return true;
-}

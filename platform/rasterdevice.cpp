@@ -13,10 +13,6 @@ constexpr uint32_t kAlpha = 0xFF000000u;
 // Beyond this many pixels a polygon is clipped in double precision before filling,
 // so that scanline arithmetic never works with huge magnitudes.
 constexpr double kBig = 1e7;
-constexpr double kMiterLimit = 10.0;  // the GDI default
-// Askew pen edges shorter than this (pixels) are left out, and a dash that ends this near an
-// edge's end ends on it: at such lengths a direction is rounding noise.
-constexpr double kShortestAskew = 1e-6;
 constexpr int kMaxPenWidth = 1 << 20;
 constexpr int64_t kMaxPixels = int64_t(1) << 28;
 
@@ -775,74 +771,38 @@ void CRasterDevice::AddDisc(Pt c, double r)
 
 void CRasterDevice::AddSegmentQuad(Pt a, Pt b, bool extA, bool extB, double r, bool direct)
 {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double len = std::hypot(dx, dy);
-    const bool axis = dx == 0 || dy == 0;
-    // An askew edge this short has no direction to trust: its quad would be a sliver whose
-    // sides a scanline may meet in the wrong order, cancelling pixels of the parts around it.
-    if (!(len > 0) || !std::isfinite(len) || (!axis && len < kShortestAskew))
+    Pt q[4];
+    if (!StrokeEdgeQuad(a, b, extA, extB, r, q))
         return;
-    const double ux = dx / len, uy = dy / len;
-    if (extA)
-        a.x -= ux * r, a.y -= uy * r;
-    if (extB)
-        b.x += ux * r, b.y += uy * r;
-    const double nx = -uy * r, ny = ux * r;
-    const Pt q[4] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
-    if (direct && axis)
+    if (direct && (a.x == b.x || a.y == b.y))
         FillQuadBounds(q);  // a rectangle
     else
-        AddContour(q, 4, -1);  // turns from y towards x, whichever way the edge runs
+        AddContour(q, 4, -1);
 }
 
 void CRasterDevice::AddJoin(Pt prev, Pt v, Pt next, double r, bool direct)
 {
-    double d1x = v.x - prev.x, d1y = v.y - prev.y, d2x = next.x - v.x, d2y = next.y - v.y;
-    const double l1 = std::hypot(d1x, d1y), l2 = std::hypot(d2x, d2y);
-    if (l1 == 0 || l2 == 0)
-        return;
-    d1x /= l1, d1y /= l1, d2x /= l2, d2y /= l2;
-    const double cross = d1x * d2y - d1y * d2x;
-    // Straight on, the two quads already meet; straight back, a mitre or bevel has no area
-    // (a sliver of one would only cancel pixels of the quads).
-    if (std::fabs(cross) < 1e-12 && (m_pen.join != LineJoin::Round || d1x * d2x + d1y * d2y > 0))
-        return;
-    if (m_pen.join == LineJoin::Round) {
+    Pt q[4];
+    int sign = 1;
+    switch (StrokeJoinCorner(prev, v, next, r, m_pen.join, kStrokeMiterLimit, q, &sign)) {
+    case StrokeCorner::None:
+        break;
+    case StrokeCorner::Disc:
         AddDisc(v, r);
-        return;
-    }
-    // The outer corners of the two edges, on the side the path turns away from; v, p1, p2
-    // turn the way the path turns, so the sign makes the corner wind as the quads do.
-    const double side = cross > 0 ? -1.0 : 1.0;
-    const int sign = cross > 0 ? 1 : -1;
-    const Pt p1{v.x - d1y * r * side, v.y + d1x * r * side};
-    const Pt p2{v.x - d2y * r * side, v.y + d2x * r * side};
-    if (m_pen.join == LineJoin::Miter) {
-        if ((d1x == 0 || d1y == 0) && (d2x == 0 || d2y == 0)) {
-            // Axis-parallel edges at a right angle: the mitre is the square with the quads'
-            // own outer sides, taken from p1 and p2 rather than worked out.
-            const Pt q[4] = {v, p1, {p1.x == v.x ? p2.x : p1.x, p1.y == v.y ? p2.y : p1.y}, p2};
-            if (direct)
-                FillQuadBounds(q);
-            else
-                AddContour(q, 4, sign);
-            return;
-        }
-        // The mitre point lies t on from p1 along the first edge and t back from p2 along the
-        // second; it is taken from the side of an axis-parallel edge so that its outline goes
-        // straight on along that edge's, whatever pixel centres lie on it.
-        const double dot = d1x * d2x + d1y * d2y;
-        const double t = r * std::fabs(cross) / (1 + dot);
-        if (1 + dot >= 2 / (kMiterLimit * kMiterLimit)) {  // the mitre is at most the limit long
-            const Pt m = d1x == 0 || d1y == 0 || !(d2x == 0 || d2y == 0) ? Pt{p1.x + d1x * t, p1.y + d1y * t}
-                                                                          : Pt{p2.x - d2x * t, p2.y - d2y * t};
-            const Pt q[4] = {v, p1, m, p2};
+        break;
+    case StrokeCorner::Square:
+        if (direct)
+            FillQuadBounds(q);
+        else
             AddContour(q, 4, sign);
-            return;
-        }
+        break;
+    case StrokeCorner::Mitre:
+        AddContour(q, 4, sign);
+        break;
+    case StrokeCorner::Bevel:
+        AddContour(q, 3, sign);
+        break;
     }
-    const Pt t[3] = {v, p1, p2};
-    AddContour(t, 3, sign);
 }
 
 void CRasterDevice::FillQuadBounds(const Pt* q)
@@ -866,13 +826,13 @@ void CRasterDevice::FillQuadBounds(const Pt* q)
 void CRasterDevice::StrokeSolid(const Pt* pts, size_t n, bool closed, bool capStart, bool capEnd)
 {
     const double r = m_pen.width / 2.0;
-    const double margin = r * (kMiterLimit + 2) + 4;
+    const double margin = r * (kStrokeMiterLimit + 2) + 4;
     const double bx0 = m_cx0 - margin, by0 = m_cy0 - margin, bx1 = m_cx1 + margin, by1 = m_cy1 + margin;
     auto inBox = [&](const Pt& p) { return p.x >= bx0 && p.x <= bx1 && p.y >= by0 && p.y <= by1; };
     const bool square = m_pen.cap == LineCap::Square, round = m_pen.cap == LineCap::Round;
     // The parts of a stroke (the quads along its edges, the corners of its joins, its caps)
     // all wind one way, and those that would have no area (a corner where the path runs
-    // straight on or straight back, an askew edge shorter than kShortestAskew) are left out:
+    // straight on or straight back, an askew edge shorter than kStrokeShortestAskew) are left out:
     // the whole outline's fill inks a pixel when, and only when, one part's fill alone would.
     // So where a pixel drawn twice is as a pixel drawn once, the rectangles of axis-parallel
     // edges and the squares of the mitred right angles between them are filled at once, with
@@ -948,7 +908,7 @@ void CRasterDevice::StrokePolyline(std::vector<Pt>& pts, bool closed)
     // its lengths.
     DashWalker dash;
     dash.Init(pat, npat, static_cast<double>(m_pen.width));
-    const double margin = r * (kMiterLimit + 2) + 4;
+    const double margin = r * (kStrokeMiterLimit + 2) + 4;
     const double bx0 = m_cx0 - margin, by0 = m_cy0 - margin, bx1 = m_cx1 + margin, by1 = m_cy1 + margin;
     std::vector<Pt>& piece = m_piece;
     piece.clear();
@@ -984,7 +944,7 @@ void CRasterDevice::StrokePolyline(std::vector<Pt>& pts, bool closed)
         while (s < clen) {
             // A dash that ends within a hair of the edge's end ends on it, so that no sliver
             // of a dash runs on, or starts short of, a corner without a direction to trust.
-            const bool toEnd = !(dash.rem < clen - s - kShortestAskew);
+            const bool toEnd = !(dash.rem < clen - s - kStrokeShortestAskew);
             const double step = toEnd ? clen - s : dash.rem;
             if (dash.On()) {
                 if (piece.empty()) {
@@ -997,7 +957,7 @@ void CRasterDevice::StrokePolyline(std::vector<Pt>& pts, bool closed)
             }
             dash.rem -= step;
             s = toEnd ? clen : s + step;
-            if (dash.rem <= kShortestAskew) {
+            if (dash.rem <= kStrokeShortestAskew) {
                 if (dash.On())
                     flush(false);
                 dash.Next();

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/strokeoutline.h"
+
 using RasterColour = uint32_t;
 
 constexpr RasterColour RasterRGB(unsigned r, unsigned g, unsigned b)
@@ -37,8 +39,6 @@ enum RasterPenStyle {
     RasterPenShortDash = 103,
     RasterPenDotDash = 104,
 };
-enum class LineCap { Round, Square, Flat };
-enum class LineJoin { Round, Bevel, Miter };
 
 // On/off lengths of a dashed style in units of the pen width (pixels for thin pens),
 // starting with "on". Returns the number of entries (0 for solid or unknown styles).
@@ -178,9 +178,7 @@ private:
         double cx;                   // x at the current scanline
         int dir;
     };
-    struct Pt {
-        double x, y;
-    };
+    using Pt = StrokePt;
     enum class SpanKind { Brush, Pen };
 
     void SpanSolid(int y, int x0, int x1, uint32_t colour);

@@ -199,6 +199,12 @@ TEST(HighlightInk, WhatAnOutlineOrASignInksLiesWithinWhatIsToldOfIt)
         {-20, 50, 50, -30, 140, 50, 50, 150, -20, 50},
         {-5, 30, 130, 30, 130, 90, -5, 90, -5, 30},
     };
+    std::vector<double> zigzag;  // more corners than a short outline has, mitres poking out
+    for (int i = 0; i < 80; ++i) {
+        zigzag.push_back(20 + 8 * (i % 2) + i % 3);
+        zigzag.push_back(10 + i);
+    }
+    outlines.push_back(zigzag);
     std::mt19937 rng(38);
     std::uniform_int_distribution<int> coord(-10, kSize + 10), points(2, 7);
     for (int k = 0; k < 300; ++k) {
