@@ -332,9 +332,11 @@ bool ForEachOutlineInk(const double* p, std::size_t n, int y0, int y1, OutlineIn
         t = heap.data();
     }
     std::size_t m = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        if (m == 0 || at(i).x != t[m - 1].x || at(i).y != t[m - 1].y)
-            t[m++] = at(i);
+    for (std::size_t i = 0; i < n; ++i) {
+        const StrokePt pt = at(i);
+        if (m == 0 || pt.x != t[m - 1].x || pt.y != t[m - 1].y)
+            t[m++] = pt;
+    }
     const bool closed = n >= 3 && p[0] == p[2 * n - 2] && p[1] == p[2 * n - 1];
     if (closed && t[0].x == t[m - 1].x && t[0].y == t[m - 1].y)
         --m;

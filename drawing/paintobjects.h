@@ -1,7 +1,5 @@
 #pragma once
-#include <algorithm>
-#include <climits>
-#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <type_traits>
